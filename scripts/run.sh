@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Sets everything up and starts the program under Wine: scripts/run.sh
+# Uses $DISPLAY when there is one; on a machine without a display it starts Xvfb.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=$here/build-run
+
+[ "$(id -u)" -eq 0 ] && bash "$here/scripts/setup.sh"
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DROMTRIM_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target romtrim
+
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+
+if [ -z "${DISPLAY:-}" ]; then
+  display=80
+  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
+  export DISPLAY=":$display"
+  echo "No display: the program runs on Xvfb $DISPLAY (take a look with: import -display $DISPLAY -window root shot.png)"
+fi
+wine "$build/RomTrim.exe"

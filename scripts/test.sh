@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Sets everything up and runs every test: scripts/test.sh [BUILD_DIR] [ctest arguments...]
+#
+# As root it installs what is missing, then runs the build and the tests as an
+# ordinary user (Wine enforces read-only files only for a user who is not root),
+# with a small full tmpfs for the disk-full tests. Xvfb serves the window tests.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$here/build}
+[ $# -gt 0 ] && shift
+case "$build" in /*) ;; *) build=$PWD/$build ;; esac
+test_user=romtrim-test
+
+if [ "$(id -u)" -eq 0 ]; then
+  bash "$here/scripts/setup.sh"
+  id "$test_user" >/dev/null 2>&1 || useradd --create-home --shell /bin/bash "$test_user"
+
+  src=$here
+  if ! runuser -u "$test_user" -- test -r "$here/CMakeLists.txt"; then
+    # The tree is out of the test user's reach: test a copy of it.
+    src=/var/tmp/romtrim-src
+    rm -rf "$src" && mkdir -p "$src"
+    (cd "$here" && tar --exclude='./build*' -cf - .) | tar -xf - -C "$src"
+    chown -R "$test_user" "$src"
+    build=/var/tmp/romtrim-build
+  fi
+  mkdir -p "$build"
+  chown -R "$test_user" "$build"
+
+  # A real full disk: a 2 MiB tmpfs the test user owns.
+  full=$(mktemp -d /tmp/romtrim-full.XXXXXX)
+  mount -t tmpfs -o size=2m,mode=0755 tmpfs "$full"
+  chown "$test_user" "$full"
+  status=0
+  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" CI="${CI:-}" \
+    bash "$src/scripts/test.sh" "$build" "$@" || status=$?
+  umount "$full" && rmdir "$full"
+  exit $status
+fi
+
+# From here on: an ordinary user.
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -n "${ROMTRIM_FULL_UNIX:-}" ] && export ROMTRIM_FULL_DIR="Z:${ROMTRIM_FULL_UNIX//\//\\}"
+
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DROMTRIM_WINEPREFIX="$WINEPREFIX" >/dev/null
+cmake --build "$build" -j "$(nproc)"
+
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+# One server and its services for the whole run, started apart from ctest's pipes:
+# a service started by the first test would hold its output open and stall ctest.
+wineserver -p >/dev/null 2>&1
+wineboot >/dev/null 2>&1 </dev/null
+
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+cleanup() {
+  kill "$xvfb_pid" 2>/dev/null || true
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+cd "$build"
+ctest --output-on-failure -j "$(nproc)" "$@"

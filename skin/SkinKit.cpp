@@ -1,0 +1,6 @@
+#include "skin/SkinKit.h"
+
+// Placeholder until the kit draws: the calls succeed and change nothing.
+BOOL SkinInitThread(HINSTANCE) { return TRUE; }
+BOOL SkinLoadFromResource(HMODULE, LPCSTR, LPCSTR) { return TRUE; }
+BOOL SkinSetDialogSection(LPCSTR) { return TRUE; }

@@ -1,0 +1,3 @@
+#include "trim/GbaTrim.h"
+
+TrimResult TrimGbaImage(const CString&, const CString&) { return TrimResult{TrimFault::InputOpen}; }

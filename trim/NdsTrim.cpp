@@ -1,0 +1,3 @@
+#include "trim/NdsTrim.h"
+
+TrimResult TrimNdsImage(const CString&, const CString&) { return TrimResult{TrimFault::InputOpen}; }
