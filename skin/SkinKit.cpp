@@ -4,3 +4,6 @@
 BOOL SkinInitThread(HINSTANCE) { return TRUE; }
 BOOL SkinLoadFromResource(HMODULE, LPCSTR, LPCSTR) { return TRUE; }
 BOOL SkinSetDialogSection(LPCSTR) { return TRUE; }
+bool SkinIsThreadHooked(DWORD) { return false; }
+bool SkinIsLoaded() { return false; }
+const char* SkinDialogSectionName() { return ""; }

@@ -10,3 +10,9 @@ BOOL SkinInitThread(HINSTANCE instance);
 BOOL SkinLoadFromResource(HMODULE module, LPCSTR name, LPCSTR type);
 // The skin section that dialog windows are drawn with, for the whole process.
 BOOL SkinSetDialogSection(LPCSTR section);
+
+// What the kit holds, for tests and diagnostics.
+bool SkinIsThreadHooked(DWORD threadId);
+bool SkinIsLoaded();
+// "" until SkinSetDialogSection is called.
+const char* SkinDialogSectionName();

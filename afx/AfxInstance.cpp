@@ -1,0 +1,4 @@
+#include "afx/AfxInstance.h"
+
+HINSTANCE AfxGetInstanceHandle() { return GetModuleHandleA(nullptr); }
+HINSTANCE AfxGetResourceHandle() { return GetModuleHandleA(nullptr); }
