@@ -1,0 +1,57 @@
+#pragma once
+// The two tail scans of a GBA image over 1 KiB blocks, from the end towards the
+// start, block 0 never examined. The blocks come from a whole-image buffer or are
+// read from the end of the file.
+#include "trim/ImageBuffer.h"
+#include "trim/ImageInput.h"
+#include "trim/TrimResult.h"
+
+#include <cstdint>
+
+constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
+
+// Blocks of an image of Length() bytes; the last one may be partial.
+class GbaBlockSource {
+public:
+  explicit GbaBlockSource(uint32_t length) : m_length(length) {}
+  virtual ~GbaBlockSource() = default;
+  uint32_t Length() const { return m_length; }
+  uint32_t BlockCount() const { return m_length / GBA_BLOCK_SIZE + (m_length % GBA_BLOCK_SIZE != 0 ? 1 : 0); }
+  // The real bytes of block index (GBA_BLOCK_SIZE but for a partial last block).
+  uint32_t BlockLength(uint32_t index) const;
+  // Points data at block index; false when it cannot be read.
+  virtual bool Block(uint32_t index, const uint8_t*& data) = 0;
+
+private:
+  uint32_t m_length;
+};
+
+// Blocks of an image held whole in memory.
+class BufferBlocks : public GbaBlockSource {
+public:
+  BufferBlocks(const uint8_t* image, uint32_t length) : GbaBlockSource(length), m_image(image) {}
+  bool Block(uint32_t index, const uint8_t*& data) override;
+
+private:
+  const uint8_t* m_image;
+};
+
+// Blocks read from an open image in large reads that run backwards from its end.
+class FileTailBlocks : public GbaBlockSource {
+public:
+  explicit FileTailBlocks(ImageInput& input) : GbaBlockSource(input.Length()), m_input(input) {}
+  bool Block(uint32_t index, const uint8_t*& data) override;
+
+private:
+  bool Load(uint32_t index);
+
+  ImageInput& m_input;
+  ImageBuffer m_window;
+  bool m_haveWindow = false;
+  uint32_t m_firstBlock = 0;
+  uint32_t m_endBlock = 0;  // one past the last block in the window
+};
+
+// The number of leading bytes to keep: min((n + 1) x 1 KiB, length) for the last
+// kept block n; 0 for an empty image. ReadError when a block cannot be read.
+TrimFault FindGbaKeptLength(GbaBlockSource& blocks, uint32_t& keptLength);

@@ -1,0 +1,24 @@
+#pragma once
+// The input image of one trim: opened without sharing, its length checked to fit
+// the 32 bits the rules count in.
+#include "afx/AfxFile.h"
+#include "trim/ImageBuffer.h"
+#include "trim/TrimResult.h"
+
+#include <cstdint>
+
+class ImageInput {
+public:
+  // InputOpen when the file cannot be opened, TooLarge at 4 GiB or more.
+  TrimFault Open(const char* path);
+  uint32_t Length() const { return m_length; }
+  // Reads the whole image with one read into a new buffer of bufferSize >= Length() bytes.
+  TrimFault ReadAll(ImageBuffer& buffer, uint64_t bufferSize);
+  // Reads exactly count bytes from offset.
+  TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
+  TrimFault Close();
+
+private:
+  CFile m_file;
+  uint32_t m_length = 0;
+};

@@ -1,0 +1,98 @@
+#include "trim/TrimOutput.h"
+
+#include "trim/TrimFaults.h"
+
+namespace {
+
+bool IdentityOf(const char* path, CFileIdentity& identity) {
+  CFile file;
+  return file.Open(path, CFile::modeRead | CFile::shareDenyNone) && file.GetIdentity(identity);
+}
+
+bool SameFullPath(const char* a, const char* b) {
+  char fullA[MAX_PATH] = {};
+  char fullB[MAX_PATH] = {};
+  const DWORD lengthA = GetFullPathNameA(a, MAX_PATH, fullA, nullptr);
+  const DWORD lengthB = GetFullPathNameA(b, MAX_PATH, fullB, nullptr);
+  if (lengthA == 0 || lengthA >= MAX_PATH || lengthB == 0 || lengthB >= MAX_PATH) return lstrcmpiA(a, b) == 0;
+  return lstrcmpiA(fullA, fullB) == 0;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+}  // namespace
+
+bool IsOutputTheInput(const char* inputPath, const char* outputPath) {
+  CFileIdentity input;
+  CFileIdentity output;
+  // Some file systems give no file index; only the paths can tell there.
+  if (IdentityOf(inputPath, input) && IdentityOf(outputPath, output) && (input.indexLow | input.indexHigh) != 0)
+    return input == output;
+  return SameFullPath(inputPath, outputPath);
+}
+
+TrimFault ProbeOutput(const char* outputPath) {
+  CFile probe;
+  if (probe.Open(outputPath, CFile::modeRead)) return TrimFault::None;
+  return probe.LastError() == ERROR_SHARING_VIOLATION ? TrimFault::OutputOpen : TrimFault::None;
+}
+
+CString OutputFolder(const CString& path) {
+  const char* text = path.GetString();
+  int lastSeparator = -1;
+  for (int i = 0; text[i] != 0; ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1] != 0)
+      ++i;
+    else if (IsSeparator(text[i]))
+      lastSeparator = i;
+  }
+  if (lastSeparator < 0) return path.GetLength() >= 2 && text[1] == ':' ? path.Left(2) : CString(".");
+  // A root keeps its separator: "C:\" and "\" are folders, "C:" is not the same.
+  const bool isRoot = lastSeparator == 0 || (lastSeparator == 2 && text[1] == ':');
+  return path.Left(isRoot ? lastSeparator + 1 : lastSeparator);
+}
+
+SafeOutput::~SafeOutput() {
+  m_file.Close();
+  if (!m_temp.IsEmpty()) DeleteFileA(m_temp);
+}
+
+TrimFault SafeOutput::Create(const char* outputPath) {
+  char temp[MAX_PATH] = {};
+  if (!GetTempFileNameA(OutputFolder(outputPath), "rtm", 0, temp)) return TrimFault::OutputOpen;
+  m_temp = temp;
+  m_output = outputPath;
+  if (!m_file.Open(temp, CFile::modeCreate | CFile::modeWrite)) return TrimFault::OutputOpen;
+  return TrimFault::None;
+}
+
+TrimFault SafeOutput::Write(const uint8_t* data, uint32_t length, uint32_t chunk) {
+  for (uint32_t done = 0; done < length;) {
+    const uint32_t count = length - done < chunk ? length - done : chunk;
+    if (!m_file.Write(data + done, count)) return FaultOf(m_file.LastError(), TrimFault::WriteError);
+    done += count;
+  }
+  return TrimFault::None;
+}
+
+TrimFault SafeOutput::Finish() {
+  if (!m_file.Flush() || !m_file.Close()) return FaultOf(m_file.LastError(), TrimFault::WriteError);
+  return TrimFault::None;
+}
+
+TrimFault SafeOutput::MoveIntoPlace() {
+  if (!MoveFileExA(m_temp, m_output, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return TrimFault::OutputOpen;
+  m_temp.Empty();
+  return TrimFault::None;
+}
+
+TrimFault CutInPlace(const char* path, uint32_t expectedLength, uint32_t keptLength) {
+  CFile file;
+  if (!file.Open(path, CFile::modeReadWrite)) return TrimFault::OutputOpen;
+  ULONGLONG length = 0;
+  if (!file.GetLength(length)) return TrimFault::ReadError;
+  if (length != expectedLength) return TrimFault::Changed;
+  if (!file.SetLength(keptLength) || !file.Flush() || !file.Close())
+    return FaultOf(file.LastError(), TrimFault::WriteError);
+  return TrimFault::None;
+}
