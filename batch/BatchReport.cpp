@@ -1,0 +1,18 @@
+#include "batch/BatchReport.h"
+
+void BatchReport::AddFailure(const CString& path, TrimFault fault) {
+  ++m_failures;
+  if (m_lines.size() < MAX_LISTED) m_lines.push_back(path + " - " + DescribeTrimFault(fault));
+}
+
+CString BatchReport::Text() const {
+  CString text;
+  text.Format("%u of %u %s not trimmed:", m_failures, m_jobCount, m_jobCount == 1 ? "file was" : "files were");
+  for (const CString& line : m_lines) text += "\r\n" + line;
+  if (m_failures > m_lines.size()) {
+    CString more;
+    more.Format("\r\n... and %u more", static_cast<unsigned>(m_failures - m_lines.size()));
+    text += more;
+  }
+  return text;
+}

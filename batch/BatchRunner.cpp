@@ -1,0 +1,155 @@
+#include "batch/BatchRunner.h"
+
+#include "afx/AfxInstance.h"
+#include "afx/AfxThread.h"
+#include "batch/BatchProgress.h"
+#include "batch/BatchReport.h"
+#include "batch/JobTable.h"
+#include "skin/SkinKit.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
+#include "ui/MainDlgControls.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+struct BatchJob {
+  CString input;
+  CString output;
+  RomKind kind;
+};
+
+// What one batch shares between the UI thread and its worker. It lives for the whole
+// process (never destroyed), since a worker may still be ending while statics go.
+struct BatchState {
+  CCriticalSection lock;      // guards running, and the end of a batch against a new start
+  bool running = false;
+  std::atomic<bool> stopRequested{false};
+  CEvent ended;               // set once the worker has let go of every file and window
+  std::vector<BatchJob> jobs; // written by StartTrimBatch before the worker exists
+};
+
+BatchState& State() {
+  static BatchState* state = new BatchState;
+  return *state;
+}
+
+void CopyJobTable(std::vector<BatchJob>& jobs) {
+  jobs.clear();
+  jobs.reserve(JobTable.count);
+  for (uint32_t i = 0; i < JobTable.count; ++i)
+    jobs.push_back(BatchJob{JobTable.inputPaths[i], JobTable.outputPaths[i], JobTable.kinds[i]});
+}
+
+// The worker's view of the dialog, taken once when it starts.
+struct BatchWindows {
+  HWND owner;
+  HWND progress;
+  void SetRange() const { SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
+  void SetPos(int position) const { SendMessageA(progress, PBM_SETPOS, position, 0); }
+  void Box(const char* text, const char* caption) const { MessageBoxA(owner, text, caption, MB_OK); }
+};
+
+void SetUpSkinForThisThread() {
+  // Results not examined: without the skin the boxes keep the system's look.
+  SkinInitThread(AfxGetInstanceHandle());
+  SkinLoadFromResource(AfxGetInstanceHandle(), "VOZORO", "SKINMAGIC");
+  SkinSetDialogSection("Dialog");
+}
+
+TrimResult TrimJob(const BatchJob& job) {
+  return job.kind == RomKind::Nds ? TrimNdsImage(job.input, job.output) : TrimGbaImage(job.input, job.output);
+}
+
+bool StopRequested() { return State().stopRequested.load(); }
+
+// Trims the jobs in order; returns once the batch ends, its closing box dismissed.
+void RunBatch(const std::vector<BatchJob>& jobs, const BatchWindows& windows) {
+  const uint32_t count = static_cast<uint32_t>(jobs.size());
+  BatchReport report(count);
+  windows.SetRange();
+  windows.SetPos(0);
+  for (uint32_t i = 0; i < count; ++i) {
+    if (StopRequested()) return;
+    const TrimResult result = TrimJob(jobs[i]);
+    if (jobs[i].kind == RomKind::Nds && result.IsOpenFailure()) {
+      if (!StopRequested()) windows.Box("Error in open file !", "Error");
+      return;
+    }
+    if (!result.Ok()) report.AddFailure(jobs[i].input, result.fault);
+    windows.SetPos(TrimProgressPosition(i + 1, count));
+  }
+  if (StopRequested()) return;
+  windows.SetPos(100);
+  if (report.HasFailures())
+    windows.Box(report.Text(), "Error");
+  else
+    windows.Box("Trim OK !", "OK");
+  windows.SetPos(0);
+}
+
+// The worker's last acts: the batch is over for IsTrimBatchRunning, the dialog is told,
+// and a waiting StopTrimBatchAndWait may return.
+void EndBatch(HWND owner) {
+  BatchState& state = State();
+  CSingleLock lock(state.lock);
+  state.jobs.clear();
+  state.running = false;
+  PostMessageA(owner, WM_TRIM_BATCH_ENDED, 0, 0);
+  state.ended.SetEvent();
+}
+
+// Runs the messages other threads send to this one until the worker has ended.
+void WaitForBatchEnd(HANDLE ended) {
+  for (;;) {
+    const DWORD woken = MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_SENDMESSAGE);
+    if (woken != WAIT_OBJECT_0 + 1) return;
+    // Peeking with no message kept runs the sent messages (the worker's PBM_SETPOS).
+    MSG message;
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+  }
+}
+
+}  // namespace
+
+bool StartTrimBatch(CWnd* dialog) {
+  BatchState& state = State();
+  CSingleLock lock(state.lock);
+  if (state.running || !state.ended.IsValid()) return false;
+  CopyJobTable(state.jobs);
+  state.stopRequested = false;
+  state.ended.ResetEvent();
+  state.running = true;
+  if (AfxBeginThread(TrimBatchThread, dialog, THREAD_PRIORITY_NORMAL, 0, 0, nullptr)) return true;
+  state.running = false;
+  state.ended.SetEvent();
+  return false;
+}
+
+bool IsTrimBatchRunning() {
+  BatchState& state = State();
+  CSingleLock lock(state.lock);
+  return state.running;
+}
+
+void StopTrimBatchAndWait() {
+  BatchState& state = State();
+  {
+    CSingleLock lock(state.lock);
+    if (!state.running) return;
+    state.stopRequested = true;
+  }
+  WaitForBatchEnd(state.ended.m_hObject);
+}
+
+UINT TrimBatchThread(LPVOID) {
+  SetUpSkinForThisThread();
+  const BatchWindows windows{g_hMainDlg, g_Progress.GetSafeHwnd()};
+  // The jobs are this batch's own: StartTrimBatch wrote them before this thread began,
+  // and no one else touches them until EndBatch.
+  RunBatch(State().jobs, windows);
+  EndBatch(windows.owner);
+  return 0;
+}

@@ -1,0 +1,74 @@
+#pragma once
+// Drives the batch runner as the main dialog would: a real top-level window as
+// g_hMainDlg, a real progress bar as g_Progress whose every range and position is
+// recorded, and a pump on this thread that reads and dismisses the worker's boxes.
+#include "batch/JobTable.h"
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct BarMessage {
+  UINT message;  // PBM_SETRANGE or PBM_SETPOS
+  WPARAM wParam;
+  LPARAM lParam;
+  bool operator==(const BarMessage& o) const {
+    return message == o.message && wParam == o.wParam && lParam == o.lParam;
+  }
+};
+
+// One message box of the worker, as the user saw it.
+struct SeenBox {
+  std::string caption;
+  std::string text;
+  int buttons = 0;       // visible buttons
+  bool icon = false;     // a visible icon
+  size_t barMessages = 0;  // how many bar messages had come before it
+  DWORD thread = 0;      // the thread that showed it
+  bool threadSkinned = false;
+};
+
+struct BatchRun {
+  std::vector<BarMessage> bar;
+  std::vector<SeenBox> boxes;
+  int endedMessages = 0;  // WM_TRIM_BATCH_ENDED received by the main window
+  bool timedOut = false;
+};
+
+// The bar messages of a batch that ran to its end with the given positions.
+std::vector<BarMessage> FullBatchBar(const std::vector<int>& positions);
+// The bar messages up to the given positions, for a batch cut short.
+std::vector<BarMessage> StartedBatchBar(const std::vector<int>& positions);
+
+class BatchHarness {
+public:
+  BatchHarness();
+  ~BatchHarness();
+  BatchHarness(const BatchHarness&) = delete;
+  BatchHarness& operator=(const BatchHarness&) = delete;
+
+  bool ok() const { return m_main && m_progress; }
+  DWORD error() const { return m_error; }  // why the windows could not be made
+  HWND main() const { return m_main; }
+
+  // Starts a batch on the current table and pumps until it has ended.
+  BatchRun Run();
+  // Pumps, dismissing boxes, until WM_TRIM_BATCH_ENDED or the timeout.
+  void PumpUntilEnded(BatchRun& run, DWORD timeoutMs = 60000);
+  // Pumps until the bar has received `count` messages (or the batch ended).
+  void PumpUntilBarMessages(BatchRun& run, size_t count, DWORD timeoutMs = 60000);
+  // Runs what is queued for this thread once; dismisses a box that is up.
+  void PumpOnce(BatchRun& run);
+  // Moves this run's bar record out of the recorder.
+  void CollectBar(BatchRun& run);
+
+private:
+  HWND m_main = nullptr;
+  HWND m_progress = nullptr;
+  std::vector<HWND> m_dismissed;
+  DWORD m_error = 0;
+};
+
+// Puts a job in the table directly, as a test must for an input that is missing.
+void AddJob(const std::string& input, const std::string& output, RomKind kind);
