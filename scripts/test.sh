@@ -47,12 +47,7 @@ cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw3
   -DCMAKE_BUILD_TYPE=Release -DROMTRIM_WINEPREFIX="$WINEPREFIX" >/dev/null
 cmake --build "$build" -j "$(nproc)"
 
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-# One server and its services for the whole run, started apart from ctest's pipes:
-# a service started by the first test would hold its output open and stall ctest.
-wineserver -p >/dev/null 2>&1
-wineboot >/dev/null 2>&1 </dev/null
-
+# The display first: the prefix's desktop process keeps the display it was started with.
 display=90
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
 Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
@@ -64,6 +59,11 @@ cleanup() {
 }
 trap cleanup EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+# One server and its services for the whole run, started apart from ctest's pipes:
+# a service started by the first test would hold its output open and stall ctest.
+wineserver -p >/dev/null 2>&1
+wineboot >/dev/null 2>&1 </dev/null
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
