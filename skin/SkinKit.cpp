@@ -1,9 +1,41 @@
 #include "skin/SkinKit.h"
 
-// Placeholder until the kit draws: the calls succeed and change nothing.
-BOOL SkinInitThread(HINSTANCE) { return TRUE; }
-BOOL SkinLoadFromResource(HMODULE, LPCSTR, LPCSTR) { return TRUE; }
-BOOL SkinSetDialogSection(LPCSTR) { return TRUE; }
-bool SkinIsThreadHooked(DWORD) { return false; }
-bool SkinIsLoaded() { return false; }
-const char* SkinDialogSectionName() { return ""; }
+#include "skin/SkinFormat.h"
+#include "skin/SkinState.h"
+#include "skin/SkinWindows.h"
+
+BOOL SkinInitThread(HINSTANCE) {
+  DWORD thread = GetCurrentThreadId();
+  if (SkinThreadHooked(thread)) return TRUE;
+  // Hooks this thread only; the hook goes when the thread ends.
+  HHOOK hook = SetWindowsHookExA(WH_CBT, SkinCbtProc, nullptr, thread);
+  if (!hook) return FALSE;
+  SkinAddHookedThread(thread, hook, OpenThread(SYNCHRONIZE, FALSE, thread));
+  return TRUE;
+}
+
+BOOL SkinLoadFromResource(HMODULE module, LPCSTR name, LPCSTR type) {
+  HRSRC found = FindResourceA(module, name, type);
+  HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
+  const void* data = loaded ? LockResource(loaded) : nullptr;
+  if (!data) return FALSE;
+  Skin skin;
+  if (ParseSkin(data, SizeofResource(module, found), skin) != SkinParseResult::Ok) return FALSE;
+  SkinStateReplace(std::move(skin));
+  SkinRedrawSkinnedWindows();
+  return TRUE;
+}
+
+BOOL SkinSetDialogSection(LPCSTR section) {
+  if (!section) return FALSE;
+  SkinStateSetSection(section);
+  SkinRedrawSkinnedWindows();
+  // The name holds even when the current skin lacks it: a later skin may have it.
+  return SkinCurrentLook() != nullptr;
+}
+
+bool SkinIsThreadHooked(DWORD threadId) { return SkinThreadHooked(threadId); }
+
+bool SkinIsLoaded() { return SkinStateHasSkin(); }
+
+const char* SkinDialogSectionName() { return SkinStateSectionName(); }

@@ -1,0 +1,93 @@
+#include "skin/SkinState.h"
+
+#include <map>
+#include <set>
+#include <string>
+
+namespace {
+
+struct HookedThread {
+  HHOOK hook;
+  HANDLE thread;  // owned; signalled when the thread ends
+};
+
+struct ProcessState {
+  ProcessState() { InitializeCriticalSection(&lock); }
+  // The kit is never shut down: the state lives until the process ends.
+  CRITICAL_SECTION lock;
+  std::shared_ptr<const Skin> skin;
+  std::set<std::string> names{""};  // every section name ever set, so pointers stay valid
+  const std::string* section = &*names.begin();
+  std::shared_ptr<const DialogLook> look;
+  unsigned version = 0;
+  std::map<DWORD, HookedThread> threads;
+};
+
+ProcessState& State() {
+  static ProcessState* state = new ProcessState;  // never destroyed: hooks may outlive exit
+  return *state;
+}
+
+void Reresolve(ProcessState& s) {
+  std::shared_ptr<DialogLook> look = std::make_shared<DialogLook>();
+  if (s.skin && ResolveDialogLook(*s.skin, *s.section, *look))
+    s.look = look;
+  else
+    s.look.reset();
+  ++s.version;
+}
+
+// A thread whose handle could not be opened is taken as still running.
+bool Ended(HANDLE thread) { return thread && WaitForSingleObject(thread, 0) != WAIT_TIMEOUT; }
+
+}  // namespace
+
+SkinLock::SkinLock() { EnterCriticalSection(&State().lock); }
+SkinLock::~SkinLock() { LeaveCriticalSection(&State().lock); }
+
+std::shared_ptr<const DialogLook> SkinCurrentLook(unsigned* version) {
+  SkinLock lock;
+  if (version) *version = State().version;
+  return State().look;
+}
+
+void SkinStateReplace(Skin&& skin) {
+  std::shared_ptr<const Skin> fresh = std::make_shared<const Skin>(std::move(skin));
+  SkinLock lock;
+  State().skin = fresh;
+  Reresolve(State());
+}
+
+void SkinStateSetSection(const char* section) {
+  SkinLock lock;
+  ProcessState& s = State();
+  s.section = &*s.names.insert(section ? section : "").first;
+  Reresolve(s);
+}
+
+bool SkinStateHasSkin() {
+  SkinLock lock;
+  return State().skin != nullptr;
+}
+
+const char* SkinStateSectionName() {
+  SkinLock lock;
+  return State().section->c_str();
+}
+
+bool SkinThreadHooked(DWORD threadId) {
+  SkinLock lock;
+  std::map<DWORD, HookedThread>& threads = State().threads;
+  auto it = threads.find(threadId);
+  if (it == threads.end()) return false;
+  if (!Ended(it->second.thread)) return true;
+  // The thread is gone and its hook with it; forget it so a new thread of that id is hooked.
+  if (it->second.thread) CloseHandle(it->second.thread);
+  threads.erase(it);
+  return false;
+}
+
+void SkinAddHookedThread(DWORD threadId, HHOOK hook, HANDLE thread) {
+  SkinLock lock;
+  State().threads[threadId] = HookedThread{hook, thread};
+}
