@@ -1,9 +1,11 @@
 #pragma once
 // CWnd: a view onto a window. It borrows the handle: the window belongs to whoever
 // created it (a dialog owns its controls).
+#include "afx/AfxMsgMap.h"
+
 #include <windows.h>
 
-class CWnd {
+class CWnd : public CCmdTarget {
 public:
   CWnd() = default;
   virtual ~CWnd() = default;
@@ -22,6 +24,13 @@ public:
   }
   BOOL EnableWindow(BOOL enable = TRUE) const { return ::EnableWindow(m_hWnd, enable); }
   BOOL IsWindowEnabled() const { return ::IsWindowEnabled(m_hWnd); }
+  BOOL PostMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0) const {
+    return ::PostMessageA(m_hWnd, message, wParam, lParam);
+  }
+  BOOL IsIconic() const { return ::IsIconic(m_hWnd); }
+  BOOL GetClientRect(LPRECT rect) const { return ::GetClientRect(m_hWnd, rect); }
+  // The child window with this id, borrowed; null when there is none.
+  HWND GetDlgItem(int id) const { return ::GetDlgItem(m_hWnd, id); }
 
   HWND m_hWnd = nullptr;
 };

@@ -1,4 +1,6 @@
-#include <windows.h>
+#include "afx/AfxWinApp.h"
 
-// Start-up placeholder until the application object runs the main dialog.
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+// The framework runs the application object (theApp, ui/RomTrimApp.cpp).
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE previous, LPSTR commandLine, int show) {
+  return AfxWinMain(instance, previous, commandLine, show);
+}

@@ -2,7 +2,13 @@
 // The main dialog's control objects and window handle: globals built before any
 // window exists, bound to the dialog's controls when it opens. The batch worker
 // drives g_Progress and owns its message boxes by g_hMainDlg.
+#include "afx/AfxButton.h"
+#include "afx/AfxListCtrl.h"
 #include "afx/AfxProgress.h"
 
 extern CProgressCtrl g_Progress;
+extern CButton g_OverWriteRadio;
+extern CButton g_NewFileRadio;
+extern CListCtrl g_OutputList;
+extern CListCtrl g_InputList;
 extern HWND g_hMainDlg;

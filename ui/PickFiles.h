@@ -1,0 +1,23 @@
+#pragma once
+// Taking a confirmed chooser selection into the job table, and telling the user
+// what was left out of it.
+#include "afx/AfxFileDialog.h"
+
+#include <cstdint>
+
+// The chooser's result buffer: large enough for thousands of names at once.
+constexpr DWORD SELECT_BUFFER_SIZE = 512000;
+extern char g_SelectBuffer[SELECT_BUFFER_SIZE];
+
+struct PickCounts {
+  uint32_t added = 0;
+  uint32_t notImage = 0;   // names that end in neither "NDS" nor "GBA"
+  uint32_t tableFull = 0;  // paths beyond the table's capacity
+};
+
+// Hands every path of the selection to AddPickedFile, in the chooser's order.
+PickCounts TakeSelection(const CFileDialog& chooser);
+// One message box, owned by owner, when anything picked was left out for a reason
+// the user can act on; nothing otherwise.
+void TellLeftOut(HWND owner, const PickCounts& counts);
+void TellSelectionTooLarge(HWND owner);

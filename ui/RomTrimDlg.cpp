@@ -1,0 +1,153 @@
+#include "ui/RomTrimDlg.h"
+
+#include "afx/AfxInstance.h"
+#include "afx/AfxLoadString.h"
+#include "afx/AfxMenu.h"
+#include "afx/AfxPaintDC.h"
+#include "afx/AfxWinApp.h"
+#include "batch/BatchRunner.h"
+#include "batch/JobTable.h"
+#include "res/resource.h"
+#include "ui/AboutDlg.h"
+#include "ui/JobLists.h"
+#include "ui/MainDlgControls.h"
+#include "ui/PickFiles.h"
+
+#include <cstring>
+
+BEGIN_MESSAGE_MAP(CRomTrimDlg, CDialog)
+ON_WM_SYSCOMMAND()
+ON_WM_PAINT()
+ON_WM_QUERYDRAGICON()
+ON_BN_CLICKED(IDC_TRIM_ROM, &CRomTrimDlg::OnTrimRom)
+ON_BN_CLICKED(IDC_MULT_INPUT, &CRomTrimDlg::OnMultInput)
+ON_BN_CLICKED(IDC_NEW_FILE, &CRomTrimDlg::OnNewFile)
+ON_BN_CLICKED(IDC_OVERWRITE, &CRomTrimDlg::OnOverWrite)
+ON_MESSAGE(WM_TRIM_BATCH_ENDED, &CRomTrimDlg::OnTrimBatchEnded)
+END_MESSAGE_MAP()
+
+namespace {
+
+void SetUpList(const CListCtrl& list, const char* heading) {
+  list.InsertColumn(0, heading, LVCFMT_LEFT, 360, 0);
+  list.SetExtendedStyle(LVS_EX_FULLROWSELECT, LVS_EX_FULLROWSELECT);
+}
+
+}  // namespace
+
+CRomTrimDlg::CRomTrimDlg(CWnd* parent) : CDialog(IDD_ROMTRIM_DIALOG, parent) {
+  m_hIcon = AfxGetApp() ? AfxGetApp()->LoadIcon(IDR_MAINFRAME)
+                        : ::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME));
+}
+
+void CRomTrimDlg::DoDataExchange(CDataExchange* pDX) {
+  CDialog::DoDataExchange(pDX);
+  DDX_Control(pDX, IDC_PROGRESS, g_Progress);
+  DDX_Control(pDX, IDC_OVERWRITE, g_OverWriteRadio);
+  DDX_Control(pDX, IDC_NEW_FILE, g_NewFileRadio);
+  DDX_Control(pDX, IDC_OUTPUT_LIST, g_OutputList);
+  DDX_Control(pDX, IDC_INPUT_LIST, g_InputList);
+}
+
+BOOL CRomTrimDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  AddAboutEntry();
+  g_hMainDlg = m_hWnd;
+  SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
+  SendMessage(WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_hIcon));
+  SetOutputMode(OutputMode::NewFile);
+  g_NewFileRadio.SetCheck(BST_CHECKED);
+  SetUpList(g_InputList, "Input game");
+  SetUpList(g_OutputList, "Output game");
+  return TRUE;
+}
+
+void CRomTrimDlg::AddAboutEntry() const {
+  const CMenu systemMenu = AfxGetSystemMenu(m_hWnd, FALSE);
+  if (!systemMenu.GetSafeHmenu()) return;
+  const std::wstring text = AfxLoadStringW(IDS_ABOUTBOX);
+  if (text.empty()) return;
+  systemMenu.AppendMenu(MF_SEPARATOR);
+  systemMenu.AppendMenu(MF_STRING, IDM_ABOUTBOX, text.c_str());
+}
+
+void CRomTrimDlg::OnOK() {
+  StopTrimBatchAndWait();
+  CDialog::OnOK();
+}
+
+void CRomTrimDlg::OnCancel() {
+  StopTrimBatchAndWait();
+  CDialog::OnCancel();
+}
+
+void CRomTrimDlg::OnSysCommand(UINT id, LPARAM) {
+  if ((id & 0xFFF0) == IDM_ABOUTBOX) {
+    CAboutDlg about;
+    about.DoModal();
+    return;
+  }
+  Default();
+}
+
+void CRomTrimDlg::OnPaint() {
+  if (!IsIconic()) {
+    Default();
+    return;
+  }
+  CPaintDC dc(this);
+  SendMessage(WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc.GetSafeHdc()), 0);
+  const int iconWidth = GetSystemMetrics(SM_CXICON);
+  const int iconHeight = GetSystemMetrics(SM_CYICON);
+  RECT client;
+  GetClientRect(&client);
+  const int x = (client.right - client.left - iconWidth + 1) / 2;
+  const int y = (client.bottom - client.top - iconHeight + 1) / 2;
+  dc.DrawIcon(x, y, m_hIcon);
+}
+
+HCURSOR CRomTrimDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
+
+void CRomTrimDlg::OnTrimRom() {
+  // One batch at a time: the button comes back when the batch has ended.
+  if (StartTrimBatch(this)) EnableTrimRom(false);
+}
+
+LRESULT CRomTrimDlg::OnTrimBatchEnded(WPARAM, LPARAM) {
+  EnableTrimRom(true);
+  return 0;
+}
+
+void CRomTrimDlg::EnableTrimRom(bool enable) {
+  HWND button = GetDlgItem(IDC_TRIM_ROM);
+  // A disabled button keeps no focus: move it on so the keyboard still works.
+  if (!enable && ::GetFocus() == button) SendMessage(WM_NEXTDLGCTL, 0, FALSE);
+  ::EnableWindow(button, enable ? TRUE : FALSE);
+}
+
+void CRomTrimDlg::OnMultInput() {
+  const CString filter("*.nds,*.gba|*.nds;*.gba||");
+  CFileDialog chooser(TRUE, "*.*", nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY, filter, nullptr);
+  std::memset(g_SelectBuffer, 0, SELECT_BUFFER_SIZE);
+  chooser.m_ofn.lpstrFile = g_SelectBuffer;
+  chooser.m_ofn.nMaxFile = SELECT_BUFFER_SIZE;
+  // The table is replaced only by a confirmed pick; a cancel leaves it as it was.
+  if (chooser.DoModal() != IDOK) {
+    if (chooser.ExtendedError() == FNERR_BUFFERTOOSMALL) TellSelectionTooLarge(m_hWnd);
+    return;
+  }
+  ClearJobs();
+  const PickCounts counts = TakeSelection(chooser);
+  RefreshJobLists(true, true);  // also when nothing was taken: the lists show what will be trimmed
+  TellLeftOut(m_hWnd, counts);
+}
+
+void CRomTrimDlg::OnNewFile() {
+  SetOutputMode(OutputMode::NewFile);
+  RefreshJobLists(false, true);
+}
+
+void CRomTrimDlg::OnOverWrite() {
+  SetOutputMode(OutputMode::OverWrite);
+  RefreshJobLists(false, true);
+}
