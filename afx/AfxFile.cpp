@@ -28,6 +28,20 @@ bool IsZero(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHig
 // FindFirstFileA would match other files for a pattern; a status is of one path.
 bool HasWildcard(const char* path) { return std::strpbrk(path, "*?") != nullptr; }
 
+bool SetTimes(const char* path, const CFileStatus& status) {
+  const HANDLE file =
+      CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const FILETIME created = ToFileTime(status.m_ctime);
+  const FILETIME accessed = ToFileTime(status.m_atime);
+  const FILETIME written = ToFileTime(status.m_mtime);
+  const bool set = SetFileTime(file, &created, &accessed, &written) != 0;
+  const DWORD error = GetLastError();
+  CloseHandle(file);
+  SetLastError(error);
+  return set;
+}
+
 DWORD AttributesFor(BYTE attribute) { return attribute == 0 ? FILE_ATTRIBUTE_NORMAL : attribute; }
 
 // Chunks for one ReadFile/WriteFile call: large enough to cost nothing per call.
@@ -156,26 +170,18 @@ bool CFile::GetStatus(const char* path, CFileStatus& status) {
 }
 
 bool CFile::SetStatus(const char* path, const CFileStatus& status) {
+  if (HasWildcard(path)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return false;
+  }
   const DWORD current = GetFileAttributesA(path);
   if (current == INVALID_FILE_ATTRIBUTES) return false;
-  const bool wasReadOnly = (current & FILE_ATTRIBUTE_READONLY) != 0;
-  // A read-only file cannot be opened for writing to set its times: clear it first.
-  if (wasReadOnly && !SetFileAttributesA(path, AttributesFor(status.m_attribute))) return false;
-
-  bool timesSet = true;
-  if (status.m_mtime != 0) {
-    const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-      timesSet = false;
-    } else {
-      const FILETIME created = ToFileTime(status.m_ctime);
-      const FILETIME accessed = ToFileTime(status.m_atime);
-      const FILETIME written = ToFileTime(status.m_mtime);
-      timesSet = SetFileTime(file, &created, &accessed, &written) != 0;
-      CloseHandle(file);
-    }
-  }
-  if (!wasReadOnly && !SetFileAttributesA(path, AttributesFor(status.m_attribute))) return false;
+  // A read-only file cannot be opened to set its times: clear it first, and set the
+  // record's attributes (read-only perhaps) only after the times.
+  if ((current & FILE_ATTRIBUTE_READONLY) && !SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL)) return false;
+  const bool timesSet = status.m_mtime == 0 || SetTimes(path, status);
+  const DWORD timesError = GetLastError();
+  if (!SetFileAttributesA(path, AttributesFor(status.m_attribute))) return false;
+  SetLastError(timesError);
   return timesSet;
 }

@@ -1,0 +1,68 @@
+#include "trim/NdsLayout.h"
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct LayoutCase {
+  const char* name;
+  uint32_t fileLength;
+  uint32_t usedSize;
+  uint8_t unitCode;
+  uint32_t totalSize;       // the field at 0x210
+  const char* afterUsed;    // the two bytes at the used size
+  TrimFault fault;
+  uint32_t kept;
+};
+
+uint32_t Decide(const LayoutCase& c, TrimFault& fault) {
+  Bytes header(NDS_HEADER_BYTES, 0x11);
+  PutU32(header, NDS_USED_SIZE_OFFSET, c.usedSize);
+  PutU32(header, NDS_TOTAL_SIZE_OFFSET, c.totalSize);
+  header[NDS_UNIT_CODE_OFFSET] = c.unitCode;
+  const uint32_t headerLength = c.fileLength < NDS_HEADER_BYTES ? c.fileLength : NDS_HEADER_BYTES;
+  const NdsPlan plan = PlanNdsTrim(header.data(), headerLength, c.fileLength);
+  fault = plan.fault;
+  return NdsKeptLength(plan, reinterpret_cast<const uint8_t*>(c.afterUsed));
+}
+
+TEST(PlanNdsTrim, KeepsTheUsedSizeAndTheDsiAreaAndTheDownloadPlaySignature) {
+  const LayoutCase cases[] = {
+      {"plain DS image", 0x100000, 0x80000, 0x00, 0, "xx", TrimFault::None, 0x80000},
+      {"used size is the whole file", 0x80000, 0x80000, 0x00, 0, "xx", TrimFault::None, 0x80000},
+      {"used size 0 gives nothing", 0x100000, 0, 0x00, 0, "ac", TrimFault::None, 0},
+      {"used size 0 on a DSi image", 0x100000, 0, 0x02, 0x90000, "xx", TrimFault::None, 0},
+      {"shortest image", 0x84, 0x84, 0x00, 0, "xx", TrimFault::None, 0x84},
+      {"one byte too short", 0x83, 0x10, 0x00, 0, "xx", TrimFault::TooShort, 0},
+      {"used size past the end", 0x80000, 0x80001, 0x00, 0, "xx", TrimFault::UsedSizePastEnd, 0},
+      {"DSi-enhanced keeps its DSi area", 0x100000, 0x80000, 0x02, 0x90000, "xx", TrimFault::None, 0x90000},
+      {"DSi-only keeps its DSi area", 0x100000, 0x80000, 0x03, 0x90000, "xx", TrimFault::None, 0x90000},
+      {"DSi area up to the end", 0x100000, 0x80000, 0x02, 0x100000, "xx", TrimFault::None, 0x100000},
+      {"DSi total past the end", 0x100000, 0x80000, 0x02, 0x100001, "xx", TrimFault::None, 0x80000},
+      {"DSi total below the used size", 0x100000, 0x80000, 0x02, 0x70000, "xx", TrimFault::None, 0x80000},
+      {"a DS unit code ignores the total", 0x100000, 0x80000, 0x00, 0x90000, "xx", TrimFault::None, 0x80000},
+      {"unknown unit code", 0x100000, 0x80000, 0x01, 0x90000, "ac", TrimFault::None, 0x80000},
+      {"Download Play signature", 0x100000, 0x80000, 0x00, 0, "ac", TrimFault::None, 0x80088},
+      {"signature exactly fits", 0x80088, 0x80000, 0x00, 0, "ac", TrimFault::None, 0x80088},
+      {"signature one byte short", 0x80087, 0x80000, 0x00, 0, "ac", TrimFault::None, 0x80000},
+      {"other bytes after the used area", 0x100000, 0x80000, 0x00, 0, "ab", TrimFault::None, 0x80000},
+      {"signature on a DSi image stays out", 0x100000, 0x80000, 0x02, 0, "ac", TrimFault::None, 0x80000},
+      {"a short image has no DSi field", 0x200, 0x100, 0x02, 0, "xx", TrimFault::None, 0x100},
+  };
+  for (const auto& c : cases) {
+    TrimFault fault = TrimFault::None;
+    const uint32_t kept = Decide(c, fault);
+    EXPECT_EQ(fault, c.fault) << c.name;
+    if (c.fault == TrimFault::None) {
+      EXPECT_EQ(kept, c.kept) << c.name;
+    }
+  }
+}
+
+TEST(ReadHeaderField, IsLittleEndian) {
+  const uint8_t bytes[] = {0, 0x34, 0x12, 0xA1, 0x7F};
+  EXPECT_EQ(ReadHeaderField(bytes, 1), 0x7FA11234u);
+}
+
+}  // namespace

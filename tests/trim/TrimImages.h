@@ -1,0 +1,44 @@
+#pragma once
+// Images and checks shared by the trim tests.
+#include "support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+// A DS image of length bytes: pattern data, the used size at 0x80 and the unit
+// code at 0x12. The byte at usedSize (if any) is not the start of a signature.
+inline Bytes NdsImage(size_t length, uint32_t usedSize, uint8_t unitCode = 0x00, uint32_t seed = 7) {
+  Bytes image = Pattern(length, seed);
+  if (length >= 0x84) PutU32(image, 0x80, usedSize);
+  if (length > 0x12) image[0x12] = unitCode;
+  if (usedSize < length) image[usedSize] = 'x';
+  return image;
+}
+
+inline Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+
+// Expects the file at path to hold exactly expected.
+inline ::testing::AssertionResult HoldsBytes(const std::string& path, const Bytes& expected) {
+  Bytes actual;
+  if (!ReadBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
+  for (size_t i = 0; i < actual.size(); ++i)
+    if (actual[i] != expected[i]) return ::testing::AssertionFailure() << path << " differs at byte " << i;
+  return ::testing::AssertionSuccess();
+}
+
+// The file index of an existing file: unchanged when a file was cut where it stands.
+inline ULONGLONG FileIndex(const std::string& path) {
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  BY_HANDLE_FILE_INFORMATION info = {};
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  return (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
+const DWORD kProtectedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
