@@ -29,8 +29,8 @@ bool IsZero(const FILETIME& time) { return time.dwLowDateTime == 0 && time.dwHig
 bool HasWildcard(const char* path) { return std::strpbrk(path, "*?") != nullptr; }
 
 bool SetTimes(const char* path, const CFileStatus& status) {
-  const HANDLE file =
-      CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file = CreateFileA(path, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   const FILETIME created = ToFileTime(status.m_ctime);
   const FILETIME accessed = ToFileTime(status.m_atime);

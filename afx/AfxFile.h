@@ -27,7 +27,7 @@ struct CFileIdentity {
 };
 
 class CFile {
-public:
+ public:
   enum OpenFlags : UINT {
     modeRead = 0x0000,
     modeWrite = 0x0001,
@@ -67,7 +67,7 @@ public:
   static bool GetStatus(const char* path, CFileStatus& status);
   static bool SetStatus(const char* path, const CFileStatus& status);
 
-private:
+ private:
   bool Fail();
 
   HANDLE m_handle = INVALID_HANDLE_VALUE;

@@ -2,17 +2,17 @@
 // The two tail scans of a GBA image over 1 KiB blocks, from the end towards the
 // start, block 0 never examined. The blocks come from a whole-image buffer or are
 // read from the end of the file.
+#include <cstdint>
+
 #include "trim/ImageBuffer.h"
 #include "trim/ImageInput.h"
 #include "trim/TrimResult.h"
-
-#include <cstdint>
 
 constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 
 // Blocks of an image of Length() bytes; the last one may be partial.
 class GbaBlockSource {
-public:
+ public:
   explicit GbaBlockSource(uint32_t length) : m_length(length) {}
   virtual ~GbaBlockSource() = default;
   uint32_t Length() const { return m_length; }
@@ -22,27 +22,27 @@ public:
   // Points data at block index; false when it cannot be read.
   virtual bool Block(uint32_t index, const uint8_t*& data) = 0;
 
-private:
+ private:
   uint32_t m_length;
 };
 
 // Blocks of an image held whole in memory.
 class BufferBlocks : public GbaBlockSource {
-public:
+ public:
   BufferBlocks(const uint8_t* image, uint32_t length) : GbaBlockSource(length), m_image(image) {}
   bool Block(uint32_t index, const uint8_t*& data) override;
 
-private:
+ private:
   const uint8_t* m_image;
 };
 
 // Blocks read from an open image in large reads that run backwards from its end.
 class FileTailBlocks : public GbaBlockSource {
-public:
+ public:
   explicit FileTailBlocks(ImageInput& input) : GbaBlockSource(input.Length()), m_input(input) {}
   bool Block(uint32_t index, const uint8_t*& data) override;
 
-private:
+ private:
   bool Load(uint32_t index);
 
   ImageInput& m_input;

@@ -6,7 +6,7 @@
 #include <new>
 
 class ImageBuffer {
-public:
+ public:
   // False when the memory cannot be had (or size is beyond what this process can address).
   bool Allocate(uint64_t size) {
     m_data.reset();
@@ -16,6 +16,6 @@ public:
   }
   uint8_t* data() const { return m_data.get(); }
 
-private:
+ private:
   std::unique_ptr<uint8_t[]> m_data;
 };

@@ -1,14 +1,14 @@
 #pragma once
 // The input image of one trim: opened without sharing, its length checked to fit
 // the 32 bits the rules count in.
+#include <cstdint>
+
 #include "afx/AfxFile.h"
 #include "trim/ImageBuffer.h"
 #include "trim/TrimResult.h"
 
-#include <cstdint>
-
 class ImageInput {
-public:
+ public:
   // InputOpen when the file cannot be opened, TooLarge at 4 GiB or more.
   TrimFault Open(const char* path);
   uint32_t Length() const { return m_length; }
@@ -18,7 +18,7 @@ public:
   TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
   TrimFault Close();
 
-private:
+ private:
   CFile m_file;
   uint32_t m_length = 0;
 };

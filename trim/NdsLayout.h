@@ -1,17 +1,17 @@
 #pragma once
 // How many leading bytes of a DS image are kept, decided from its header bytes
 // alone, so the rule can be checked without a file.
-#include "trim/TrimResult.h"
-
 #include <cstdint>
 
-constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;      // total used ROM size, 32-bit LE
-constexpr uint32_t NDS_WRITE_CHUNK_SIZE = 0x40000;   // every write but the last
-constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;      // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
-constexpr uint32_t NDS_TOTAL_SIZE_OFFSET = 0x210;    // used size including the DSi area
+#include "trim/TrimResult.h"
+
+constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;     // total used ROM size, 32-bit LE
+constexpr uint32_t NDS_WRITE_CHUNK_SIZE = 0x40000;  // every write but the last
+constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;     // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
+constexpr uint32_t NDS_TOTAL_SIZE_OFFSET = 0x210;   // used size including the DSi area
 constexpr uint32_t NDS_MIN_LENGTH = NDS_USED_SIZE_OFFSET + 4;
 constexpr uint32_t NDS_HEADER_BYTES = NDS_TOTAL_SIZE_OFFSET + 4;
-constexpr uint32_t NDS_SIGNATURE_SIZE = 0x88;        // Download Play signature after the used area
+constexpr uint32_t NDS_SIGNATURE_SIZE = 0x88;  // Download Play signature after the used area
 
 // A little-endian 32-bit field of an image header.
 uint32_t ReadHeaderField(const uint8_t* bytes, uint32_t offset);

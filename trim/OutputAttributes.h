@@ -1,20 +1,20 @@
 #pragma once
 // The attributes of an existing output: cleared by the DS rule so that a
 // read-only, hidden or system output is replaced, and a refusal for the GBA rule.
+#include <windows.h>
+
 #include "afx/AfxString.h"
 #include "trim/TrimResult.h"
 
-#include <windows.h>
-
 class ClearedAttributes {
-public:
+ public:
   // Clears every attribute of an existing output (its times are kept). OutputOpen
   // when another program holds it open; no file is no error.
   TrimFault Clear(const char* path);
   // Puts the former attributes back, after a trim that failed.
   void Restore();
 
-private:
+ private:
   CString m_path;
   DWORD m_former = INVALID_FILE_ATTRIBUTES;
 };

@@ -2,11 +2,11 @@
 // How a trim puts its result in place without ever leaving the user's file half
 // written: a new file goes through a temporary file moved over the output in one
 // step; a trim over the input cuts the file where it stands.
+#include <cstdint>
+
 #include "afx/AfxFile.h"
 #include "afx/AfxString.h"
 #include "trim/TrimResult.h"
-
-#include <cstdint>
 
 // True when both paths name one file (by volume and file index while both exist,
 // else by their full paths).
@@ -22,7 +22,7 @@ CString OutputFolder(const CString& path);
 // A temporary file beside the output that becomes the output only by MoveIntoPlace.
 // Owns the temporary file: it is removed unless it was moved into place.
 class SafeOutput {
-public:
+ public:
   SafeOutput() = default;
   ~SafeOutput();
   SafeOutput(const SafeOutput&) = delete;
@@ -37,7 +37,7 @@ public:
   // Replaces the output with the finished temporary file; OutputOpen when it cannot.
   TrimFault MoveIntoPlace();
 
-private:
+ private:
   CFile m_file;
   CString m_output;
   CString m_temp;

@@ -2,18 +2,30 @@
 
 const char* DescribeTrimFault(TrimFault fault) {
   switch (fault) {
-    case TrimFault::None: return "trimmed";
-    case TrimFault::InputOpen: return "the file could not be opened";
-    case TrimFault::OutputOpen: return "the output could not be written";
-    case TrimFault::OutputProtected: return "the output is read-only, hidden or system";
-    case TrimFault::TooShort: return "too short to be a DS image";
-    case TrimFault::UsedSizePastEnd: return "its header declares more bytes than the file holds";
-    case TrimFault::TooLarge: return "larger than 4 GB";
-    case TrimFault::OutOfMemory: return "not enough memory";
-    case TrimFault::ReadError: return "reading the file failed";
-    case TrimFault::WriteError: return "writing the output failed";
-    case TrimFault::DiskFull: return "the disk is full";
-    case TrimFault::Changed: return "the file changed while it was trimmed";
+    case TrimFault::None:
+      return "trimmed";
+    case TrimFault::InputOpen:
+      return "the file could not be opened";
+    case TrimFault::OutputOpen:
+      return "the output could not be written";
+    case TrimFault::OutputProtected:
+      return "the output is read-only, hidden or system";
+    case TrimFault::TooShort:
+      return "too short to be a DS image";
+    case TrimFault::UsedSizePastEnd:
+      return "its header declares more bytes than the file holds";
+    case TrimFault::TooLarge:
+      return "larger than 4 GB";
+    case TrimFault::OutOfMemory:
+      return "not enough memory";
+    case TrimFault::ReadError:
+      return "reading the file failed";
+    case TrimFault::WriteError:
+      return "writing the output failed";
+    case TrimFault::DiskFull:
+      return "the disk is full";
+    case TrimFault::Changed:
+      return "the file changed while it was trimmed";
   }
   return "unknown fault";
 }

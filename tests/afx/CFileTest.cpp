@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include "afx/AfxFile.h"
 #include "support/TestFiles.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -9,7 +9,7 @@ const DWORD kKept = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRI
 const int64_t kSomeTime = 1600000000;  // September 2020, whole seconds
 
 class CFileTest : public ::testing::Test {
-protected:
+ protected:
   TempDir dir;
   std::string path = dir / "file.bin";
 };

@@ -1,13 +1,13 @@
 // Double-byte paths in code page 936 (GBK), where a trail byte may be 0x5C, the
 // byte of a backslash: the job table and both trimming rules must read such a
 // path by characters.
+#include <gtest/gtest.h>
+
 #include "batch/JobTable.h"
 #include "support/TestFiles.h"
 #include "trim/GbaTrim.h"
 #include "trim/NdsTrim.h"
 #include "trim/TrimOutput.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,7 +29,7 @@ Bytes Gba() {
 }
 
 class Cp936Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8";
     folder = dir / (std::string(kGame) + kTrail5C);
@@ -104,8 +104,9 @@ TEST_F(Cp936Test, TrimsDoubleByteNamesToANewFileAndInPlace) {
   EXPECT_TRUE(Holds(ndsOut.str(), Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
   EXPECT_TRUE(Holds(gbaOut.str(), Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
   // Only the inputs and their outputs: no temporary file left, none beside the folder.
-  const std::vector<std::string> expected = {std::string("d") + kTrail5C + "_Trim.nds", std::string("d") + kTrail5C + ".nds",
-                                             std::string("g") + kTrail5C + "_Trim.gba", std::string("g") + kTrail5C + ".gba"};
+  const std::vector<std::string> expected = {
+      std::string("d") + kTrail5C + "_Trim.nds", std::string("d") + kTrail5C + ".nds",
+      std::string("g") + kTrail5C + "_Trim.gba", std::string("g") + kTrail5C + ".gba"};
   std::vector<std::string> sorted = expected;
   std::sort(sorted.begin(), sorted.end());
   EXPECT_EQ(Names(), sorted);

@@ -1,17 +1,16 @@
 // Trims onto a real full disk: the small tmpfs named by ROMTRIM_FULL_DIR.
-#include "trim/GbaTrim.h"
-#include "trim/NdsTrim.h"
+#include <cstdlib>
 
 #include "TrimImages.h"
-
-#include <cstdlib>
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
 
 namespace {
 
 const size_t kMiB = 1024 * 1024;
 
 class DiskFullTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     const char* full = std::getenv("ROMTRIM_FULL_DIR");
     if (!full || !*full) GTEST_SKIP() << "ROMTRIM_FULL_DIR names no full disk here";

@@ -1,8 +1,7 @@
-#include "trim/GbaTrim.h"
+#include <cstring>
 
 #include "TrimImages.h"
-
-#include <cstring>
+#include "trim/GbaTrim.h"
 
 namespace {
 
@@ -50,8 +49,7 @@ std::vector<GbaCase> Cases() {
       {"partial last block of 0x00", Image({{3 * kKiB, -1}, {100, 0x00}}), 3 * kKiB},
       {"partial last block of data", Image({{3 * kKiB + 100, -1}}), 3 * kKiB + 100},
       {"data ends inside the last full block", Image({{3 * kKiB + 10, -1}, {2 * kKiB + 90, 0xFF}}), 4 * kKiB},
-      {"data then 0xFF ending in a partial block",
-       Image({{2 * kKiB + 10, -1}, {4 * kKiB, 0xFF}, {5, 0xFF}}), 3 * kKiB},
+      {"data then 0xFF ending in a partial block", Image({{2 * kKiB + 10, -1}, {4 * kKiB, 0xFF}, {5, 0xFF}}), 3 * kKiB},
       {"only a partial block", Image({{500, 0xFF}}), 500},
       {"one block and a partial block of 0x00", Image({{kKiB, -1}, {1, 0x00}}), kKiB},
       {"empty", Bytes(), 0},
@@ -59,7 +57,7 @@ std::vector<GbaCase> Cases() {
 }
 
 class GbaTrimTest : public ::testing::Test {
-protected:
+ protected:
   TempDir dir;
   std::string input = dir / "game.gba";
   std::string output = dir / "game_Trim.gba";

@@ -1,7 +1,7 @@
-#include "trim/NdsLayout.h"
-#include "support/TestFiles.h"
-
 #include <gtest/gtest.h>
+
+#include "support/TestFiles.h"
+#include "trim/NdsLayout.h"
 
 namespace {
 
@@ -10,8 +10,8 @@ struct LayoutCase {
   uint32_t fileLength;
   uint32_t usedSize;
   uint8_t unitCode;
-  uint32_t totalSize;       // the field at 0x210
-  const char* afterUsed;    // the two bytes at the used size
+  uint32_t totalSize;     // the field at 0x210
+  const char* afterUsed;  // the two bytes at the used size
   TrimFault fault;
   uint32_t kept;
 };

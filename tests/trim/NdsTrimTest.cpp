@@ -1,12 +1,11 @@
-#include "trim/NdsTrim.h"
-
 #include "TrimImages.h"
 #include "batch/JobTable.h"
+#include "trim/NdsTrim.h"
 
 namespace {
 
 class NdsTrimTest : public ::testing::Test {
-protected:
+ protected:
   TempDir dir;
   std::string input = dir / "game.nds";
   std::string output = dir / "game_Trim.nds";
@@ -25,9 +24,8 @@ struct ChunkCase {
 
 // Across the 256 KiB write chunks, to a new file and over the input.
 const ChunkCase kChunkCases[] = {
-    {0x1000, 0},          {0x1000, 0x100},       {0x40000, 0x40000},  {0x80000, 0x40000},
-    {0x80000, 0x40001},   {0x40001, 0x40001},    {0x7A1300, 0x7A1234}, {0x800000, 0x800000},
-    {0x84, 0x84},
+    {0x1000, 0},        {0x1000, 0x100},      {0x40000, 0x40000},   {0x80000, 0x40000}, {0x80000, 0x40001},
+    {0x40001, 0x40001}, {0x7A1300, 0x7A1234}, {0x800000, 0x800000}, {0x84, 0x84},
 };
 
 TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {

@@ -1,11 +1,11 @@
 #pragma once
 // Images and checks shared by the trim tests.
-#include "support/TestFiles.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <string>
+
+#include "support/TestFiles.h"
 
 // A DS image of length bytes: pattern data, the used size at 0x80 and the unit
 // code at 0x12. The byte at usedSize (if any) is not the start of a signature.

@@ -1,6 +1,5 @@
-#include "trim/TrimOutput.h"
-
 #include "TrimImages.h"
+#include "trim/TrimOutput.h"
 
 namespace {
 

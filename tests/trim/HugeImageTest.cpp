@@ -1,0 +1,51 @@
+// Images near and past 4 GiB, made as sparse files so they cost no disk space.
+#include "TrimImages.h"
+#include "afx/AfxFile.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
+
+namespace {
+
+bool MakeSparse(const std::string& path, ULONGLONG length) {
+  CFile file;
+  return file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite) && file.SetLength(length) && file.Close();
+}
+
+ULONGLONG LengthOf(const std::string& path) {
+  CFile file;
+  ULONGLONG length = 0;
+  return file.Open(path.c_str(), CFile::modeRead) && file.GetLength(length) ? length : ~0ull;
+}
+
+TEST(HugeImages, FourGiBOrMoreIsNotTrimmed) {
+  TempDir dir;
+  for (const char* name : {"huge.nds", "huge.gba"}) {
+    SCOPED_TRACE(name);
+    const std::string path = dir / name;
+    ASSERT_TRUE(MakeSparse(path, (1ull << 32) + 1));
+    const bool nds = std::string(name).find(".nds") != std::string::npos;
+    const auto trim = nds ? TrimNdsImage : TrimGbaImage;
+    EXPECT_EQ(trim(path.c_str(), (dir / "out").c_str()).fault, TrimFault::TooLarge);
+    EXPECT_EQ(trim(path.c_str(), path.c_str()).fault, TrimFault::TooLarge);
+    EXPECT_EQ(LengthOf(path), (1ull << 32) + 1);
+  }
+  EXPECT_FALSE(FileExists(dir / "out"));
+}
+
+// No buffer of nearly 4 GiB fits a 32-bit process: the trim fails, it does not crash.
+TEST(HugeImages, ABufferThatCannotBeHadIsOutOfMemory) {
+  TempDir dir;
+  const ULONGLONG length = 0xFFFF0000ull;
+  const std::string nds = dir / "big.nds";
+  const std::string gba = dir / "big.gba";
+  ASSERT_TRUE(MakeSparse(nds, length));  // all zero: used size 0
+  ASSERT_TRUE(MakeSparse(gba, length));
+  EXPECT_EQ(TrimNdsImage(nds.c_str(), (dir / "big_Trim.nds").c_str()).fault, TrimFault::OutOfMemory);
+  EXPECT_EQ(TrimGbaImage(gba.c_str(), (dir / "big_Trim.gba").c_str()).fault, TrimFault::OutOfMemory);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.gba", "big.nds"}));
+  // In place only the header is read, so no buffer is needed.
+  EXPECT_EQ(TrimNdsImage(nds.c_str(), nds.c_str()).fault, TrimFault::None);
+  EXPECT_EQ(LengthOf(nds), 0u);
+}
+
+}  // namespace
