@@ -101,14 +101,13 @@ void EndBatch(HWND owner) {
   state.ended.SetEvent();
 }
 
-// Runs the messages other threads send to this one until the worker has ended.
+// Runs the messages other threads send to this one until the worker has ended: the
+// worker's SendMessageA to the progress bar would otherwise never return.
 void WaitForBatchEnd(HANDLE ended) {
   for (;;) {
-    const DWORD woken = MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_SENDMESSAGE);
-    if (woken != WAIT_OBJECT_0 + 1) return;
-    // Peeking with no message kept runs the sent messages (the worker's PBM_SETPOS).
-    MSG message;
+    MSG message;  // peeking runs the sent messages; nothing posted is taken
     PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1) return;
   }
 }
 

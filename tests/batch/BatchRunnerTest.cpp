@@ -150,7 +150,7 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   ExpectOneBox(run, "Error",
                "2 of 5 files were not trimmed:\r\n" + missing + " - " + Reason(TrimFault::InputOpen) + "\r\n" +
                    pastEndPath + " - " + Reason(TrimFault::UsedSizePastEnd),
-               7);
+               8);
   EXPECT_TRUE(Holds(Output("a.gba"), gba.trimmed));
   EXPECT_TRUE(Holds(Output("d.nds"), ds.trimmed));
   EXPECT_TRUE(Holds(Output("e.gba"), gba2.trimmed));
