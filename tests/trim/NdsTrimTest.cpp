@@ -191,3 +191,25 @@ TEST_F(NdsTrimTest, TrimsToTheJobTablesOutputName) {
 }
 
 }  // namespace
+
+namespace {
+
+// A handle with no data access lets the probe through but, sharing no delete,
+// keeps the output from being replaced: the cleared attributes come back.
+TEST_F(NdsTrimTest, AFailedReplacementPutsTheAttributesBack) {
+  const Bytes old(0x2000, 0xEE);
+  Write(input, NdsImage(0x5000, 0x1000));
+  Write(output, old);
+  ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const HANDLE holder = CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const TrimFault fault = TrimNdsImage(input.c_str(), output.c_str()).fault;
+  CloseHandle(holder);
+  EXPECT_EQ(fault, TrimFault::OutputOpen);
+  EXPECT_TRUE(HoldsBytes(output, old));
+  EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  ExpectOnly({"game.nds", "game_Trim.nds"});
+}
+
+}  // namespace
