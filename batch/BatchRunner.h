@@ -1,21 +1,26 @@
 #pragma once
 // The batch runner: trims a copy of the job table on a worker thread, drives the
-// main dialog's progress bar and tells the outcome in a message box.
+// main dialog's progress bar (g_Progress) and tells the outcome in a message box owned
+// by g_hMainDlg. Both globals must be set before a batch starts.
 #include <windows.h>
 
 class CWnd;
 
-// Posted to g_hMainDlg once a batch has ended (after its closing box is dismissed).
+// Posted to g_hMainDlg once a batch has ended: after its closing box is dismissed, at
+// once after a stop. IsTrimBatchRunning() is false by the time it arrives.
 constexpr UINT WM_TRIM_BATCH_ENDED = WM_APP + 0x10;
 
-// Takes a copy of the job table and starts TrimBatchThread on a new worker with
-// the dialog as its parameter. False, and nothing started, while a batch runs.
+// UI thread. Takes a copy of the job table (a later pick or mode switch does not reach
+// the running batch) and starts TrimBatchThread on a new worker with the dialog as its
+// parameter. False, and nothing started, while a batch runs.
 bool StartTrimBatch(CWnd* dialog);
 bool IsTrimBatchRunning();
-// Asks a running batch to stop after the file in hand and waits for its worker,
-// handling the messages it sends to this thread meanwhile. Returns at once when
-// no batch runs.
+// UI thread, before the dialog goes. Asks a running batch to stop after the file in
+// hand (no closing box follows) and waits for its worker, running the messages it
+// sends to this thread meanwhile. Returns at once when no batch runs. A box that is
+// already up keeps the wait until it is dismissed.
 void StopTrimBatchAndWait();
 
-// The worker's thread procedure, in the form AfxBeginThread takes.
+// The worker's thread procedure, in the form AfxBeginThread takes; StartTrimBatch is
+// the one that may start it. Returns 0.
 UINT TrimBatchThread(LPVOID parameter);
