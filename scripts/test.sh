@@ -62,7 +62,7 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
 # One server and its services for the whole run, started apart from ctest's pipes:
 # a service started by the first test would hold its output open and stall ctest.
-wineserver -p >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1 || true  # 2 when the server of a fresh prefix still runs
 wineboot >/dev/null 2>&1 </dev/null
 
 cd "$build"
