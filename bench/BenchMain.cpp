@@ -1,0 +1,40 @@
+// The benchmark's own program, run under Wine by bench/run.sh:
+//   romtrim_bench gen FOLDER          writes the collection, prints "image NAME KIND LENGTH KEPT" lines
+//   romtrim_bench trim MODE FOLDER    trims FOLDER's images with the program's batch (MODE newfile|overwrite)
+//   romtrim_bench direct MODE FOLDER  the same trims one by one without the batch, each timed
+//   romtrim_bench stream FOLDER       the New File trims as streams through one small buffer, for comparison
+//   romtrim_bench probe FOLDER NAME KEPT   times each file operation of one trim, one by one
+#include "bench/BenchTrim.h"
+#include "bench/Collection.h"
+#include "bench/PhaseProbe.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+int Generate(const std::string& folder) {
+  for (const ImageSpec& spec : BenchCollection()) {
+    if (!WriteImage(folder, spec)) {
+      std::fprintf(stderr, "cannot write %s\n", spec.name.c_str());
+      return 1;
+    }
+    std::printf("image %s %s %u %u\n", spec.name.c_str(), spec.kind == ImageKind::Nds ? "nds" : "gba", spec.length,
+                spec.kept);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::string command = argc > 1 ? argv[1] : "";
+  if (command == "gen" && argc == 3) return Generate(argv[2]);
+  if (command == "trim" && argc == 4) return RunBenchTrim(argv[2], argv[3]);
+  if (command == "direct" && argc == 4) return RunDirectTrims(argv[2], argv[3]);
+  if (command == "stream" && argc == 3) return RunStreamedCollection(argv[2]);
+  if (command == "probe" && argc == 5) return RunPhaseProbe(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
+  std::fprintf(stderr, "usage: romtrim_bench gen FOLDER | trim newfile|overwrite FOLDER | probe FOLDER NAME KEPT\n");
+  return 2;
+}

@@ -1,0 +1,92 @@
+#include "bench/BenchTrim.h"
+
+#include "batch/JobTable.h"
+#include "bench/Memory.h"
+#include "harness/BatchHost.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+namespace {
+
+bool EndsWithImageExtension(const std::string& name) {
+  RomKind kind;
+  return ClassifyRomPath(name.c_str(), kind) && name.find("_Trim") == std::string::npos;
+}
+
+std::vector<std::string> ImagesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  WIN32_FIND_DATAA data;
+  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && EndsWithImageExtension(data.cFileName))
+      names.push_back(data.cFileName);
+  } while (FindNextFileA(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+uint32_t PickAll(const std::string& folder, OutputMode mode) {
+  ClearJobs();
+  SetOutputMode(mode);
+  for (const std::string& name : ImagesIn(folder)) AddPickedFile((folder + "\\" + name).c_str());
+  return JobTable.count;
+}
+
+void PrintMemory(const char* prefix, const MemorySample& m) {
+  std::printf("%s_working_set=%llu\n%s_peak_working_set=%llu\n%s_pagefile=%llu\n%s_peak_pagefile=%llu\n", prefix,
+              static_cast<unsigned long long>(m.workingSet), prefix,
+              static_cast<unsigned long long>(m.peakWorkingSet), prefix, static_cast<unsigned long long>(m.pagefile),
+              prefix, static_cast<unsigned long long>(m.peakPagefile));
+  std::printf("%s_unix_rss=%llu\n%s_unix_peak_rss=%llu\n", prefix, static_cast<unsigned long long>(m.unixRss), prefix,
+              static_cast<unsigned long long>(m.unixPeakRss));
+}
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+}  // namespace
+
+LONGLONG g_benchMainStart = PerformanceNow();
+
+int RunBenchTrim(const std::string& mode, const std::string& folder) {
+  if (mode != "newfile" && mode != "overwrite") return 2;
+  const LONGLONG pickStart = PerformanceNow();
+  const uint32_t jobs = PickAll(folder, mode == "newfile" ? OutputMode::NewFile : OutputMode::OverWrite);
+  const double pickSeconds = SecondsBetween(pickStart, PerformanceNow());
+  BatchHost host;
+  if (!host.ok()) return 3;
+  const MemorySample before = SampleMemory();
+  const char* poll = std::getenv("ROMTRIM_BENCH_POLL_MS");
+  const BatchRun run = host.Run(600000, poll ? std::strtoul(poll, nullptr, 10) : 2);
+  const MemorySample after = SampleMemory();
+  std::printf("jobs=%u\nseconds_pick=%.6f\n", jobs, pickSeconds);
+  std::printf("started=%d\nended=%d\nboxes=%u\n", run.started, run.ended, static_cast<unsigned>(run.boxes.size()));
+  std::printf("caption=%s\ntext=%s\n", run.Caption().c_str(), FirstLine(run.Text()).c_str());
+  std::printf("seconds_to_box=%.6f\nseconds_to_end=%.6f\n", run.secondsToFirstBox, run.secondsToEnd);
+  PrintMemory("before", before);
+  PrintMemory("after", after);
+  std::printf("seconds_in_main=%.6f\n", SecondsBetween(g_benchMainStart, PerformanceNow()));
+  return run.ended && run.Caption() == "OK" ? 0 : 1;
+}
+
+int RunDirectTrims(const std::string& mode, const std::string& folder) {
+  if (mode != "newfile" && mode != "overwrite") return 2;
+  const uint32_t jobs = PickAll(folder, mode == "newfile" ? OutputMode::NewFile : OutputMode::OverWrite);
+  int status = 0;
+  for (uint32_t i = 0; i < jobs; ++i) {
+    const LONGLONG start = PerformanceNow();
+    const TrimResult result = JobTable.kinds[i] == RomKind::Nds
+                                  ? TrimNdsImage(JobTable.inputPaths[i], JobTable.outputPaths[i])
+                                  : TrimGbaImage(JobTable.inputPaths[i], JobTable.outputPaths[i]);
+    std::printf("file %s %.6f %s\n", JobTable.inputPaths[i].GetString(), SecondsBetween(start, PerformanceNow()),
+                DescribeTrimFault(result.fault));
+    if (!result.Ok()) status = 1;
+  }
+  return status;
+}

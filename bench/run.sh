@@ -1,0 +1,207 @@
+#!/usr/bin/env bash
+# Benchmark: bash bench/run.sh [BUILD_DIR] [RUNS]
+#
+# Makes a collection of DS and GBA images on the real disk (under /var/tmp), trims it
+# with the program's own batch code under New File and under OverWrite, times the
+# native floor (head -c into a new file, with and without a flush; truncate in place)
+# in the same run, prints the ratios, the throughput and the peak memory, and removes
+# the collection again. Not part of the test run.
+set -euo pipefail
+
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+build=${1:-$here/build-bench}
+runs=${2:-5}
+case "$build" in /*) ;; *) build=$PWD/$build ;; esac
+scratch_root=${ROMTRIM_BENCH_ROOT:-/var/tmp}
+need_kib=$((4 * 1024 * 1024))
+
+if [ "$(id -u)" -eq 0 ]; then bash "$here/scripts/setup.sh"; fi
+
+free_kib=$(df -Pk "$scratch_root" | awk 'NR == 2 { print $4 }')
+if [ "$free_kib" -lt "$need_kib" ]; then
+  echo "bench: $scratch_root has $((free_kib / 1024)) MiB free; the collection needs 4 GiB" >&2
+  exit 1
+fi
+
+export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake" \
+  -DCMAKE_BUILD_TYPE=Release -DROMTRIM_TESTS=OFF -DROMTRIM_WINEPREFIX="$WINEPREFIX" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target romtrim_bench >/dev/null
+bench_exe=$build/bench/romtrim_bench.exe
+
+work=$(mktemp -d "$scratch_root/romtrim-bench.XXXXXX")
+xvfb_pid=
+cleanup() {
+  rm -rf "$work"
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+  wineserver -k 2>/dev/null || true
+}
+trap cleanup EXIT
+
+[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
+wineserver -p >/dev/null 2>&1
+wineboot >/dev/null 2>&1 </dev/null
+display=90
+while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+xvfb_pid=$!
+export DISPLAY=":$display"
+for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+
+winpath() { echo "Z:${1//\//\\}"; }
+now() { date +%s.%N; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
+settle() { sync -f "$work/set"; }
+
+pristine=$work/pristine set=$work/set empty=$work/empty results=$work/results
+mkdir -p "$pristine" "$set" "$empty" "$results"
+
+echo "bench: making the collection in $work"
+wine "$bench_exe" gen "$(winpath "$pristine")" | tr -d '\r' >"$work/manifest"
+mapfile -t names < <(awk '$1 == "image" { print $2 }' "$work/manifest")
+declare -A kept length
+while read -r _ name _ len keep; do length[$name]=$len kept[$name]=$keep; done <"$work/manifest"
+total_in=0 total_kept=0 largest=0
+for n in "${names[@]}"; do
+  total_in=$((total_in + length[$n])) total_kept=$((total_kept + kept[$n]))
+  if [ "${length[$n]}" -gt "$largest" ]; then largest=${length[$n]}; fi
+done
+
+remake_inputs() {
+  rm -f "$set"/*
+  cp "$pristine"/* "$set"/
+  settle
+}
+
+# Runs one batch of the program; appends "wall=<seconds>" to what the bench prints.
+run_ours() { # mode out_file
+  local t0 t1 status=0
+  t0=$(now)
+  wine "$bench_exe" trim "$1" "$(winpath "$set")" | tr -d '\r' >"$2" || status=$?
+  t1=$(now)
+  echo "wall=$(elapsed "$t0" "$t1")" >>"$2"
+  if [ $status -ne 0 ] || ! grep -qx 'caption=OK' "$2"; then
+    echo "bench: the $1 batch did not end with \"Trim OK !\":" >&2
+    cat "$2" >&2
+    exit 1
+  fi
+}
+
+value() { sed -n "s/^$2=//p" "$1"; }
+
+# Every output has its kept length; with full=1 every kept byte is compared too.
+verify() { # mode full
+  local n out
+  for n in "${names[@]}"; do
+    if [ "$1" = newfile ]; then out=$set/${n%.*}_Trim.${n##*.}; else out=$set/$n; fi
+    if [ "$(stat -c %s "$out")" != "${kept[$n]}" ]; then
+      echo "bench: $out has $(stat -c %s "$out") bytes, expected ${kept[$n]}" >&2
+      exit 1
+    fi
+    if [ "$2" = 1 ] && ! cmp -s -n "${kept[$n]}" "$pristine/$n" "$out"; then
+      echo "bench: $out differs from the first ${kept[$n]} bytes of its input" >&2
+      exit 1
+    fi
+  done
+}
+
+floor_copy() { # flush(0|1): seconds
+  local t0 t1 n
+  t0=$(now)
+  for n in "${names[@]}"; do
+    head -c "${kept[$n]}" "$set/$n" >"$set/$n.floor"
+    if [ "$1" = 1 ]; then sync "$set/$n.floor"; fi
+  done
+  t1=$(now)
+  elapsed "$t0" "$t1"
+}
+
+floor_truncate() {
+  local t0 t1 n
+  t0=$(now)
+  for n in "${names[@]}"; do truncate -s "${kept[$n]}" "$set/$n"; done
+  t1=$(now)
+  elapsed "$t0" "$t1"
+}
+
+echo "bench: ${#names[@]} images, $((total_in / 1048576)) MiB in, $((total_kept / 1048576)) MiB kept; $runs runs"
+remake_inputs
+for r in $(seq "$runs"); do
+  # The fixed cost of a batch: no job, the closing box only.
+  wine "$bench_exe" trim newfile "$(winpath "$empty")" | tr -d '\r' >"$results/empty.$r"
+
+  run_ours newfile "$results/newfile.$r"
+  verify newfile "$([ "$r" = 1 ] && echo 1 || echo 0)"
+  rm -f "$set"/*_Trim.*
+  settle
+  floor_copy 0 >"$results/copy.$r"
+  rm -f "$set"/*.floor
+  settle
+  floor_copy 1 >"$results/copy_flush.$r"
+  rm -f "$set"/*.floor
+  settle
+  # The same New File trims as streams through one small buffer, for comparison.
+  wine "$bench_exe" stream "$(winpath "$set")" | tr -d '\r' >"$results/stream.$r"
+  rm -f "$set"/*_Trim.*
+  settle
+
+  run_ours overwrite "$results/overwrite.$r"
+  verify overwrite "$([ "$r" = 1 ] && echo 1 || echo 0)"
+  remake_inputs
+  floor_truncate >"$results/truncate.$r"
+  remake_inputs
+  echo "bench: run $r of $runs done"
+done
+
+# The largest image once more, operation by operation, to see where the time goes.
+largest_name=$(for n in "${names[@]}"; do echo "${length[$n]} $n"; done | sort -n | tail -1 | cut -d' ' -f2)
+wine "$bench_exe" probe "$(winpath "$set")" "$largest_name" "${kept[$largest_name]}" | tr -d '\r' >"$results/probe"
+
+stats() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f %.3f", m, v[1], v[NR] }'; }
+series() { # key file-prefix
+  for r in $(seq "$runs"); do value "$results/$2.$r" "$1"; done
+}
+plain() { for r in $(seq "$runs"); do cat "$results/$1.$r"; done; }
+ratios() { # our-prefix our-key floor-prefix
+  for r in $(seq "$runs"); do
+    awk -v a="$(value "$results/$1.$r" "$2")" -v b="$(cat "$results/$3.$r")" 'BEGIN { printf "%.4f\n", a / b }'
+  done
+}
+mib() { awk -v b="$1" 'BEGIN { printf "%.1f MiB", b / 1048576 }'; }
+rate() { awk -v b="$1" -v s="$2" 'BEGIN { printf "%.0f MiB/s", b / 1048576 / s }'; }
+med() { stats | cut -d' ' -f1; }
+
+{
+  echo
+  echo "Collection: ${#names[@]} images (8 DS of 32-256 MiB, 6 GBA of 4-32 MiB), $(mib "$total_in") in, $(mib "$total_kept") kept; largest $(mib "$largest"); $runs runs; $(nproc) cores; $(uname -r); $(wine --version)"
+  echo
+  printf '%-46s %10s %10s %10s\n' "seconds (median, min, max)" median min max
+  printf '%-46s %10s %10s %10s\n' "New File, ours (in the batch)" $(series seconds_to_box newfile | stats)
+  printf '%-46s %10s %10s %10s\n' "  head -c into a new file, no flush" $(plain copy | stats)
+  printf '%-46s %10s %10s %10s\n' "  head -c into a new file + fsync (sync FILE)" $(plain copy_flush | stats)
+  printf '%-46s %10s %10s %10s\n' "  a streamed copy under Wine (1 MiB buffer)" $(series seconds_streamed stream | stats)
+  printf '%-46s %10s %10s %10s\n' "OverWrite, ours (in the batch)" $(series seconds_to_box overwrite | stats)
+  printf '%-46s %10s %10s %10s\n' "  truncate -s on each file" $(plain truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "empty batch (thread, skin, closing box)" $(series seconds_to_box empty | stats)
+  printf '%-46s %10s %10s %10s\n' "Wine start and exit (wall - time in main)" $(for r in $(seq "$runs"); do awk -v w="$(value "$results/newfile.$r" wall)" -v i="$(value "$results/newfile.$r" seconds_in_main)" 'BEGIN { print w - i }'; done | stats)
+  printf '%-46s %10s %10s %10s\n' "closing box dismissed to batch end (Wine)" $(for r in $(seq "$runs"); do awk -v e="$(value "$results/empty.$r" seconds_to_end)" -v b="$(value "$results/empty.$r" seconds_to_box)" 'BEGIN { print e - b }'; done | stats)
+  echo
+  printf '%-46s %10s %10s %10s\n' "ratio ours / floor (median, min, max)" median min max
+  printf '%-46s %10s %10s %10s\n' "New File / head -c + fsync   (target <= 1.3)" $(ratios newfile seconds_to_box copy_flush | stats)
+  printf '%-46s %10s %10s %10s\n' "New File / head -c, no flush" $(ratios newfile seconds_to_box copy | stats)
+  printf '%-46s %10s %10s %10s\n' "OverWrite / truncate         (target <= 1.0)" $(ratios overwrite seconds_to_box truncate | stats)
+  echo
+  echo "Throughput (kept bytes / median time): New File $(rate "$total_kept" "$(series seconds_to_box newfile | med)"), head -c + fsync $(rate "$total_kept" "$(plain copy_flush | med)"), head -c $(rate "$total_kept" "$(plain copy | med)")"
+  echo "Per file: OverWrite $(awk -v s="$(series seconds_to_box overwrite | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }'), truncate $(awk -v s="$(plain truncate | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }')"
+  echo
+  for mode in newfile overwrite; do
+    f=$results/$mode.1
+    peak=$(value "$f" after_peak_working_set) base=$(value "$f" before_peak_working_set)
+    echo "Peak memory, $mode: peak working set $(mib "$peak"), $(mib $((peak - base))) above the $(mib "$base") before the batch (largest image $(mib "$largest")); peak pagefile $(mib "$(value "$f" after_peak_pagefile)")"
+  done
+  echo
+  echo "Operation by operation, on the largest image ($largest_name):"
+  sed 's/^phase_//; s/=/ /' "$results/probe" | awk '{ printf "  %-36s %s s\n", $1, $2 }'
+} | tee "$build/bench-results.txt"
+echo
+echo "bench: results also in $build/bench-results.txt"
