@@ -121,18 +121,17 @@ SkinnedWindow* Background(HWND root, const DialogLook& look, unsigned version) {
   return w;
 }
 
+// Paints in the DC's logical coordinates, taken as the dialog's own client coordinates:
+// a transparent toolbar that asks its parent to erase shifts the origin to match.
 bool EraseDialog(HWND dialog, HDC dc, const DialogLook& look, unsigned version) {
   HWND root = BackgroundRoot(dialog);
   SkinnedWindow* w = Background(root, look, version);
   if (!w) return false;
-  HWND painted = WindowFromDC(dc);
-  POINT at = OriginIn(painted ? painted : dialog, root);
-  RECT client;
-  GetClientRect(painted ? painted : dialog, &client);
+  POINT at = OriginIn(dialog, root);
   HDC memory = CreateCompatibleDC(dc);
   if (!memory) return false;
   HGDIOBJ old = SelectObject(memory, w->background);
-  BitBlt(dc, 0, 0, client.right, client.bottom, memory, at.x, at.y, SRCCOPY);
+  BitBlt(dc, -at.x, -at.y, w->size.cx, w->size.cy, memory, 0, 0, SRCCOPY);
   SelectObject(memory, old);
   DeleteDC(memory);
   return true;
