@@ -1,0 +1,272 @@
+// The real program under Wine and Xvfb: picks in the real chooser, the two lists,
+// the output mode, a batch with its bar and closing box, the About box, and a
+// close while a batch runs.
+#include "UiDriver.h"
+#include "UiImages.h"
+#include "res/resource.h"
+
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Rows = std::vector<std::string>;
+
+class MainDialog : public ::testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(m_program.Started()) << "RomTrim.exe did not start: " << ProgramPath();
+    m_main = m_program.MainDialog();
+    ASSERT_NE(m_main, nullptr) << "no main dialog";
+  }
+
+  Rows InputRows() const { return ListViewRows(m_program.Id(), GetDlgItem(m_main, IDC_INPUT_LIST)); }
+  Rows OutputRows() const { return ListViewRows(m_program.Id(), GetDlgItem(m_main, IDC_OUTPUT_LIST)); }
+  bool ListsShow(const Rows& inputs, const Rows& outputs) const {
+    return WaitFor([&] { return InputRows() == inputs && OutputRows() == outputs; }, 5000);
+  }
+
+  HWND OpenChooser() const {
+    PostClick(m_main, IDC_MULT_INPUT);
+    return WaitForDialog(m_program.Id(), "Open", m_main);
+  }
+  // Types into the chooser: first the folder (Open goes there), then the names.
+  void Pick(const std::string& folder, const std::string& typedNames) const {
+    HWND chooser = OpenChooser();
+    ASSERT_NE(chooser, nullptr) << "no chooser";
+    if (!folder.empty()) {
+      ASSERT_TRUE(ChooserOpen(chooser, folder));
+      Sleep(500);
+      ASSERT_TRUE(IsWindowVisible(chooser)) << "a folder closed the chooser";
+    }
+    ASSERT_TRUE(ChooserOpen(chooser, typedNames));
+    ASSERT_TRUE(WaitUntilGone(chooser)) << "the chooser stayed open";
+  }
+  void PickOne(const std::string& path) const { Pick("", path); }
+
+  HWND WaitForBox(const std::string& caption, DWORD timeout = UI_WAIT_MS) const {
+    return WaitForDialog(m_program.Id(), caption, m_main, timeout);
+  }
+  void Dismiss(HWND box) const {
+    PostClick(box, IDOK);
+    EXPECT_TRUE(WaitUntilGone(box));
+  }
+  bool TrimRomEnabled() const { return IsWindowEnabled(GetDlgItem(m_main, IDC_TRIM_ROM)) != FALSE; }
+  int Checked(int id) const { return static_cast<int>(SendMessageA(GetDlgItem(m_main, id), BM_GETCHECK, 0, 0)); }
+
+  TempDir m_dir;
+  RunningProgram m_program;
+  HWND m_main = nullptr;
+};
+
+std::string Quoted(const std::vector<std::string>& names) {
+  std::string typed;
+  for (const std::string& name : names) typed += (typed.empty() ? "\"" : " \"") + name + "\"";
+  return typed;
+}
+
+std::string TrimName(const std::string& path) { return path.substr(0, path.size() - 4) + "_Trim" + path.substr(path.size() - 4); }
+
+// (Wine answers WM_GETICON from another process with 0, so the window icon is not
+// checked here; the About box shows the same icon resource.)
+TEST_F(MainDialog, OpensWithEmptyListsAndNewFileChecked) {
+  EXPECT_EQ(Checked(IDC_NEW_FILE), BST_CHECKED);
+  EXPECT_EQ(Checked(IDC_OVERWRITE), BST_UNCHECKED);
+  EXPECT_TRUE(ListsShow({}, {}));
+  EXPECT_EQ(ProgressPos(m_main), 0);
+  EXPECT_TRUE(TrimRomEnabled());
+}
+
+TEST_F(MainDialog, OneFilePickedIsTakenAsTheChooserGivesIt) {
+  const std::string rom = m_dir / "Game One.nds";
+  MakeNdsImage(rom, 4096, 1024, 1);
+  PickOne(rom);
+  EXPECT_TRUE(ListsShow({rom}, {TrimName(rom)})) << "inputs " << testing::PrintToString(InputRows());
+}
+
+TEST_F(MainDialog, SeveralFilesPickedInAFolderKeepTheChoosersOrder) {
+  const std::vector<std::string> names = {"b.nds", "a.GBA", "c.nds"};
+  for (const std::string& name : names) WriteBytes(m_dir / name, Pattern(2048));
+  Pick(m_dir.path(), Quoted(names));
+  Rows inputs, outputs;
+  for (const std::string& name : names) inputs.push_back(m_dir / name), outputs.push_back(TrimName(m_dir / name));
+  EXPECT_TRUE(ListsShow(inputs, outputs)) << "inputs " << testing::PrintToString(InputRows());
+}
+
+// R: is a scratch folder that the test set-up links in as a drive of the prefix.
+TEST_F(MainDialog, SeveralFilesPickedInADrivesRootHaveOneSeparator) {
+  const std::vector<std::string> names = {"root1.nds", "root2.gba"};
+  Rows inputs;
+  for (const std::string& name : names) {
+    ASSERT_TRUE(WriteBytes("R:\\" + name, Pattern(2048))) << "drive R: is missing";
+    inputs.push_back("R:\\" + name);
+  }
+  Pick("R:\\", Quoted(names));
+  EXPECT_TRUE(ListsShow(inputs, {"R:\\root1_Trim.nds", "R:\\root2_Trim.gba"}))
+      << "inputs " << testing::PrintToString(InputRows());
+  for (const std::string& path : inputs) DeleteFileA(path.c_str());
+}
+
+TEST_F(MainDialog, RadioButtonsRenameEveryOutputWithoutStacking) {
+  const std::vector<std::string> names = {"x.nds", "y.gba"};
+  for (const std::string& name : names) WriteBytes(m_dir / name, Pattern(2048));
+  Pick(m_dir.path(), Quoted(names));
+  const Rows inputs = {m_dir / "x.nds", m_dir / "y.gba"};
+  const Rows trimNames = {m_dir / "x_Trim.nds", m_dir / "y_Trim.gba"};
+  ASSERT_TRUE(ListsShow(inputs, trimNames));
+
+  struct Step {
+    int radio;
+    bool overWrite;
+  };
+  // Each click, the repeated one too, works the outputs out afresh from the inputs.
+  const Step steps[] = {{IDC_OVERWRITE, true}, {IDC_OVERWRITE, true}, {IDC_NEW_FILE, false},
+                        {IDC_NEW_FILE, false}, {IDC_OVERWRITE, true}, {IDC_NEW_FILE, false}};
+  for (const Step& step : steps) {
+    ClickRadio(m_main, step.radio);
+    EXPECT_TRUE(ListsShow(inputs, step.overWrite ? inputs : trimNames)) << "after radio " << step.radio;
+    EXPECT_EQ(Checked(IDC_OVERWRITE), step.overWrite ? BST_CHECKED : BST_UNCHECKED);
+    EXPECT_EQ(Checked(IDC_NEW_FILE), step.overWrite ? BST_UNCHECKED : BST_CHECKED);
+  }
+
+  // A pick made under OverWrite takes the inputs as outputs.
+  ClickRadio(m_main, IDC_OVERWRITE);
+  PickOne(inputs[0]);
+  EXPECT_TRUE(ListsShow({inputs[0]}, {inputs[0]}));
+}
+
+TEST_F(MainDialog, ACancelledChooserChangesNothing) {
+  const std::string rom = m_dir / "kept.nds";
+  const TestImage image = MakeNdsImage(rom, 8192, 2048, 2);
+  PickOne(rom);
+  ASSERT_TRUE(ListsShow({rom}, {TrimName(rom)}));
+  HWND chooser = OpenChooser();
+  ASSERT_NE(chooser, nullptr);
+  PostClick(chooser, IDCANCEL);
+  ASSERT_TRUE(WaitUntilGone(chooser));
+  EXPECT_TRUE(ListsShow({rom}, {TrimName(rom)}));
+
+  // The table is still the one picked: Trim Rom trims it.
+  PostClick(m_main, IDC_TRIM_ROM);
+  HWND box = WaitForBox("OK");
+  ASSERT_NE(box, nullptr);
+  Dismiss(box);
+  Bytes written;
+  EXPECT_TRUE(ReadBytes(TrimName(rom), written));
+  EXPECT_EQ(written, image.trimmed);
+}
+
+TEST_F(MainDialog, AConfirmedPickOfNothingTakenEmptiesBothLists) {
+  const std::string rom = m_dir / "first.nds";
+  MakeNdsImage(rom, 4096, 1024, 3);
+  PickOne(rom);
+  ASSERT_TRUE(ListsShow({rom}, {TrimName(rom)}));
+
+  PickOne(m_dir / "missing.nds");  // the chooser returns it; the test-open refuses it
+  EXPECT_TRUE(ListsShow({}, {}));
+}
+
+TEST_F(MainDialog, NamesThatAreNoImageAreLeftOutAndTold) {
+  const std::vector<std::string> names = {"notes.txt", "game.nds", "data.bin"};
+  for (const std::string& name : names) WriteBytes(m_dir / name, Pattern(2048));
+  Pick(m_dir.path(), Quoted(names));
+  HWND box = WaitForBox("Mult-Input");
+  ASSERT_NE(box, nullptr) << "no message about the names left out";
+  EXPECT_NE(MessageBoxText(box).find("2 of the picked files were left out"), std::string::npos) << MessageBoxText(box);
+  Dismiss(box);
+  EXPECT_TRUE(ListsShow({m_dir / "game.nds"}, {m_dir / "game_Trim.nds"}));
+}
+
+TEST_F(MainDialog, TrimRomRunsTheBatchWithItsBarAndClosingBox) {
+  const std::vector<TestImage> images = {
+      MakeNdsImage(m_dir / "one.nds", 3 << 20, 1 << 20, 4),
+      MakeGbaImage(m_dir / "two.gba", 700, 324, 5),
+      MakeNdsImage(m_dir / "three.nds", 3 << 20, (2 << 20) + 17, 6),
+  };
+  Pick(m_dir.path(), Quoted({"one.nds", "two.gba", "three.nds"}));
+  ASSERT_TRUE(WaitFor([&] { return InputRows().size() == 3; }, 5000));
+
+  PostClick(m_main, IDC_TRIM_ROM);
+  std::vector<int> seen;
+  HWND box = nullptr;
+  WaitFor([&] {
+    const int position = ProgressPos(m_main);
+    if (seen.empty() || seen.back() != position) seen.push_back(position);
+    box = WaitForDialog(m_program.Id(), "OK", m_main, 0);
+    return box != nullptr;
+  });
+  ASSERT_NE(box, nullptr) << "no closing box";
+  EXPECT_EQ(MessageBoxText(box), "Trim OK !");
+  EXPECT_EQ(ProgressPos(m_main), 100);
+  EXPECT_FALSE(TrimRomEnabled()) << "a second batch could start under the first";
+  for (int position : seen) EXPECT_TRUE(position == 0 || position == 33 || position == 66 || position == 100) << position;
+
+  Dismiss(box);
+  EXPECT_TRUE(WaitFor([&] { return ProgressPos(m_main) == 0 && TrimRomEnabled(); }, 5000));
+  for (const TestImage& image : images) {
+    Bytes input, output;
+    EXPECT_TRUE(ReadBytes(image.path, input) && input == image.content) << image.path << " changed";
+    EXPECT_TRUE(ReadBytes(TrimName(image.path), output) && output == image.trimmed) << image.path;
+  }
+  EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"one.nds", "one_Trim.nds", "three.nds", "three_Trim.nds",
+                                                     "two.gba", "two_Trim.gba"}));
+}
+
+// The About box is modal over the main dialog, and each way of closing it returns there.
+TEST_F(MainDialog, AboutBoxOpensFromTheSystemMenuAndCloses) {
+  struct Close {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+  };
+  const Close closes[] = {{"OK button", WM_COMMAND, IDOK}, {"Esc", WM_COMMAND, IDCANCEL}, {"close box", WM_CLOSE, 0}};
+  for (const Close& close : closes) {
+    PostMessageA(m_main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = WaitForDialog(m_program.Id(), "关于 Tarsin Kelvo Trim Tool", m_main);
+    ASSERT_NE(about, nullptr) << close.what;
+    EXPECT_FALSE(IsWindowEnabled(m_main)) << "the About box is not modal";
+    HWND icon = GetWindow(about, GW_CHILD);
+    EXPECT_NE(SendMessageA(icon, STM_GETICON, 0, 0), 0) << "no icon shown";
+    wchar_t button[16] = {};
+    GetWindowTextW(GetDlgItem(about, IDOK), button, 16);
+    EXPECT_STREQ(button, L"确定");
+    PostMessageA(about, close.message, close.wParam, 0);
+    EXPECT_TRUE(WaitUntilGone(about)) << close.what;
+    EXPECT_TRUE(WaitFor([&] { return IsWindowEnabled(m_main) != FALSE; }, 5000)) << close.what;
+  }
+  EXPECT_TRUE(IsWindowVisible(m_main));
+}
+
+// Closing in the middle of a batch stops it after the file in hand: no output is
+// left partly written, no input is harmed, and the program ends.
+TEST_F(MainDialog, ClosingWhileABatchRunsEndsTheProgramCleanly) {
+  std::vector<TestImage> images;
+  std::vector<std::string> names;
+  for (int i = 0; i < 24; ++i) {
+    names.push_back("big" + std::to_string(i) + ".nds");
+    images.push_back(MakeNdsImage(m_dir / names.back(), 12 << 20, 10 << 20, 10 + i));
+  }
+  Pick(m_dir.path(), Quoted(names));
+  ASSERT_TRUE(WaitFor([&] { return InputRows().size() == names.size(); }, 10000));
+
+  PostClick(m_main, IDC_TRIM_ROM);
+  ASSERT_TRUE(WaitFor([&] { return ProgressPos(m_main) > 0; })) << "the batch did not start";
+  PostMessageA(m_main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(m_program.WaitForExit()) << "the program did not end";
+
+  size_t finished = 0;
+  for (const TestImage& image : images) {
+    Bytes input, output;
+    EXPECT_TRUE(ReadBytes(image.path, input) && input == image.content) << image.path << " changed";
+    if (!FileExists(TrimName(image.path))) continue;
+    ++finished;
+    EXPECT_TRUE(ReadBytes(TrimName(image.path), output) && output == image.trimmed) << "partly written " << image.path;
+  }
+  EXPECT_LT(finished, images.size()) << "the batch had ended before the close: nothing was shown";
+  EXPECT_EQ(m_dir.List().size(), images.size() + finished) << "a temporary file was left behind";
+}
+
+}  // namespace
