@@ -29,6 +29,9 @@ TEST(IsOutputTheInput, TellsOneFileByItsIdentity) {
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir.path() + "\\x\\..\\a.nds").c_str()));
   EXPECT_FALSE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "b.nds").c_str()));
   EXPECT_FALSE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a_Trim.nds").c_str()));
+  // A second name of the same file is the same file, whatever its path says.
+  ASSERT_TRUE(CreateHardLinkA((dir / "link.nds").c_str(), (dir / "a.nds").c_str(), nullptr));
+  EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "link.nds").c_str()));
   // A missing input with an existing output is not the same file.
   EXPECT_FALSE(IsOutputTheInput((dir / "gone.nds").c_str(), (dir / "a.nds").c_str()));
 }
