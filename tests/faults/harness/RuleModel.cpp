@@ -25,6 +25,7 @@ ModelResult ModelNdsTrim(const std::vector<uint8_t>& image) {
   if (used > length) return result;
   result.trimmed = true;
   result.kept = used;
+  if (used == 0) return result;  // a used size of 0 gives an empty output, whatever follows
   const uint8_t unit = image[0x12];
   if (unit == 2 || unit == 3) {
     if (length >= 0x214) {

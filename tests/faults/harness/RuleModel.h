@@ -12,8 +12,8 @@ struct ModelResult {
 
 // DS: the used size at 0x80; the DSi total at 0x210 for unit codes 2 and 3 when it
 // lies above the used size and within the file; a Download Play signature ("ac" and
-// 0x88 bytes in all) right after the used size for unit code 0. Refused under 0x84
-// bytes or when the used size lies past the end.
+// 0x88 bytes in all) right after the used size for unit code 0. A used size of 0
+// keeps nothing. Refused under 0x84 bytes or when the used size lies past the end.
 ModelResult ModelNdsTrim(const std::vector<uint8_t>& image);
 
 // GBA: trailing 1 KiB blocks of 0xFF, or when there are none of 0x00, cut; block 0

@@ -1,0 +1,73 @@
+// A few thousand generated small images of both kinds, trimmed in both modes, each
+// checked against the plain model of the rules. The seed is fixed: a failure names
+// its case and comes back on every run.
+#include "TrimCheck.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace {
+
+const uint32_t kSeed = 20071218;
+const int kImagesPerKind = 1500;
+
+uint32_t Below(std::mt19937& rng, uint32_t bound) { return bound == 0 ? 0 : rng() % bound; }
+
+template <typename T>
+T OneOf(std::mt19937& rng, std::initializer_list<T> values) {
+  return *(values.begin() + Below(rng, static_cast<uint32_t>(values.size())));
+}
+
+// Header fields drawn near the values where the rules change their mind.
+Bytes RandomDsImage(std::mt19937& rng) {
+  const uint32_t length = Below(rng, 5) == 0 ? Below(rng, 0x100) : Below(rng, 0x2400);
+  Bytes image = Pattern(length, rng());
+  const uint32_t used = OneOf<uint32_t>(rng, {Below(rng, length + 0x100), length, length - 0x88, length - 0x87,
+                                              length - 0x89, 0, 0xFFFFFFFFu, length - Below(rng, 0x100)});
+  if (used < length && Below(rng, 2)) std::fill(image.begin() + used, image.end(), 0xFF);
+  if (length > 0x12) image[0x12] = OneOf<uint8_t>(rng, {0, 0, 0, 2, 3, 1, 0x80});
+  if (length >= 0x84) PutU32(image, 0x80, used);
+  if (length >= 0x214 && Below(rng, 2))
+    PutU32(image, 0x210, OneOf<uint32_t>(rng, {used + Below(rng, 0x200), length, length + 1, used, used - 1, rng()}));
+  if (static_cast<uint64_t>(used) + 2 <= length && Below(rng, 3) == 0) {
+    image[used] = 'a';
+    image[used + 1] = OneOf<uint8_t>(rng, {'c', 'c', 'x'});
+  }
+  return image;
+}
+
+// Data, then up to two runs of fill of either kind, maybe one stray byte in them.
+Bytes RandomGbaImage(std::mt19937& rng) {
+  const uint32_t blocks = Below(rng, 10);
+  const uint32_t length = Below(rng, 8) == 0 ? Below(rng, 0x200) : blocks * 1024 + (Below(rng, 2) ? 0 : Below(rng, 1024));
+  Bytes image = Pattern(length, rng());
+  const uint8_t first = OneOf<uint8_t>(rng, {0xFF, 0x00});
+  const uint32_t cut1 = Below(rng, length + 1);
+  std::fill(image.begin() + cut1, image.end(), first);
+  if (Below(rng, 2)) {
+    const uint32_t cut2 = cut1 + Below(rng, length - cut1 + 1);
+    std::fill(image.begin() + cut2, image.end(), static_cast<uint8_t>(~first));
+  }
+  if (length > 0 && Below(rng, 4) == 0) image[cut1 + Below(rng, length - cut1)] = static_cast<uint8_t>(rng());
+  return image;
+}
+
+void RunRandomImages(RomKind kind, Bytes (*make)(std::mt19937&)) {
+  TempDir dir;
+  FailureBudget budget;
+  std::mt19937 rng(kSeed + static_cast<uint32_t>(kind));
+  for (int i = 0; i < kImagesPerKind; ++i) {
+    const Bytes image = make(rng);
+    const TrimMode mode = i % 2 ? TrimMode::OverWrite : TrimMode::NewFile;
+    const std::string label = "image " + std::to_string(i) + " of seed " + std::to_string(kSeed) + ", " +
+                              std::to_string(image.size()) + " bytes";
+    if (!budget.Spend(TrimMatchesModel(dir, kind, mode, image, label))) return;
+  }
+}
+
+TEST(RandomImages, DsImagesMatchTheModel) { RunRandomImages(RomKind::Nds, RandomDsImage); }
+
+TEST(RandomImages, GbaImagesMatchTheModel) { RunRandomImages(RomKind::Gba, RandomGbaImage); }
+
+}  // namespace
