@@ -50,7 +50,7 @@ for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; do
 
 winpath() { echo "Z:${1//\//\\}"; }
 now() { date +%s.%N; }
-elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f", b - a }'; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
 settle() { sync -f "$work/set"; }
 
 pristine=$work/pristine set=$work/set empty=$work/empty results=$work/results
