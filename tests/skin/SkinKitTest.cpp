@@ -293,24 +293,66 @@ TEST(SkinKit, AMessageBoxOfAnUnhookedThreadKeepsTheSystemLook) {
   EXPECT_TRUE(Near(watcher.corner, SystemFace())) << std::hex << watcher.corner;
 }
 
+UINT_PTR CALLBACK ChooserHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
+
+// The chooser as the program opens it: ANSI, Explorer style, with a hook and sizing.
 TEST(SkinKit, TheFileChooserOfAHookedThreadIsSkinnedAndStillAnswers) {
   UseSkin("VOZORO");
   BoxWatcher watcher;
   watcher.Start(L"Skin test chooser", IDCANCEL);
-  wchar_t file[1024] = L"";
-  OPENFILENAMEW ofn = {};
+  char file[1024] = "";
+  OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof(ofn);
   ofn.lpstrFile = file;
-  ofn.nMaxFile = 1024;
-  ofn.lpstrTitle = L"Skin test chooser";
-  ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_FILEMUSTEXIST;
-  BOOL picked = GetOpenFileNameW(&ofn);
+  ofn.nMaxFile = sizeof(file);
+  ofn.lpstrTitle = "Skin test chooser";
+  ofn.lpstrFilter = "All files\0*.*\0";
+  ofn.lpfnHook = ChooserHook;
+  ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLEHOOK |
+              OFN_ENABLESIZING;
+  BOOL picked = GetOpenFileNameA(&ofn);
   watcher.Join();
   EXPECT_FALSE(picked);
   EXPECT_EQ(CommDlgExtendedError(), 0u);
   ASSERT_TRUE(watcher.found);
   EXPECT_TRUE(watcher.skinned);
   EXPECT_TRUE(Near(watcher.corner, LookOf("VOZORO", "Dialog").backBottom)) << std::hex << watcher.corner;
+}
+
+TEST(SkinKit, AResizedDialogIsDrawnOverItsNewSize) {
+  UseSkin("VOZORO");
+  const DialogLook look = LookOf("VOZORO", "Dialog");
+  Dialog d;
+  ASSERT_TRUE(Shows(d.hwnd(), FreeNearBottom(d.hwnd(), look), look.backBottom));
+  RECT r, before;
+  GetWindowRect(d.hwnd(), &r);
+  GetClientRect(d.hwnd(), &before);
+  SetWindowPos(d.hwnd(), nullptr, 0, 0, r.right - r.left + 60, r.bottom - r.top + 80,
+               SWP_NOMOVE | SWP_NOZORDER);
+  // Where the bottom edge of the frame was, the gradient now runs on.
+  POINT oldEdge = {FreeNearTop(d.hwnd(), look).x, before.bottom - 1};
+  EXPECT_TRUE(WaitUntil([&] { return !Near(ClientPixel(d.hwnd(), oldEdge.x, oldEdge.y), look.frame); }));
+  EXPECT_TRUE(Shows(d.hwnd(), FreeNearBottom(d.hwnd(), look), look.backBottom));
+  EXPECT_TRUE(Shows(d.hwnd(), OnFrame(d.hwnd()), look.frame));
+  EXPECT_TRUE(Shows(d.hwnd(), FreeNearTop(d.hwnd(), look), look.backTop));
+}
+
+// The kit subclasses with the wide functions: texts outside the ANSI code page survive.
+TEST(SkinKit, TextsOfSkinnedWindowsKeepTheirCharacters) {
+  UseSkin("VOZORO");
+  Dialog d;
+  const wchar_t* about = L"\x5173\x4E8E Tarsin";
+  SetWindowTextW(d.hwnd(), about);
+  SetWindowTextW(d.Item(kIdPush), about);
+  wchar_t text[64] = L"";
+  GetWindowTextW(d.hwnd(), text, 64);
+  EXPECT_EQ(std::wstring(text), about);
+  GetWindowTextW(d.Item(kIdPush), text, 64);
+  EXPECT_EQ(std::wstring(text), about);
+  SetWindowTextA(d.Item(kIdPush), "Mult-Input...");
+  char ansi[64] = "";
+  GetWindowTextA(d.Item(kIdPush), ansi, 64);
+  EXPECT_STREQ(ansi, "Mult-Input...");
 }
 
 }  // namespace
