@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the program's skin, res/skin/VOZORO.skin, and the skins the kit's tests load.
 
-    python3 skin/tools/make_skin.py          # from the top of the tree
+    python3 skin/tools/make_skin.py          # writes them
+    python3 skin/tools/make_skin.py --check  # fails if a committed file differs
 
 The skin format (all numbers little-endian) is the one skin/SkinFormat.h reads:
 
@@ -144,10 +145,20 @@ def main():
         # A skin the kit must refuse: the right size, the wrong magic.
         "tests/skin/data/bad_magic.skin": b"VZSX" + vozoro()[4:],
     }
+    check = "--check" in sys.argv[1:]
+    stale = []
     for path, data in outputs.items():
-        with open(os.path.join(top, path), "wb") as out:
+        full = os.path.join(top, path)
+        if check:
+            with open(full, "rb") as committed:
+                if committed.read() != data:
+                    stale.append(path)
+            continue
+        with open(full, "wb") as out:
             out.write(data)
         print("%s: %d bytes" % (path, len(data)))
+    if stale:
+        sys.exit("not what the generator makes: " + ", ".join(stale))
 
 
 if __name__ == "__main__":
