@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -127,14 +128,37 @@ BatchHarness::BatchHarness() {
 }
 
 BatchHarness::~BatchHarness() {
-  // A batch left running would outlive the windows: end it first.
-  StopTrimBatchAndWait();
+  // A batch left running would outlive the windows: end it first, dismissing what
+  // a faulty runner might still show.
+  {
+    BoxWatcher watcher(m_main);
+    StopTrimBatchAndWait();
+  }
   g_Progress.Detach();
   g_hMainDlg = nullptr;
   if (m_main) DestroyWindow(m_main);
   ClearJobs();
   SetOutputMode(OutputMode::NewFile);
 }
+
+namespace {
+
+// Reads the first box of owner not yet dismissed, and dismisses it with OK.
+bool DismissBox(HWND owner, std::vector<HWND>& dismissed, SeenBox& box) {
+  BoxSearch search = {owner, &dismissed, nullptr};
+  EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
+  if (!search.found) return false;
+  box.caption = TextOf(search.found);
+  box.thread = GetWindowThreadProcessId(search.found, nullptr);
+  box.threadSkinned = SkinIsThreadHooked(box.thread);
+  BoxReading reading = {&box, nullptr};
+  EnumChildWindows(search.found, ReadBoxChild, reinterpret_cast<LPARAM>(&reading));
+  dismissed.push_back(search.found);
+  PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(reading.okButton));
+  return true;
+}
+
+}  // namespace
 
 void BatchHarness::PumpOnce(BatchRun& run) {
   MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
@@ -143,20 +167,39 @@ void BatchHarness::PumpOnce(BatchRun& run) {
     TranslateMessage(&message);
     DispatchMessageA(&message);
   }
-  BoxSearch search = {m_main, &m_dismissed, nullptr};
-  EnumWindows(FindBox, reinterpret_cast<LPARAM>(&search));
-  if (!search.found) return;
-
   SeenBox box;
-  box.caption = TextOf(search.found);
   box.barMessages = g_recorded.size();
-  box.thread = GetWindowThreadProcessId(search.found, nullptr);
-  box.threadSkinned = SkinIsThreadHooked(box.thread);
-  BoxReading reading = {&box, nullptr};
-  EnumChildWindows(search.found, ReadBoxChild, reinterpret_cast<LPARAM>(&reading));
-  run.boxes.push_back(box);
-  m_dismissed.push_back(search.found);
-  PostMessageA(search.found, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(reading.okButton));
+  if (DismissBox(m_main, m_dismissed, box)) run.boxes.push_back(box);
+}
+
+BoxWatcher::BoxWatcher(HWND owner) : m_owner(owner), m_stop(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {
+  m_thread = CreateThread(nullptr, 0, &BoxWatcher::Watch, this, 0, nullptr);
+}
+
+BoxWatcher::~BoxWatcher() {
+  SetEvent(m_stop);
+  if (m_thread) {
+    WaitForSingleObject(m_thread, INFINITE);
+    CloseHandle(m_thread);
+  }
+  CloseHandle(m_stop);
+}
+
+std::vector<SeenBox> BoxWatcher::Boxes() {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_boxes;
+}
+
+DWORD WINAPI BoxWatcher::Watch(LPVOID self) {
+  BoxWatcher& watcher = *static_cast<BoxWatcher*>(self);
+  std::vector<HWND> dismissed;
+  while (WaitForSingleObject(watcher.m_stop, 10) == WAIT_TIMEOUT) {
+    SeenBox box;
+    if (!DismissBox(watcher.m_owner, dismissed, box)) continue;
+    std::lock_guard<std::mutex> lock(watcher.m_lock);
+    watcher.m_boxes.push_back(box);
+  }
+  return 0;
 }
 
 void BatchHarness::CollectBar(BatchRun& run) {

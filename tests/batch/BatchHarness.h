@@ -6,6 +6,10 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -18,13 +22,21 @@ struct BarMessage {
   }
 };
 
+// So that a failing comparison reads "SETPOS 40", not bytes.
+inline void PrintTo(const BarMessage& m, std::ostream* out) {
+  if (m.message == PBM_SETPOS)
+    *out << "SETPOS " << m.wParam;
+  else
+    *out << "SETRANGE " << LOWORD(m.lParam) << ".." << HIWORD(m.lParam);
+}
+
 // One message box of the worker, as the user saw it.
 struct SeenBox {
   std::string caption;
   std::string text;
   int buttons = 0;       // visible buttons
   bool icon = false;     // a visible icon
-  size_t barMessages = 0;  // how many bar messages had come before it
+  size_t barMessages = 0;  // how many bar messages had come before it (pumped runs)
   DWORD thread = 0;      // the thread that showed it
   bool threadSkinned = false;
 };
@@ -68,6 +80,25 @@ private:
   HWND m_progress = nullptr;
   std::vector<HWND> m_dismissed;
   DWORD m_error = 0;
+};
+
+// Reads and dismisses the worker's boxes from a thread of its own, for as long as it
+// lives: for the calls that block the test thread (StopTrimBatchAndWait).
+class BoxWatcher {
+public:
+  explicit BoxWatcher(HWND owner);
+  ~BoxWatcher();
+  BoxWatcher(const BoxWatcher&) = delete;
+  BoxWatcher& operator=(const BoxWatcher&) = delete;
+  std::vector<SeenBox> Boxes();
+
+private:
+  static DWORD WINAPI Watch(LPVOID self);
+  HWND m_owner;
+  HANDLE m_stop;
+  HANDLE m_thread = nullptr;
+  std::mutex m_lock;
+  std::vector<SeenBox> m_boxes;
 };
 
 // Puts a job in the table directly, as a test must for an input that is missing.

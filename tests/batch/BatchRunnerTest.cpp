@@ -292,7 +292,11 @@ TEST_F(BatchRunnerTest, StopAndWaitFinishesTheFileInHandAndShowsNoBox) {
   BatchRun run;
   harness.PumpUntilBarMessages(run, 3);  // the range, 0 and the first job's position
   ASSERT_FALSE(run.timedOut);
-  StopTrimBatchAndWait();
+  {
+    BoxWatcher watcher(harness.main());  // a box would otherwise hold the wait for ever
+    StopTrimBatchAndWait();
+    run.boxes = watcher.Boxes();
+  }
   EXPECT_FALSE(IsTrimBatchRunning());
   MSG ended;
   EXPECT_TRUE(PeekMessageA(&ended, harness.main(), WM_TRIM_BATCH_ENDED, WM_TRIM_BATCH_ENDED, PM_NOREMOVE))
