@@ -4,8 +4,7 @@
 
 #include <new>
 
-CWinThread::CWinThread(AFX_THREADPROC procedure, LPVOID parameter)
-    : m_procedure(procedure), m_parameter(parameter) {}
+CWinThread::CWinThread(AFX_THREADPROC procedure, LPVOID parameter) : m_procedure(procedure), m_parameter(parameter) {}
 
 CWinThread::~CWinThread() {
   if (m_hThread) CloseHandle(m_hThread);

@@ -9,7 +9,7 @@ typedef UINT (*AFX_THREADPROC)(LPVOID);
 // deletes itself, and closes m_hThread, when the procedure returns; the creator must
 // then not touch it once the thread runs.
 class CWinThread {
-public:
+ public:
   CWinThread(AFX_THREADPROC procedure, LPVOID parameter);
   ~CWinThread();
   CWinThread(const CWinThread&) = delete;
@@ -24,7 +24,7 @@ public:
   DWORD m_nThreadID = 0;
   BOOL m_bAutoDelete = TRUE;
 
-private:
+ private:
   static unsigned __stdcall Entry(void* self);
   UINT Run();
 
@@ -40,7 +40,7 @@ CWinThread* AfxBeginThread(AFX_THREADPROC procedure, LPVOID parameter, int prior
 
 // A critical section, and its scoped lock.
 class CCriticalSection {
-public:
+ public:
   CCriticalSection() { InitializeCriticalSection(&m_section); }
   ~CCriticalSection() { DeleteCriticalSection(&m_section); }
   CCriticalSection(const CCriticalSection&) = delete;
@@ -48,24 +48,24 @@ public:
   void Lock() { EnterCriticalSection(&m_section); }
   void Unlock() { LeaveCriticalSection(&m_section); }
 
-private:
+ private:
   CRITICAL_SECTION m_section;
 };
 
 class CSingleLock {
-public:
+ public:
   explicit CSingleLock(CCriticalSection& section) : m_section(section) { m_section.Lock(); }
   ~CSingleLock() { m_section.Unlock(); }
   CSingleLock(const CSingleLock&) = delete;
   CSingleLock& operator=(const CSingleLock&) = delete;
 
-private:
+ private:
   CCriticalSection& m_section;
 };
 
 // A manual-reset event, created unsignalled. Owns its handle.
 class CEvent {
-public:
+ public:
   CEvent() : m_hObject(CreateEventA(nullptr, TRUE, FALSE, nullptr)) {}
   ~CEvent() {
     if (m_hObject) CloseHandle(m_hObject);

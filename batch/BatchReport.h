@@ -1,14 +1,14 @@
 #pragma once
 // The closing message of a batch in which some files were not trimmed: how many, and
 // a bounded list of them with the reason of each.
-#include "afx/AfxString.h"
-#include "trim/TrimResult.h"
-
 #include <cstdint>
 #include <vector>
 
+#include "afx/AfxString.h"
+#include "trim/TrimResult.h"
+
 class BatchReport {
-public:
+ public:
   // The most files the message lists by name; the rest are counted.
   static constexpr uint32_t MAX_LISTED = 10;
 
@@ -20,7 +20,7 @@ public:
   // E.g. "2 of 5 files were not trimmed:" then one "<path> - <reason>" line each.
   CString Text() const;
 
-private:
+ private:
   uint32_t m_jobCount;
   uint32_t m_failures = 0;
   std::vector<CString> m_lines;

@@ -1,5 +1,8 @@
 #include "batch/BatchRunner.h"
 
+#include <atomic>
+#include <vector>
+
 #include "afx/AfxInstance.h"
 #include "afx/AfxThread.h"
 #include "batch/BatchProgress.h"
@@ -9,9 +12,6 @@
 #include "trim/GbaTrim.h"
 #include "trim/NdsTrim.h"
 #include "ui/MainDlgControls.h"
-
-#include <atomic>
-#include <vector>
 
 namespace {
 
@@ -24,11 +24,11 @@ struct BatchJob {
 // What one batch shares between the UI thread and its worker. It lives for the whole
 // process (never destroyed), since a worker may still be ending while statics go.
 struct BatchState {
-  CCriticalSection lock;      // guards running, and the end of a batch against a new start
+  CCriticalSection lock;  // guards running, and the end of a batch against a new start
   bool running = false;
   std::atomic<bool> stopRequested{false};
-  CEvent ended;               // set once the worker has let go of every file and window
-  std::vector<BatchJob> jobs; // written by StartTrimBatch before the worker exists
+  CEvent ended;                // set once the worker has let go of every file and window
+  std::vector<BatchJob> jobs;  // written by StartTrimBatch before the worker exists
 };
 
 BatchState& State() {
@@ -60,34 +60,46 @@ void SetUpSkinForThisThread() {
 }
 
 TrimResult TrimJob(const BatchJob& job) {
-  return job.kind == RomKind::Nds ? TrimNdsImage(job.input, job.output) : TrimGbaImage(job.input, job.output);
+  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output);
+  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output);
+  return TrimResult{};  // a job of neither kind is passed over
 }
 
 bool StopRequested() { return State().stopRequested.load(); }
 
-// Trims the jobs in order; returns once the batch ends, its closing box dismissed.
-void RunBatch(const std::vector<BatchJob>& jobs, const BatchWindows& windows) {
+// Trims the jobs in order, the bar after each. False when the batch ends early: on a
+// DS open failure (its box shown) or a stop.
+bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, BatchReport& report) {
   const uint32_t count = static_cast<uint32_t>(jobs.size());
-  BatchReport report(count);
-  windows.SetRange();
-  windows.SetPos(0);
   for (uint32_t i = 0; i < count; ++i) {
-    if (StopRequested()) return;
+    if (StopRequested()) return false;
     const TrimResult result = TrimJob(jobs[i]);
     if (jobs[i].kind == RomKind::Nds && result.IsOpenFailure()) {
       if (!StopRequested()) windows.Box("Error in open file !", "Error");
-      return;
+      return false;
     }
     if (!result.Ok()) report.AddFailure(jobs[i].input, result.fault);
     windows.SetPos(TrimProgressPosition(i + 1, count));
   }
-  if (StopRequested()) return;
+  return true;
+}
+
+// "Trim OK !" only when every job was trimmed; otherwise the list of what was not.
+void CloseBatch(const BatchWindows& windows, const BatchReport& report) {
   windows.SetPos(100);
   if (report.HasFailures())
     windows.Box(report.Text(), "Error");
   else
     windows.Box("Trim OK !", "OK");
   windows.SetPos(0);
+}
+
+// Returns once the batch has ended, its closing box dismissed.
+void RunBatch(const std::vector<BatchJob>& jobs, const BatchWindows& windows) {
+  BatchReport report(static_cast<uint32_t>(jobs.size()));
+  windows.SetRange();
+  windows.SetPos(0);
+  if (RunJobs(jobs, windows, report) && !StopRequested()) CloseBatch(windows, report);
 }
 
 // The worker's last acts: the batch is over for IsTrimBatchRunning, the dialog is told,

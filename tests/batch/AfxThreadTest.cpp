@@ -1,10 +1,10 @@
 // The worker thread the batch runner starts: our own CWinThread and AfxBeginThread.
-#include "afx/AfxThread.h"
-
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <stdexcept>
+
+#include "afx/AfxThread.h"
 
 namespace {
 

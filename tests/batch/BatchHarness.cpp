@@ -1,13 +1,13 @@
 #include "BatchHarness.h"
 
-#include "batch/BatchRunner.h"
-#include "skin/SkinKit.h"
-#include "ui/MainDlgControls.h"
-
 #include <commctrl.h>
 
 #include <algorithm>
 #include <mutex>
+
+#include "batch/BatchRunner.h"
+#include "skin/SkinKit.h"
+#include "ui/MainDlgControls.h"
 
 namespace {
 
@@ -107,8 +107,8 @@ std::vector<BarMessage> FullBatchBar(const std::vector<int>& positions) {
 
 BatchHarness::BatchHarness() {
   RegisterMainClass();
-  m_main = CreateWindowExA(0, kMainClass, "RomTrim", WS_OVERLAPPEDWINDOW, 10, 10, 400, 200, nullptr,
-                           nullptr, GetModuleHandleA(nullptr), nullptr);
+  m_main = CreateWindowExA(0, kMainClass, "RomTrim", WS_OVERLAPPEDWINDOW, 10, 10, 400, 200, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
   if (!m_main) {
     m_error = GetLastError();
     return;

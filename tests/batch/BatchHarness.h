@@ -2,16 +2,16 @@
 // Drives the batch runner as the main dialog would: a real top-level window as
 // g_hMainDlg, a real progress bar as g_Progress whose every range and position is
 // recorded, and a pump on this thread that reads and dismisses the worker's boxes.
-#include "batch/JobTable.h"
-
 #include <windows.h>
-
+// after windows.h, which it needs
 #include <commctrl.h>
 
 #include <mutex>
 #include <ostream>
 #include <string>
 #include <vector>
+
+#include "batch/JobTable.h"
 
 struct BarMessage {
   UINT message;  // PBM_SETRANGE or PBM_SETPOS
@@ -34,10 +34,10 @@ inline void PrintTo(const BarMessage& m, std::ostream* out) {
 struct SeenBox {
   std::string caption;
   std::string text;
-  int buttons = 0;       // visible buttons
-  bool icon = false;     // a visible icon
+  int buttons = 0;         // visible buttons
+  bool icon = false;       // a visible icon
   size_t barMessages = 0;  // how many bar messages had come before it (pumped runs)
-  DWORD thread = 0;      // the thread that showed it
+  DWORD thread = 0;        // the thread that showed it
   bool threadSkinned = false;
 };
 
@@ -54,7 +54,7 @@ std::vector<BarMessage> FullBatchBar(const std::vector<int>& positions);
 std::vector<BarMessage> StartedBatchBar(const std::vector<int>& positions);
 
 class BatchHarness {
-public:
+ public:
   BatchHarness();
   ~BatchHarness();
   BatchHarness(const BatchHarness&) = delete;
@@ -75,7 +75,7 @@ public:
   // Moves this run's bar record out of the recorder.
   void CollectBar(BatchRun& run);
 
-private:
+ private:
   HWND m_main = nullptr;
   HWND m_progress = nullptr;
   std::vector<HWND> m_dismissed;
@@ -85,14 +85,14 @@ private:
 // Reads and dismisses the worker's boxes from a thread of its own, for as long as it
 // lives: for the calls that block the test thread (StopTrimBatchAndWait).
 class BoxWatcher {
-public:
+ public:
   explicit BoxWatcher(HWND owner);
   ~BoxWatcher();
   BoxWatcher(const BoxWatcher&) = delete;
   BoxWatcher& operator=(const BoxWatcher&) = delete;
   std::vector<SeenBox> Boxes();
 
-private:
+ private:
   static DWORD WINAPI Watch(LPVOID self);
   HWND m_owner;
   HANDLE m_stop;

@@ -1,9 +1,9 @@
-#include "batch/BatchProgress.h"
-#include "batch/JobTable.h"
-
 #include <gtest/gtest.h>
 
 #include <vector>
+
+#include "batch/BatchProgress.h"
+#include "batch/JobTable.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "batch/BatchReport.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "batch/BatchReport.h"
 
 namespace {
 
@@ -14,9 +14,13 @@ TEST(BatchReport, CountsAndListsEachFileWithItsReason) {
   report.AddFailure("C:\\r\\a.gba", TrimFault::InputOpen);
   report.AddFailure("C:\\r\\b.nds", TrimFault::UsedSizePastEnd);
   EXPECT_TRUE(report.HasFailures());
-  EXPECT_EQ(report.Text().str(), "2 of 5 files were not trimmed:\r\n"
-                                 "C:\\r\\a.gba - " + Reason(TrimFault::InputOpen) + "\r\n"
-                                 "C:\\r\\b.nds - " + Reason(TrimFault::UsedSizePastEnd));
+  EXPECT_EQ(report.Text().str(),
+            "2 of 5 files were not trimmed:\r\n"
+            "C:\\r\\a.gba - " +
+                Reason(TrimFault::InputOpen) +
+                "\r\n"
+                "C:\\r\\b.nds - " +
+                Reason(TrimFault::UsedSizePastEnd));
 }
 
 TEST(BatchReport, OneJob) {

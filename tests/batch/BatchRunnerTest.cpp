@@ -1,14 +1,13 @@
-#include "BatchHarness.h"
+#include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "BatchHarness.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
 #include "skin/SkinKit.h"
 #include "support/TestFiles.h"
 #include "trim/TrimResult.h"
-
-#include <gtest/gtest.h>
-
-#include <algorithm>
 
 namespace {
 
@@ -45,15 +44,15 @@ Image ImageOf(RomKind kind, uint32_t seed) {
   Bytes actual;
   if (!ReadBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
   if (actual != expected)
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not the "
-                                         << expected.size() << " expected";
+    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not the " << expected.size()
+                                         << " expected";
   return ::testing::AssertionSuccess();
 }
 
 std::string Reason(TrimFault fault) { return DescribeTrimFault(fault); }
 
 class BatchRunnerTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ClearJobs();
     SetOutputMode(OutputMode::NewFile);
@@ -114,8 +113,8 @@ TEST_F(BatchRunnerTest, MissingThirdDsInputEndsTheBatchAtForty) {
   EXPECT_TRUE(Holds(Output("g1.nds"), images[1].trimmed));
   EXPECT_TRUE(Holds(inputs[3], images[3].bytes));
   EXPECT_TRUE(Holds(inputs[4], images[4].bytes));
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"g0.nds", "g0_Trim.nds", "g1.nds", "g1_Trim.nds", "g3.nds",
-                                                  "g4.nds"}));
+  EXPECT_EQ(dir.List(),
+            (std::vector<std::string>{"g0.nds", "g0_Trim.nds", "g1.nds", "g1_Trim.nds", "g3.nds", "g4.nds"}));
 }
 
 TEST_F(BatchRunnerTest, FirstOutputThatCannotBeCreatedLeavesTheBarAtZero) {
@@ -189,11 +188,7 @@ TEST_F(BatchRunnerTest, ProgressRows) {
     uint32_t count;
     std::vector<int> positions;
   } rows[] = {
-      {1, {100}},
-      {3, {33, 66, 100}},
-      {5, {20, 40, 60, 80, 100}},
-      {7, {14, 28, 42, 57, 71, 85, 100}},
-      {100, hundred},
+      {1, {100}}, {3, {33, 66, 100}}, {5, {20, 40, 60, 80, 100}}, {7, {14, 28, 42, 57, 71, 85, 100}}, {100, hundred},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.count);
