@@ -48,9 +48,11 @@ bool ClassIs(HWND window, const wchar_t* name) {
   return lstrcmpiW(cls, name) == 0;
 }
 
+// May ask about another thread's window, so it reads the entry under the lock.
 bool IsSkinnedDialog(HWND window) {
-  SkinnedWindow* w = Find(window);
-  return w && w->kind == Kind::Dialog;
+  SkinLock lock;
+  auto it = Windows().find(window);
+  return it != Windows().end() && it->second->kind == Kind::Dialog;
 }
 
 bool IsPushButton(HWND button) {
