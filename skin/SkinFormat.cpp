@@ -14,17 +14,15 @@ const WORD kKindPadding = 3;
 
 // Bounds-checked little-endian reads over the skin's bytes.
 class Reader {
-public:
+ public:
   Reader(const BYTE* data, size_t size) : m_data(data), m_size(size) {}
-  bool Fits(size_t offset, size_t length) const {
-    return offset <= m_size && length <= m_size - offset;
-  }
+  bool Fits(size_t offset, size_t length) const { return offset <= m_size && length <= m_size - offset; }
   WORD U16(size_t offset) const { return WORD(m_data[offset] | (m_data[offset + 1] << 8)); }
   DWORD U32(size_t offset) const { return DWORD(U16(offset)) | (DWORD(U16(offset + 2)) << 16); }
   const BYTE* At(size_t offset) const { return m_data + offset; }
   size_t Size() const { return m_size; }
 
-private:
+ private:
   const BYTE* m_data;
   size_t m_size;
 };
@@ -88,8 +86,7 @@ SkinParseResult ParseHeader(const Reader& r, unsigned& count, size_t& table) {
   if (r.U32(8) != r.Size()) return SkinParseResult::BadSize;
   count = r.U16(6);
   table = r.U32(12);
-  if (count == 0 || count > kMaxSections || !r.Fits(table, count * kEntrySize))
-    return SkinParseResult::BadTable;
+  if (count == 0 || count > kMaxSections || !r.Fits(table, count * kEntrySize)) return SkinParseResult::BadTable;
   return SkinParseResult::Ok;
 }
 

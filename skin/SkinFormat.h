@@ -11,14 +11,14 @@
 
 enum class SkinParseResult {
   Ok,
-  TooShort,       // shorter than the header, or than the size the header gives
+  TooShort,  // shorter than the header, or than the size the header gives
   BadMagic,
   BadVersion,
-  BadSize,        // the header's size is not the data's size
-  BadTable,       // the section table does not fit, or a count out of range
-  BadSection,     // a section's name, kind or body lies outside the data
-  BadRecord,      // a property record runs past its section, or a value has a wrong length
-  BadBitmap,      // a bitmap's header and its pixel bytes disagree
+  BadSize,     // the header's size is not the data's size
+  BadTable,    // the section table does not fit, or a count out of range
+  BadSection,  // a section's name, kind or body lies outside the data
+  BadRecord,   // a property record runs past its section, or a value has a wrong length
+  BadBitmap,   // a bitmap's header and its pixel bytes disagree
 };
 
 // Property keys of a properties section.
@@ -56,7 +56,7 @@ struct SkinSection {
 
 // A parsed skin: owns copies of everything, so the resource may go away.
 class Skin {
-public:
+ public:
   const SkinSection* Section(const std::string& name) const;
   const SkinBitmap* Bitmap(const std::string& name) const;
 

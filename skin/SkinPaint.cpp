@@ -18,9 +18,9 @@ BYTE Mix(BYTE from, BYTE to, int step, int steps) {
 void FillGradient(HDC dc, const RECT& rect, COLORREF top, COLORREF bottom) {
   int height = rect.bottom - rect.top;
   for (int y = 0; y < height; y += 2) {
-    COLORREF c = RGB(Mix(GetRValue(top), GetRValue(bottom), y, height),
-                     Mix(GetGValue(top), GetGValue(bottom), y, height),
-                     Mix(GetBValue(top), GetBValue(bottom), y, height));
+    COLORREF c =
+        RGB(Mix(GetRValue(top), GetRValue(bottom), y, height), Mix(GetGValue(top), GetGValue(bottom), y, height),
+            Mix(GetBValue(top), GetBValue(bottom), y, height));
     RECT strip = {rect.left, rect.top + y, rect.right, rect.top + y + 2};
     if (strip.bottom > rect.bottom) strip.bottom = rect.bottom;
     FillSolid(dc, strip, c);
@@ -43,8 +43,8 @@ void PaintBand(HDC dc, int width, const DialogLook& look) {
   info.bmiHeader.biBitCount = 24;
   info.bmiHeader.biCompression = BI_RGB;
   int oldMode = SetStretchBltMode(dc, COLORONCOLOR);
-  StretchDIBits(dc, 0, 0, width, look.bandHeight, 0, 0, band.width, band.height,
-                band.pixels.data(), &info, DIB_RGB_COLORS, SRCCOPY);
+  StretchDIBits(dc, 0, 0, width, look.bandHeight, 0, 0, band.width, band.height, band.pixels.data(), &info,
+                DIB_RGB_COLORS, SRCCOPY);
   SetStretchBltMode(dc, oldMode);
 }
 

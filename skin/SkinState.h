@@ -10,7 +10,7 @@
 
 // Holds the kit's lock for its scope.
 class SkinLock {
-public:
+ public:
   SkinLock();
   ~SkinLock();
   SkinLock(const SkinLock&) = delete;

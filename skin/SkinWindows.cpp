@@ -113,8 +113,7 @@ SkinnedWindow* Background(HWND root, const DialogLook& look, unsigned version) {
   GetClientRect(root, &client);
   int width = client.right > 0 ? client.right : 1;
   int height = client.bottom > 0 ? client.bottom : 1;
-  bool fresh = w->background && w->version == version && w->size.cx == width &&
-               w->size.cy == height;
+  bool fresh = w->background && w->version == version && w->size.cx == width && w->size.cy == height;
   if (!fresh) {
     if (!BuildCache(*w, width, height, look)) return nullptr;
     w->size = {width, height};
@@ -202,10 +201,20 @@ bool ButtonMessage(HWND button, UINT message, WPARAM wParam, LRESULT& result) {
 // screen (state, focus, text): the kit draws its own look over it at once.
 bool RepaintsButton(HWND button, UINT message) {
   switch (message) {
-    case BM_SETSTATE: case BM_SETSTYLE: case WM_SETFOCUS: case WM_KILLFOCUS:
-    case WM_ENABLE: case WM_SETTEXT: case WM_LBUTTONDOWN: case WM_LBUTTONUP:
-    case WM_LBUTTONDBLCLK: case WM_KEYDOWN: case WM_KEYUP: case WM_CAPTURECHANGED:
-    case WM_UPDATEUISTATE: case WM_SETFONT:
+    case BM_SETSTATE:
+    case BM_SETSTYLE:
+    case WM_SETFOCUS:
+    case WM_KILLFOCUS:
+    case WM_ENABLE:
+    case WM_SETTEXT:
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_KEYDOWN:
+    case WM_KEYUP:
+    case WM_CAPTURECHANGED:
+    case WM_UPDATEUISTATE:
+    case WM_SETFONT:
       return true;
     case WM_MOUSEMOVE:
       return GetCapture() == button;
@@ -278,8 +287,8 @@ void Subclass(HWND window, Kind kind, WNDPROC proc) {
   entry->kind = kind;
   // A handle value seen before belonged to a window that is gone: its entry is stale.
   Windows().erase(window);
-  entry->original = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
+  entry->original =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc)));
   if (entry->original) Windows()[window] = std::move(entry);
 }
 

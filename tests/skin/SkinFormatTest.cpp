@@ -29,7 +29,7 @@ void Put32(Bytes& b, size_t at, DWORD v) {
 }
 
 // Where the program's skin keeps things (see skin/tools/make_skin.py).
-const size_t kEntry = 16;       // first section table entry: "Dialog"
+const size_t kEntry = 16;  // first section table entry: "Dialog"
 const size_t kEntrySize = 28;
 const size_t kBitmapEntry = kEntry + 2 * kEntrySize;  // "Band"
 const size_t kDialogBody = 128;
@@ -52,8 +52,7 @@ const Damage kDamages[] = {
     {"version 2", [](Bytes& b) { Put16(b, 4, 2); }, SkinParseResult::BadVersion},
     {"no sections", [](Bytes& b) { Put16(b, 6, 0); }, SkinParseResult::BadTable},
     {"65 sections", [](Bytes& b) { Put16(b, 6, 65); }, SkinParseResult::BadTable},
-    {"table past the end", [](Bytes& b) { Put32(b, 12, DWORD(b.size()) - 20); },
-     SkinParseResult::BadTable},
+    {"table past the end", [](Bytes& b) { Put32(b, 12, DWORD(b.size()) - 20); }, SkinParseResult::BadTable},
     {"table offset wraps", [](Bytes& b) { Put32(b, 12, 0xFFFFFFF0); }, SkinParseResult::BadTable},
     {"section offset past the end", [](Bytes& b) { Put32(b, kEntry + 20, DWORD(b.size()) + 1); },
      SkinParseResult::BadSection},
@@ -69,24 +68,18 @@ const Damage kDamages[] = {
      SkinParseResult::BadSection},
     {"empty name", [](Bytes& b) { b[kEntry] = 0; }, SkinParseResult::BadSection},
     {"unknown section kind", [](Bytes& b) { Put16(b, kEntry + 16, 9); }, SkinParseResult::BadSection},
-    {"record longer than its section", [](Bytes& b) { Put16(b, kDialogBody + 2, 0x7000); },
-     SkinParseResult::BadRecord},
-    {"colour of three bytes", [](Bytes& b) { Put16(b, kDialogBody + 2, 3); },
-     SkinParseResult::BadRecord},
-    {"section ends inside a record header", [](Bytes& b) { Put32(b, kEntry + 24, 2); },
-     SkinParseResult::BadRecord},
+    {"record longer than its section", [](Bytes& b) { Put16(b, kDialogBody + 2, 0x7000); }, SkinParseResult::BadRecord},
+    {"colour of three bytes", [](Bytes& b) { Put16(b, kDialogBody + 2, 3); }, SkinParseResult::BadRecord},
+    {"section ends inside a record header", [](Bytes& b) { Put32(b, kEntry + 24, 2); }, SkinParseResult::BadRecord},
     {"unknown key is skipped", [](Bytes& b) { Put16(b, kDialogBody, 99); }, SkinParseResult::Ok},
     {"bitmap of 32 bits", [](Bytes& b) { Put16(b, kBandBody + 4, 32); }, SkinParseResult::BadBitmap},
-    {"bitmap wider than its bytes", [](Bytes& b) { Put16(b, kBandBody, 257); },
-     SkinParseResult::BadBitmap},
+    {"bitmap wider than its bytes", [](Bytes& b) { Put16(b, kBandBody, 257); }, SkinParseResult::BadBitmap},
     {"bitmap of no rows", [](Bytes& b) { Put16(b, kBandBody + 2, 0); }, SkinParseResult::BadBitmap},
     {"bitmap body shorter than its header", [](Bytes& b) { Put32(b, kBitmapEntry + 24, 6); },
      SkinParseResult::BadBitmap},
 };
 
-TEST(SkinFormat, TheProgramsSkinHasTheSizeItShips) {
-  EXPECT_EQ(Resource("VOZORO").size(), 32214u);
-}
+TEST(SkinFormat, TheProgramsSkinHasTheSizeItShips) { EXPECT_EQ(Resource("VOZORO").size(), 32214u); }
 
 TEST(SkinFormat, DamagedSkinsAreRefusedAndLeaveTheResultUntouched) {
   const Bytes good = Resource("VOZORO");

@@ -2,10 +2,10 @@
 // that skinned controls still work. The kit's state is process-wide, so each test sets
 // the skin it needs first.
 #include <gtest/gtest.h>
-
+// clang-format off
 #include <windows.h>
-
-#include <commdlg.h>
+#include <commdlg.h>  // needs windows.h first
+// clang-format on
 
 #include <atomic>
 #include <string>
@@ -30,7 +30,7 @@ void UseSkin(const char* resource, const char* section = "Dialog") {
 COLORREF SystemFace() { return GetSysColor(COLOR_BTNFACE); }
 
 class Dialog {
-public:
+ public:
   explicit Dialog(const wchar_t* caption = L"Skin test") : m_hwnd(CreateTestDialog(caption, &log)) {}
   ~Dialog() {
     if (IsWindow(m_hwnd)) DestroyWindow(m_hwnd);
@@ -41,7 +41,7 @@ public:
   HWND Item(int id) const { return GetDlgItem(m_hwnd, id); }
   DialogLog log;
 
-private:
+ private:
   HWND m_hwnd;
 };
 
@@ -76,8 +76,7 @@ TEST(SkinKit, ControlsOnTheBackgroundShowTheBackgroundAtTheirPlace) {
   struct Probe {
     const char* what;
     int x, y;  // a point of the control clear of its text and mark, in dialog units
-  } probes[] = {
-      {"static", 85, 57}, {"radio", 85, 15}, {"check box", 85, 40}, {"group box", 150, 30}};
+  } probes[] = {{"static", 85, 57}, {"radio", 85, 15}, {"check box", 85, 40}, {"group box", 150, 30}};
   WaitUntil([] { return false; }, 300);
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.what);
@@ -96,8 +95,7 @@ TEST(SkinKit, ARepeatedInitIsHarmless) {
   Dialog d;
   SendMessageW(d.Item(kIdPush), BM_CLICK, 0, 0);
   EXPECT_EQ(d.log.Count(kIdPush, BN_CLICKED), 1);
-  EXPECT_TRUE(Shows(d.hwnd(), FreeNearTop(d.hwnd(), LookOf("VOZORO", "Dialog")),
-                    LookOf("VOZORO", "Dialog").backTop));
+  EXPECT_TRUE(Shows(d.hwnd(), FreeNearTop(d.hwnd(), LookOf("VOZORO", "Dialog")), LookOf("VOZORO", "Dialog").backTop));
 }
 
 TEST(SkinKit, SkinnedButtonsRadiosAndCheckBoxesStillWork) {
@@ -168,8 +166,7 @@ TEST(SkinKit, TheHookBelongsToItsThreadAndEndsWithIt) {
     HWND dialog = nullptr;
     worker.Run([&] { dialog = CreateTestDialog(L"Worker", nullptr); });
     EXPECT_TRUE(SkinIsWindowSkinned(dialog));
-    EXPECT_TRUE(Shows(dialog, FreeNearTop(dialog, LookOf("VOZORO", "Dialog")),
-                      LookOf("VOZORO", "Dialog").backTop));
+    EXPECT_TRUE(Shows(dialog, FreeNearTop(dialog, LookOf("VOZORO", "Dialog")), LookOf("VOZORO", "Dialog").backTop));
     // The thread ends with its dialog still open: the kit must tolerate it.
   }
   EXPECT_FALSE(SkinIsThreadHooked(id));
@@ -284,8 +281,7 @@ TEST(SkinKit, AMessageBoxOfAnUnhookedThreadKeepsTheSystemLook) {
   BoxWatcher watcher;
   watcher.Start(L"Unskinned box", IDOK);
   int answer = 0;
-  std::thread([&] { answer = MessageBoxW(nullptr, L"A plain message.", L"Unskinned box", MB_OK); })
-      .join();
+  std::thread([&] { answer = MessageBoxW(nullptr, L"A plain message.", L"Unskinned box", MB_OK); }).join();
   watcher.Join();
   EXPECT_EQ(answer, IDOK);
   ASSERT_TRUE(watcher.found);
@@ -308,8 +304,7 @@ TEST(SkinKit, TheFileChooserOfAHookedThreadIsSkinnedAndStillAnswers) {
   ofn.lpstrTitle = "Skin test chooser";
   ofn.lpstrFilter = "All files\0*.*\0";
   ofn.lpfnHook = ChooserHook;
-  ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLEHOOK |
-              OFN_ENABLESIZING;
+  ofn.Flags = OFN_EXPLORER | OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLESIZING;
   BOOL picked = GetOpenFileNameA(&ofn);
   watcher.Join();
   EXPECT_FALSE(picked);
@@ -327,8 +322,7 @@ TEST(SkinKit, AResizedDialogIsDrawnOverItsNewSize) {
   RECT r, before;
   GetWindowRect(d.hwnd(), &r);
   GetClientRect(d.hwnd(), &before);
-  SetWindowPos(d.hwnd(), nullptr, 0, 0, r.right - r.left + 60, r.bottom - r.top + 80,
-               SWP_NOMOVE | SWP_NOZORDER);
+  SetWindowPos(d.hwnd(), nullptr, 0, 0, r.right - r.left + 60, r.bottom - r.top + 80, SWP_NOMOVE | SWP_NOZORDER);
   // Where the bottom edge of the frame was, the gradient now runs on.
   POINT oldEdge = {FreeNearTop(d.hwnd(), look).x, before.bottom - 1};
   EXPECT_TRUE(WaitUntil([&] { return !Near(ClientPixel(d.hwnd(), oldEdge.x, oldEdge.y), look.frame); }));

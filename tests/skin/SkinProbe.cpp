@@ -30,9 +30,7 @@ POINT FreeNearBottom(HWND dialog, const DialogLook& look) {
 
 POINT OnFrame(HWND dialog) { return {1, Client(dialog).bottom / 2}; }
 
-POINT OnBand(HWND dialog, const DialogLook& look) {
-  return {Client(dialog).right / 2, look.bandHeight - 1};
-}
+POINT OnBand(HWND dialog, const DialogLook& look) { return {Client(dialog).right / 2, look.bandHeight - 1}; }
 
 COLORREF BandColour(HWND dialog, const DialogLook& look) {
   const SkinBitmap& band = look.band;

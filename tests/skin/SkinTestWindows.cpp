@@ -11,7 +11,7 @@ const UINT kRunWork = WM_APP + 1;
 
 // A DLGTEMPLATE built in memory: header, then items, each DWORD aligned.
 class TemplateBuilder {
-public:
+ public:
   void Header(const wchar_t* caption, WORD count, short cx, short cy) {
     Dword(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | DS_SETFONT | DS_MODALFRAME);
     Dword(0);
@@ -23,8 +23,7 @@ public:
     m_words.push_back(8);
     Text(L"MS Shell Dlg");
   }
-  void Item(WORD classAtom, const wchar_t* text, DWORD style, short x, short y, short cx,
-            short cy, WORD id) {
+  void Item(WORD classAtom, const wchar_t* text, DWORD style, short x, short y, short cx, short cy, WORD id) {
     if (m_words.size() % 2) m_words.push_back(0);
     Dword(WS_CHILD | WS_VISIBLE | style);
     Dword(0);
@@ -37,7 +36,7 @@ public:
   }
   const DLGTEMPLATE* Get() const { return reinterpret_cast<const DLGTEMPLATE*>(m_words.data()); }
 
-private:
+ private:
   void Dword(DWORD v) {
     m_words.push_back(WORD(v));
     m_words.push_back(WORD(v >> 16));
@@ -88,8 +87,8 @@ HWND CreateTestDialog(const wchar_t* caption, DialogLog* log) {
   t.Item(kEdit, L"edit", ES_AUTOHSCROLL | WS_BORDER | WS_TABSTOP, 100, 60, 90, 12, kIdEdit);
   t.Item(kButton, L"Press", BS_PUSHBUTTON | WS_TABSTOP, 10, 100, 60, 16, kIdPush);
   t.Item(kButton, L"OK", BS_DEFPUSHBUTTON | WS_TABSTOP, 80, 100, 60, 16, IDOK);
-  HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), t.Get(), nullptr,
-                                           TestDialogProc, reinterpret_cast<LPARAM>(log));
+  HWND dialog = CreateDialogIndirectParamW(GetModuleHandleW(nullptr), t.Get(), nullptr, TestDialogProc,
+                                           reinterpret_cast<LPARAM>(log));
   if (dialog) UpdateWindow(dialog);
   return dialog;
 }
@@ -128,8 +127,7 @@ void UiThread::Loop(bool initSkin, HANDLE ready) {
 }
 
 void UiThread::Run(const std::function<void()>& work) {
-  std::pair<const std::function<void()>*, HANDLE> item(&work,
-                                                      CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::pair<const std::function<void()>*, HANDLE> item(&work, CreateEventW(nullptr, TRUE, FALSE, nullptr));
   PostThreadMessageW(m_id, kRunWork, 0, reinterpret_cast<LPARAM>(&item));
   WaitForSingleObject(item.second, INFINITE);
   CloseHandle(item.second);
@@ -163,8 +161,7 @@ POINT DialogPoint(HWND dialog, int x, int y) {
 }
 
 bool Near(COLORREF a, COLORREF b, int tolerance) {
-  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance &&
-         std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
+  return std::abs(GetRValue(a) - GetRValue(b)) <= tolerance && std::abs(GetGValue(a) - GetGValue(b)) <= tolerance &&
          std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 

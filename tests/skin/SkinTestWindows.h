@@ -1,9 +1,8 @@
 #pragma once
 // Windows for the kit's tests: a dialog with the controls the kit draws or must leave
 // alone, threads with message loops, and reading what is on screen.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <functional>
 #include <thread>
@@ -31,7 +30,7 @@ HWND CreateTestDialog(const wchar_t* caption, DialogLog* log);
 
 // A thread with a message loop that runs work handed to it.
 class UiThread {
-public:
+ public:
   explicit UiThread(bool initSkin);
   ~UiThread();
   UiThread(const UiThread&) = delete;
@@ -43,7 +42,7 @@ public:
   // Ends the loop and waits for the thread.
   void Stop();
 
-private:
+ private:
   void Loop(bool initSkin, HANDLE ready);
   std::thread m_thread;
   DWORD m_id = 0;
