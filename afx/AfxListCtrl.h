@@ -16,5 +16,6 @@ public:
   // The new item's index, or -1.
   int InsertItem(UINT mask, int item, const char* text, UINT state, UINT stateMask, int image, LPARAM data) const;
   BOOL Scroll(int dx, int dy) const { return static_cast<BOOL>(SendMessage(LVM_SCROLL, dx, dy)); }
+  BOOL EnsureVisible(int item) const { return static_cast<BOOL>(SendMessage(LVM_ENSUREVISIBLE, item, FALSE)); }
   int GetItemCount() const { return static_cast<int>(SendMessage(LVM_GETITEMCOUNT, 0, 0)); }
 };
