@@ -215,6 +215,17 @@ TEST_F(MainDialog, TrimRomRunsTheBatchWithItsBarAndClosingBox) {
                                                      "two.gba", "two_Trim.gba"}));
 }
 
+TEST_F(MainDialog, TrimRomWithNothingPickedRunsAnEmptyBatch) {
+  PostClick(m_main, IDC_TRIM_ROM);
+  HWND box = WaitForBox("OK");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "Trim OK !");
+  EXPECT_EQ(ProgressPos(m_main), 100);
+  Dismiss(box);
+  EXPECT_TRUE(WaitFor([&] { return ProgressPos(m_main) == 0 && TrimRomEnabled(); }, 5000));
+  EXPECT_TRUE(m_dir.List().empty());
+}
+
 // The About box is modal over the main dialog, and each way of closing it returns there.
 TEST_F(MainDialog, AboutBoxOpensFromTheSystemMenuAndCloses) {
   struct Close {
@@ -267,6 +278,28 @@ TEST_F(MainDialog, ClosingWhileABatchRunsEndsTheProgramCleanly) {
   }
   EXPECT_LT(finished, images.size()) << "the batch had ended before the close: nothing was shown";
   EXPECT_EQ(m_dir.List().size(), images.size() + finished) << "a temporary file was left behind";
+}
+
+// Enter, Esc, the close box and Close on the system menu each end the program at
+// once, with nothing asked.
+TEST(ProgramEnd, EveryWayOfClosingTheDialogEndsTheProgram) {
+  const struct {
+    const char* what;
+    UINT message;
+    WPARAM wParam;
+  } closes[] = {{"Enter", WM_COMMAND, IDOK},
+                {"Esc", WM_COMMAND, IDCANCEL},
+                {"close box", WM_CLOSE, 0},
+                {"system menu Close", WM_SYSCOMMAND, SC_CLOSE}};
+  for (const auto& close : closes) {
+    RunningProgram program;
+    HWND main = program.MainDialog();
+    ASSERT_NE(main, nullptr) << close.what;
+    PostMessageA(main, close.message, close.wParam, 0);
+    ASSERT_TRUE(program.WaitForExit(10000)) << close.what;
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(program.Handle(), &code) && code == 0) << close.what << " exit code " << code;
+  }
 }
 
 }  // namespace
