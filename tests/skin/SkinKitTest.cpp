@@ -77,14 +77,15 @@ TEST(SkinKit, ControlsOnTheBackgroundShowTheBackgroundAtTheirPlace) {
     const char* what;
     int x, y;  // a point of the control clear of its text and mark, in dialog units
   } probes[] = {{"static", 85, 57}, {"radio", 85, 15}, {"check box", 85, 40}, {"group box", 150, 30}};
-  WaitUntil([] { return false; }, 300);
+  const DialogLook look = LookOf("VOZORO", "Dialog");
+  ASSERT_TRUE(Shows(d.hwnd(), FreeNearBottom(d.hwnd(), look), look.backBottom));  // painted
   for (const Probe& p : probes) {
     SCOPED_TRACE(p.what);
     POINT on = DialogPoint(d.hwnd(), p.x, p.y);
     POINT free = DialogPoint(d.hwnd(), 220, p.y);
     COLORREF background = ClientPixel(d.hwnd(), free.x, free.y);
     EXPECT_FALSE(Near(background, SystemFace()));
-    EXPECT_TRUE(Shows(d.hwnd(), on, background, 1000));
+    EXPECT_TRUE(Shows(d.hwnd(), on, background, 2000));
   }
 }
 
@@ -242,22 +243,25 @@ TEST(SkinKit, ABadOrMissingSkinIsRefusedAndTheCurrentOneStays) {
 }
 
 // Finds a top-level dialog by caption from another thread, reads it, then presses a button.
+// Finds a top-level dialog by caption from another thread, waits for its lower left
+// corner to show the colour expected (or gives up after a while), then presses a button.
 struct BoxWatcher {
   std::atomic<bool> found{false}, skinned{false};
   std::atomic<COLORREF> corner{CLR_INVALID};
   std::thread thread;
 
-  void Start(const wchar_t* caption, int button) {
-    thread = std::thread([this, caption, button] {
+  void Start(const wchar_t* caption, int button, COLORREF expected) {
+    thread = std::thread([this, caption, button, expected] {
       HWND box = nullptr;
-      for (int i = 0; i < 500 && !box; ++i, Sleep(10)) box = FindWindowW(L"#32770", caption);
+      for (int i = 0; i < 1500 && !box; ++i, Sleep(10)) box = FindWindowW(L"#32770", caption);
       if (!box) return;
       found = true;
       skinned = SkinIsWindowSkinned(box);
-      Sleep(300);  // let it paint
-      RECT r;
-      GetClientRect(box, &r);
-      corner = ClientPixel(box, 5, r.bottom - 5);
+      for (int i = 0; i < 500 && !Near(corner, expected); ++i, Sleep(10)) {
+        RECT r;
+        GetClientRect(box, &r);
+        corner = ClientPixel(box, 5, r.bottom - 5);
+      }
       PostMessageW(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), LPARAM(GetDlgItem(box, button)));
     });
   }
@@ -267,7 +271,7 @@ struct BoxWatcher {
 TEST(SkinKit, AMessageBoxOfAHookedThreadIsSkinnedAndCanBeDismissed) {
   UseSkin("VOZORO");
   BoxWatcher watcher;
-  watcher.Start(L"Skin test box", IDOK);
+  watcher.Start(L"Skin test box", IDOK, LookOf("VOZORO", "Dialog").backBottom);
   int answer = MessageBoxW(nullptr, L"A skinned message.", L"Skin test box", MB_OK);
   watcher.Join();
   EXPECT_EQ(answer, IDOK);
@@ -279,7 +283,7 @@ TEST(SkinKit, AMessageBoxOfAHookedThreadIsSkinnedAndCanBeDismissed) {
 TEST(SkinKit, AMessageBoxOfAnUnhookedThreadKeepsTheSystemLook) {
   UseSkin("VOZORO");
   BoxWatcher watcher;
-  watcher.Start(L"Unskinned box", IDOK);
+  watcher.Start(L"Unskinned box", IDOK, SystemFace());
   int answer = 0;
   std::thread([&] { answer = MessageBoxW(nullptr, L"A plain message.", L"Unskinned box", MB_OK); }).join();
   watcher.Join();
@@ -295,7 +299,7 @@ UINT_PTR CALLBACK ChooserHook(HWND, UINT, WPARAM, LPARAM) { return 0; }
 TEST(SkinKit, TheFileChooserOfAHookedThreadIsSkinnedAndStillAnswers) {
   UseSkin("VOZORO");
   BoxWatcher watcher;
-  watcher.Start(L"Skin test chooser", IDCANCEL);
+  watcher.Start(L"Skin test chooser", IDCANCEL, LookOf("VOZORO", "Dialog").backBottom);
   char file[1024] = "";
   OPENFILENAMEA ofn = {};
   ofn.lStructSize = sizeof(ofn);

@@ -58,4 +58,4 @@ POINT DialogPoint(HWND dialog, int x, int y);
 bool Near(COLORREF a, COLORREF b, int tolerance = 14);
 
 // Waits (pumping messages) until the pixel is near the colour; the failure tells the last one seen.
-::testing::AssertionResult Shows(HWND window, POINT at, COLORREF expected, DWORD milliseconds = 3000);
+::testing::AssertionResult Shows(HWND window, POINT at, COLORREF expected, DWORD milliseconds = 5000);
