@@ -31,7 +31,9 @@ TEST(Capacity, TenThousandAndOnePicksOverTheInputs) {
     // A thousand to a folder: Wine's file creation slows down in large folders.
     char name[32];
     std::snprintf(name, sizeof name, "%02u", i / 1000);
-    if (i % 1000 == 0) ASSERT_TRUE(CreateDirectoryA((dir / name).c_str(), nullptr));
+    if (i % 1000 == 0) {
+      ASSERT_TRUE(CreateDirectoryA((dir / name).c_str(), nullptr));
+    }
     std::snprintf(name, sizeof name, "%02u\\%05u.nds", i / 1000, i);
     paths.push_back(dir / name);
     ASSERT_TRUE(WriteBytes(paths.back(), image));

@@ -63,19 +63,6 @@ protected:
     ClearJobs();
     if (!fullDir.empty()) EmptyFolder(fullDir);
   }
-  std::vector<std::string> FullDirFiles() const {
-    std::vector<std::string> names;
-    WIN32_FIND_DATAA data;
-    const HANDLE find = FindFirstFileA((fullDir + "\\*").c_str(), &data);
-    if (find == INVALID_HANDLE_VALUE) return names;
-    do {
-      if (std::string(data.cFileName) != "." && std::string(data.cFileName) != "..") names.push_back(data.cFileName);
-    } while (FindNextFileA(find, &data));
-    FindClose(find);
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-
   TempDir dir;
   std::string fullDir;
 };
@@ -114,9 +101,11 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   EXPECT_EQ(run.Caption(), "Error");
   EXPECT_NE(run.Text().find(input), std::string::npos) << run.Text();
   EXPECT_NE(run.Text().find(DescribeTrimFault(TrimFault::DiskFull)), std::string::npos) << run.Text();
-  if (c.oldOutput) EXPECT_TRUE(FileHolds(output, old)) << "the old output changed";
+  if (c.oldOutput) {
+    EXPECT_TRUE(FileHolds(output, old)) << "the old output changed";
+  }
   std::sort(expectedFiles.begin(), expectedFiles.end());
-  EXPECT_EQ(FullDirFiles(), expectedFiles) << "a temporary or partial file was left on the full disk";
+  EXPECT_EQ(FilesIn(fullDir), expectedFiles) << "a temporary or partial file was left on the full disk";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DiskFullTest, ::testing::ValuesIn(kCases));

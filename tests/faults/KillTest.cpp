@@ -41,7 +41,9 @@ protected:
   // Every input back to its old image, every output and temporary file gone.
   void Restore() {
     for (const Image& image : images) {
-      if (!FileHolds(image.path, image.bytes)) ASSERT_TRUE(WriteBytes(image.path, image.bytes));
+      if (!FileHolds(image.path, image.bytes)) {
+        ASSERT_TRUE(WriteBytes(image.path, image.bytes));
+      }
       DeleteFileA(MakeTrimOutputName(image.path.c_str()));
     }
     for (const std::string& name : dir.List())

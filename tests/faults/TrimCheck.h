@@ -30,3 +30,5 @@ Bytes FilledGbaImage(size_t dataLength, size_t length, uint8_t fill, uint32_t se
 Bytes KeptBytes(RomKind kind, const Bytes& image);
 // True when the file exists and holds exactly bytes.
 bool FileHolds(const std::string& path, const Bytes& bytes);
+// Names of the files and folders in folder, sorted ("." and ".." left out).
+std::vector<std::string> FilesIn(const std::string& folder);

@@ -53,12 +53,16 @@ protected:
   // The job's own files are as if it had been trimmed.
   void ExpectTrimmed(int i) const {
     EXPECT_TRUE(FileHolds(OutputOf(i), Trimmed(i))) << OutputOf(i);
-    if (GetParam().mode == OutputMode::NewFile) EXPECT_TRUE(FileHolds(paths[i], images[i])) << paths[i];
+    if (GetParam().mode == OutputMode::NewFile) {
+      EXPECT_TRUE(FileHolds(paths[i], images[i])) << paths[i];
+    }
   }
   // The job's files are as they were before the batch.
   void ExpectUntouched(int i) const {
     EXPECT_TRUE(FileHolds(paths[i], images[i])) << paths[i];
-    if (GetParam().mode == OutputMode::NewFile) EXPECT_FALSE(FileExists(OutputOf(i))) << OutputOf(i);
+    if (GetParam().mode == OutputMode::NewFile) {
+      EXPECT_FALSE(FileExists(OutputOf(i))) << OutputOf(i);
+    }
   }
 
   TempDir dir;
@@ -85,7 +89,9 @@ TEST_P(VanishTest, IsReportedAndLosesNoFile) {
       held.reset(new HeldOpen(OutputOf(1)));
       break;
   }
-  if (held) ASSERT_TRUE(held->ok());
+  if (held) {
+    ASSERT_TRUE(held->ok());
+  }
 
   BatchHost host;
   ASSERT_TRUE(host.ok());
