@@ -3,6 +3,7 @@
 //   romtrim_bench trim MODE FOLDER    trims FOLDER's images with the program's batch (MODE newfile|overwrite)
 //   romtrim_bench direct MODE FOLDER  the same trims one by one without the batch, each timed
 //   romtrim_bench stream FOLDER       the New File trims as streams through one small buffer, for comparison
+//   romtrim_bench ops FOLDER          times each small-file operation of an in-place trim
 //   romtrim_bench probe FOLDER NAME KEPT   times each file operation of one trim, one by one
 #include "bench/BenchTrim.h"
 #include "bench/Collection.h"
@@ -34,6 +35,7 @@ int main(int argc, char** argv) {
   if (command == "trim" && argc == 4) return RunBenchTrim(argv[2], argv[3]);
   if (command == "direct" && argc == 4) return RunDirectTrims(argv[2], argv[3]);
   if (command == "stream" && argc == 3) return RunStreamedCollection(argv[2]);
+  if (command == "ops" && argc == 3) return RunSmallFileOps(argv[2]);
   if (command == "probe" && argc == 5) return RunPhaseProbe(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
   std::fprintf(stderr, "usage: romtrim_bench gen FOLDER | trim newfile|overwrite FOLDER | probe FOLDER NAME KEPT\n");
   return 2;

@@ -185,3 +185,61 @@ int RunStreamedCollection(const std::string& folder) {
   std::printf("seconds_streamed=%.6f\n", SecondsBetween(start, PerformanceNow()));
   return ok ? 0 : 1;
 }
+
+namespace {
+
+// Average milliseconds of one call of step over count repetitions.
+template <typename Step>
+void TimeEach(const char* name, int count, Step step) {
+  const LONGLONG start = PerformanceNow();
+  for (int i = 0; i < count; ++i) step(i);
+  std::printf("op_%s_ms=%.4f\n", name, SecondsBetween(start, PerformanceNow()) * 1000 / count);
+}
+
+}  // namespace
+
+int RunSmallFileOps(const std::string& folder) {
+  const std::string path = folder + "\\ops.nds";
+  std::unique_ptr<uint8_t[]> data(new uint8_t[0x200]());
+  HANDLE file = CreateNew(path);
+  WriteChunks(file, data.get(), 0x200, 0x200);
+  CloseHandle(file);
+  const int n = 300;
+  TimeEach("open_close", n, [&](int) { CloseHandle(OpenRead(path)); });
+  TimeEach("open_identity_close", n, [&](int) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    BY_HANDLE_FILE_INFORMATION info;
+    GetFileInformationByHandle(h, &info);
+    CloseHandle(h);
+  });
+  TimeEach("get_attributes", n, [&](int) { GetFileAttributesA(path.c_str()); });
+  TimeEach("find_first_file", n, [&](int) {
+    WIN32_FIND_DATAA found;
+    FindClose(FindFirstFileA(path.c_str(), &found));
+  });
+  TimeEach("set_attributes", n, [&](int) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); });
+  TimeEach("open_set_file_time_close", n, [&](int) {
+    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    FILETIME t;
+    GetSystemTimeAsFileTime(&t);
+    SetFileTime(h, &t, &t, &t);
+    CloseHandle(h);
+  });
+  file = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  TimeEach("set_end_of_file", n, [&](int i) {
+    LARGE_INTEGER at;
+    at.QuadPart = 0x100 + (i % 2) * 0x80;
+    SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+  });
+  TimeEach("set_end_of_file_and_flush", n, [&](int i) {
+    LARGE_INTEGER at;
+    at.QuadPart = 0x100 + (i % 2) * 0x80;
+    SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
+    SetEndOfFile(file);
+    FlushFileBuffers(file);
+  });
+  CloseHandle(file);
+  DeleteFileA(path.c_str());
+  return 0;
+}

@@ -11,3 +11,7 @@ int RunPhaseProbe(const std::string& folder, const std::string& name, uint32_t k
 // lengths from the collection's design), for comparison with the program's way.
 // Prints seconds_streamed=...; the outputs are left as the program would leave them.
 int RunStreamedCollection(const std::string& folder);
+
+// The file operations an in-place trim of a small image makes, each timed on its own
+// (average over a few hundred calls). Prints op_<name>_ms=... lines.
+int RunSmallFileOps(const std::string& folder);

@@ -2,6 +2,8 @@
 // 0 to 0x84 bytes, GBA lengths around every multiple of 1 KiB. Each trim is checked
 // against the plain model of the rules, in both modes.
 #include "TrimCheck.h"
+#include "harness/BatchHost.h"
+#include "trim/TrimResult.h"
 
 #include <gtest/gtest.h>
 
@@ -105,6 +107,51 @@ TEST(BadGbaImages, LengthsAroundEveryMultipleOf1KiB) {
               return;
         }
     }
+}
+
+// Through the batch: the images it refuses are listed with their reasons, the good
+// ones around them are trimmed, and no refused image is touched.
+TEST(BadImagesInABatch, AreListedAndLeftAlone) {
+  TempDir dir;
+  ClearJobs();
+  SetOutputMode(OutputMode::OverWrite);
+  Bytes tooShort = Pattern(0x83, 1);
+  Bytes pastTheEnd = DsImage(0x1000, 0x1001, 0, 2);
+  const Bytes good = PaddedDsImage(0x800, 0x1000, 3);
+  const struct {
+    const char* name;
+    const Bytes& image;
+    const char* reason;
+  } jobs[] = {
+      {"short.nds", tooShort, DescribeTrimFault(TrimFault::TooShort)},
+      {"good1.nds", good, nullptr},
+      {"past.nds", pastTheEnd, DescribeTrimFault(TrimFault::UsedSizePastEnd)},
+      {"good2.nds", good, nullptr},
+  };
+  for (const auto& job : jobs) {
+    ASSERT_TRUE(WriteBytes(dir / job.name, job.image));
+    ASSERT_EQ(AddPickedFile((dir / job.name).c_str()), PickResult::Added);
+  }
+  BatchHost host;
+  ASSERT_TRUE(host.ok());
+  const BatchRun run = host.Run();
+  ASSERT_TRUE(run.ended);
+  EXPECT_EQ(run.Caption(), "Error");
+  for (const auto& job : jobs) {
+    const size_t at = run.Text().find(dir / job.name);
+    if (job.reason) {
+      EXPECT_TRUE(FileHolds(dir / job.name, job.image)) << job.name;
+      ASSERT_NE(at, std::string::npos) << run.Text();
+      const std::string line = run.Text().substr(at, run.Text().find('\n', at) - at);
+      EXPECT_NE(line.find(job.reason), std::string::npos) << line;
+    } else {
+      EXPECT_TRUE(FileHolds(dir / job.name, KeptBytes(RomKind::Nds, job.image))) << job.name;
+      EXPECT_EQ(at, std::string::npos) << run.Text();
+    }
+  }
+  EXPECT_EQ(run.positions.back(), 0);
+  ClearJobs();
+  SetOutputMode(OutputMode::NewFile);
 }
 
 }  // namespace
