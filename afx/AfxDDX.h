@@ -3,7 +3,7 @@
 #include "afx/AfxWnd.h"
 
 class CDataExchange {
-public:
+ public:
   CDataExchange(CWnd* dialog, BOOL saveAndValidate) : m_bSaveAndValidate(saveAndValidate), m_pDlgWnd(dialog) {}
 
   BOOL m_bSaveAndValidate;  // TRUE: controls to data; FALSE: data to controls

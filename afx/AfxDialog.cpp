@@ -64,7 +64,8 @@ INT_PTR CDialog::Dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   LRESULT result = 0;
   bool handled = OnWndMsg(message, wParam, lParam, result);
   // Commands the dialog does not handle go on to the application, as menus' do.
-  if (!handled && message == WM_COMMAND && AfxGetApp()) handled = AfxGetApp()->OnWndMsg(message, wParam, lParam, result);
+  if (!handled && message == WM_COMMAND && AfxGetApp())
+    handled = AfxGetApp()->OnWndMsg(message, wParam, lParam, result);
   const bool passOn = !handled || m_passToDefault;
   m_passToDefault = outerPass;
   return passOn ? FALSE : ResultOf(message, result);

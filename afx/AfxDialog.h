@@ -6,7 +6,7 @@
 #include "afx/AfxWnd.h"
 
 class CDialog : public CWnd {
-public:
+ public:
   // parent null: the dialog is owned by the application's main window, if any.
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
   ~CDialog() override = default;
@@ -21,14 +21,14 @@ public:
   // Runs DoDataExchange: saveAndValidate TRUE reads the controls, FALSE fills them.
   BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
-protected:
+ protected:
   virtual void DoDataExchange(CDataExchange* pDX);
   // Hands the message in hand on to the dialog manager once the handler returns.
   void Default() { m_passToDefault = true; }
 
   DECLARE_MESSAGE_MAP()
 
-private:
+ private:
   static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR Dispatch(UINT message, WPARAM wParam, LPARAM lParam);
   INT_PTR ResultOf(UINT message, LRESULT result) const;

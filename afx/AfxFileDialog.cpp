@@ -1,9 +1,9 @@
 #include "afx/AfxFileDialog.h"
 
+#include <cstring>
+
 #include "afx/AfxCompat.h"
 #include "afx/AfxWinApp.h"
-
-#include <cstring>
 
 namespace {
 

@@ -1,20 +1,22 @@
 #pragma once
 // CFileDialog: the open-file common dialog, Explorer style. The caller may point
 // m_ofn.lpstrFile at a buffer of its own for large multiple selections.
-#include "afx/AfxString.h"
-#include "afx/AfxWnd.h"
-
+#include <windows.h>
+// The Win32 headers below need windows.h first.
 #include <cderr.h>
 #include <commdlg.h>
 
 #include <string>
+
+#include "afx/AfxString.h"
+#include "afx/AfxWnd.h"
 
 // A place in a chooser's selection; null past the last path.
 struct AfxSelectionPosition;
 using POSITION = AfxSelectionPosition*;
 
 class CFileDialog {
-public:
+ public:
   // filter: pairs of "text|pattern|", ended by one more "|". The chooser adds
   // OFN_ENABLEHOOK, OFN_ENABLESIZING and, on Windows 4.0 and later, OFN_EXPLORER.
   CFileDialog(BOOL openFileDialog, const char* defaultExtension = nullptr, const char* fileName = nullptr,
@@ -34,7 +36,7 @@ public:
 
   OPENFILENAMEA m_ofn;
 
-private:
+ private:
   static UINT_PTR CALLBACK HookProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   const char* Selection() const { return m_ofn.lpstrFile; }
 

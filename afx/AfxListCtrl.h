@@ -1,11 +1,13 @@
 #pragma once
-#include "afx/AfxWnd.h"
-
+#include <windows.h>
+// The Win32 headers below need windows.h first.
 #include <commctrl.h>
+
+#include "afx/AfxWnd.h"
 
 // CListCtrl: a SysListView32 control; one SendMessage per method. Texts are ANSI.
 class CListCtrl : public CControlView {
-public:
+ public:
   // A column with format, text, width and sub-item; -1 when it could not be added.
   int InsertColumn(int column, const char* heading, int format, int width, int subItem) const;
   // mask selects which of the style's bits to set to those of style.

@@ -4,7 +4,7 @@
 // CMenu: a view onto a menu that belongs to someone else (here the system menu,
 // which its window owns). Texts are wide so any language survives.
 class CMenu {
-public:
+ public:
   CMenu() = default;
   explicit CMenu(HMENU menu) : m_hMenu(menu) {}
 

@@ -3,7 +3,7 @@
 
 // CPaintDC: owns one BeginPaint/EndPaint pair on a window for its lifetime.
 class CPaintDC {
-public:
+ public:
   explicit CPaintDC(CWnd* window) : m_hWnd(window->GetSafeHwnd()) { m_hDC = ::BeginPaint(m_hWnd, &m_ps); }
   ~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
   CPaintDC(const CPaintDC&) = delete;
@@ -15,6 +15,6 @@ public:
   HDC m_hDC;
   PAINTSTRUCT m_ps = {};
 
-private:
+ private:
   HWND m_hWnd;  // borrowed
 };

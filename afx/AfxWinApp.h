@@ -2,16 +2,16 @@
 // CWinApp: the program's one application object. Built by static construction; the
 // program's WinMain hands over to AfxWinMain, which runs InitInstance and, when that
 // succeeds, the message loop.
-#include "afx/AfxWnd.h"
-
 #include <windows.h>
+
+#include "afx/AfxWnd.h"
 
 #ifndef ID_HELP
 #define ID_HELP 0xE146
 #endif
 
 class CWinApp : public CCmdTarget {
-public:
+ public:
   // appName null: the program has no name of its own to register.
   explicit CWinApp(const char* appName = nullptr);
   ~CWinApp() override;

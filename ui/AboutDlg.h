@@ -4,11 +4,11 @@
 #include "res/resource.h"
 
 class CAboutDlg : public CDialog {
-public:
+ public:
   CAboutDlg() : CDialog(IDD_ABOUTBOX, nullptr) {}
   ~CAboutDlg() override = default;
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange*) override {}
 
   DECLARE_MESSAGE_MAP()

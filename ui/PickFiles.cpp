@@ -10,10 +10,17 @@ const char* const PICK_CAPTION = "Mult-Input";
 
 void CountResult(PickResult result, PickCounts& counts) {
   switch (result) {
-    case PickResult::Added: ++counts.added; break;
-    case PickResult::NotImage: ++counts.notImage; break;
-    case PickResult::TableFull: ++counts.tableFull; break;
-    case PickResult::NotOpened: break;  // skipped without a word, as files in use are
+    case PickResult::Added:
+      ++counts.added;
+      break;
+    case PickResult::NotImage:
+      ++counts.notImage;
+      break;
+    case PickResult::TableFull:
+      ++counts.tableFull;
+      break;
+    case PickResult::NotOpened:
+      break;  // skipped without a word, as files in use are
   }
 }
 
@@ -30,14 +37,13 @@ void TellLeftOut(HWND owner, const PickCounts& counts) {
   CString text;
   if (counts.tableFull) {
     CString line;
-    line.Format("%u of the picked files were left out: at most %u files can be trimmed at once.\n",
-                counts.tableFull, MAX_JOBS);
+    line.Format("%u of the picked files were left out: at most %u files can be trimmed at once.\n", counts.tableFull,
+                MAX_JOBS);
     text += line;
   }
   if (counts.notImage) {
     CString line;
-    line.Format("%u of the picked files were left out: only .nds and .gba images can be trimmed.\n",
-                counts.notImage);
+    line.Format("%u of the picked files were left out: only .nds and .gba images can be trimmed.\n", counts.notImage);
     text += line;
   }
   if (!text.IsEmpty()) MessageBoxA(owner, text, PICK_CAPTION, MB_OK | MB_ICONINFORMATION);

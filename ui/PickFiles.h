@@ -1,9 +1,9 @@
 #pragma once
 // Taking a confirmed chooser selection into the job table, and telling the user
 // what was left out of it.
-#include "afx/AfxFileDialog.h"
-
 #include <cstdint>
+
+#include "afx/AfxFileDialog.h"
 
 // The chooser's result buffer: large enough for thousands of names at once.
 constexpr DWORD SELECT_BUFFER_SIZE = 512000;

@@ -1,11 +1,13 @@
 #include "ui/RomTrimApp.h"
 
+#include <windows.h>
+// The Win32 headers below need windows.h first.
+#include <commctrl.h>
+
 #include "afx/AfxCompat.h"
 #include "afx/AfxInstance.h"
 #include "skin/SkinKit.h"
 #include "ui/RomTrimDlg.h"
-
-#include <commctrl.h>
 
 // Built first of the program's static objects: before the control objects and the job table.
 CRomTrimApp theApp __attribute__((init_priority(1001)));

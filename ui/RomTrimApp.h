@@ -3,7 +3,7 @@
 #include "afx/AfxWinApp.h"
 
 class CRomTrimApp : public CWinApp {
-public:
+ public:
   CRomTrimApp() : CWinApp(nullptr) {}
   ~CRomTrimApp() override = default;
 

@@ -1,5 +1,7 @@
 #include "ui/RomTrimDlg.h"
 
+#include <cstring>
+
 #include "afx/AfxInstance.h"
 #include "afx/AfxLoadString.h"
 #include "afx/AfxMenu.h"
@@ -12,8 +14,6 @@
 #include "ui/JobLists.h"
 #include "ui/MainDlgControls.h"
 #include "ui/PickFiles.h"
-
-#include <cstring>
 
 BEGIN_MESSAGE_MAP(CRomTrimDlg, CDialog)
 ON_WM_SYSCOMMAND()

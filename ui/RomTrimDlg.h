@@ -4,11 +4,11 @@
 #include "afx/AfxDialog.h"
 
 class CRomTrimDlg : public CDialog {
-public:
+ public:
   explicit CRomTrimDlg(CWnd* parent = nullptr);
   ~CRomTrimDlg() override = default;
 
-protected:
+ protected:
   void DoDataExchange(CDataExchange* pDX) override;
   BOOL OnInitDialog() override;
   // A running batch is stopped, and its worker waited for, before the dialog ends.

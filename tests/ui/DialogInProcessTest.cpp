@@ -1,28 +1,30 @@
 // The main dialog run modally inside the test process, where its system menu,
 // icons and bound control objects can be read directly (Wine does not hand those
 // out to other processes).
-#include "afx/AfxInstance.h"
-#include "batch/JobTable.h"
-#include "res/resource.h"
-#include "ui/MainDlgControls.h"
-#include "ui/RomTrimDlg.h"
-
+#include <windows.h>
+// The Win32 headers below need windows.h first.
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "afx/AfxInstance.h"
+#include "batch/JobTable.h"
+#include "res/resource.h"
+#include "ui/MainDlgControls.h"
+#include "ui/RomTrimDlg.h"
+
 namespace {
 
 // Runs probe on the dialog once OnInitDialog has set it up, then ends the dialog.
 class ProbedDialog : public CRomTrimDlg {
-public:
+ public:
   explicit ProbedDialog(std::function<void(ProbedDialog&)> probe) : m_probe(std::move(probe)) {}
   HICON Icon() const { return m_hIcon; }
   HWND Window() const { return m_hWnd; }
 
-protected:
+ protected:
   BOOL OnInitDialog() override {
     const BOOL result = CRomTrimDlg::OnInitDialog();
     m_probe(*this);
@@ -30,7 +32,7 @@ protected:
     return result;
   }
 
-private:
+ private:
   std::function<void(ProbedDialog&)> m_probe;
 };
 
@@ -83,8 +85,11 @@ TEST(MainDialogInProcess, ControlObjectsAreBoundAndTheWindowKnown) {
     const struct {
       const CWnd& object;
       int id;
-    } bindings[] = {{g_Progress, IDC_PROGRESS},  {g_OverWriteRadio, IDC_OVERWRITE}, {g_NewFileRadio, IDC_NEW_FILE},
-                    {g_OutputList, IDC_OUTPUT_LIST}, {g_InputList, IDC_INPUT_LIST}};
+    } bindings[] = {{g_Progress, IDC_PROGRESS},
+                    {g_OverWriteRadio, IDC_OVERWRITE},
+                    {g_NewFileRadio, IDC_NEW_FILE},
+                    {g_OutputList, IDC_OUTPUT_LIST},
+                    {g_InputList, IDC_INPUT_LIST}};
     for (const auto& binding : bindings) {
       EXPECT_NE(binding.object.GetSafeHwnd(), nullptr) << binding.id;
       EXPECT_EQ(binding.object.GetSafeHwnd(), GetDlgItem(d.Window(), binding.id)) << binding.id;

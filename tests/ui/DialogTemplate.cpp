@@ -5,7 +5,7 @@ namespace {
 // Reads the template's little-endian fields in order, WORD- and DWORD-aligned as
 // the format lays them out; any read past the end marks the reader failed.
 class TemplateReader {
-public:
+ public:
   TemplateReader(const void* data, size_t size) : m_data(static_cast<const uint8_t*>(data)), m_size(size) {}
   bool Ok() const { return m_ok; }
 
@@ -44,7 +44,7 @@ public:
   void AlignDword() { m_at = (m_at + 3) & ~static_cast<size_t>(3); }
   void Skip(size_t count) { m_at += count; }
 
-private:
+ private:
   bool Has(size_t count) {
     if (m_at + count > m_size) m_ok = false;
     return m_ok;

@@ -1,17 +1,19 @@
 // RefreshJobLists on real list views, and the taking of a chooser's selection into
 // the job table with what is left out counted.
+#include <windows.h>
+// The Win32 headers below need windows.h first.
+#include <commctrl.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
 #include "afx/AfxFileDialog.h"
 #include "batch/JobTable.h"
 #include "support/TestFiles.h"
 #include "ui/JobLists.h"
 #include "ui/MainDlgControls.h"
 #include "ui/PickFiles.h"
-
-#include <commctrl.h>
-#include <gtest/gtest.h>
-
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -33,7 +35,7 @@ Rows RowsOf(const CListCtrl& list) {
 
 // Two report-view lists in a window of their own, bound to the dialog's list objects.
 class JobLists : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     INITCOMMONCONTROLSEX classes = {sizeof(classes), ICC_LISTVIEW_CLASSES};
     InitCommonControlsEx(&classes);

@@ -1,22 +1,24 @@
 // The real program under Wine and Xvfb: picks in the real chooser, the two lists,
 // the output mode, a batch with its bar and closing box, the About box, and a
 // close while a batch runs.
-#include "UiDriver.h"
-#include "UiImages.h"
-#include "res/resource.h"
-
+#include <windows.h>
+// The Win32 headers below need windows.h first.
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+#include "UiDriver.h"
+#include "UiImages.h"
+#include "res/resource.h"
+
 namespace {
 
 using Rows = std::vector<std::string>;
 
 class MainDialog : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_TRUE(m_program.Started()) << "RomTrim.exe did not start: " << ProgramPath();
     m_main = m_program.MainDialog();
@@ -68,7 +70,9 @@ std::string Quoted(const std::vector<std::string>& names) {
   return typed;
 }
 
-std::string TrimName(const std::string& path) { return path.substr(0, path.size() - 4) + "_Trim" + path.substr(path.size() - 4); }
+std::string TrimName(const std::string& path) {
+  return path.substr(0, path.size() - 4) + "_Trim" + path.substr(path.size() - 4);
+}
 
 // (Wine answers WM_GETICON from another process with 0, so the window icon is not
 // checked here; the About box shows the same icon resource.)
@@ -202,7 +206,8 @@ TEST_F(MainDialog, TrimRomRunsTheBatchWithItsBarAndClosingBox) {
   EXPECT_EQ(MessageBoxText(box), "Trim OK !");
   EXPECT_EQ(ProgressPos(m_main), 100);
   EXPECT_FALSE(TrimRomEnabled()) << "a second batch could start under the first";
-  for (int position : seen) EXPECT_TRUE(position == 0 || position == 33 || position == 66 || position == 100) << position;
+  for (int position : seen)
+    EXPECT_TRUE(position == 0 || position == 33 || position == 66 || position == 100) << position;
 
   Dismiss(box);
   EXPECT_TRUE(WaitFor([&] { return ProgressPos(m_main) == 0 && TrimRomEnabled(); }, 5000));
@@ -211,8 +216,8 @@ TEST_F(MainDialog, TrimRomRunsTheBatchWithItsBarAndClosingBox) {
     EXPECT_TRUE(ReadBytes(image.path, input) && input == image.content) << image.path << " changed";
     EXPECT_TRUE(ReadBytes(TrimName(image.path), output) && output == image.trimmed) << image.path;
   }
-  EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"one.nds", "one_Trim.nds", "three.nds", "three_Trim.nds",
-                                                     "two.gba", "two_Trim.gba"}));
+  EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"one.nds", "one_Trim.nds", "three.nds", "three_Trim.nds", "two.gba",
+                                                    "two_Trim.gba"}));
 }
 
 TEST_F(MainDialog, TrimRomWithNothingPickedRunsAnEmptyBatch) {

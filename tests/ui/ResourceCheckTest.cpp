@@ -1,9 +1,8 @@
 // The built RomTrim.exe's own resources, read back from the file: both dialog
 // templates control by control, the system-menu string, the icon, the version
 // block and the skin, each in language Chinese (PRC).
-#include "DialogTemplate.h"
-#include "res/resource.h"
-
+#include <windows.h>
+// The Win32 headers below need windows.h first.
 #include <commctrl.h>
 #include <gtest/gtest.h>
 #include <winver.h>
@@ -12,6 +11,9 @@
 #include <iterator>
 #include <string>
 #include <vector>
+
+#include "DialogTemplate.h"
+#include "res/resource.h"
 
 namespace {
 
@@ -36,7 +38,7 @@ std::string WindowsPath(std::string path) {
 }
 
 class ProgramResources : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     s_module = LoadLibraryExA(WindowsPath(ROMTRIM_EXE_UNIX_PATH).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   }
@@ -94,9 +96,12 @@ struct ExpectedControl {
 std::wstring ClassName(const TemplateName& name) {
   if (!name.isOrdinal) return name.text;
   switch (name.ordinal) {
-    case 0x80: return L"Button";
-    case 0x82: return L"Static";
-    default: return L"<ordinal " + std::to_wstring(name.ordinal) + L">";
+    case 0x80:
+      return L"Button";
+    case 0x82:
+      return L"Static";
+    default:
+      return L"<ordinal " + std::to_wstring(name.ordinal) + L">";
   }
 }
 
@@ -167,7 +172,8 @@ TEST_F(ProgramResources, AboutBoxTemplate) {
   const TemplateControl& icon = dialog.controls[0];
   EXPECT_TRUE(icon.text.isOrdinal);
   EXPECT_EQ(icon.text.ordinal, IDR_MAINFRAME);
-  const std::wstring rights = VersionString(VersionStrings(Bytes(TYPE_VERSION, MAKEINTRESOURCEW(1))), L"LegalCopyright");
+  const std::wstring rights =
+      VersionString(VersionStrings(Bytes(TYPE_VERSION, MAKEINTRESOURCEW(1))), L"LegalCopyright");
   EXPECT_NE(rights.find(L"2007"), std::wstring::npos);
   const ExpectedControl wanted[] = {
       {IDC_STATIC, L"Static", L"", 11, 17, 20, 20, SS_ICON},
@@ -230,7 +236,8 @@ bool ParseVersionNode(const std::vector<uint8_t>& bytes, size_t at, VersionNode&
   const size_t end = at + length;
   if (length < 6 || end > bytes.size()) return false;
   size_t p = at + 6;
-  while (p + 1 < end && (bytes[p] | bytes[p + 1])) node.key += static_cast<wchar_t>(bytes[p] | bytes[p + 1] << 8), p += 2;
+  while (p + 1 < end && (bytes[p] | bytes[p + 1]))
+    node.key += static_cast<wchar_t>(bytes[p] | bytes[p + 1] << 8), p += 2;
   p = Align4(p + 2);
   const size_t valueBytes = node.type == 1 ? valueLength * 2 : valueLength;
   if (p + valueBytes > end) return false;

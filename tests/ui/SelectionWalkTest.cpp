@@ -1,11 +1,11 @@
 // The walk over an Explorer-style multiple selection, read from a buffer laid out
 // as the chooser leaves it.
-#include "afx/AfxFileDialog.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "afx/AfxFileDialog.h"
 
 namespace {
 
@@ -55,8 +55,8 @@ TEST(SelectionWalk, EmptySelectionHasNoStart) {
 
 TEST(SelectionWalk, ChooserFlagsAndFilter) {
   CFileDialog chooser(TRUE, "*.*", nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY, "*.nds,*.gba|*.nds;*.gba||");
-  EXPECT_EQ(chooser.m_ofn.Flags,
-            static_cast<DWORD>(OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLEHOOK | OFN_ENABLESIZING | OFN_EXPLORER));
+  EXPECT_EQ(chooser.m_ofn.Flags, static_cast<DWORD>(OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY | OFN_ENABLEHOOK |
+                                                    OFN_ENABLESIZING | OFN_EXPLORER));
   EXPECT_NE(chooser.m_ofn.lpfnHook, nullptr);
   // One entry: its text, its pattern, then the double NUL that ends the list.
   const std::string expected("*.nds,*.gba\0*.nds;*.gba\0\0", 26);

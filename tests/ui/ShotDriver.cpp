@@ -2,13 +2,13 @@
 // at each scene until scripts/screenshots.sh has taken its picture:
 // ui_shot_driver <folder for the images> <folder for the hand-over files>
 // At a scene it writes <scene>.ready and goes on once <scene>.done exists.
-#include "UiDriver.h"
-#include "UiImages.h"
-#include "res/resource.h"
-
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#include "UiDriver.h"
+#include "UiImages.h"
+#include "res/resource.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "UiDriver.h"
 
-#include "res/resource.h"
-
 #include <commctrl.h>
+
+#include "res/resource.h"
 
 const char* const MAIN_CAPTION = "Tarsin/Kelvo Trim Tool 1.0 Beta";
 
@@ -41,7 +41,7 @@ BOOL CALLBACK MatchDialog(HWND window, LPARAM param) {
 
 // A block of memory in another process, freed when the object goes.
 class RemoteBlock {
-public:
+ public:
   RemoteBlock(HANDLE process, SIZE_T size)
       : m_process(process), m_address(VirtualAllocEx(process, nullptr, size, MEM_COMMIT, PAGE_READWRITE)) {}
   ~RemoteBlock() {
@@ -57,7 +57,7 @@ public:
     return ReadProcessMemory(m_process, Address() + offset, data, size, nullptr);
   }
 
-private:
+ private:
   HANDLE m_process;
   void* m_address;
 };

@@ -14,7 +14,7 @@ extern const char* const MAIN_CAPTION;
 std::string ProgramPath();
 
 class RunningProgram {
-public:
+ public:
   RunningProgram();
   ~RunningProgram();  // a program still running at the end of a test is ended
   RunningProgram(const RunningProgram&) = delete;
@@ -29,7 +29,7 @@ public:
   // The main dialog, once it is shown; null after UI_WAIT_MS.
   HWND MainDialog() const;
 
-private:
+ private:
   PROCESS_INFORMATION m_process = {};
 };
 

@@ -1,8 +1,8 @@
 #pragma once
 // Small DS and GBA images for the window tests, and what trimming leaves of them.
-#include "support/TestFiles.h"
-
 #include <string>
+
+#include "support/TestFiles.h"
 
 struct TestImage {
   std::string path;
