@@ -11,8 +11,6 @@ cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw3
 cmake --build "$build" -j "$(nproc)" --target romtrim
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-
 if [ -z "${DISPLAY:-}" ]; then
   display=80
   while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
@@ -21,5 +19,10 @@ if [ -z "${DISPLAY:-}" ]; then
   trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
   export DISPLAY=":$display"
   echo "No display: the program runs on Xvfb $DISPLAY (take a look with: import -display $DISPLAY -window root shot.png)"
+fi
+# The prefix after the display: its desktop process keeps the display it started with.
+if [ ! -f "$WINEPREFIX/system.reg" ]; then
+  wineboot -i >/dev/null 2>&1
+  bash "$here/scripts/wine-fonts.sh"
 fi
 wine "$build/RomTrim.exe"

@@ -6,26 +6,14 @@ here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-shots}
 case "$build" in /*) ;; *) build=$PWD/$build ;; esac
 
-if [ "$(id -u)" -eq 0 ]; then
-  bash "$here/scripts/setup.sh"
-  # The About box's Chinese texts need a font that has the characters.
-  dpkg-query -W -f='${Status}' fonts-wqy-microhei 2>/dev/null | grep -q 'install ok installed' ||
-    DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends fonts-wqy-microhei >/dev/null
-fi
+[ "$(id -u)" -eq 0 ] && bash "$here/scripts/setup.sh"
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DROMTRIM_WINEPREFIX="$build/wineprefix" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target romtrim ui_shot_driver >/dev/null
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-# Chinese texts in a font that has their characters, on a system whose code page is not Chinese.
-for face in "宋体" SimSun; do
-  wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
-done
-for face in Tahoma "MS Sans Serif" "Microsoft Sans Serif"; do
-  wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontLink\SystemLink' /v "$face" \
-    /t REG_MULTI_SZ /d "wqy-microhei.ttc,WenQuanYi Micro Hei" /f >/dev/null 2>&1 || true
-done
+bash "$here/scripts/wine-fonts.sh"
 
 display=70
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
