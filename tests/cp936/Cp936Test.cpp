@@ -40,25 +40,12 @@ class Cp936Test : public ::testing::Test {
   void TearDown() override { ClearJobs(); }
 
   std::string In(const std::string& name) const { return folder + "\\" + name; }
-  std::vector<std::string> Names() const;
+  std::vector<std::string> Names() const { return ::ListFolder(folder); }
 
   TempDir dir;
   std::string folder;
 };
 
-std::vector<std::string> Cp936Test::Names() const {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = data.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 bool Holds(const std::string& path, const Bytes& expected) {
   Bytes actual;

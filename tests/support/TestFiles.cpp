@@ -35,10 +35,12 @@ TempDir::~TempDir() {
   if (!m_path.empty()) RemoveTree(m_path);
 }
 
-std::vector<std::string> TempDir::List() const {
+std::vector<std::string> TempDir::List() const { return ListFolder(m_path); }
+
+std::vector<std::string> ListFolder(const std::string& folder) {
   std::vector<std::string> names;
   WIN32_FIND_DATAA data;
-  const HANDLE find = FindFirstFileA((m_path + "\\*").c_str(), &data);
+  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
   if (find == INVALID_HANDLE_VALUE) return names;
   do {
     const std::string name = data.cFileName;

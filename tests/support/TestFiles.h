@@ -29,6 +29,8 @@ private:
 };
 
 void RemoveTree(const std::string& path);
+// Names of the files and folders in a folder, sorted.
+std::vector<std::string> ListFolder(const std::string& folder);
 
 // Deterministic bytes that are neither 0x00 nor 0xFF fill.
 Bytes Pattern(size_t length, uint32_t seed = 1);

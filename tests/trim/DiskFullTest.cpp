@@ -21,7 +21,7 @@ class DiskFullTest : public ::testing::Test {
     if (!folder.empty()) RemoveTree(folder);
   }
   std::string On(const std::string& name) const { return folder + "\\" + name; }
-  std::vector<std::string> ListFolder() const;
+  std::vector<std::string> ListFolder() const { return ::ListFolder(folder); }
   // Fills what is left of the disk.
   void FillTheDisk() const;
 
@@ -29,19 +29,6 @@ class DiskFullTest : public ::testing::Test {
   std::string folder;
 };
 
-std::vector<std::string> DiskFullTest::ListFolder() const {
-  std::vector<std::string> names;
-  WIN32_FIND_DATAA data;
-  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    const std::string name = data.cFileName;
-    if (name != "." && name != "..") names.push_back(name);
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
-}
 
 void DiskFullTest::FillTheDisk() const {
   const HANDLE file = CreateFileA(On("filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
