@@ -7,6 +7,7 @@
 # in the same run, prints the ratios, the throughput and the peak memory, and removes
 # the collection again. Not part of the test run.
 set -euo pipefail
+trap 'echo "bench: stopped by a failure at line $LINENO" >&2' ERR
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=${1:-$here/build-bench}
@@ -38,15 +39,26 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# A display of our own; another run may take the same number at the same moment.
+start_display() {
+  local display=90
+  while :; do
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ]; then break; fi
+    display=$((display + 1))
+  done
+  export DISPLAY=":$display"
+}
+# The display first: Wine's desktop process, started with the prefix, keeps the one it saw.
+start_display
+
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
-wineserver -p >/dev/null 2>&1
-wineboot >/dev/null 2>&1 </dev/null
-display=90
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+# A server already running for this prefix is no failure.
+wineserver -p >/dev/null 2>&1 || true
+wineboot >/dev/null 2>&1 </dev/null || true
 
 winpath() { echo "Z:${1//\//\\}"; }
 now() { date +%s.%N; }
@@ -156,6 +168,8 @@ done
 # The largest image once more, operation by operation, to see where the time goes.
 largest_name=$(for n in "${names[@]}"; do echo "${length[$n]} $n"; done | sort -n | tail -1 | cut -d' ' -f2)
 wine "$bench_exe" probe "$(winpath "$set")" "$largest_name" "${kept[$largest_name]}" | tr -d '\r' >"$results/probe"
+# And the small-file calls an in-place trim makes, one kind at a time.
+wine "$bench_exe" ops "$(winpath "$set")" | tr -d '\r' >"$results/ops"
 
 stats() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f %.3f", m, v[1], v[NR] }'; }
 series() { # key file-prefix
@@ -202,6 +216,8 @@ med() { stats | cut -d' ' -f1; }
   echo
   echo "Operation by operation, on the largest image ($largest_name):"
   sed 's/^phase_//; s/=/ /' "$results/probe" | awk '{ printf "  %-36s %s s\n", $1, $2 }'
+  echo "Small-file calls (average of 300, ms each):"
+  sed 's/^op_//; s/_ms=/ /' "$results/ops" | awk '{ printf "  %-36s %s ms\n", $1, $2 }'
 } | tee "$build/bench-results.txt"
 echo
 echo "bench: results also in $build/bench-results.txt"
