@@ -5,13 +5,13 @@
 //   romtrim_bench stream FOLDER       the New File trims as streams through one small buffer, for comparison
 //   romtrim_bench ops FOLDER          times each small-file operation of an in-place trim
 //   romtrim_bench probe FOLDER NAME KEPT   times each file operation of one trim, one by one
-#include "bench/BenchTrim.h"
-#include "bench/Collection.h"
-#include "bench/PhaseProbe.h"
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include "bench/BenchTrim.h"
+#include "bench/Collection.h"
+#include "bench/PhaseProbe.h"
 
 namespace {
 

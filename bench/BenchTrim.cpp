@@ -1,15 +1,15 @@
 #include "bench/BenchTrim.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
 #include "batch/JobTable.h"
 #include "bench/Memory.h"
 #include "harness/BatchHost.h"
 #include "trim/GbaTrim.h"
 #include "trim/NdsTrim.h"
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <vector>
 
 namespace {
 
@@ -41,9 +41,9 @@ uint32_t PickAll(const std::string& folder, OutputMode mode) {
 
 void PrintMemory(const char* prefix, const MemorySample& m) {
   std::printf("%s_working_set=%llu\n%s_peak_working_set=%llu\n%s_pagefile=%llu\n%s_peak_pagefile=%llu\n", prefix,
-              static_cast<unsigned long long>(m.workingSet), prefix,
-              static_cast<unsigned long long>(m.peakWorkingSet), prefix, static_cast<unsigned long long>(m.pagefile),
-              prefix, static_cast<unsigned long long>(m.peakPagefile));
+              static_cast<unsigned long long>(m.workingSet), prefix, static_cast<unsigned long long>(m.peakWorkingSet),
+              prefix, static_cast<unsigned long long>(m.pagefile), prefix,
+              static_cast<unsigned long long>(m.peakPagefile));
   std::printf("%s_unix_rss=%llu\n%s_unix_peak_rss=%llu\n", prefix, static_cast<unsigned long long>(m.unixRss), prefix,
               static_cast<unsigned long long>(m.unixPeakRss));
 }

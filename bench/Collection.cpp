@@ -35,7 +35,7 @@ ImageSpec Gba(const char* name, uint32_t mib, uint32_t dataBytes, uint8_t fill) 
 
 // Image content that is neither fill byte: a fast xorshift stream.
 class DataStream {
-public:
+ public:
   explicit DataStream(uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ull + 1) {}
   void Fill(uint8_t* out, size_t count) {
     for (size_t i = 0; i + 8 <= count; i += 8) {
@@ -47,7 +47,7 @@ public:
     for (size_t i = count & ~size_t{7}; i < count; ++i) out[i] = 0x5A;
   }
 
-private:
+ private:
   uint64_t m_state;
 };
 
@@ -80,26 +80,20 @@ void MakeChunk(const ImageSpec& spec, DataStream& data, uint32_t offset, uint8_t
 
 std::vector<ImageSpec> BenchCollection() {
   return {
-      Nds("01_ds_032_95_dlp.nds", 32, 95, true),
-      Nds("02_ds_064_40.nds", 64, 40, false),
-      Nds("03_ds_064_70_dlp.nds", 64, 70, true),
-      Nds("04_ds_128_55.nds", 128, 55, false),
-      Dsi("05_dsi_128_50_75.nds", 128, 50, 75),
-      Nds("06_ds_128_85.nds", 128, 85, false),
-      Nds("07_ds_256_60_dlp.nds", 256, 60, true),
-      Nds("08_ds_256_90.nds", 256, 90, false),
-      Gba("09_gba_04_ff.gba", 4, 3000000, 0xFF),
-      Gba("10_gba_08_00.gba", 8, 5767177, 0x00),
-      Gba("11_gba_16_ff.gba", 16, 10066331, 0xFF),
-      Gba("12_gba_16_00.gba", 16, 7549747, 0x00),
-      Gba("13_gba_32_ff.gba", 32, 23488101, 0xFF),
-      Gba("14_gba_32_00.gba", 32, 28521267, 0x00),
+      Nds("01_ds_032_95_dlp.nds", 32, 95, true),   Nds("02_ds_064_40.nds", 64, 40, false),
+      Nds("03_ds_064_70_dlp.nds", 64, 70, true),   Nds("04_ds_128_55.nds", 128, 55, false),
+      Dsi("05_dsi_128_50_75.nds", 128, 50, 75),    Nds("06_ds_128_85.nds", 128, 85, false),
+      Nds("07_ds_256_60_dlp.nds", 256, 60, true),  Nds("08_ds_256_90.nds", 256, 90, false),
+      Gba("09_gba_04_ff.gba", 4, 3000000, 0xFF),   Gba("10_gba_08_00.gba", 8, 5767177, 0x00),
+      Gba("11_gba_16_ff.gba", 16, 10066331, 0xFF), Gba("12_gba_16_00.gba", 16, 7549747, 0x00),
+      Gba("13_gba_32_ff.gba", 32, 23488101, 0xFF), Gba("14_gba_32_00.gba", 32, 28521267, 0x00),
   };
 }
 
 bool WriteImage(const std::string& folder, const ImageSpec& spec) {
   const std::string path = folder + "\\" + spec.name;
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[CHUNK]);
   DataStream data(spec.length ^ spec.dataLength);

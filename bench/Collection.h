@@ -9,15 +9,15 @@
 enum class ImageKind { Nds, Gba };
 
 struct ImageSpec {
-  std::string name;      // file name; the names sort in table order
+  std::string name;  // file name; the names sort in table order
   ImageKind kind;
-  uint32_t length;       // bytes in the file
-  uint32_t dataLength;   // bytes before the fill
-  uint32_t usedSize;     // DS: the header's used size at 0x80
-  uint8_t unitCode;      // DS: 0 for DS, 2 for DSi-enhanced
-  bool downloadPlay;     // DS: a 0x88-byte signature follows the used size
-  uint8_t fill;          // the padding byte
-  uint32_t kept;         // the length a correct trim leaves
+  uint32_t length;      // bytes in the file
+  uint32_t dataLength;  // bytes before the fill
+  uint32_t usedSize;    // DS: the header's used size at 0x80
+  uint8_t unitCode;     // DS: 0 for DS, 2 for DSi-enhanced
+  bool downloadPlay;    // DS: a 0x88-byte signature follows the used size
+  uint8_t fill;         // the padding byte
+  uint32_t kept;        // the length a correct trim leaves
 };
 
 std::vector<ImageSpec> BenchCollection();

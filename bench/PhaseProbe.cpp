@@ -1,23 +1,23 @@
 #include "bench/PhaseProbe.h"
 
-#include "bench/Collection.h"
-#include "harness/BatchHost.h"
-
 #include <windows.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
+#include "bench/Collection.h"
+#include "harness/BatchHost.h"
+
 namespace {
 
 // Prints how long the step took and passes its result on.
 class PhaseClock {
-public:
+ public:
   explicit PhaseClock(const char* name) : m_name(name), m_start(PerformanceNow()) {}
   ~PhaseClock() { std::printf("phase_%s=%.6f\n", m_name, SecondsBetween(m_start, PerformanceNow())); }
 
-private:
+ private:
   const char* m_name;
   LONGLONG m_start;
 };
@@ -151,7 +151,9 @@ int RunPhaseProbe(const std::string& folder, const std::string& name, uint32_t k
 
 namespace {
 
-std::string TrimmedName(const std::string& path) { return path.substr(0, path.size() - 4) + "_Trim" + path.substr(path.size() - 4); }
+std::string TrimmedName(const std::string& path) {
+  return path.substr(0, path.size() - 4) + "_Trim" + path.substr(path.size() - 4);
+}
 
 // One New File trim done as a stream: the kept bytes through one small buffer into a
 // flushed temporary file, moved over the output. False on any failure.
@@ -181,7 +183,8 @@ int RunStreamedCollection(const std::string& folder) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
   const LONGLONG start = PerformanceNow();
   bool ok = true;
-  for (const ImageSpec& spec : BenchCollection()) ok = StreamOne(folder + "\\" + spec.name, folder, spec.kept, buffer.get(), size) && ok;
+  for (const ImageSpec& spec : BenchCollection())
+    ok = StreamOne(folder + "\\" + spec.name, folder, spec.kept, buffer.get(), size) && ok;
   std::printf("seconds_streamed=%.6f\n", SecondsBetween(start, PerformanceNow()));
   return ok ? 0 : 1;
 }
@@ -207,7 +210,8 @@ int RunSmallFileOps(const std::string& folder) {
   const int n = 300;
   TimeEach("open_close", n, [&](int) { CloseHandle(OpenRead(path)); });
   TimeEach("open_identity_close", n, [&](int) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0, nullptr);
     BY_HANDLE_FILE_INFORMATION info;
     GetFileInformationByHandle(h, &info);
     CloseHandle(h);
@@ -219,7 +223,8 @@ int RunSmallFileOps(const std::string& folder) {
   });
   TimeEach("set_attributes", n, [&](int) { SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL); });
   TimeEach("open_set_file_time_close", n, [&](int) {
-    const HANDLE h = CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    const HANDLE h =
+        CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     FILETIME t;
     GetSystemTimeAsFileTime(&t);
     SetFileTime(h, &t, &t, &t);

@@ -1,11 +1,11 @@
 // Images that lie or end early: every DS used size around a small file, files of
 // 0 to 0x84 bytes, GBA lengths around every multiple of 1 KiB. Each trim is checked
 // against the plain model of the rules, in both modes.
+#include <gtest/gtest.h>
+
 #include "TrimCheck.h"
 #include "harness/BatchHost.h"
 #include "trim/TrimResult.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -29,11 +29,13 @@ TEST(BadDsImages, EveryUsedSizeFromZeroToPastTheEnd) {
   const size_t length = 0x300;
   for (TrimMode mode : kModes)
     for (uint32_t used = 0; used <= length + 0x10; ++used)
-      if (!budget.Spend(TrimMatchesModel(dir, RomKind::Nds, mode, DsImage(length, used, 0, used), Label("used", used, length, mode))))
+      if (!budget.Spend(TrimMatchesModel(dir, RomKind::Nds, mode, DsImage(length, used, 0, used),
+                                         Label("used", used, length, mode))))
         return;
   for (uint32_t used : {0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu})
     for (TrimMode mode : kModes)
-      EXPECT_TRUE(TrimMatchesModel(dir, RomKind::Nds, mode, DsImage(length, used, 0, 7), Label("used", used, length, mode)));
+      EXPECT_TRUE(
+          TrimMatchesModel(dir, RomKind::Nds, mode, DsImage(length, used, 0, 7), Label("used", used, length, mode)));
 }
 
 // A signature "ac" right after every used size near the end: it is kept only when all
@@ -80,11 +82,13 @@ TEST(BadImages, FilesOfZeroTo0x84Bytes) {
   FailureBudget budget;
   for (TrimMode mode : kModes)
     for (size_t length = 0; length <= 0x84; ++length) {
-      if (!budget.Spend(TrimMatchesModel(dir, RomKind::Nds, mode, DsImage(length, 0x10, 0, 3), Label("DS of", length, 0, mode))))
+      if (!budget.Spend(
+              TrimMatchesModel(dir, RomKind::Nds, mode, DsImage(length, 0x10, 0, 3), Label("DS of", length, 0, mode))))
         return;
       Bytes fill(length, 0xFF);
       if (!budget.Spend(TrimMatchesModel(dir, RomKind::Gba, mode, fill, Label("GBA of", length, 0xFF, mode)))) return;
-      if (!budget.Spend(TrimMatchesModel(dir, RomKind::Gba, mode, Pattern(length, 5), Label("GBA of", length, 1, mode))))
+      if (!budget.Spend(
+              TrimMatchesModel(dir, RomKind::Gba, mode, Pattern(length, 5), Label("GBA of", length, 1, mode))))
         return;
     }
 }
@@ -98,12 +102,14 @@ TEST(BadGbaImages, LengthsAroundEveryMultipleOf1KiB) {
     for (int d = -2; d <= 2; ++d) {
       const size_t length = k * 1024 + d;
       for (uint8_t fill : {0xFF, 0x00})
-        for (size_t dataEnd : {size_t{1}, size_t{1023}, size_t{1024}, size_t{1025}, length - 1024, length - 1, length}) {
+        for (size_t dataEnd :
+             {size_t{1}, size_t{1023}, size_t{1024}, size_t{1025}, length - 1024, length - 1, length}) {
           if (dataEnd > length) continue;
           Bytes image = Pattern(length, static_cast<uint32_t>(dataEnd));
           std::fill(image.begin() + static_cast<long>(dataEnd), image.end(), fill);
           for (TrimMode mode : kModes)
-            if (!budget.Spend(TrimMatchesModel(dir, RomKind::Gba, mode, image, Label("GBA data to", dataEnd, length, mode))))
+            if (!budget.Spend(
+                    TrimMatchesModel(dir, RomKind::Gba, mode, image, Label("GBA data to", dataEnd, length, mode))))
               return;
         }
     }

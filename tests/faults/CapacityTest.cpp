@@ -1,12 +1,12 @@
 // More picks than the table holds: 10001 picked files. The table takes 10000 and
 // refuses the next, telling the caller; the batch trims all 10000 and leaves the one
 // refused file as it was.
-#include "TrimCheck.h"
-#include "harness/BatchHost.h"
-
 #include <gtest/gtest.h>
 
 #include <cstdio>
+
+#include "TrimCheck.h"
+#include "harness/BatchHost.h"
 
 namespace {
 

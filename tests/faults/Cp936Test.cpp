@@ -1,12 +1,12 @@
 // Double-byte names under the Chinese ANSI code page (936, GBK): folders and names
 // with characters whose second byte is "\" (0x5C), trimmed in both modes through
 // the batch; and a failure listed by its double-byte name.
-#include "TrimCheck.h"
-#include "harness/BatchHost.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "TrimCheck.h"
+#include "harness/BatchHost.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ const NameCase kNames[] = {
 };
 
 class Cp936Test : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8";
     folder = dir / (std::string(kGames) + kTrailBackslash);

@@ -2,14 +2,14 @@
 // tmpfs that the test run offers as ROMTRIM_FULL_DIR. The input (on the normal disk)
 // and any old output stay as they were, no temporary file is left on the full disk,
 // and the batch's closing box says the disk is full.
-#include "TrimCheck.h"
-#include "harness/BatchHost.h"
-#include "trim/TrimResult.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
+
+#include "TrimCheck.h"
+#include "harness/BatchHost.h"
+#include "trim/TrimResult.h"
 
 namespace {
 
@@ -50,7 +50,7 @@ void EmptyFolder(const std::string& folder) {
 }
 
 class DiskFullTest : public ::testing::TestWithParam<FullDiskCase> {
-protected:
+ protected:
   void SetUp() override {
     const char* full = std::getenv("ROMTRIM_FULL_DIR");
     if (!full || !*full) GTEST_SKIP() << "ROMTRIM_FULL_DIR names no small full disk";

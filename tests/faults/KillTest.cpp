@@ -2,11 +2,11 @@
 // them one after the other and is ended by TerminateProcess at a range of moments.
 // Afterwards every input is its old image or its trimmed image, byte for byte, and a
 // new output is either absent or whole.
-#include "TrimCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <iostream>
+
+#include "TrimCheck.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ std::string VictimPath() {
 }
 
 class KillTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     Add("a.nds", RomKind::Nds, PaddedDsImage(30 * MIB + 0x2A4, 48 * MIB, 1));
     Add("b.gba", RomKind::Gba, FilledGbaImage(14 * MIB + 77, 24 * MIB, 0xFF, 2));

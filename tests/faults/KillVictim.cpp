@@ -2,13 +2,13 @@
 // after the other, over each input or into its "_Trim" file, and sets the named event
 // just before the first trim.
 //   fault_victim EVENT overwrite|newfile IMAGE...
-#include "batch/JobTable.h"
-#include "trim/GbaTrim.h"
-#include "trim/NdsTrim.h"
-
 #include <windows.h>
 
 #include <string>
+
+#include "batch/JobTable.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;

@@ -2,12 +2,12 @@
 // bytes, trimmed over themselves and into "_Trim" files whose paths may pass the
 // limit. Each job is either trimmed exactly or reported with its input untouched and
 // no output; nothing else appears in the folder.
-#include "TrimCheck.h"
-#include "harness/BatchHost.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
+
+#include "TrimCheck.h"
+#include "harness/BatchHost.h"
 
 namespace {
 
@@ -23,12 +23,15 @@ struct LongJob {
 // The ANSI calls stop at MAX_PATH; an output past it is read by its wide name.
 std::wstring WidePath(const std::string& path) {
   std::wstring wide(path.size() + 1, L'\0');
-  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()))) - 1);
+  wide.resize(
+      static_cast<size_t>(MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()))) -
+      1);
   return L"\\\\?\\" + wide;
 }
 
 bool LongFileHolds(const std::string& path, const Bytes& bytes) {
-  const HANDLE file = CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  const HANDLE file =
+      CreateFileW(WidePath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   Bytes actual(bytes.size() + 1);
   DWORD got = 0;
@@ -37,7 +40,9 @@ bool LongFileHolds(const std::string& path, const Bytes& bytes) {
   return read && got == bytes.size() && std::equal(bytes.begin(), bytes.end(), actual.begin());
 }
 
-bool LongFileExists(const std::string& path) { return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool LongFileExists(const std::string& path) {
+  return GetFileAttributesW(WidePath(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
 
 // A folder under root whose own path is length bytes long.
 std::string FolderOfLength(const std::string& root, size_t length) {
@@ -49,7 +54,7 @@ std::string FolderOfLength(const std::string& root, size_t length) {
 }
 
 class LongPathTest : public ::testing::Test {
-protected:
+ protected:
   void TearDown() override { ClearJobs(); }
 
   // Jobs of one kind: for each length, one over its input ("o...") and one into a new file ("n...").
@@ -119,7 +124,8 @@ TEST_F(LongPathTest, GbaJobsAreTrimmedOrListed) {
   ASSERT_EQ(run.boxes.size(), 1u);
   for (const LongJob& job : jobs) {
     if (Trimmed(job)) continue;
-    EXPECT_NE(run.Text().find(job.input), std::string::npos) << job.input.size() << "-byte job neither trimmed nor listed";
+    EXPECT_NE(run.Text().find(job.input), std::string::npos)
+        << job.input.size() << "-byte job neither trimmed nor listed";
     ExpectLeftAlone(job);
   }
   ExpectNoStrayFiles(jobs);

@@ -1,11 +1,11 @@
 // A few thousand generated small images of both kinds, trimmed in both modes, each
 // checked against the plain model of the rules. The seed is fixed: a failure names
 // its case and comes back on every run.
-#include "TrimCheck.h"
-
 #include <gtest/gtest.h>
 
 #include <random>
+
+#include "TrimCheck.h"
 
 namespace {
 
@@ -40,7 +40,8 @@ Bytes RandomDsImage(std::mt19937& rng) {
 // Data, then up to two runs of fill of either kind, maybe one stray byte in them.
 Bytes RandomGbaImage(std::mt19937& rng) {
   const uint32_t blocks = Below(rng, 10);
-  const uint32_t length = Below(rng, 8) == 0 ? Below(rng, 0x200) : blocks * 1024 + (Below(rng, 2) ? 0 : Below(rng, 1024));
+  const uint32_t length =
+      Below(rng, 8) == 0 ? Below(rng, 0x200) : blocks * 1024 + (Below(rng, 2) ? 0 : Below(rng, 1024));
   Bytes image = Pattern(length, rng());
   const uint8_t first = OneOf<uint8_t>(rng, {0xFF, 0x00});
   const uint32_t cut1 = Below(rng, length + 1);

@@ -1,16 +1,18 @@
 #include "TrimCheck.h"
 
-#include "harness/RuleModel.h"
-#include "trim/GbaTrim.h"
-#include "trim/NdsTrim.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
+#include "harness/RuleModel.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
+
 namespace {
 
-Bytes Prefix(const Bytes& image, size_t length) { return Bytes(image.begin(), image.begin() + static_cast<long>(length)); }
+Bytes Prefix(const Bytes& image, size_t length) {
+  return Bytes(image.begin(), image.begin() + static_cast<long>(length));
+}
 
 bool HasBytes(const std::string& path, const Bytes& expected, const std::string& what) {
   Bytes actual;

@@ -2,10 +2,10 @@
 // One image trimmed by the program's rule on real files, and every file checked
 // against the plain model of the rules: the output's bytes, the input, and that the
 // folder holds nothing else (no temporary file left behind).
+#include <string>
+
 #include "batch/JobTable.h"
 #include "support/TestFiles.h"
-
-#include <string>
 
 enum class TrimMode { NewFile, OverWrite };
 
@@ -15,10 +15,10 @@ bool TrimMatchesModel(const TempDir& dir, RomKind kind, TrimMode mode, const Byt
 // Runs check over a sweep and stops after a few failing cases, so one broken rule
 // does not flood the log.
 class FailureBudget {
-public:
+ public:
   bool Spend(bool ok) { return ok || ++m_failures < 5; }
 
-private:
+ private:
   int m_failures = 0;
 };
 

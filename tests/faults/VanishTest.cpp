@@ -1,10 +1,10 @@
 // Files that change under the batch between the pick and the trim: the input gone or
 // held open by another program, the output's folder gone, the output held open. The
 // batch ends or goes on as the program's rules say, tells the user, and loses nothing.
+#include <gtest/gtest.h>
+
 #include "TrimCheck.h"
 #include "harness/BatchHost.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -33,7 +33,7 @@ const VanishCase kCases[] = {
 };
 
 class VanishTest : public ::testing::TestWithParam<VanishCase> {
-protected:
+ protected:
   void SetUp() override {
     ClearJobs();
     SetOutputMode(GetParam().mode);
@@ -75,8 +75,12 @@ TEST_P(VanishTest, IsReportedAndLosesNoFile) {
   const Bytes oldOutput = Pattern(100, 9);
   std::unique_ptr<HeldOpen> held;
   switch (c.fault) {
-    case Fault::InputDeleted: ASSERT_TRUE(DeleteFileA(paths[1].c_str())); break;
-    case Fault::InputLocked: held.reset(new HeldOpen(paths[1])); break;
+    case Fault::InputDeleted:
+      ASSERT_TRUE(DeleteFileA(paths[1].c_str()));
+      break;
+    case Fault::InputLocked:
+      held.reset(new HeldOpen(paths[1]));
+      break;
     case Fault::OutputFolderGone: {
       const std::string gone = dir / "gone";
       ASSERT_TRUE(CreateDirectoryA(gone.c_str(), nullptr));

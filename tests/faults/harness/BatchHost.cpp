@@ -1,9 +1,9 @@
 #include "harness/BatchHost.h"
 
+#include <commctrl.h>
+
 #include "batch/BatchRunner.h"
 #include "ui/MainDlgControls.h"
-
-#include <commctrl.h>
 
 namespace {
 
@@ -50,8 +50,8 @@ BatchHost::BatchHost() {
   INITCOMMONCONTROLSEX controls = {sizeof controls, ICC_PROGRESS_CLASS};
   InitCommonControlsEx(&controls);
   if (!RegisterHostClass(DialogProc)) return;
-  m_dialog = CreateWindowExA(0, kHostClass, "RomTrim batch host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 120, nullptr,
-                             nullptr, GetModuleHandleA(nullptr), nullptr);
+  m_dialog = CreateWindowExA(0, kHostClass, "RomTrim batch host", WS_OVERLAPPEDWINDOW, 0, 0, 400, 120, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
   if (!m_dialog) return;
   m_progress = CreateWindowExA(0, PROGRESS_CLASSA, "", WS_CHILD | WS_VISIBLE, 10, 10, 360, 20, m_dialog, nullptr,
                                GetModuleHandleA(nullptr), nullptr);

@@ -2,21 +2,21 @@
 // Runs the program's own batch as the main dialog does: a real top-level window stands
 // in for the dialog (g_hMainDlg), a real progress bar is bound to g_Progress, and a
 // BoxCatcher reads and dismisses the worker's message boxes.
-#include "afx/AfxWnd.h"
-#include "harness/BoxCatcher.h"
-
 #include <windows.h>
 
 #include <string>
 #include <vector>
 
+#include "afx/AfxWnd.h"
+#include "harness/BoxCatcher.h"
+
 struct BatchRun {
   bool started = false;
-  bool ended = false;          // WM_TRIM_BATCH_ENDED arrived before the time-out
+  bool ended = false;  // WM_TRIM_BATCH_ENDED arrived before the time-out
   std::vector<ShownBox> boxes;
   std::vector<int> positions;  // every PBM_SETPOS the bar received, in order
   double secondsToFirstBox = 0;
-  double secondsToEnd = 0;     // StartTrimBatch to the end message
+  double secondsToEnd = 0;  // StartTrimBatch to the end message
 
   // The one closing box's caption and text, or "" when there was not exactly one.
   std::string Caption() const { return boxes.size() == 1 ? boxes[0].caption : ""; }
@@ -24,7 +24,7 @@ struct BatchRun {
 };
 
 class BatchHost {
-public:
+ public:
   BatchHost();
   ~BatchHost();
   BatchHost(const BatchHost&) = delete;
@@ -35,7 +35,7 @@ public:
   // until the batch has ended (or timeoutMs has passed).
   BatchRun Run(DWORD timeoutMs = 300000, DWORD pollMs = 1);
 
-private:
+ private:
   static LRESULT CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ProgressProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   bool PumpUntilEnded(DWORD timeoutMs);

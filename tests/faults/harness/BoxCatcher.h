@@ -15,7 +15,7 @@ struct ShownBox {
 };
 
 class BoxCatcher {
-public:
+ public:
   // Watches for boxes owned by owner, polling every pollMs milliseconds.
   explicit BoxCatcher(HWND owner, DWORD pollMs = 1);
   ~BoxCatcher();
@@ -25,7 +25,7 @@ public:
   bool ok() const { return m_thread != nullptr; }
   std::vector<ShownBox> Boxes() const;
 
-private:
+ private:
   static DWORD WINAPI Entry(LPVOID self);
   void Watch();
   HWND FindBox() const;
