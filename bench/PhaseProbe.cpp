@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "bench/Collection.h"
@@ -67,6 +68,14 @@ void ProbeNewFile(const std::string& input, const std::string& temp, const std::
   {
     PhaseClock clock("newfile_read_whole");
     ReadChunks(in, buffer.get(), static_cast<uint32_t>(size.QuadPart), 64u << 20);
+  }
+  {
+    // The same read into a buffer whose pages were written once before (one fault per page).
+    std::unique_ptr<uint8_t[]> touched(new uint8_t[static_cast<size_t>(size.QuadPart)]);
+    PhaseClock clock("newfile_read_whole_into_touched_buffer");
+    std::memset(touched.get(), 0, static_cast<size_t>(size.QuadPart));
+    SetFilePointer(in, 0, nullptr, FILE_BEGIN);
+    ReadChunks(in, touched.get(), static_cast<uint32_t>(size.QuadPart), 64u << 20);
   }
   CloseHandle(in);
   HANDLE out;
