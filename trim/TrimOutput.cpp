@@ -1,5 +1,7 @@
 #include "trim/TrimOutput.h"
 
+#include <cstring>
+
 #include "trim/TrimFaults.h"
 
 namespace {
@@ -23,6 +25,8 @@ bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 }  // namespace
 
 bool IsOutputTheInput(const char* inputPath, const char* outputPath) {
+  // One spelling is one file; asking for identities costs two opens per trim.
+  if (std::strcmp(inputPath, outputPath) == 0) return true;
   CFileIdentity input;
   CFileIdentity output;
   // Some file systems give no file index; only the paths can tell there.
@@ -58,6 +62,8 @@ SafeOutput::~SafeOutput() {
 }
 
 TrimFault SafeOutput::Create(const char* outputPath) {
+  // Wine would write such a file, yet no ANSI program could open it again.
+  if (std::strlen(outputPath) >= MAX_PATH) return TrimFault::OutputOpen;
   char temp[MAX_PATH] = {};
   if (!GetTempFileNameA(OutputFolder(outputPath), "rtm", 0, temp)) return TrimFault::OutputOpen;
   m_temp = temp;

@@ -8,8 +8,9 @@
 #include "afx/AfxString.h"
 #include "trim/TrimResult.h"
 
-// True when both paths name one file (by volume and file index while both exist,
-// else by their full paths).
+// True when both paths name one file: the same path (as under OverWrite), or, for
+// two spellings, the same volume and file index while both exist, else the same
+// full path.
 bool IsOutputTheInput(const char* inputPath, const char* outputPath);
 
 // OutputOpen when another program holds an existing output open.
@@ -28,7 +29,8 @@ class SafeOutput {
   SafeOutput(const SafeOutput&) = delete;
   SafeOutput& operator=(const SafeOutput&) = delete;
 
-  // OutputOpen when no file can be made in the output's folder.
+  // OutputOpen when no file can be made in the output's folder, or when the output's
+  // path is too long for the ANSI calls that programs open files with.
   TrimFault Create(const char* outputPath);
   // Writes length bytes in writes of at most chunk bytes; none when length is 0.
   TrimFault Write(const uint8_t* data, uint32_t length, uint32_t chunk);

@@ -133,6 +133,17 @@ TEST_F(NdsTrimTest, AMissingOutputFolderIsAnOpenFailure) {
   ExpectOnly({"game.nds"});
 }
 
+// Wine would make such a file, but no program could open it again by its ANSI name.
+TEST_F(NdsTrimTest, AnOutputPathTooLongToOpenIsAnOpenFailure) {
+  Write(input, NdsImage(0x5000, 0x1000));
+  const std::string name(MAX_PATH - dir.path().size(), 'n');
+  const std::string tooLong = dir / (name + ".nds");
+  ASSERT_GE(tooLong.size(), static_cast<size_t>(MAX_PATH));
+  EXPECT_EQ(TrimNdsImage(input.c_str(), tooLong.c_str()).fault, TrimFault::OutputOpen);
+  EXPECT_TRUE(HoldsBytes(input, NdsImage(0x5000, 0x1000)));
+  ExpectOnly({"game.nds"});
+}
+
 // Images that cannot be trimmed: not an open failure, nothing created or touched.
 TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
   const struct {
