@@ -2,6 +2,7 @@
 // One block of memory for one image; an allocation that fails leaves it empty
 // instead of throwing.
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <new>
 
@@ -11,8 +12,13 @@ class ImageBuffer {
   bool Allocate(uint64_t size) {
     m_data.reset();
     if (size > SIZE_MAX) return false;
-    m_data.reset(new (std::nothrow) uint8_t[size == 0 ? 1 : static_cast<size_t>(size)]);
-    return m_data != nullptr;
+    const size_t length = size == 0 ? 1 : static_cast<size_t>(size);
+    m_data.reset(new (std::nothrow) uint8_t[length]);
+    if (!m_data) return false;
+    // Pages written once before the read: under Wine a fresh page faults twice on its
+    // way into ReadFile, and those faults cost more than the read itself.
+    std::memset(m_data.get(), 0, length);
+    return true;
   }
   uint8_t* data() const { return m_data.get(); }
 
