@@ -16,13 +16,13 @@
 namespace {
 
 int Generate(const std::string& folder) {
-  for (const ImageSpec& spec : BenchCollection()) {
-    if (!WriteImage(folder, spec)) {
-      std::fprintf(stderr, "cannot write %s\n", spec.name.c_str());
+  for (const ImageSpec& image : BenchCollection()) {
+    if (!WriteImage(folder, image)) {
+      std::fprintf(stderr, "cannot write %s\n", image.name.c_str());
       return 1;
     }
-    std::printf("image %s %s %u %u\n", spec.name.c_str(), spec.kind == ImageKind::Nds ? "nds" : "gba", spec.length,
-                spec.kept);
+    std::printf("image %s %s %u %u\n", image.name.c_str(), image.kind == ImageKind::Nds ? "nds" : "gba", image.length,
+                image.kept);
   }
   return 0;
 }

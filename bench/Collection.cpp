@@ -56,23 +56,23 @@ void PutU32(uint8_t* at, uint32_t value) {
 }
 
 // The DS header fields the rules read, set in the image's first chunk.
-void SetDsHeader(uint8_t* chunk, const ImageSpec& spec) {
-  chunk[0x12] = spec.unitCode;
-  PutU32(chunk + 0x80, spec.usedSize);
-  PutU32(chunk + 0x210, spec.unitCode == 2 ? spec.dataLength : 0);
+void SetDsHeader(uint8_t* chunk, const ImageSpec& image) {
+  chunk[0x12] = image.unitCode;
+  PutU32(chunk + 0x80, image.usedSize);
+  PutU32(chunk + 0x210, image.unitCode == 2 ? image.dataLength : 0);
 }
 
 // The bytes of [offset, offset + count) of the image into out.
-void MakeChunk(const ImageSpec& spec, DataStream& data, uint32_t offset, uint8_t* out, uint32_t count) {
-  const uint32_t dataEnd = spec.dataLength;
+void MakeChunk(const ImageSpec& image, DataStream& data, uint32_t offset, uint8_t* out, uint32_t count) {
+  const uint32_t dataEnd = image.dataLength;
   const uint32_t dataPart = offset >= dataEnd ? 0 : (dataEnd - offset < count ? dataEnd - offset : count);
   data.Fill(out, dataPart);
-  std::memset(out + dataPart, spec.fill, count - dataPart);
+  std::memset(out + dataPart, image.fill, count - dataPart);
   if (dataPart > 0 && offset + dataPart == dataEnd) out[dataPart - 1] = 0x5A;  // the last data byte is no fill
-  if (offset == 0 && spec.kind == ImageKind::Nds) SetDsHeader(out, spec);
-  if (spec.downloadPlay && spec.usedSize >= offset && spec.usedSize + 2 <= offset + count) {
-    out[spec.usedSize - offset] = 'a';
-    out[spec.usedSize - offset + 1] = 'c';
+  if (offset == 0 && image.kind == ImageKind::Nds) SetDsHeader(out, image);
+  if (image.downloadPlay && image.usedSize >= offset && image.usedSize + 2 <= offset + count) {
+    out[image.usedSize - offset] = 'a';
+    out[image.usedSize - offset + 1] = 'c';
   }
 }
 
@@ -90,17 +90,17 @@ std::vector<ImageSpec> BenchCollection() {
   };
 }
 
-bool WriteImage(const std::string& folder, const ImageSpec& spec) {
-  const std::string path = folder + "\\" + spec.name;
+bool WriteImage(const std::string& folder, const ImageSpec& image) {
+  const std::string path = folder + "\\" + image.name;
   const HANDLE file =
       CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   std::unique_ptr<uint8_t[]> chunk(new uint8_t[CHUNK]);
-  DataStream data(spec.length ^ spec.dataLength);
+  DataStream data(image.length ^ image.dataLength);
   bool ok = true;
-  for (uint32_t offset = 0; ok && offset < spec.length; offset += CHUNK) {
-    const uint32_t count = spec.length - offset < CHUNK ? spec.length - offset : CHUNK;
-    MakeChunk(spec, data, offset, chunk.get(), count);
+  for (uint32_t offset = 0; ok && offset < image.length; offset += CHUNK) {
+    const uint32_t count = image.length - offset < CHUNK ? image.length - offset : CHUNK;
+    MakeChunk(image, data, offset, chunk.get(), count);
     DWORD written = 0;
     ok = WriteFile(file, chunk.get(), count, &written, nullptr) && written == count;
   }

@@ -23,4 +23,4 @@ struct ImageSpec {
 std::vector<ImageSpec> BenchCollection();
 
 // Writes one image into folder (a Windows path); false when the file cannot be written.
-bool WriteImage(const std::string& folder, const ImageSpec& spec);
+bool WriteImage(const std::string& folder, const ImageSpec& image);
