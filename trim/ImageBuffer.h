@@ -2,12 +2,13 @@
 // One block of memory for one image; an allocation that fails leaves it empty
 // instead of throwing.
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 
 class ImageBuffer {
  public:
+  static constexpr size_t kPageSize = 4096;
+
   // False when the memory cannot be had (or size is beyond what this process can address).
   bool Allocate(uint64_t size) {
     m_data.reset();
@@ -15,9 +16,9 @@ class ImageBuffer {
     const size_t length = size == 0 ? 1 : static_cast<size_t>(size);
     m_data.reset(new (std::nothrow) uint8_t[length]);
     if (!m_data) return false;
-    // Pages written once before the read: under Wine a fresh page faults twice on its
-    // way into ReadFile, and those faults cost more than the read itself.
-    std::memset(m_data.get(), 0, length);
+    // Each page written once before the read: under Wine a fresh page faults twice on
+    // its way into ReadFile, and those faults cost more than the read itself.
+    for (size_t at = 0; at < length; at += kPageSize) m_data[at] = 0;
     return true;
   }
   uint8_t* data() const { return m_data.get(); }
