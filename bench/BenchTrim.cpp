@@ -7,7 +7,7 @@
 
 #include "batch/JobTable.h"
 #include "bench/Memory.h"
-#include "harness/BatchHost.h"
+#include "support/BatchDriver.h"
 #include "trim/GbaTrim.h"
 #include "trim/NdsTrim.h"
 
@@ -59,20 +59,20 @@ int RunBenchTrim(const std::string& mode, const std::string& folder) {
   const LONGLONG pickStart = PerformanceNow();
   const uint32_t jobs = PickAll(folder, mode == "newfile" ? OutputMode::NewFile : OutputMode::OverWrite);
   const double pickSeconds = SecondsBetween(pickStart, PerformanceNow());
-  BatchHost host;
-  if (!host.ok()) return 3;
+  BatchDriver driver;
+  if (!driver.ok()) return 3;
   const MemorySample before = SampleMemory();
   const char* poll = std::getenv("ROMTRIM_BENCH_POLL_MS");
-  const BatchRun run = host.Run(600000, poll ? std::strtoul(poll, nullptr, 10) : 2);
+  const BatchRun run = driver.Run(600000, poll ? std::strtoul(poll, nullptr, 10) : 2);
   const MemorySample after = SampleMemory();
   std::printf("jobs=%u\nseconds_pick=%.6f\n", jobs, pickSeconds);
-  std::printf("started=%d\nended=%d\nboxes=%u\n", run.started, run.ended, static_cast<unsigned>(run.boxes.size()));
+  std::printf("started=%d\nended=%d\nboxes=%u\n", run.started, run.Ended(), static_cast<unsigned>(run.boxes.size()));
   std::printf("caption=%s\ntext=%s\n", run.Caption().c_str(), FirstLine(run.Text()).c_str());
   std::printf("seconds_to_box=%.6f\nseconds_to_end=%.6f\n", run.secondsToFirstBox, run.secondsToEnd);
   PrintMemory("before", before);
   PrintMemory("after", after);
   std::printf("seconds_in_main=%.6f\n", SecondsBetween(g_benchMainStart, PerformanceNow()));
-  return run.ended && run.Caption() == "OK" ? 0 : 1;
+  return run.Ended() && run.Caption() == "OK" ? 0 : 1;
 }
 
 int RunDirectTrims(const std::string& mode, const std::string& folder) {

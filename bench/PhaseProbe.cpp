@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "bench/Collection.h"
-#include "harness/BatchHost.h"
+#include "support/PerfClock.h"
 
 namespace {
 

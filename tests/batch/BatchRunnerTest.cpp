@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-#include "BatchHarness.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
 #include "skin/SkinKit.h"
+#include "support/BatchDriver.h"
 #include "support/TestFiles.h"
 #include "trim/TrimResult.h"
 
 namespace {
+
+constexpr DWORD kWaitMs = 60000;  // for one batch; well inside the test's own time-out
 
 // An image and what its trim must leave.
 struct Image {
@@ -56,7 +58,12 @@ class BatchRunnerTest : public ::testing::Test {
   void SetUp() override {
     ClearJobs();
     SetOutputMode(OutputMode::NewFile);
-    ASSERT_TRUE(harness.ok()) << "error " << harness.error();
+    ASSERT_TRUE(driver.ok()) << "error " << driver.error();
+  }
+  // Safe before the driver stops a batch still running: the batch has its own copy.
+  void TearDown() override {
+    ClearJobs();
+    SetOutputMode(OutputMode::NewFile);
   }
 
   // Writes the image as dir/<name> and adds its job with dir/<stem>_Trim.<ext> as output.
@@ -85,11 +92,11 @@ class BatchRunnerTest : public ::testing::Test {
   }
 
   TempDir dir;
-  BatchHarness harness;  // after dir: a running batch is stopped before its files go
+  BatchDriver driver;  // after dir: a running batch is stopped before its files go
 };
 
 TEST_F(BatchRunnerTest, EmptyTableShowsTrimOkAndTouchesNoFile) {
-  const BatchRun run = harness.Run();
+  const BatchRun run = driver.Run(kWaitMs);
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({}));
   ExpectOneBox(run, "OK", "Trim OK !", 3);
@@ -105,7 +112,7 @@ TEST_F(BatchRunnerTest, MissingThirdDsInputEndsTheBatchAtForty) {
   }
   ASSERT_TRUE(DeleteFileA(inputs[2].c_str()));
 
-  const BatchRun run = harness.Run();
+  const BatchRun run = driver.Run(kWaitMs);
   ExpectEnded(run);
   EXPECT_EQ(run.bar, StartedBatchBar({20, 40}));
   ExpectOneBox(run, "Error", "Error in open file !", 4);
@@ -124,7 +131,7 @@ TEST_F(BatchRunnerTest, FirstOutputThatCannotBeCreatedLeavesTheBarAtZero) {
   AddJob(input, dir / "no such folder\\first_Trim.nds", RomKind::Nds);
   Put("second.nds", second, RomKind::Nds);
 
-  const BatchRun run = harness.Run();
+  const BatchRun run = driver.Run(kWaitMs);
   ExpectEnded(run);
   EXPECT_EQ(run.bar, StartedBatchBar({}));
   ExpectOneBox(run, "Error", "Error in open file !", 2);
@@ -143,7 +150,7 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   Put("d.nds", ds, RomKind::Nds);
   Put("e.gba", gba2, RomKind::Gba);
 
-  const BatchRun run = harness.Run();
+  const BatchRun run = driver.Run(kWaitMs);
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({20, 40, 60, 80, 100}));
   ExpectOneBox(run, "Error",
@@ -172,7 +179,7 @@ TEST_F(BatchRunnerTest, JobsOfBothKindsRunInTableOrderEachByItsRule) {
     ClearJobs();
     AddJob(order.first == RomKind::Nds ? dsPath : gbaPath, shared, order.first);
     AddJob(order.second == RomKind::Nds ? dsPath : gbaPath, shared, order.second);
-    const BatchRun run = harness.Run();
+    const BatchRun run = driver.Run(kWaitMs);
     ExpectEnded(run);
     ExpectOneBox(run, "OK", "Trim OK !", 5);
     EXPECT_TRUE(Holds(shared, order.last->trimmed));
@@ -201,7 +208,7 @@ TEST_F(BatchRunnerTest, ProgressRows) {
       Put(name, image, kind);
       outputs.emplace_back(Output(name), image.trimmed);
     }
-    const BatchRun run = harness.Run();
+    const BatchRun run = driver.Run(kWaitMs);
     ExpectEnded(run);
     EXPECT_EQ(run.bar, FullBatchBar(row.positions));
     ExpectOneBox(run, "OK", "Trim OK !", 3 + row.count);
@@ -219,7 +226,7 @@ TEST_F(BatchRunnerTest, TheSameTableRunsAgainAndTrimsTrimmedFilesOnceMore) {
   ASSERT_EQ(AddPickedFile(gbaPath.c_str()), PickResult::Added);
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
-    const BatchRun run = harness.Run();
+    const BatchRun run = driver.Run(kWaitMs);
     ExpectEnded(run);
     EXPECT_EQ(run.bar, FullBatchBar({50, 100}));
     ExpectOneBox(run, "OK", "Trim OK !", 5);
@@ -237,13 +244,13 @@ TEST_F(BatchRunnerTest, ASecondStartIsRefusedWhileABatchRuns) {
   EXPECT_TRUE(IsTrimBatchRunning());
   EXPECT_FALSE(StartTrimBatch(nullptr));
   BatchRun run;
-  harness.PumpUntilEnded(run);
+  driver.PumpUntilEnded(run);
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({100}));
   ExpectOneBox(run, "OK", "Trim OK !", 4);
 
   // Once it has ended the next click starts a batch again.
-  BatchRun again = harness.Run();
+  BatchRun again = driver.Run(kWaitMs);
   ExpectEnded(again);
   EXPECT_EQ(again.bar, FullBatchBar({100}));
   EXPECT_TRUE(Holds(Output("one.gba"), gba.trimmed));
@@ -263,7 +270,7 @@ TEST_F(BatchRunnerTest, ATableChangedUnderARunningBatchDoesNotAffectIt) {
   ClearJobs();
   ASSERT_EQ(AddPickedFile(otherPath.c_str()), PickResult::Added);
   BatchRun run;
-  harness.PumpUntilEnded(run);
+  driver.PumpUntilEnded(run);
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({50, 100}));
   EXPECT_TRUE(Holds(Output("a.nds"), ds.trimmed));
@@ -285,18 +292,18 @@ TEST_F(BatchRunnerTest, StopAndWaitFinishesTheFileInHandAndShowsNoBox) {
   }
   ASSERT_TRUE(StartTrimBatch(nullptr));
   BatchRun run;
-  harness.PumpUntilBarMessages(run, 3);  // the range, 0 and the first job's position
+  driver.PumpUntilBarMessages(run, 3);  // the range, 0 and the first job's position
   ASSERT_FALSE(run.timedOut);
   {
-    BoxWatcher watcher(harness.main());  // a box would otherwise hold the wait for ever
+    BoxWatcher watcher(driver.main());  // a box would otherwise hold the wait for ever
     StopTrimBatchAndWait();
     run.boxes = watcher.Boxes();
   }
   EXPECT_FALSE(IsTrimBatchRunning());
   MSG ended;
-  EXPECT_TRUE(PeekMessageA(&ended, harness.main(), WM_TRIM_BATCH_ENDED, WM_TRIM_BATCH_ENDED, PM_NOREMOVE))
+  EXPECT_TRUE(PeekMessageA(&ended, driver.main(), WM_TRIM_BATCH_ENDED, WM_TRIM_BATCH_ENDED, PM_NOREMOVE))
       << "the worker has posted its end before the wait returned";
-  harness.PumpUntilEnded(run, 5000);
+  driver.PumpUntilEnded(run, 5000);
   ExpectEnded(run);
   EXPECT_TRUE(run.boxes.empty());
 
@@ -321,7 +328,7 @@ TEST_F(BatchRunnerTest, StopAndWaitFinishesTheFileInHandAndShowsNoBox) {
 }
 
 TEST_F(BatchRunnerTest, TheWorkerSetsTheSkinUpForItsOwnThread) {
-  const BatchRun run = harness.Run();
+  const BatchRun run = driver.Run(kWaitMs);
   ExpectEnded(run);
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_TRUE(run.boxes[0].threadSkinned) << "the kit hooks the worker before its box";

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TrimCheck.h"
-#include "harness/BatchHost.h"
+#include "support/BatchDriver.h"
 #include "trim/TrimResult.h"
 
 namespace {
@@ -138,10 +138,10 @@ TEST(BadImagesInABatch, AreListedAndLeftAlone) {
     ASSERT_TRUE(WriteBytes(dir / job.name, job.image));
     ASSERT_EQ(AddPickedFile((dir / job.name).c_str()), PickResult::Added);
   }
-  BatchHost host;
-  ASSERT_TRUE(host.ok());
-  const BatchRun run = host.Run();
-  ASSERT_TRUE(run.ended);
+  BatchDriver driver;
+  ASSERT_TRUE(driver.ok());
+  const BatchRun run = driver.Run();
+  ASSERT_TRUE(run.Ended());
   EXPECT_EQ(run.Caption(), "Error");
   for (const auto& job : jobs) {
     const size_t at = run.Text().find(dir / job.name);
@@ -155,7 +155,7 @@ TEST(BadImagesInABatch, AreListedAndLeftAlone) {
       EXPECT_EQ(at, std::string::npos) << run.Text();
     }
   }
-  EXPECT_EQ(run.positions.back(), 0);
+  EXPECT_EQ(run.Positions().back(), 0);
   ClearJobs();
   SetOutputMode(OutputMode::NewFile);
 }

@@ -4,9 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "TrimCheck.h"
-#include "harness/BatchHost.h"
+#include "support/BatchDriver.h"
 
 namespace {
 
@@ -43,17 +44,18 @@ TEST(Capacity, TenThousandAndOnePicksOverTheInputs) {
   EXPECT_EQ(AddPickedFile(paths[MAX_JOBS].c_str()), PickResult::TableFull);
   ASSERT_EQ(JobTable.count, MAX_JOBS);
 
-  BatchHost host;
-  ASSERT_TRUE(host.ok());
+  BatchDriver driver;
+  ASSERT_TRUE(driver.ok());
   const DWORD t2 = GetTickCount();
-  const BatchRun run = host.Run();
+  const BatchRun run = driver.Run();
   std::printf("made %lu ms, picked %lu ms, batch %.0f ms\n", t1 - t0, t2 - t1, run.secondsToFirstBox * 1000);
-  ASSERT_TRUE(run.ended);
+  ASSERT_TRUE(run.Ended());
   EXPECT_EQ(run.Caption(), "OK");
   EXPECT_EQ(run.Text(), "Trim OK !");
-  ASSERT_EQ(run.positions.size(), MAX_JOBS + 3u);
-  EXPECT_EQ(run.positions[run.positions.size() - 2], 100);
-  EXPECT_EQ(run.positions.back(), 0);
+  const std::vector<int> positions = run.Positions();
+  ASSERT_EQ(positions.size(), MAX_JOBS + 3u);
+  EXPECT_EQ(positions[positions.size() - 2], 100);
+  EXPECT_EQ(positions.back(), 0);
 
   int wrong = 0;
   for (uint32_t i = 0; i < MAX_JOBS && wrong < 5; ++i)

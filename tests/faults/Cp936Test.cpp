@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "TrimCheck.h"
-#include "harness/BatchHost.h"
+#include "support/BatchDriver.h"
 
 namespace {
 
@@ -59,10 +59,10 @@ TEST_F(Cp936Test, DoubleByteNamesAreTrimmedInBothModes) {
       ASSERT_EQ(AddPickedFile(path.c_str()), PickResult::Added) << c.name;
       ASSERT_EQ(JobTable.kinds[JobTable.count - 1], c.kind) << c.name;
     }
-    BatchHost host;
-    ASSERT_TRUE(host.ok());
-    const BatchRun run = host.Run();
-    ASSERT_TRUE(run.ended);
+    BatchDriver driver;
+    ASSERT_TRUE(driver.ok());
+    const BatchRun run = driver.Run();
+    ASSERT_TRUE(run.Ended());
     EXPECT_EQ(run.Text(), "Trim OK !");
     std::vector<std::string> expected;
     for (size_t i = 0; i < images.size(); ++i) {
@@ -93,10 +93,10 @@ TEST_F(Cp936Test, AFailureIsListedByItsDoubleByteName) {
   ASSERT_EQ(AddPickedFile(good.c_str()), PickResult::Added);
   HeldOpen held(locked);
   ASSERT_TRUE(held.ok());
-  BatchHost host;
-  ASSERT_TRUE(host.ok());
-  const BatchRun run = host.Run();
-  ASSERT_TRUE(run.ended);
+  BatchDriver driver;
+  ASSERT_TRUE(driver.ok());
+  const BatchRun run = driver.Run();
+  ASSERT_TRUE(run.Ended());
   EXPECT_EQ(run.Caption(), "Error");
   EXPECT_NE(run.Text().find(locked), std::string::npos) << run.Text();
   EXPECT_TRUE(FileHolds(MakeTrimOutputName(good.c_str()).str(), KeptBytes(RomKind::Gba, ImageFor(RomKind::Gba, 1))));

@@ -8,7 +8,7 @@
 #include <cstdlib>
 
 #include "TrimCheck.h"
-#include "harness/BatchHost.h"
+#include "support/BatchDriver.h"
 #include "trim/TrimResult.h"
 
 namespace {
@@ -88,10 +88,10 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
     expectedFiles.push_back("filler.bin");
   }
 
-  BatchHost host;
-  ASSERT_TRUE(host.ok());
-  const BatchRun run = host.Run();
-  ASSERT_TRUE(run.ended);
+  BatchDriver driver;
+  ASSERT_TRUE(driver.ok());
+  const BatchRun run = driver.Run();
+  ASSERT_TRUE(run.Ended());
   EXPECT_TRUE(FileHolds(input, image)) << "the input changed";
   if (c.fits) {
     EXPECT_EQ(run.Caption(), "OK");

@@ -7,7 +7,7 @@
 #include <algorithm>
 
 #include "TrimCheck.h"
-#include "harness/BatchHost.h"
+#include "support/BatchDriver.h"
 
 namespace {
 
@@ -117,10 +117,10 @@ class LongPathTest : public ::testing::Test {
 TEST_F(LongPathTest, GbaJobsAreTrimmedOrListed) {
   const std::vector<LongJob> jobs = MakeJobs(RomKind::Gba);
   Pick(jobs, 0);
-  BatchHost host;
-  ASSERT_TRUE(host.ok());
-  const BatchRun run = host.Run();
-  ASSERT_TRUE(run.ended);
+  BatchDriver driver;
+  ASSERT_TRUE(driver.ok());
+  const BatchRun run = driver.Run();
+  ASSERT_TRUE(run.Ended());
   ASSERT_EQ(run.boxes.size(), 1u);
   for (const LongJob& job : jobs) {
     if (Trimmed(job)) continue;
@@ -137,10 +137,10 @@ TEST_F(LongPathTest, DsJobsAreTrimmedOrEndTheBatch) {
   size_t next = 0;
   while (next < jobs.size()) {
     Pick(jobs, next);
-    BatchHost host;
-    ASSERT_TRUE(host.ok());
-    const BatchRun run = host.Run();
-    ASSERT_TRUE(run.ended);
+    BatchDriver driver;
+    ASSERT_TRUE(driver.ok());
+    const BatchRun run = driver.Run();
+    ASSERT_TRUE(run.Ended());
     size_t i = next;
     while (i < jobs.size() && Trimmed(jobs[i])) ++i;
     if (i == jobs.size()) {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "TrimCheck.h"
-#include "harness/BatchHost.h"
+#include "support/BatchDriver.h"
 
 namespace {
 
@@ -97,11 +97,11 @@ TEST_P(VanishTest, IsReportedAndLosesNoFile) {
     ASSERT_TRUE(held->ok());
   }
 
-  BatchHost host;
-  ASSERT_TRUE(host.ok());
-  const BatchRun run = host.Run();
+  BatchDriver driver;
+  ASSERT_TRUE(driver.ok());
+  const BatchRun run = driver.Run();
   held.reset();
-  ASSERT_TRUE(run.ended);
+  ASSERT_TRUE(run.Ended());
   ASSERT_EQ(run.boxes.size(), 1u);
   EXPECT_EQ(run.Caption(), "Error");
 
@@ -109,7 +109,7 @@ TEST_P(VanishTest, IsReportedAndLosesNoFile) {
   if (c.kind == RomKind::Nds) {
     // A DS open failure ends the batch at once; the job after it is not touched.
     EXPECT_EQ(run.Text(), "Error in open file !");
-    EXPECT_EQ(run.positions, (std::vector<int>{0, 33}));
+    EXPECT_EQ(run.Positions(), (std::vector<int>{0, 33}));
     ExpectUntouched(2);
   } else {
     EXPECT_NE(run.Text().find(paths[1]), std::string::npos) << run.Text();
