@@ -7,7 +7,8 @@ void BatchReport::AddFailure(const CString& path, TrimFault fault) {
 
 CString BatchReport::Text() const {
   CString text;
-  text.Format("%u of %u %s not trimmed:", m_failures, m_jobCount, m_jobCount == 1 ? "file was" : "files were");
+  text.Format("%u of %u %s %s not trimmed:", m_failures, m_jobCount, m_jobCount == 1 ? "file" : "files",
+              m_failures == 1 ? "was" : "were");
   for (const CString& line : m_lines) text += "\r\n" + line;
   if (m_failures > m_lines.size()) {
     CString more;

@@ -29,6 +29,12 @@ TEST(BatchReport, OneJob) {
   EXPECT_EQ(report.Text().str(), "1 of 1 file was not trimmed:\r\nx.gba - " + Reason(TrimFault::DiskFull));
 }
 
+TEST(BatchReport, OneFailureAmongSeveralJobs) {
+  BatchReport report(3);
+  report.AddFailure("x.nds", TrimFault::TooShort);
+  EXPECT_EQ(report.Text().str(), "1 of 3 files was not trimmed:\r\nx.nds - " + Reason(TrimFault::TooShort));
+}
+
 TEST(BatchReport, ListsTenFilesAndCountsTheRest) {
   BatchReport report(300);
   for (int i = 0; i < 250; ++i) report.AddFailure(("f" + std::to_string(i) + ".gba").c_str(), TrimFault::ReadError);
