@@ -70,10 +70,5 @@ TrimFault TrimInPlace(const char* path) {
 }  // namespace
 
 TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath) {
-  try {
-    const bool inPlace = IsOutputTheInput(inputPath, outputPath);
-    return TrimResult{inPlace ? TrimInPlace(inputPath) : TrimToNewFile(inputPath, outputPath)};
-  } catch (...) {
-    return TrimResult{TrimFault::OutOfMemory};  // the only exception below is a failed allocation
-  }
+  return RunTrim(inputPath, outputPath, TrimInPlace, TrimToNewFile);
 }

@@ -35,6 +35,16 @@ bool IsOutputTheInput(const char* inputPath, const char* outputPath) {
   return SameFullPath(inputPath, outputPath);
 }
 
+TrimResult RunTrim(const char* inputPath, const char* outputPath, TrimFault (*inPlace)(const char* path),
+                   TrimFault (*toNewFile)(const char* inputPath, const char* outputPath)) {
+  try {
+    const bool same = IsOutputTheInput(inputPath, outputPath);
+    return TrimResult{same ? inPlace(inputPath) : toNewFile(inputPath, outputPath)};
+  } catch (...) {
+    return TrimResult{TrimFault::OutOfMemory};
+  }
+}
+
 TrimFault ProbeOutput(const char* outputPath) {
   CFile probe;
   if (probe.Open(outputPath, CFile::modeRead)) return TrimFault::None;

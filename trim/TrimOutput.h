@@ -13,6 +13,11 @@
 // full path.
 bool IsOutputTheInput(const char* inputPath, const char* outputPath);
 
+// Trims over the input when the output is the input, else into a new file; nothing
+// escapes as an exception (the only one below is a failed allocation).
+TrimResult RunTrim(const char* inputPath, const char* outputPath, TrimFault (*inPlace)(const char* path),
+                   TrimFault (*toNewFile)(const char* inputPath, const char* outputPath));
+
 // OutputOpen when another program holds an existing output open.
 TrimFault ProbeOutput(const char* outputPath);
 
