@@ -1,5 +1,7 @@
 #include "trim/NdsLayout.h"
 
+#include "trim/Crc16.h"
+
 namespace {
 
 const uint8_t kUnitDs = 0x00;
@@ -11,11 +13,17 @@ bool IsDsiImage(const uint8_t* header) {
   return unit == kUnitDsiEnhanced || unit == kUnitDsiOnly;
 }
 
-// The DSi binaries lie past the DS used size; the total at 0x210 counts them.
-bool HasDsiArea(const uint8_t* header, uint32_t headerLength, uint32_t fileLength, uint32_t usedSize) {
-  if (headerLength < NDS_HEADER_BYTES || !IsDsiImage(header)) return false;
+uint16_t ReadHeaderField16(const uint8_t* bytes, uint32_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+// What the image keeps: the DS used size or, on a DSi image, the total at 0x210
+// when it counts more (the DSi binaries lie past the DS part).
+uint32_t UsedSize(const uint8_t* header, uint32_t headerLength) {
+  const uint32_t used = ReadHeaderField(header, NDS_USED_SIZE_OFFSET);
+  if (headerLength < NDS_HEADER_BYTES || !IsDsiImage(header)) return used;
   const uint32_t total = ReadHeaderField(header, NDS_TOTAL_SIZE_OFFSET);
-  return total > usedSize && total <= fileLength;
+  return total > used ? total : used;
 }
 
 }  // namespace
@@ -26,23 +34,27 @@ uint32_t ReadHeaderField(const uint8_t* bytes, uint32_t offset) {
          static_cast<uint32_t>(p[3]) << 24;
 }
 
+bool IsDsHeader(const uint8_t* header) {
+  if (ReadHeaderField16(header, NDS_LOGO_CRC_OFFSET) == NDS_LOGO_CRC) return true;
+  return ReadHeaderField16(header, NDS_HEADER_CRC_OFFSET) == Crc16Modbus(header, NDS_HEADER_CRC_OFFSET);
+}
+
 NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileLength) {
   NdsPlan plan;
-  if (fileLength < NDS_MIN_LENGTH || headerLength < NDS_MIN_LENGTH) {
-    plan.fault = TrimFault::TooShort;
+  if (fileLength < NDS_MIN_LENGTH || headerLength < NDS_MIN_LENGTH || !IsDsHeader(header)) {
+    plan.fault = TrimFault::NotDsImage;
     return plan;
   }
-  const uint32_t used = ReadHeaderField(header, NDS_USED_SIZE_OFFSET);
+  // A used size of 0 gives an empty output, whatever else the header says.
+  if (ReadHeaderField(header, NDS_USED_SIZE_OFFSET) == 0) return plan;
+  const uint32_t used = UsedSize(header, headerLength);
   if (used > fileLength) {
-    plan.fault = TrimFault::UsedSizePastEnd;
+    // Rounded up past an unpadded end: nothing to cut. Further: the file was cut short.
+    if (used - fileLength >= NDS_USED_SIZE_ROUNDING) plan.fault = TrimFault::UsedSizePastEnd;
+    plan.keptLength = fileLength;
     return plan;
   }
   plan.keptLength = used;
-  if (used == 0) return plan;  // an empty output, whatever else the header says
-  if (HasDsiArea(header, headerLength, fileLength, used)) {
-    plan.keptLength = ReadHeaderField(header, NDS_TOTAL_SIZE_OFFSET);
-    return plan;
-  }
   plan.checkSignature = header[NDS_UNIT_CODE_OFFSET] == kUnitDs && fileLength - used >= NDS_SIGNATURE_SIZE;
   return plan;
 }

@@ -9,12 +9,22 @@ constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;     // total used ROM size, 32-b
 constexpr uint32_t NDS_WRITE_CHUNK_SIZE = 0x40000;  // every write but the last
 constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;     // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
 constexpr uint32_t NDS_TOTAL_SIZE_OFFSET = 0x210;   // used size including the DSi area
-constexpr uint32_t NDS_MIN_LENGTH = NDS_USED_SIZE_OFFSET + 4;
+constexpr uint32_t NDS_LOGO_CRC_OFFSET = 0x15C;     // 16-bit LE, 0xCF56 on every bootable image
+constexpr uint32_t NDS_HEADER_CRC_OFFSET = 0x15E;   // 16-bit LE CRC-16 of bytes 0x000..0x15D
+constexpr uint16_t NDS_LOGO_CRC = 0xCF56;
+constexpr uint32_t NDS_MIN_LENGTH = NDS_HEADER_CRC_OFFSET + 2;  // both header checks
 constexpr uint32_t NDS_HEADER_BYTES = NDS_TOTAL_SIZE_OFFSET + 4;
 constexpr uint32_t NDS_SIGNATURE_SIZE = 0x88;  // Download Play signature after the used area
+// Homebrew tools round the used size up to this and do not pad the file to it.
+constexpr uint32_t NDS_USED_SIZE_ROUNDING = 0x200;
 
 // A little-endian 32-bit field of an image header.
 uint32_t ReadHeaderField(const uint8_t* bytes, uint32_t offset);
+
+// A header a DS would boot: its header CRC matches, or its logo CRC field reads
+// 0xCF56 (a patched image whose header CRC was not updated). header holds at least
+// NDS_MIN_LENGTH bytes.
+bool IsDsHeader(const uint8_t* header);
 
 // What the header decides before the bytes after the used area are seen.
 struct NdsPlan {

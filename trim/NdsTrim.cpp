@@ -11,7 +11,7 @@ namespace {
 TrimFault ReadKeptLength(ImageInput& input, uint32_t& kept) {
   uint8_t header[NDS_HEADER_BYTES] = {};
   const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  if (input.Length() < NDS_MIN_LENGTH) return TrimFault::TooShort;
+  if (input.Length() < NDS_MIN_LENGTH) return TrimFault::NotDsImage;
   TrimFault fault = input.ReadAt(0, header, headerLength);
   if (fault != TrimFault::None) return fault;
   const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());

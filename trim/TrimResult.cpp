@@ -10,10 +10,10 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "the output could not be written";
     case TrimFault::OutputProtected:
       return "the output is read-only, hidden or system";
-    case TrimFault::TooShort:
-      return "too short to be a DS image";
+    case TrimFault::NotDsImage:
+      return "not a DS image: its header is not valid";
     case TrimFault::UsedSizePastEnd:
-      return "its header declares more bytes than the file holds";
+      return "the file is shorter than its header says (it may be incomplete)";
     case TrimFault::TooLarge:
       return "larger than 4 GB";
     case TrimFault::OutOfMemory:

@@ -8,8 +8,8 @@ enum class TrimFault : uint8_t {
   InputOpen,        // the input could not be opened (missing, denied, held open)
   OutputOpen,       // the output could not be created or replaced
   OutputProtected,  // an existing output is read-only, hidden or system (GBA only)
-  TooShort,         // a DS image too short to hold its used size field
-  UsedSizePastEnd,  // a DS header that declares more bytes than the file holds
+  NotDsImage,       // a .nds file without a valid DS header (or too short to hold one)
+  UsedSizePastEnd,  // a DS image shorter than its header says, beyond rounding
   TooLarge,         // an image of 4 GiB or more
   OutOfMemory,      // no buffer for the image
   ReadError,        // reading the input failed

@@ -31,8 +31,8 @@ TEST(BatchReport, OneJob) {
 
 TEST(BatchReport, OneFailureAmongSeveralJobs) {
   BatchReport report(3);
-  report.AddFailure("x.nds", TrimFault::TooShort);
-  EXPECT_EQ(report.Text().str(), "1 of 3 files was not trimmed:\r\nx.nds - " + Reason(TrimFault::TooShort));
+  report.AddFailure("x.nds", TrimFault::NotDsImage);
+  EXPECT_EQ(report.Text().str(), "1 of 3 files was not trimmed:\r\nx.nds - " + Reason(TrimFault::NotDsImage));
 }
 
 TEST(BatchReport, ListsTenFilesAndCountsTheRest) {

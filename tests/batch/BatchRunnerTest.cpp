@@ -25,6 +25,7 @@ Image DsImage(uint32_t used, uint32_t tail, uint32_t seed) {
   image.bytes = Pattern(used, seed);
   image.bytes[0x12] = 0x00;
   PutU32(image.bytes, 0x80, used);
+  SealDsHeader(image.bytes);
   image.trimmed = image.bytes;
   image.bytes.insert(image.bytes.end(), tail, 0xFF);
   return image;
@@ -145,22 +146,27 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   const std::string missing = dir / "missing.gba";
   AddJob(missing, Output("missing.gba"), RomKind::Gba);
   Image pastEnd = DsImage(0x2000, 0x100, 4);
-  PutU32(pastEnd.bytes, 0x80, 0x2101);  // one byte more than the file holds
+  PutU32(pastEnd.bytes, 0x80, 0x2300);  // 0x200 bytes more than the file holds
   const std::string pastEndPath = Put("past end.nds", pastEnd, RomKind::Nds);
   Put("d.nds", ds, RomKind::Nds);
+  Image save{Bytes(0x4000, 0x00), {}};  // a saved game named .nds: zero at 0x80, no header
+  const std::string savePath = Put("save.nds", save, RomKind::Nds);
   Put("e.gba", gba2, RomKind::Gba);
 
   const BatchRun run = driver.Run(kWaitMs);
   ExpectEnded(run);
-  EXPECT_EQ(run.bar, FullBatchBar({20, 40, 60, 80, 100}));
+  EXPECT_EQ(run.bar, FullBatchBar({16, 33, 50, 66, 83, 100}));
   ExpectOneBox(run, "Error",
-               "2 of 5 files were not trimmed:\r\n" + missing + " - " + Reason(TrimFault::InputOpen) + "\r\n" +
-                   pastEndPath + " - " + Reason(TrimFault::UsedSizePastEnd),
-               8);
+               "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(TrimFault::InputOpen) + "\r\n" +
+                   pastEndPath + " - " + Reason(TrimFault::UsedSizePastEnd) + "\r\n" + savePath + " - " +
+                   Reason(TrimFault::NotDsImage),
+               9);
   EXPECT_TRUE(Holds(Output("a.gba"), gba.trimmed));
   EXPECT_TRUE(Holds(Output("d.nds"), ds.trimmed));
   EXPECT_TRUE(Holds(Output("e.gba"), gba2.trimmed));
   EXPECT_TRUE(Holds(pastEndPath, pastEnd.bytes));
+  EXPECT_TRUE(Holds(savePath, save.bytes));
+  EXPECT_FALSE(FileExists(Output("save.nds")));
   EXPECT_FALSE(FileExists(Output("missing.gba")));
   EXPECT_FALSE(FileExists(Output("past end.nds")));
 }

@@ -19,6 +19,7 @@ Bytes Nds(size_t length, uint32_t usedSize) {
   PutU32(image, 0x80, usedSize);
   image[0x12] = 0;
   image[usedSize] = 'x';
+  SealDsHeader(image);
   return image;
 }
 

@@ -20,6 +20,7 @@ Bytes DsImage(size_t length, uint32_t used, uint8_t unit, uint32_t seed) {
   Bytes image = Pattern(length, seed);
   if (length > 0x12) image[0x12] = unit;
   if (length >= 0x84) PutU32(image, 0x80, used);
+  SealDsHeader(image);
   return image;
 }
 
@@ -122,17 +123,18 @@ TEST(BadImagesInABatch, AreListedAndLeftAlone) {
   ClearJobs();
   SetOutputMode(OutputMode::OverWrite);
   Bytes tooShort = Pattern(0x83, 1);
-  Bytes pastTheEnd = DsImage(0x1000, 0x1001, 0, 2);
+  Bytes pastTheEnd = DsImage(0x1000, 0x1200, 0, 2);
+  Bytes savedGame(0x2000, 0x00);  // named .nds: zero at 0x80, no valid header
+  savedGame[0x1000] = 1;
   const Bytes good = PaddedDsImage(0x800, 0x1000, 3);
   const struct {
     const char* name;
     const Bytes& image;
     const char* reason;
   } jobs[] = {
-      {"short.nds", tooShort, DescribeTrimFault(TrimFault::TooShort)},
-      {"good1.nds", good, nullptr},
-      {"past.nds", pastTheEnd, DescribeTrimFault(TrimFault::UsedSizePastEnd)},
-      {"good2.nds", good, nullptr},
+      {"short.nds", tooShort, DescribeTrimFault(TrimFault::NotDsImage)},       {"good1.nds", good, nullptr},
+      {"past.nds", pastTheEnd, DescribeTrimFault(TrimFault::UsedSizePastEnd)}, {"good2.nds", good, nullptr},
+      {"save.nds", savedGame, DescribeTrimFault(TrimFault::NotDsImage)},
   };
   for (const auto& job : jobs) {
     ASSERT_TRUE(WriteBytes(dir / job.name, job.image));

@@ -19,12 +19,22 @@ T OneOf(std::mt19937& rng, std::initializer_list<T> values) {
   return *(values.begin() + Below(rng, static_cast<uint32_t>(values.size())));
 }
 
+// Mostly a valid header; else one of the two checks broken, or both.
+void RandomDsHeaderChecks(std::mt19937& rng, Bytes& image) {
+  if (image.size() < 0x160) return;
+  SealDsHeader(image);
+  const uint32_t breakage = Below(rng, 6);
+  if (breakage == 1 || breakage == 3) image[0x15E + Below(rng, 2)] ^= static_cast<uint8_t>(1 + Below(rng, 255));
+  if (breakage == 2 || breakage == 3) image[0x15C + Below(rng, 2)] ^= static_cast<uint8_t>(1 + Below(rng, 255));
+}
+
 // Header fields drawn near the values where the rules change their mind.
 Bytes RandomDsImage(std::mt19937& rng) {
   const uint32_t length = Below(rng, 5) == 0 ? Below(rng, 0x100) : Below(rng, 0x2400);
   Bytes image = Pattern(length, rng());
-  const uint32_t used = OneOf<uint32_t>(rng, {Below(rng, length + 0x100), length, length - 0x88, length - 0x87,
-                                              length - 0x89, 0, 0xFFFFFFFFu, length - Below(rng, 0x100)});
+  const uint32_t used = OneOf<uint32_t>(
+      rng, {Below(rng, length + 0x100), length, length - 0x88, length - 0x87, length - 0x89, 0, 0xFFFFFFFFu,
+            length - Below(rng, 0x100), length + Below(rng, 0x400), length + 0x1FF, length + 0x200});
   if (used < length && Below(rng, 2)) std::fill(image.begin() + used, image.end(), 0xFF);
   if (length > 0x12) image[0x12] = OneOf<uint8_t>(rng, {0, 0, 0, 2, 3, 1, 0x80});
   if (length >= 0x84) PutU32(image, 0x80, used);
@@ -34,6 +44,7 @@ Bytes RandomDsImage(std::mt19937& rng) {
     image[used] = 'a';
     image[used + 1] = OneOf<uint8_t>(rng, {'c', 'c', 'x'});
   }
+  RandomDsHeaderChecks(rng, image);
   return image;
 }
 

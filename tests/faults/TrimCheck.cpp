@@ -79,6 +79,7 @@ Bytes PaddedDsImage(size_t used, size_t length, uint32_t seed) {
   std::fill(image.begin() + static_cast<long>(used), image.end(), 0xFF);
   image[0x12] = 0;
   PutU32(image, 0x80, static_cast<uint32_t>(used));
+  SealDsHeader(image);
   return image;
 }
 

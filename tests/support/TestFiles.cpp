@@ -22,8 +22,7 @@ TempDir::TempDir() {
   const std::string root = TempRoot();
   for (int attempt = 0; attempt < 1000; ++attempt) {
     const LONG n = InterlockedIncrement(&counter);
-    const std::string candidate =
-        root + "\\rtt" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(n);
+    const std::string candidate = root + "\\rtt" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(n);
     if (CreateDirectoryA(candidate.c_str(), nullptr)) {
       m_path = candidate;
       return;
@@ -82,7 +81,8 @@ Bytes Pattern(size_t length, uint32_t seed) {
 }
 
 bool WriteBytes(const std::string& path, const Bytes& bytes) {
-  const HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   size_t done = 0;
   bool ok = true;
@@ -129,7 +129,8 @@ bool ReadOnlyIsEnforced(const std::string& dir) {
   const std::string probe = dir + "\\readonly.probe";
   WriteBytes(probe, Bytes{1});
   SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_READONLY);
-  const HANDLE file = CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  const HANDLE file =
+      CreateFileA(probe.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   const bool enforced = file == INVALID_HANDLE_VALUE;
   if (!enforced) CloseHandle(file);
   SetFileAttributesA(probe.c_str(), FILE_ATTRIBUTE_NORMAL);
@@ -140,4 +141,22 @@ bool ReadOnlyIsEnforced(const std::string& dir) {
 void PutU32(Bytes& bytes, size_t offset, uint32_t value) {
   if (bytes.size() < offset + 4) bytes.resize(offset + 4);
   for (int i = 0; i < 4; ++i) bytes[offset + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint16_t TestCrc16(const uint8_t* bytes, size_t length) {
+  uint16_t crc = 0xFFFF;
+  for (size_t i = 0; i < length; ++i) {
+    crc ^= bytes[i];
+    for (int bit = 0; bit < 8; ++bit) crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;
+  }
+  return crc;
+}
+
+void SealDsHeader(Bytes& image) {
+  if (image.size() < 0x160) return;
+  image[0x15C] = 0x56;
+  image[0x15D] = 0xCF;
+  const uint16_t crc = TestCrc16(image.data(), 0x15E);
+  image[0x15E] = static_cast<uint8_t>(crc);
+  image[0x15F] = static_cast<uint8_t>(crc >> 8);
 }

@@ -12,7 +12,7 @@ using Bytes = std::vector<uint8_t>;
 // A fresh folder under the Windows temporary folder (or ROMTRIM_TEST_ROOT), removed
 // with everything in it, attributes and all, when the object goes.
 class TempDir {
-public:
+ public:
   TempDir();
   ~TempDir();
   TempDir(const TempDir&) = delete;
@@ -24,7 +24,7 @@ public:
   // Names of the files in the folder, sorted.
   std::vector<std::string> List() const;
 
-private:
+ private:
   std::string m_path;
 };
 
@@ -43,14 +43,14 @@ DWORD Attributes(const std::string& path);
 
 // Holds a file open without sharing, as another program would.
 class HeldOpen {
-public:
+ public:
   explicit HeldOpen(const std::string& path, DWORD access = GENERIC_READ);
   ~HeldOpen();
   HeldOpen(const HeldOpen&) = delete;
   HeldOpen& operator=(const HeldOpen&) = delete;
   bool ok() const { return m_handle != INVALID_HANDLE_VALUE; }
 
-private:
+ private:
   HANDLE m_handle;
 };
 
@@ -60,3 +60,10 @@ bool ReadOnlyIsEnforced(const std::string& dir);
 
 // Sets a little-endian 32-bit value at offset (the buffer grows as needed).
 void PutU32(Bytes& bytes, size_t offset, uint32_t value);
+
+// CRC-16/MODBUS, bit by bit: the DS header checksum, written apart from the program's.
+uint16_t TestCrc16(const uint8_t* bytes, size_t length);
+// Makes the first 0x160 bytes a valid DS header: the logo CRC field 0xCF56 and the
+// header CRC over 0x000..0x15D. Call it after the last change to those bytes; an
+// image shorter than 0x160 bytes is left as it is.
+void SealDsHeader(Bytes& image);

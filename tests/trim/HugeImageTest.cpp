@@ -11,6 +11,13 @@ bool MakeSparse(const std::string& path, ULONGLONG length) {
   return file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite) && file.SetLength(length) && file.Close();
 }
 
+// Writes header over the start of the file, keeping its length.
+bool PutHeader(const std::string& path, const Bytes& header) {
+  CFile file;
+  return file.Open(path.c_str(), CFile::modeReadWrite) && file.Write(header.data(), static_cast<UINT>(header.size())) &&
+         file.Close();
+}
+
 ULONGLONG LengthOf(const std::string& path) {
   CFile file;
   ULONGLONG length = 0;
@@ -38,7 +45,8 @@ TEST(HugeImages, ABufferThatCannotBeHadIsOutOfMemory) {
   const ULONGLONG length = 0xFFFF0000ull;
   const std::string nds = dir / "big.nds";
   const std::string gba = dir / "big.gba";
-  ASSERT_TRUE(MakeSparse(nds, length));  // all zero: used size 0
+  ASSERT_TRUE(MakeSparse(nds, length));
+  ASSERT_TRUE(PutHeader(nds, NdsImage(0x200, 0)));  // a valid header, used size 0
   ASSERT_TRUE(MakeSparse(gba, length));
   EXPECT_EQ(TrimNdsImage(nds.c_str(), (dir / "big_Trim.nds").c_str()).fault, TrimFault::OutOfMemory);
   EXPECT_EQ(TrimGbaImage(gba.c_str(), (dir / "big_Trim.gba").c_str()).fault, TrimFault::OutOfMemory);

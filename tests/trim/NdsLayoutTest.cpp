@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "support/TestFiles.h"
+#include "trim/Crc16.h"
 #include "trim/NdsLayout.h"
 
 namespace {
@@ -21,6 +22,7 @@ uint32_t Decide(const LayoutCase& c, TrimFault& fault) {
   PutU32(header, NDS_USED_SIZE_OFFSET, c.usedSize);
   PutU32(header, NDS_TOTAL_SIZE_OFFSET, c.totalSize);
   header[NDS_UNIT_CODE_OFFSET] = c.unitCode;
+  SealDsHeader(header);
   const uint32_t headerLength = c.fileLength < NDS_HEADER_BYTES ? c.fileLength : NDS_HEADER_BYTES;
   const NdsPlan plan = PlanNdsTrim(header.data(), headerLength, c.fileLength);
   fault = plan.fault;
@@ -33,13 +35,19 @@ TEST(PlanNdsTrim, KeepsTheUsedSizeAndTheDsiAreaAndTheDownloadPlaySignature) {
       {"used size is the whole file", 0x80000, 0x80000, 0x00, 0, "xx", TrimFault::None, 0x80000},
       {"used size 0 gives nothing", 0x100000, 0, 0x00, 0, "ac", TrimFault::None, 0},
       {"used size 0 on a DSi image", 0x100000, 0, 0x02, 0x90000, "xx", TrimFault::None, 0},
-      {"shortest image", 0x84, 0x84, 0x00, 0, "xx", TrimFault::None, 0x84},
-      {"one byte too short", 0x83, 0x10, 0x00, 0, "xx", TrimFault::TooShort, 0},
-      {"used size past the end", 0x80000, 0x80001, 0x00, 0, "xx", TrimFault::UsedSizePastEnd, 0},
+      {"shortest image", 0x160, 0x160, 0x00, 0, "xx", TrimFault::None, 0x160},
+      {"one byte short of the header checks", 0x15F, 0x10, 0x00, 0, "xx", TrimFault::NotDsImage, 0},
+      {"too short for the used size field", 0x83, 0x10, 0x00, 0, "xx", TrimFault::NotDsImage, 0},
+      {"used size rounded 1 byte past the end", 0x80000, 0x80001, 0x00, 0, "ac", TrimFault::None, 0x80000},
+      {"used size rounded 0x1FF past the end", 0x80000, 0x801FF, 0x00, 0, "xx", TrimFault::None, 0x80000},
+      {"used size 0x200 past the end", 0x80000, 0x80200, 0x00, 0, "xx", TrimFault::UsedSizePastEnd, 0},
+      {"used size far past the end", 0x80000, 0xFFFFFFFF, 0x00, 0, "xx", TrimFault::UsedSizePastEnd, 0},
       {"DSi-enhanced keeps its DSi area", 0x100000, 0x80000, 0x02, 0x90000, "xx", TrimFault::None, 0x90000},
       {"DSi-only keeps its DSi area", 0x100000, 0x80000, 0x03, 0x90000, "xx", TrimFault::None, 0x90000},
       {"DSi area up to the end", 0x100000, 0x80000, 0x02, 0x100000, "xx", TrimFault::None, 0x100000},
-      {"DSi total past the end", 0x100000, 0x80000, 0x02, 0x100001, "xx", TrimFault::None, 0x80000},
+      {"DSi total rounded 1 byte past the end", 0x100000, 0x80000, 0x02, 0x100001, "xx", TrimFault::None, 0x100000},
+      {"DSi total rounded 0x1FF past the end", 0x100000, 0x80000, 0x03, 0x1001FF, "xx", TrimFault::None, 0x100000},
+      {"DSi total 0x200 past the end", 0x100000, 0x80000, 0x02, 0x100200, "xx", TrimFault::UsedSizePastEnd, 0},
       {"DSi total below the used size", 0x100000, 0x80000, 0x02, 0x70000, "xx", TrimFault::None, 0x80000},
       {"a DS unit code ignores the total", 0x100000, 0x80000, 0x00, 0x90000, "xx", TrimFault::None, 0x80000},
       {"unknown unit code", 0x100000, 0x80000, 0x01, 0x90000, "ac", TrimFault::None, 0x80000},
@@ -57,6 +65,54 @@ TEST(PlanNdsTrim, KeepsTheUsedSizeAndTheDsiAreaAndTheDownloadPlaySignature) {
     if (c.fault == TrimFault::None) {
       EXPECT_EQ(kept, c.kept) << c.name;
     }
+  }
+}
+
+TEST(Crc16Modbus, GivesTheCheckValue) {
+  const char* check = "123456789";
+  EXPECT_EQ(Crc16Modbus(reinterpret_cast<const uint8_t*>(check), 9), 0x4B37);
+  EXPECT_EQ(TestCrc16(reinterpret_cast<const uint8_t*>(check), 9), 0x4B37);  // the fixtures' own
+  const Bytes header = Pattern(0x15E, 3);
+  EXPECT_EQ(Crc16Modbus(header.data(), header.size()), TestCrc16(header.data(), header.size()));
+}
+
+// Only a header a DS would boot is taken for a DS image.
+TEST(IsDsHeader, AcceptsAMatchingHeaderCrcOrTheLogoCrc) {
+  const struct {
+    const char* name;
+    void (*change)(Bytes&);
+    bool valid;
+  } cases[] = {
+      {"both checks hold", [](Bytes&) {}, true},
+      {"stale header CRC, logo CRC 0xCF56", [](Bytes& h) { h[0x20] ^= 1; }, true},
+      {"header CRC matches, logo CRC wrong",
+       [](Bytes& h) {
+         h[0x15C] = 0;
+         const uint16_t crc = TestCrc16(h.data(), 0x15E);
+         h[0x15E] = static_cast<uint8_t>(crc);
+         h[0x15F] = static_cast<uint8_t>(crc >> 8);
+       },
+       true},
+      {"neither",
+       [](Bytes& h) {
+         h[0x15C] = 0;
+         h[0x20] ^= 1;
+       },
+       false},
+      {"logo CRC byte-swapped",
+       [](Bytes& h) {
+         h[0x15C] = 0xCF;
+         h[0x15D] = 0x56;
+         h[0x15E] ^= 1;
+       },
+       false},
+      {"all zero, as a saved game", [](Bytes& h) { std::fill(h.begin(), h.end(), 0); }, false},
+  };
+  for (const auto& c : cases) {
+    Bytes header = Pattern(0x200, 5);
+    SealDsHeader(header);
+    c.change(header);
+    EXPECT_EQ(IsDsHeader(header.data()), c.valid) << c.name;
   }
 }
 

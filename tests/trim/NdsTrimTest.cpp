@@ -25,7 +25,7 @@ struct ChunkCase {
 // Across the 256 KiB write chunks, to a new file and over the input.
 const ChunkCase kChunkCases[] = {
     {0x1000, 0},        {0x1000, 0x100},      {0x40000, 0x40000},   {0x80000, 0x40000}, {0x80000, 0x40001},
-    {0x40001, 0x40001}, {0x7A1300, 0x7A1234}, {0x800000, 0x800000}, {0x84, 0x84},
+    {0x40001, 0x40001}, {0x7A1300, 0x7A1234}, {0x800000, 0x800000}, {0x160, 0x160},
 };
 
 TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {
@@ -144,19 +144,33 @@ TEST_F(NdsTrimTest, AnOutputPathTooLongToOpenIsAnOpenFailure) {
   ExpectOnly({"game.nds"});
 }
 
+// A file that is no DS image, stale or not; a saved game named .nds above all.
+Bytes NotADsImage(size_t length) {
+  Bytes image = NdsImage(length, 0x1000);
+  if (image.size() > 0x15F) image[0x15F] ^= 0xFF;  // header CRC wrong
+  if (image.size() > 0x15C) image[0x15C] = 0;      // logo CRC wrong
+  return image;
+}
+
 // Images that cannot be trimmed: not an open failure, nothing created or touched.
 TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
+  Bytes savedGame(1000000, 0x00);
+  for (size_t i = 0x1000; i < savedGame.size(); i += 7) savedGame[i] = static_cast<uint8_t>(i);
   const struct {
     const char* name;
     Bytes image;
     TrimFault fault;
   } cases[] = {
-      {"used size past the end", NdsImage(0x5000, 0x5001), TrimFault::UsedSizePastEnd},
+      {"used size 0x200 past the end", NdsImage(0x5000, 0x5200), TrimFault::UsedSizePastEnd},
       {"used size far past the end", NdsImage(0x5000, 0xFFFFFFFF), TrimFault::UsedSizePastEnd},
-      {"too short for the field", Pattern(0x83), TrimFault::TooShort},
-      {"empty file", Bytes(), TrimFault::TooShort},
+      {"neither header check holds", NotADsImage(0x5000), TrimFault::NotDsImage},
+      {"a saved game, zero at 0x80", savedGame, TrimFault::NotDsImage},
+      {"one byte short of both header checks", Pattern(0x15F), TrimFault::NotDsImage},
+      {"too short for the used size field", Pattern(0x83), TrimFault::NotDsImage},
+      {"empty file", Bytes(), TrimFault::NotDsImage},
   };
   const Bytes old(0x3000, 0xEE);
+  const bool readOnlyEnforced = ReadOnlyIsEnforced(dir.path());
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
@@ -166,10 +180,67 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
     EXPECT_FALSE(result.IsOpenFailure());
     ExpectOnly({"game.nds"});
     Write(output, old);
+    ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
     EXPECT_EQ(TrimNdsImage(input.c_str(), output.c_str()).fault, c.fault);
     EXPECT_TRUE(HoldsBytes(output, old));
+    EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL));
+    DeleteFileA(output.c_str());
+    const DWORD inputAttributes = readOnlyEnforced ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesA(input.c_str(), inputAttributes));
     EXPECT_EQ(TrimNdsImage(input.c_str(), input.c_str()).fault, c.fault);
     EXPECT_TRUE(HoldsBytes(input, c.image));
+    EXPECT_EQ(Attributes(input) & kProtectedAttributes, inputAttributes);
+    ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+}
+
+// Either header check is enough: a patched image whose header CRC was not updated trims.
+TEST_F(NdsTrimTest, AStaleHeaderCrcWithTheLogoCrcStillTrims) {
+  Bytes image = NdsImage(0x5000, 0x2000);
+  image[0x15E] ^= 0xFF;
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "over the input" : "new file");
+    Write(input, image);
+    const std::string& target = inPlace ? input : output;
+    EXPECT_EQ(TrimNdsImage(input.c_str(), target.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(target, Head(image, 0x2000)));
+  }
+}
+
+// Homebrew tools round the used size up to 0x200 without padding the file: such an
+// image has nothing to cut. Past that, the file is taken to be cut short.
+TEST_F(NdsTrimTest, AUsedSizeRoundedPastTheEndKeepsTheWholeFile) {
+  const uint32_t length = 35849;
+  const struct {
+    const char* name;
+    uint8_t unit;
+    uint32_t past;
+    TrimFault fault;
+  } cases[] = {
+      {"DS, 1 past", 0x00, 1, TrimFault::None},
+      {"DS, 0x1FF past", 0x00, 0x1FF, TrimFault::None},
+      {"DS, 0x200 past", 0x00, 0x200, TrimFault::UsedSizePastEnd},
+      {"DSi, 1 past", 0x02, 1, TrimFault::None},
+      {"DSi, 0x1FF past", 0x03, 0x1FF, TrimFault::None},
+      {"DSi, 0x200 past", 0x02, 0x200, TrimFault::UsedSizePastEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool dsi = c.unit != 0x00;
+    Bytes image = NdsImage(length, dsi ? 0x4000 : length + c.past, c.unit);
+    if (dsi) PutU32(image, 0x210, length + c.past);
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(inPlace ? "over the input" : "new file");
+      Write(input, image);
+      DeleteFileA(output.c_str());
+      const std::string& target = inPlace ? input : output;
+      EXPECT_EQ(TrimNdsImage(input.c_str(), target.c_str()).fault, c.fault);
+      EXPECT_TRUE(HoldsBytes(input, image));
+      if (c.fault == TrimFault::None) EXPECT_TRUE(HoldsBytes(target, image));
+      ExpectOnly(inPlace || c.fault != TrimFault::None ? std::vector<std::string>{"game.nds"}
+                                                       : std::vector<std::string>{"game.nds", "game_Trim.nds"});
+    }
   }
 }
 

@@ -44,6 +44,7 @@ bool MakeLargeNdsImage(const std::string& path, uint32_t size, uint32_t used) {
   Bytes block = Pattern(1 << 20, 7);
   std::fill(block.begin(), block.begin() + 0x200, 0);
   PutU32(block, 0x80, used);
+  SealDsHeader(block);
   bool ok = true;
   for (uint32_t at = 0; ok && at < size; at += 1 << 20) {
     DWORD written = 0;

@@ -6,6 +6,7 @@ TestImage MakeNdsImage(const std::string& path, size_t size, uint32_t used, uint
   std::fill(image.content.begin(), image.content.begin() + 0x200, 0);
   PutU32(image.content, 0x80, used);
   if (used < size) image.content[used] = 0x01;  // no Download Play signature ("ac") after the used area
+  SealDsHeader(image.content);
   image.trimmed.assign(image.content.begin(), image.content.begin() + used);
   WriteBytes(path, image.content);
   return image;

@@ -1,5 +1,7 @@
 #include "harness/RuleModel.h"
 
+#include "support/TestFiles.h"
+
 namespace {
 
 uint32_t U32At(const std::vector<uint8_t>& image, size_t offset) {
@@ -20,21 +22,22 @@ bool BlockIsAll(const std::vector<uint8_t>& image, size_t block, uint8_t fill) {
 ModelResult ModelNdsTrim(const std::vector<uint8_t>& image) {
   ModelResult result;
   const size_t length = image.size();
-  if (length < 0x84) return result;
-  const size_t used = U32At(image, 0x80);
-  if (used > length) return result;
+  if (length < 0x160) return result;
+  const bool logoCrc = image[0x15C] == 0x56 && image[0x15D] == 0xCF;
+  const bool headerCrc = (image[0x15E] | image[0x15F] << 8) == TestCrc16(image.data(), 0x15E);
+  if (!logoCrc && !headerCrc) return result;
+  size_t used = U32At(image, 0x80);
   result.trimmed = true;
-  result.kept = used;
   if (used == 0) return result;  // a used size of 0 gives an empty output, whatever follows
   const uint8_t unit = image[0x12];
-  if (unit == 2 || unit == 3) {
-    if (length >= 0x214) {
-      const size_t total = U32At(image, 0x210);
-      if (total > used && total <= length) result.kept = total;
-    }
-  } else if (unit == 0) {
-    if (length - used >= 0x88 && image[used] == 'a' && image[used + 1] == 'c') result.kept = used + 0x88;
+  if ((unit == 2 || unit == 3) && length >= 0x214 && U32At(image, 0x210) > used) used = U32At(image, 0x210);
+  if (used > length) {
+    result.trimmed = used - length < 0x200;  // rounded up past an unpadded end
+    result.kept = length;
+    return result;
   }
+  result.kept = used;
+  if (unit == 0 && length - used >= 0x88 && image[used] == 'a' && image[used + 1] == 'c') result.kept = used + 0x88;
   return result;
 }
 

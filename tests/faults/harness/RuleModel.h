@@ -10,10 +10,12 @@ struct ModelResult {
   size_t kept = 0;       // when trimmed: the output is the image's first kept bytes
 };
 
-// DS: the used size at 0x80; the DSi total at 0x210 for unit codes 2 and 3 when it
-// lies above the used size and within the file; a Download Play signature ("ac" and
-// 0x88 bytes in all) right after the used size for unit code 0. A used size of 0
-// keeps nothing. Refused under 0x84 bytes or when the used size lies past the end.
+// DS: refused under 0x160 bytes or unless the logo CRC at 0x15C reads 0xCF56 or the
+// header CRC at 0x15E matches bytes 0x000..0x15D. Keeps the used size at 0x80, or the
+// DSi total at 0x210 for unit codes 2 and 3 when it is larger; a Download Play
+// signature ("ac" and 0x88 bytes in all) right after it for unit code 0. A used size
+// of 0 keeps nothing. Past the end by less than 0x200 bytes the whole file is kept;
+// by more the image is refused.
 ModelResult ModelNdsTrim(const std::vector<uint8_t>& image);
 
 // GBA: trailing 1 KiB blocks of 0xFF, or when there are none of 0x00, cut; block 0
