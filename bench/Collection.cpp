@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "trim/Crc16.h"
+#include "core/Crc16.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Sets everything up and runs every test: scripts/test.sh [BUILD_DIR] [ctest arguments...]
+# The native tests (BUILD_DIR/native) run first, then the Windows tests under Wine.
 #
 # As root it installs what is missing, then runs the build and the tests as an
 # ordinary user (Wine enforces read-only files only for a user who is not root),
@@ -43,6 +44,13 @@ fi
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 [ -n "${ROMTRIM_FULL_UNIX:-}" ] && export ROMTRIM_FULL_DIR="Z:${ROMTRIM_FULL_UNIX//\//\\}"
 
+# The native build first: the core and the command line with the POSIX back end.
+native=$build/native
+cmake -S "$here" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build "$native" -j "$(nproc)"
+native_status=0
+(cd "$native" && ctest --output-on-failure -j "$(nproc)" "$@") || native_status=$?
+
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DROMTRIM_WINEPREFIX="$WINEPREFIX" >/dev/null
 cmake --build "$build" -j "$(nproc)"
@@ -67,3 +75,4 @@ wineboot >/dev/null 2>&1 </dev/null
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
+exit $native_status

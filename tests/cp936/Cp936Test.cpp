@@ -4,10 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "batch/JobTable.h"
+#include "files/win32/Win32Files.h"
 #include "support/TestFiles.h"
 #include "trim/GbaTrim.h"
 #include "trim/NdsTrim.h"
-#include "trim/TrimOutput.h"
 
 namespace {
 
@@ -47,15 +47,16 @@ class Cp936Test : public ::testing::Test {
   std::string folder;
 };
 
-
 bool Holds(const std::string& path, const Bytes& expected) {
   Bytes actual;
   return ReadBytes(path, actual) && actual == expected;
 }
 
 TEST_F(Cp936Test, TheFolderOfADoubleBytePathEndsAtARealBackslash) {
-  EXPECT_EQ(OutputFolder(CString(In(std::string(kTrail5C) + ".nds"))), CString(folder));
-  EXPECT_EQ(OutputFolder(CString(In(std::string("a") + kTrail5C))), CString(folder));
+  Win32Files files;
+  EXPECT_EQ(files.FolderOf(In(std::string(kTrail5C) + ".nds")), folder);
+  EXPECT_EQ(files.FolderOf(In(std::string("a") + kTrail5C)), folder);
+  EXPECT_EQ(files.NameOf(In(std::string("a") + kTrail5C)), std::string("a") + kTrail5C);
 }
 
 TEST_F(Cp936Test, JobTableTestOpensAndClassifiesDoubleBytePaths) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-using Bytes = std::vector<uint8_t>;
+#include "common/ImageBytes.h"
 
 // A fresh folder under the Windows temporary folder (or ROMTRIM_TEST_ROOT), removed
 // with everything in it, attributes and all, when the object goes.
@@ -32,9 +32,6 @@ void RemoveTree(const std::string& path);
 // Names of the files and folders in a folder, sorted.
 std::vector<std::string> ListFolder(const std::string& folder);
 
-// Deterministic bytes that are neither 0x00 nor 0xFF fill.
-Bytes Pattern(size_t length, uint32_t seed = 1);
-
 bool WriteBytes(const std::string& path, const Bytes& bytes);
 // Reads a whole file; false when it cannot be read.
 bool ReadBytes(const std::string& path, Bytes& bytes);
@@ -57,13 +54,3 @@ class HeldOpen {
 // Wine enforces read-only only for a user who is not root: tells whether a
 // read-only file in dir refuses to be opened for writing here.
 bool ReadOnlyIsEnforced(const std::string& dir);
-
-// Sets a little-endian 32-bit value at offset (the buffer grows as needed).
-void PutU32(Bytes& bytes, size_t offset, uint32_t value);
-
-// CRC-16/MODBUS, bit by bit: the DS header checksum, written apart from the program's.
-uint16_t TestCrc16(const uint8_t* bytes, size_t length);
-// Makes the first 0x160 bytes a valid DS header: the logo CRC field 0xCF56 and the
-// header CRC over 0x000..0x15D. Call it after the last change to those bytes; an
-// image shorter than 0x160 bytes is left as it is.
-void SealDsHeader(Bytes& image);

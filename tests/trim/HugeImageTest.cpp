@@ -39,21 +39,21 @@ TEST(HugeImages, FourGiBOrMoreIsNotTrimmed) {
   EXPECT_FALSE(FileExists(dir / "out"));
 }
 
-// No buffer of nearly 4 GiB fits a 32-bit process: the trim fails, it does not crash.
-TEST(HugeImages, ABufferThatCannotBeHadIsOutOfMemory) {
+// No buffer of nearly 4 GiB fits a 32-bit process, and none is needed: only the kept
+// bytes are copied, through a buffer of their own size or less.
+TEST(HugeImages, ANearlyFourGiBImageIsTrimmedWithoutABufferOfItsSize) {
   TempDir dir;
   const ULONGLONG length = 0xFFFF0000ull;
   const std::string nds = dir / "big.nds";
-  const std::string gba = dir / "big.gba";
   ASSERT_TRUE(MakeSparse(nds, length));
-  ASSERT_TRUE(PutHeader(nds, NdsImage(0x200, 0)));  // a valid header, used size 0
-  ASSERT_TRUE(MakeSparse(gba, length));
-  EXPECT_EQ(TrimNdsImage(nds.c_str(), (dir / "big_Trim.nds").c_str()).fault, TrimFault::OutOfMemory);
-  EXPECT_EQ(TrimGbaImage(gba.c_str(), (dir / "big_Trim.gba").c_str()).fault, TrimFault::OutOfMemory);
-  EXPECT_EQ(dir.List(), (std::vector<std::string>{"big.gba", "big.nds"}));
-  // In place only the header is read, so no buffer is needed.
+  const Bytes header = NdsImage(0x200, 0x300000);  // 3 MiB used
+  ASSERT_TRUE(PutHeader(nds, header));
+  EXPECT_EQ(TrimNdsImage(nds.c_str(), (dir / "big_Trim.nds").c_str()).fault, TrimFault::None);
+  Bytes expected(0x300000, 0x00);
+  std::copy(header.begin(), header.end(), expected.begin());
+  EXPECT_TRUE(HoldsBytes(dir / "big_Trim.nds", expected));
   EXPECT_EQ(TrimNdsImage(nds.c_str(), nds.c_str()).fault, TrimFault::None);
-  EXPECT_EQ(LengthOf(nds), 0u);
+  EXPECT_EQ(LengthOf(nds), 0x300000u);
 }
 
 }  // namespace

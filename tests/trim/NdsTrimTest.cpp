@@ -237,7 +237,9 @@ TEST_F(NdsTrimTest, AUsedSizeRoundedPastTheEndKeepsTheWholeFile) {
       const std::string& target = inPlace ? input : output;
       EXPECT_EQ(TrimNdsImage(input.c_str(), target.c_str()).fault, c.fault);
       EXPECT_TRUE(HoldsBytes(input, image));
-      if (c.fault == TrimFault::None) EXPECT_TRUE(HoldsBytes(target, image));
+      if (c.fault == TrimFault::None) {
+        EXPECT_TRUE(HoldsBytes(target, image));
+      }
       ExpectOnly(inPlace || c.fault != TrimFault::None ? std::vector<std::string>{"game.nds"}
                                                        : std::vector<std::string>{"game.nds", "game_Trim.nds"});
     }

@@ -3,7 +3,7 @@
 // alone, so the rule can be checked without a file.
 #include <cstdint>
 
-#include "trim/TrimResult.h"
+#include "core/TrimFault.h"
 
 constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;     // total used ROM size, 32-bit LE
 constexpr uint32_t NDS_WRITE_CHUNK_SIZE = 0x40000;  // every write but the last

@@ -1,6 +1,6 @@
-#include "trim/NdsLayout.h"
+#include "core/NdsLayout.h"
 
-#include "trim/Crc16.h"
+#include "core/Crc16.h"
 
 namespace {
 

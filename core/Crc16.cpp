@@ -1,4 +1,4 @@
-#include "trim/Crc16.h"
+#include "core/Crc16.h"
 
 #include <array>
 

@@ -1,4 +1,4 @@
-#include "trim/GbaScan.h"
+#include "core/GbaScan.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "TrimImages.h"
-#include "trim/TrimOutput.h"
+#include "files/win32/Win32Files.h"
 
 namespace {
 
-TEST(OutputFolder, IsThePathUpToItsLastSeparator) {
+TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
   const struct {
     const char* path;
     const char* folder;
@@ -17,11 +17,20 @@ TEST(OutputFolder, IsThePathUpToItsLastSeparator) {
       {"C:game.nds", "C:"},
       {"game.nds", "."},
   };
-  for (const auto& c : cases) EXPECT_EQ(OutputFolder(c.path), c.folder) << c.path;
+  Win32Files files;
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.FolderOf(c.path), c.folder) << c.path;
+    // The working file of an output goes beside it, in the same folder.
+    const std::string beside = files.Join(files.FolderOf(c.path), "x");
+    EXPECT_EQ(files.FolderOf(beside), c.folder) << c.path;
+    EXPECT_EQ(files.NameOf(beside), "x") << c.path;
+  }
 }
 
-TEST(IsOutputTheInput, TellsOneFileByItsIdentity) {
+TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
   TempDir dir;
+  Win32Files files;
+  const auto IsOutputTheInput = [&](const char* a, const char* b) { return files.SameFile(a, b); };
   ASSERT_TRUE(WriteBytes(dir / "a.nds", Bytes{1}));
   ASSERT_TRUE(WriteBytes(dir / "b.nds", Bytes{1}));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a.nds").c_str()));
@@ -34,21 +43,6 @@ TEST(IsOutputTheInput, TellsOneFileByItsIdentity) {
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "link.nds").c_str()));
   // A missing input with an existing output is not the same file.
   EXPECT_FALSE(IsOutputTheInput((dir / "gone.nds").c_str(), (dir / "a.nds").c_str()));
-}
-
-TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
-  TempDir dir;
-  const std::string output = dir / "out.nds";
-  ASSERT_TRUE(WriteBytes(output, Bytes{9, 9}));
-  {
-    SafeOutput temp;
-    ASSERT_EQ(temp.Create(output.c_str()), TrimFault::None);
-    const uint8_t bytes[] = {1, 2, 3};
-    EXPECT_EQ(temp.Write(bytes, 3, 2), TrimFault::None);
-    EXPECT_EQ(dir.List().size(), 2u);  // the temporary file sits beside the output
-  }
-  EXPECT_EQ(dir.List(), std::vector<std::string>{"out.nds"});
-  EXPECT_TRUE(HoldsBytes(output, Bytes{9, 9}));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 // read from the end of the file.
 #include <cstdint>
 
-#include "trim/ImageBuffer.h"
-#include "trim/ImageInput.h"
-#include "trim/TrimResult.h"
+#include "core/ImageBuffer.h"
+#include "core/ImageInput.h"
+#include "core/TrimFault.h"
 
 constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "support/TestFiles.h"
-#include "trim/Crc16.h"
-#include "trim/NdsLayout.h"
+#include "common/ImageBytes.h"
+#include "core/Crc16.h"
+#include "core/NdsLayout.h"
 
 namespace {
 

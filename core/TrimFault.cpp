@@ -1,4 +1,4 @@
-#include "trim/TrimResult.h"
+#include "core/TrimFault.h"
 
 const char* DescribeTrimFault(TrimFault fault) {
   switch (fault) {
@@ -26,6 +26,10 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "the disk is full";
     case TrimFault::Changed:
       return "the file changed while it was trimmed";
+    case TrimFault::OutputExists:
+      return "output exists";
+    case TrimFault::TailHoldsData:
+      return "the tail holds data";
   }
   return "unknown fault";
 }

@@ -1,0 +1,89 @@
+#pragma once
+// The only way the core reaches the operating system: one small interface of file
+// operations, implemented once per system (files/win32 over our CFile, files/posix
+// over open/pread/ftruncate/fsync/rename). Paths are byte strings as the system
+// takes them: the ANSI code page on Windows, bytes on POSIX.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// Why a file operation failed, as far as the core tells failures apart.
+enum class FileError : uint8_t {
+  None,
+  NotFound,  // no such file or folder
+  Denied,    // access denied, read-only
+  InUse,     // another program holds the file (a sharing violation, or our lock)
+  DiskFull,
+  TooLong,  // a path longer than the system's calls take
+  Other,
+};
+
+// An open file. Owns its handle: closed when the object goes. Every operation
+// returns false on failure and keeps the reason in LastError().
+class File {
+ public:
+  virtual ~File() = default;
+  virtual bool GetLength(uint64_t& length) = 0;
+  // Reads exactly count bytes from offset; a file that ends sooner fails (Other).
+  virtual bool ReadAt(uint64_t offset, void* out, uint32_t count) = 0;
+  // Writes all count bytes at the file's current end of writing (from 0 after an
+  // open, then on from where the last write ended).
+  virtual bool Write(const void* data, uint32_t count) = 0;
+  // Cuts or extends the file to length.
+  virtual bool SetLength(uint64_t length) = 0;
+  // Puts what was written on the disk.
+  virtual bool Flush() = 0;
+  // Closing a file that is closed already succeeds.
+  virtual bool Close() = 0;
+  virtual FileError LastError() const = 0;
+};
+
+enum class OpenMode : uint8_t {
+  Read,       // an existing file, read only
+  ReadWrite,  // an existing file, read and write
+  // Our own working file: created or, when it exists already (a stale one), taken
+  // over and emptied, but only when no other program holds it; else InUse.
+  CreateWorking,
+};
+
+// What an existing output's attributes were before ClearAttributes, to put back.
+struct SavedAttributes {
+  bool saved = false;
+  uint32_t value = 0;
+};
+
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+
+  // Opened without sharing where the system can refuse others (Windows): no other
+  // program can open the file while the core holds it. nullptr on failure, with
+  // error set.
+  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) = 0;
+
+  // Moves from over to in one step and makes the move durable; from is gone after.
+  virtual bool Replace(const std::string& from, const std::string& to, FileError& error) = 0;
+  // Removes a file; false when it could not be removed (a missing file is no error).
+  virtual bool Remove(const std::string& path) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+
+  // Both paths name one existing file (the same spelling always does).
+  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // The folder part of path ("." when it has none) and the name after it.
+  virtual std::string FolderOf(const std::string& path) = 0;
+  virtual std::string NameOf(const std::string& path) = 0;
+  // folder joined with a file name by the system's separator.
+  virtual std::string Join(const std::string& folder, const std::string& name) = 0;
+  // A path short enough for every program on this system to open again.
+  virtual bool PathFits(const std::string& path) = 0;
+
+  // An existing file that another program holds open (Windows: a sharing violation
+  // on a read open). A missing file is not held.
+  virtual bool IsHeldOpen(const std::string& path) = 0;
+  // An existing file that may not be overwritten as it stands: read-only, or
+  // hidden or system on Windows.
+  virtual bool IsProtected(const std::string& path) = 0;
+  // Clears those attributes of an existing file (its times kept), remembering them.
+  virtual void ClearAttributes(const std::string& path, SavedAttributes& saved) = 0;
+  virtual void RestoreAttributes(const std::string& path, const SavedAttributes& saved) = 0;
+};

@@ -1,0 +1,16 @@
+#pragma once
+// How many leading bytes of an open image its rule keeps, reading only what the
+// rule needs: the DS header (and the two bytes where a signature may start), or the
+// GBA tail blocks from the end.
+#include <cstdint>
+
+#include "core/ImageBuffer.h"
+#include "core/ImageInput.h"
+#include "core/ImageKind.h"
+#include "core/TrimFault.h"
+
+TrimFault FindKeptLength(ImageInput& input, ImageKind kind, uint32_t& kept);
+
+// Whether every byte of [from, to) is fill (0xFF or 0x00), read through buffer.
+TrimFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
+                     bool& fill);

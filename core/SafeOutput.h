@@ -1,0 +1,54 @@
+#pragma once
+// How a trim puts its result in place without ever leaving the user's file half
+// written: a new file is built in a working file beside the output, flushed, and
+// moved over the output in one step; a trim over the input cuts the file where it
+// stands.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "core/FileApi.h"
+#include "core/ImageBuffer.h"
+#include "core/ImageInput.h"
+#include "core/TrimFault.h"
+
+// The working file's name for an output file name: "RomTrim-" then eight hex digits
+// of a hash of the name, then ".partial". Always the same for one output, so a file
+// left by a trim that was killed is taken over, and removed, by the next trim of the
+// same output.
+std::string WorkingFileName(const std::string& outputName);
+
+// DiskFull for a full disk, otherwise WriteError.
+TrimFault WriteFault(FileError error);
+
+// The working file of one output. Owns it: it is removed unless moved into place.
+class SafeOutput {
+ public:
+  explicit SafeOutput(FileSystem& files) : m_files(files) {}
+  ~SafeOutput();
+  SafeOutput(const SafeOutput&) = delete;
+  SafeOutput& operator=(const SafeOutput&) = delete;
+
+  // OutputOpen when the output's or the working file's path is too long, when no
+  // file can be made in the output's folder, or when another trim holds the
+  // working file.
+  TrimFault Create(const std::string& outputPath);
+  // Copies the first length bytes of input, chunk bytes at a time through buffer.
+  TrimFault CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk);
+  TrimFault Write(const void* data, uint32_t count);
+  // Flushes and closes the working file.
+  TrimFault Finish();
+  // Replaces the output with the finished working file; OutputOpen when it cannot.
+  TrimFault MoveIntoPlace();
+  const std::string& WorkingPath() const { return m_working; }
+
+ private:
+  FileSystem& m_files;
+  std::unique_ptr<File> m_file;
+  std::string m_output;
+  std::string m_working;  // empty once moved into place
+};
+
+// Cuts the file at path to keptLength, after checking it still holds
+// expectedLength bytes; the kept bytes are not rewritten.
+TrimFault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength);

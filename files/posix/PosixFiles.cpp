@@ -1,0 +1,218 @@
+#include "files/posix/PosixFiles.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Owns one file descriptor.
+class PosixFile : public File {
+ public:
+  explicit PosixFile(int fd) : m_fd(fd) {}
+  ~PosixFile() override { Close(); }
+
+  bool GetLength(uint64_t& length) override {
+    struct stat info;
+    if (fstat(m_fd, &info) != 0) return Fail(errno);
+    length = static_cast<uint64_t>(info.st_size);
+    return true;
+  }
+
+  bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
+    char* to = static_cast<char*>(out);
+    for (uint32_t done = 0; done < count;) {
+      const ssize_t got = pread(m_fd, to + done, count - done, static_cast<off_t>(offset + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got < 0) return Fail(errno);
+      if (got == 0) return Fail(0);  // the file ends sooner
+      done += static_cast<uint32_t>(got);
+    }
+    return true;
+  }
+
+  bool Write(const void* data, uint32_t count) override {
+    const char* from = static_cast<const char*>(data);
+    for (uint32_t done = 0; done < count;) {
+      const ssize_t put = write(m_fd, from + done, count - done);
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return Fail(errno);
+      if (put == 0) return Fail(ENOSPC);
+      done += static_cast<uint32_t>(put);
+    }
+    return true;
+  }
+
+  bool SetLength(uint64_t length) override { return ftruncate(m_fd, static_cast<off_t>(length)) == 0 || Fail(errno); }
+  bool Flush() override { return fsync(m_fd) == 0 || Fail(errno); }
+
+  bool Close() override {
+    if (m_fd < 0) return true;
+    const int fd = m_fd;
+    m_fd = -1;
+    return close(fd) == 0 || Fail(errno);
+  }
+
+  FileError LastError() const override { return m_error; }
+
+ private:
+  bool Fail(int error) {
+    m_error = error == 0 ? FileError::Other : FileErrorOfErrno(error);
+    return false;
+  }
+
+  int m_fd;
+  FileError m_error = FileError::None;
+};
+
+// A regular file only: a folder opens for reading on POSIX, but is no image.
+int OpenRegular(const std::string& path, int flags, FileError& error) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    error = FileErrorOfErrno(errno);
+    return -1;
+  }
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    error = FileError::Denied;
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Created or taken over, but only once our lock is had: another trim's working file
+// is never emptied under it.
+int OpenWorking(const std::string& path, FileError& error) {
+  const int fd = OpenRegular(path, O_WRONLY | O_CREAT, error);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
+    error = errno == EWOULDBLOCK ? FileError::InUse : FileErrorOfErrno(errno);
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+bool SyncFolder(const std::string& folder) {
+  const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
+}
+
+}  // namespace
+
+FileError FileErrorOfErrno(int error) {
+  switch (error) {
+    case 0:
+      return FileError::None;
+    case ENOENT:
+    case ENOTDIR:
+      return FileError::NotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+      return FileError::Denied;
+    case EWOULDBLOCK:
+    case ETXTBSY:
+      return FileError::InUse;
+    case ENOSPC:
+    case EDQUOT:
+      return FileError::DiskFull;
+    case ENAMETOOLONG:
+      return FileError::TooLong;
+    default:
+      return FileError::Other;
+  }
+}
+
+std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, FileError& error) {
+  error = FileError::None;
+  int fd = -1;
+  switch (mode) {
+    case OpenMode::Read:
+      fd = OpenRegular(path, O_RDONLY, error);
+      break;
+    case OpenMode::ReadWrite:
+      fd = OpenRegular(path, O_RDWR, error);
+      break;
+    case OpenMode::CreateWorking:
+      fd = OpenWorking(path, error);
+      break;
+  }
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<File>(new PosixFile(fd));
+}
+
+bool PosixFiles::Replace(const std::string& from, const std::string& to, FileError& error) {
+  if (rename(from.c_str(), to.c_str()) != 0) {
+    error = FileErrorOfErrno(errno);
+    return false;
+  }
+  // The new name lives in the folder: without this a crash may bring the old one back.
+  if (!SyncFolder(FolderOf(to))) {
+    error = FileErrorOfErrno(errno);
+    return false;
+  }
+  return true;
+}
+
+bool PosixFiles::Remove(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+
+bool PosixFiles::Exists(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0;
+}
+
+bool PosixFiles::SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  struct stat first;
+  struct stat second;
+  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+         first.st_ino == second.st_ino;
+}
+
+std::string PosixFiles::FolderOf(const std::string& path) {
+  const size_t last = path.rfind('/');
+  if (last == std::string::npos) return ".";
+  return last == 0 ? "/" : path.substr(0, last);
+}
+
+std::string PosixFiles::NameOf(const std::string& path) {
+  const size_t last = path.rfind('/');
+  return last == std::string::npos ? path : path.substr(last + 1);
+}
+
+std::string PosixFiles::Join(const std::string& folder, const std::string& name) {
+  if (folder.empty() || folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+bool PosixFiles::PathFits(const std::string& path) { return path.size() < PATH_MAX && NameOf(path).size() <= NAME_MAX; }
+
+bool PosixFiles::IsHeldOpen(const std::string&) { return false; }
+
+bool PosixFiles::IsProtected(const std::string& path) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+}
+
+void PosixFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
+  saved = SavedAttributes{};
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  saved.saved = true;
+  saved.value = info.st_mode & 07777;
+  chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+}
+
+void PosixFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
+  if (saved.saved) chmod(path.c_str(), saved.value);
+}

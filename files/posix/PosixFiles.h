@@ -1,0 +1,28 @@
+#pragma once
+// The file interface on POSIX systems: open, pread, write, ftruncate, fsync, rename
+// and an fsync of the folder after a rename. There is no sharing mode here: only our
+// own working files are locked (flock), so that two trims of one output never mix.
+#include "core/FileApi.h"
+
+class PosixFiles : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  bool Replace(const std::string& from, const std::string& to, FileError& error) override;
+  bool Remove(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  std::string FolderOf(const std::string& path) override;
+  std::string NameOf(const std::string& path) override;
+  std::string Join(const std::string& folder, const std::string& name) override;
+  bool PathFits(const std::string& path) override;
+  // Nothing holds a file against us here.
+  bool IsHeldOpen(const std::string& path) override;
+  // A file without any write permission bit, or one we may not write.
+  bool IsProtected(const std::string& path) override;
+  // Adds the owner's write permission; the former mode is put back on failure.
+  void ClearAttributes(const std::string& path, SavedAttributes& saved) override;
+  void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+};
+
+// The errno value told as a file error.
+FileError FileErrorOfErrno(int error);

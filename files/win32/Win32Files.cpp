@@ -1,0 +1,186 @@
+#include "files/win32/Win32Files.h"
+
+#include <windows.h>
+
+#include "afx/AfxFile.h"
+
+namespace {
+
+class Win32File : public File {
+ public:
+  CFile& Handle() { return m_file; }
+  bool GetLength(uint64_t& length) override {
+    ULONGLONG value = 0;
+    if (!m_file.GetLength(value)) return false;
+    length = value;
+    return true;
+  }
+  bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_file.ReadAt(offset, out, count); }
+  bool Write(const void* data, uint32_t count) override { return m_file.Write(data, count); }
+  bool SetLength(uint64_t length) override { return m_file.SetLength(length); }
+  bool Flush() override { return m_file.Flush(); }
+  bool Close() override { return m_file.Close(); }
+  FileError LastError() const override { return FileErrorOf(m_file.LastError()); }
+
+ private:
+  CFile m_file;
+};
+
+UINT FlagsFor(OpenMode mode) {
+  switch (mode) {
+    case OpenMode::Read:
+      return CFile::modeRead;
+    case OpenMode::ReadWrite:
+      return CFile::modeReadWrite;
+    case OpenMode::CreateWorking:
+      break;
+  }
+  // No sharing: a second trim of the same output fails here instead of mixing bytes.
+  return CFile::modeCreate | CFile::modeWrite;
+}
+
+bool IdentityOf(const std::string& path, CFileIdentity& identity) {
+  CFile file;
+  return file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) && file.GetIdentity(identity);
+}
+
+bool SameFullPath(const std::string& a, const std::string& b) {
+  char fullA[MAX_PATH] = {};
+  char fullB[MAX_PATH] = {};
+  const DWORD lengthA = GetFullPathNameA(a.c_str(), MAX_PATH, fullA, nullptr);
+  const DWORD lengthB = GetFullPathNameA(b.c_str(), MAX_PATH, fullB, nullptr);
+  if (lengthA == 0 || lengthA >= MAX_PATH || lengthB == 0 || lengthB >= MAX_PATH)
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+  return lstrcmpiA(fullA, fullB) == 0;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The byte index of the last real separator, or -1.
+int LastSeparator(const std::string& path) {
+  int last = -1;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(path[i])) && i + 1 < path.size())
+      ++i;
+    else if (IsSeparator(path[i]))
+      last = static_cast<int>(i);
+  }
+  return last;
+}
+
+bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
+// Through the file status, so the times survive; attributes alone when that fails.
+void ClearStatusAttributes(const char* path) {
+  CFileStatus status;
+  if (CFile::GetStatus(path, status)) {
+    status.m_attribute = 0;
+    if (CFile::SetStatus(path, status)) return;
+  }
+  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+}
+
+}  // namespace
+
+FileError FileErrorOf(unsigned long win32Error) {
+  switch (win32Error) {
+    case ERROR_SUCCESS:
+      return FileError::None;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileError::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return FileError::Denied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FileError::InUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileError::DiskFull;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return FileError::TooLong;
+    default:
+      return FileError::Other;
+  }
+}
+
+std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, FileError& error) {
+  std::unique_ptr<Win32File> file(new Win32File);
+  if (!file->Handle().Open(path.c_str(), FlagsFor(mode))) {
+    error = FileErrorOf(file->Handle().LastError());
+    return nullptr;
+  }
+  error = FileError::None;
+  return file;
+}
+
+bool Win32Files::Replace(const std::string& from, const std::string& to, FileError& error) {
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  error = FileErrorOf(GetLastError());
+  return false;
+}
+
+bool Win32Files::Remove(const std::string& path) {
+  return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+bool Win32Files::Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool Win32Files::SameFile(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  CFileIdentity first;
+  CFileIdentity second;
+  // Some file systems give no file index; only the paths can tell there.
+  if (IdentityOf(a, first) && IdentityOf(b, second) && (first.indexLow | first.indexHigh) != 0) return first == second;
+  return SameFullPath(a, b);
+}
+
+std::string Win32Files::FolderOf(const std::string& path) {
+  const int last = LastSeparator(path);
+  if (last < 0) return HasDrive(path) ? path.substr(0, 2) : std::string(".");
+  const bool isRoot = last == 0 || (last == 2 && HasDrive(path));
+  return path.substr(0, static_cast<size_t>(isRoot ? last + 1 : last));
+}
+
+std::string Win32Files::NameOf(const std::string& path) {
+  const int last = LastSeparator(path);
+  if (last < 0) return HasDrive(path) ? path.substr(2) : path;
+  return path.substr(static_cast<size_t>(last) + 1);
+}
+
+std::string Win32Files::Join(const std::string& folder, const std::string& name) {
+  const bool bare = folder.empty() || LastSeparator(folder) == static_cast<int>(folder.size()) - 1 ||
+                    (folder.size() == 2 && HasDrive(folder));
+  return bare ? folder + name : folder + "\\" + name;
+}
+
+bool Win32Files::PathFits(const std::string& path) { return path.size() < MAX_PATH; }
+
+bool Win32Files::IsHeldOpen(const std::string& path) {
+  CFile probe;
+  if (probe.Open(path.c_str(), CFile::modeRead)) return false;
+  return probe.LastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool Win32Files::IsProtected(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  const DWORD protectedMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & protectedMask) != 0;
+}
+
+void Win32Files::ClearAttributes(const std::string& path, SavedAttributes& saved) {
+  saved = SavedAttributes{};
+  CFile probe;
+  if (!probe.Open(path.c_str(), CFile::modeRead)) return;
+  probe.Close();
+  const DWORD former = GetFileAttributesA(path.c_str());
+  if (former == INVALID_FILE_ATTRIBUTES) return;
+  saved.saved = true;
+  saved.value = former;
+  ClearStatusAttributes(path.c_str());
+}
+
+void Win32Files::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
+  if (saved.saved) SetFileAttributesA(path.c_str(), saved.value);
+}

@@ -1,0 +1,31 @@
+#pragma once
+// The file interface on Windows, through our own CFile: the calls and share modes
+// the dialog program has always made (opens without sharing, MoveFileExA with
+// write-through, attributes through the file status).
+#include "core/FileApi.h"
+
+class Win32Files : public FileSystem {
+ public:
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  bool Replace(const std::string& from, const std::string& to, FileError& error) override;
+  bool Remove(const std::string& path) override;
+  bool Exists(const std::string& path) override;
+  bool SameFile(const std::string& a, const std::string& b) override;
+  // Read character by character in the ANSI code page, so that a trail byte 0x5C is
+  // not taken for a backslash. A root keeps its separator ("C:\", "\").
+  std::string FolderOf(const std::string& path) override;
+  std::string NameOf(const std::string& path) override;
+  std::string Join(const std::string& folder, const std::string& name) override;
+  // Under MAX_PATH: Wine would make a longer file, yet no ANSI program could open it.
+  bool PathFits(const std::string& path) override;
+  bool IsHeldOpen(const std::string& path) override;
+  // Read-only, hidden or system. Checked here because Wine does not refuse hidden or
+  // system files and a move would not refuse any of them.
+  bool IsProtected(const std::string& path) override;
+  // Only a file that opens for reading is changed (as the output probe finds it).
+  void ClearAttributes(const std::string& path, SavedAttributes& saved) override;
+  void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+};
+
+// The Win32 error told as a file error.
+FileError FileErrorOf(unsigned long win32Error);

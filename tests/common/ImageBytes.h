@@ -1,0 +1,20 @@
+#pragma once
+// Image bytes for the tests of both builds: patterns, header fields, a valid DS header.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// Deterministic bytes that are neither 0x00 nor 0xFF fill.
+Bytes Pattern(size_t length, uint32_t seed = 1);
+
+// Sets a little-endian 32-bit value at offset (the buffer grows as needed).
+void PutU32(Bytes& bytes, size_t offset, uint32_t value);
+
+// CRC-16/MODBUS, bit by bit: the DS header checksum, written apart from the program's.
+uint16_t TestCrc16(const uint8_t* bytes, size_t length);
+// Makes the first 0x160 bytes a valid DS header: the logo CRC field 0xCF56 and the
+// header CRC over 0x000..0x15D. Call it after the last change to those bytes; an
+// image shorter than 0x160 bytes is left as it is.
+void SealDsHeader(Bytes& image);

@@ -1,0 +1,55 @@
+#include "Backend.h"
+
+#ifdef _WIN32
+#include "files/win32/Win32Files.h"
+using SystemBackEnd = Win32Files;
+#else
+#include "files/posix/PosixFiles.h"
+using SystemBackEnd = PosixFiles;
+#endif
+
+namespace {
+
+class FailingFile : public File {
+ public:
+  FailingFile(std::unique_ptr<File> real, uint64_t failAt) : m_real(std::move(real)), m_failAt(failAt) {}
+  bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
+  bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
+    if (offset <= m_failAt && m_failAt < offset + count) {
+      m_failed = true;
+      return false;
+    }
+    return m_real->ReadAt(offset, out, count);
+  }
+  bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
+  bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
+  bool Flush() override { return m_real->Flush(); }
+  bool Close() override { return m_real->Close(); }
+  FileError LastError() const override { return m_failed ? FileError::Other : m_real->LastError(); }
+
+ private:
+  std::unique_ptr<File> m_real;
+  uint64_t m_failAt;
+  bool m_failed = false;
+};
+
+}  // namespace
+
+FileSystem& SystemFiles() {
+  static SystemBackEnd files;
+  return files;
+}
+
+const char* SystemFilesName() {
+#ifdef _WIN32
+  return "Win32";
+#else
+  return "POSIX";
+#endif
+}
+
+std::unique_ptr<File> FailingReads::Open(const std::string& path, OpenMode mode, FileError& error) {
+  std::unique_ptr<File> file = m_real.Open(path, mode, error);
+  if (!file || mode != OpenMode::Read) return file;
+  return std::unique_ptr<File>(new FailingFile(std::move(file), m_failAt));
+}

@@ -1,0 +1,48 @@
+#pragma once
+// The file back end of the build the tests run in: Win32 under Wine, POSIX natively.
+#include "core/FileApi.h"
+
+FileSystem& SystemFiles();
+const char* SystemFilesName();
+
+// A real back end that the tests can change one call of; everything else goes
+// straight to the real call.
+class ForwardingFiles : public FileSystem {
+ public:
+  explicit ForwardingFiles(FileSystem& real) : m_real(real) {}
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+    return m_real.Open(path, mode, error);
+  }
+  bool Replace(const std::string& from, const std::string& to, FileError& error) override {
+    return m_real.Replace(from, to, error);
+  }
+  bool Remove(const std::string& path) override { return m_real.Remove(path); }
+  bool Exists(const std::string& path) override { return m_real.Exists(path); }
+  bool SameFile(const std::string& a, const std::string& b) override { return m_real.SameFile(a, b); }
+  std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
+  std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }
+  std::string Join(const std::string& folder, const std::string& name) override { return m_real.Join(folder, name); }
+  bool PathFits(const std::string& path) override { return m_real.PathFits(path); }
+  bool IsHeldOpen(const std::string& path) override { return m_real.IsHeldOpen(path); }
+  bool IsProtected(const std::string& path) override { return m_real.IsProtected(path); }
+  void ClearAttributes(const std::string& path, SavedAttributes& saved) override {
+    m_real.ClearAttributes(path, saved);
+  }
+  void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override {
+    m_real.RestoreAttributes(path, saved);
+  }
+
+ protected:
+  FileSystem& m_real;
+};
+
+// Every read that covers the byte at failAt fails, as on a disk with a bad sector
+// in the middle of an image.
+class FailingReads : public ForwardingFiles {
+ public:
+  FailingReads(FileSystem& real, uint64_t failAt) : ForwardingFiles(real), m_failAt(failAt) {}
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+
+ private:
+  uint64_t m_failAt;
+};

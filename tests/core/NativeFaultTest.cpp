@@ -1,0 +1,183 @@
+// The faults of real disks and processes, natively: a full disk (a small tmpfs), a
+// trim killed in the middle of its copy, files that are gone or are folders.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "Backend.h"
+#include "common/Scratch.h"
+#include "core/SafeOutput.h"
+#include "core/Trim.h"
+
+namespace {
+
+const uint32_t MIB = 1u << 20;
+
+Bytes DsImage(size_t length, uint32_t used) {
+  Bytes image = Pattern(length, 11);
+  std::fill(image.begin() + used, image.end(), 0xFF);
+  PutU32(image, 0x80, used);
+  image[0x12] = 0;
+  SealDsHeader(image);
+  return image;
+}
+
+bool Holds(const std::string& path, const Bytes& expected) {
+  Bytes actual;
+  return ReadFileBytes(path, actual) && actual == expected;
+}
+
+Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+
+TrimFault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, const std::string& output) {
+  Trimmer trimmer(files);
+  TrimRequest request;
+  request.kind = kind;
+  request.input = input;
+  request.output = output;
+  TrimReport report;
+  return trimmer.Trim(request, report);
+}
+
+// Every read slowed down, so that a kill lands in the middle of the copy.
+class SlowFile : public File {
+ public:
+  explicit SlowFile(std::unique_ptr<File> real) : m_real(std::move(real)) {}
+  bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
+  bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return m_real->ReadAt(offset, out, count);
+  }
+  bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
+  bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
+  bool Flush() override { return m_real->Flush(); }
+  bool Close() override { return m_real->Close(); }
+  FileError LastError() const override { return m_real->LastError(); }
+
+ private:
+  std::unique_ptr<File> m_real;
+};
+
+class SlowFiles : public ForwardingFiles {
+ public:
+  explicit SlowFiles(FileSystem& real) : ForwardingFiles(real) {}
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+    std::unique_ptr<File> file = m_real.Open(path, mode, error);
+    if (!file || mode != OpenMode::Read) return file;
+    return std::unique_ptr<File>(new SlowFile(std::move(file)));
+  }
+};
+
+uint64_t SizeOf(const std::string& path) {
+  Bytes bytes;
+  return ReadFileBytes(path, bytes) ? bytes.size() : 0;
+}
+
+TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
+  const char* full = std::getenv("ROMTRIM_FULL_UNIX");
+  if (!full || !*full) GTEST_SKIP() << "no small disk to fill (ROMTRIM_FULL_UNIX)";
+  ScratchFolder dir;
+  const std::string input = dir / "big.nds";
+  const std::string output = std::string(full) + "/big_Trim.nds";
+  const Bytes image = DsImage(4 * MIB, 3 * MIB);
+  const Bytes old(512 * 1024, 0xEE);
+  ASSERT_TRUE(WriteFileBytes(input, image));
+  ASSERT_TRUE(WriteFileBytes(output, old));
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::DiskFull);
+  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(Holds(input, image));
+  EXPECT_FALSE(PathExists(std::string(full) + "/" + WorkingFileName("big_Trim.nds")));
+  // Once there is room, the same trim goes through.
+  std::remove(output.c_str());
+  const Bytes small = DsImage(MIB, 256 * 1024);
+  ASSERT_TRUE(WriteFileBytes(input, small));
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::None);
+  EXPECT_TRUE(Holds(output, Head(small, 256 * 1024)));
+  std::remove(output.c_str());
+}
+
+// A trim killed in the middle of its copy leaves the output as it was and its working
+// file behind; the next trim of the same output takes that file over and clears it.
+TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile) {
+  ScratchFolder dir;
+  const std::string input = dir / "game.nds";
+  const std::string output = dir / "game_Trim.nds";
+  const std::string working = dir / WorkingFileName("game_Trim.nds");
+  const Bytes image = DsImage(24 * MIB, 20 * MIB + 0x2A4);
+  const Bytes old(0x1000, 0xEE);
+  ASSERT_TRUE(WriteFileBytes(input, image));
+  ASSERT_TRUE(WriteFileBytes(output, old));
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    SlowFiles slow(SystemFiles());
+    _exit(TrimWith(slow, ImageKind::Nds, input, output) == TrimFault::None ? 0 : 1);
+  }
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (SizeOf(working) < 2 * MIB && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the trim ended before it was killed";
+  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(PathExists(working));
+
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::None);
+  EXPECT_TRUE(Holds(output, Head(image, 20 * MIB + 0x2A4)));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "game_Trim.nds"}));
+}
+
+// Our lock on the working file keeps a second trim of the same output away.
+TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
+  ScratchFolder dir;
+  const std::string input = dir / "game.nds";
+  const std::string output = dir / "game_Trim.nds";
+  const Bytes image = DsImage(0x9000, 0x4000);
+  const Bytes old(0x100, 0xEE);
+  ASSERT_TRUE(WriteFileBytes(input, image));
+  ASSERT_TRUE(WriteFileBytes(output, old));
+  FileError error = FileError::None;
+  const std::unique_ptr<File> held =
+      SystemFiles().Open(dir / WorkingFileName("game_Trim.nds"), OpenMode::CreateWorking, error);
+  ASSERT_TRUE(held);
+  ASSERT_TRUE(held->Write("partial", 7));
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::OutputOpen);
+  EXPECT_TRUE(Holds(output, old));
+  Bytes partial;
+  ASSERT_TRUE(ReadFileBytes(dir / WorkingFileName("game_Trim.nds"), partial));
+  EXPECT_EQ(partial.size(), 7u);  // the other trim's bytes are not touched
+}
+
+TEST(NativeFaults, FilesThatAreGoneOrAreFolders) {
+  ScratchFolder dir;
+  const Bytes image = DsImage(0x9000, 0x4000);
+  ASSERT_TRUE(WriteFileBytes(dir / "game.nds", image));
+  ASSERT_EQ(mkdir((dir / "folder.nds").c_str(), 0755), 0);
+  const struct {
+    const char* name;
+    std::string input;
+    std::string output;
+    TrimFault fault;
+  } cases[] = {
+      {"missing input", dir / "gone.nds", dir / "gone_Trim.nds", TrimFault::InputOpen},
+      {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", TrimFault::InputOpen},
+      {"a folder in place", dir / "folder.nds", dir / "folder.nds", TrimFault::InputOpen},
+      {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", TrimFault::OutputOpen},
+      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", TrimFault::OutputOpen},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, c.input, c.output), c.fault) << c.name;
+    EXPECT_TRUE(Holds(dir / "game.nds", image)) << c.name;
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{"folder.nds", "game.nds"})) << c.name;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// The core's rules and safe output on real files, through the back end of the build:
+// POSIX natively, Win32 under Wine. One table of images, each trimmed into a new file
+// and over itself.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "Backend.h"
+#include "common/Scratch.h"
+#include "core/SafeOutput.h"
+#include "core/Trim.h"
+
+namespace {
+
+const uint32_t MIB = 1u << 20;
+
+Bytes DsImage(size_t length, uint32_t used, uint8_t unit = 0x00, uint32_t seed = 7) {
+  Bytes image = Pattern(length, seed);
+  if (used < length) std::fill(image.begin() + used, image.end(), 0xFF);
+  PutU32(image, 0x80, used);
+  image[0x12] = unit;
+  SealDsHeader(image);
+  return image;
+}
+
+Bytes DsiImage(size_t length, uint32_t used, uint32_t total) {
+  Bytes image = DsImage(length, used, 0x02);
+  PutU32(image, 0x210, total);
+  return image;
+}
+
+Bytes Signed(Bytes image, uint32_t at) {
+  image[at] = 'a';
+  image[at + 1] = 'c';
+  return image;
+}
+
+Bytes GbaImage(size_t data, size_t length, uint8_t fill, uint32_t seed = 3) {
+  Bytes image = Pattern(length, seed);
+  std::fill(image.begin() + data, image.end(), fill);
+  return image;
+}
+
+Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+
+::testing::AssertionResult Holds(const std::string& path, const Bytes& expected) {
+  Bytes actual;
+  if (!ReadFileBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
+  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin());
+  if (at.first != actual.end())
+    return ::testing::AssertionFailure() << path << " differs at byte " << (at.first - actual.begin());
+  return ::testing::AssertionSuccess();
+}
+
+struct RuleCase {
+  const char* name;
+  ImageKind kind;
+  Bytes image;
+  TrimFault fault;
+  size_t kept;
+};
+
+std::vector<RuleCase> RuleCases() {
+  const uint32_t big = 2 * MIB + 0x2A4;  // more than one copy chunk, not a multiple of it
+  return {
+      {"DS image", ImageKind::Nds, DsImage(0x9000, 0x4321), TrimFault::None, 0x4321},
+      {"DS across copy chunks", ImageKind::Nds, DsImage(3 * MIB, big), TrimFault::None, big},
+      {"DS exactly one chunk", ImageKind::Nds, DsImage(2 * MIB, Trimmer::COPY_CHUNK), TrimFault::None,
+       Trimmer::COPY_CHUNK},
+      {"DS used size 0", ImageKind::Nds, DsImage(0x4000, 0), TrimFault::None, 0},
+      {"DS with a Download Play signature", ImageKind::Nds, Signed(DsImage(0x9000, 0x4000), 0x4000), TrimFault::None,
+       0x4088},
+      {"DSi-enhanced keeps its DSi area", ImageKind::Nds, DsiImage(0x9000, 0x4000, 0x6000), TrimFault::None, 0x6000},
+      {"used size rounded past the end", ImageKind::Nds, DsImage(35849, 36352), TrimFault::None, 35849},
+      {"DSi total rounded past the end", ImageKind::Nds, DsiImage(39433, 0x4000, 39936), TrimFault::None, 39433},
+      {"used size 0x200 past the end", ImageKind::Nds, DsImage(0x4000, 0x4200), TrimFault::UsedSizePastEnd, 0},
+      {"not a DS image", ImageKind::Nds, Bytes(0x4000, 0x00), TrimFault::NotDsImage, 0},
+      {"too short for a DS header", ImageKind::Nds, Pattern(0x15F), TrimFault::NotDsImage, 0},
+      {"GBA with 0xFF fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0xFF), TrimFault::None, 3072},
+      {"GBA with 0x00 fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0x00), TrimFault::None, 3072},
+      {"GBA across copy chunks", ImageKind::Gba, GbaImage(big, 3 * MIB, 0xFF), TrimFault::None, 2 * MIB + 0x400},
+      {"GBA with a partial last block", ImageKind::Gba, GbaImage(0x800, 0xA10, 0xFF), TrimFault::None, 0x800},
+      {"GBA nothing to cut", ImageKind::Gba, Pattern(0x1234), TrimFault::None, 0x1234},
+      {"GBA all fill keeps block 0", ImageKind::Gba, Bytes(0x4000, 0xFF), TrimFault::None, 0x400},
+      {"empty GBA", ImageKind::Gba, Bytes(), TrimFault::None, 0},
+  };
+}
+
+class CoreTrim : public ::testing::Test {
+ protected:
+  ScratchFolder dir;
+  std::string input = dir / "game.img";
+  std::string output = dir / "game_Trim.img";
+  Trimmer trimmer{SystemFiles()};
+
+  TrimFault Trim(ImageKind kind, const std::string& to, TrimRequest extra = TrimRequest{}) {
+    extra.kind = kind;
+    extra.input = input;
+    extra.output = to;
+    TrimReport report;
+    return trimmer.Trim(extra, report);
+  }
+  // The same through another back end (the real one with a fault put in).
+  TrimFault TrimThrough(FileSystem& files, ImageKind kind, const std::string& to) {
+    Trimmer other(files);
+    TrimRequest request;
+    request.kind = kind;
+    request.input = input;
+    request.output = to;
+    TrimReport report;
+    return other.Trim(request, report);
+  }
+  void Put(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteFileBytes(path, bytes)) << path; }
+};
+
+TEST_F(CoreTrim, EachRuleIntoANewFileAndOverItsInput) {
+  for (const RuleCase& c : RuleCases()) {
+    SCOPED_TRACE(std::string(c.name) + " (" + SystemFilesName() + ")");
+    Put(input, c.image);
+    EXPECT_EQ(Trim(c.kind, output), c.fault);
+    EXPECT_TRUE(Holds(input, c.image));
+    const bool trimmed = c.fault == TrimFault::None;
+    if (trimmed) {
+      EXPECT_TRUE(Holds(output, Head(c.image, c.kept)));
+    }
+    const std::vector<std::string> both{"game.img", "game_Trim.img"};
+    EXPECT_EQ(dir.List(), trimmed ? both : std::vector<std::string>{"game.img"});
+    std::remove(output.c_str());
+
+    EXPECT_EQ(Trim(c.kind, input), c.fault);
+    EXPECT_TRUE(Holds(input, c.fault == TrimFault::None ? Head(c.image, c.kept) : c.image));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
+  }
+}
+
+TEST_F(CoreTrim, TheReportTellsLengthKeptAndWhetherAnythingWasWritten) {
+  const Bytes image = DsImage(0x9000, 0x4000);
+  Put(input, image);
+  TrimRequest request;
+  request.input = input;
+  request.output = output;
+  TrimReport report;
+  EXPECT_EQ(trimmer.Trim(request, report, /*plan=*/true), TrimFault::None);
+  EXPECT_EQ(report.length, 0x9000u);
+  EXPECT_EQ(report.kept, 0x4000u);
+  EXPECT_FALSE(report.written);
+  EXPECT_FALSE(report.inPlace);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});  // a plan touches nothing
+
+  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_TRUE(report.written);
+  request.output = input;
+  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_TRUE(report.inPlace);
+  EXPECT_EQ(report.length, 0x9000u);
+  EXPECT_EQ(report.kept, 0x4000u);
+
+  // Nothing to cut: with writeWhenUnchanged off, nothing is written at all.
+  request.output = dir / "again.img";
+  request.writeWhenUnchanged = false;
+  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_FALSE(report.written);
+  EXPECT_FALSE(PathExists(request.output));
+}
+
+TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
+  const Bytes image = DsImage(0x9000, 0x4000);
+  const Bytes old(0x100, 0xEE);
+  Put(input, image);
+  Put(output, old);
+  TrimRequest keep;
+  keep.replaceExisting = false;
+  EXPECT_EQ(Trim(ImageKind::Nds, output, keep), TrimFault::OutputExists);
+  EXPECT_TRUE(Holds(output, old));
+  EXPECT_EQ(Trim(ImageKind::Nds, input, keep), TrimFault::None);  // the input itself is no other output
+  EXPECT_EQ(Trim(ImageKind::Nds, output), TrimFault::None);
+  EXPECT_TRUE(Holds(output, Head(image, 0x4000)));
+}
+
+TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
+  const Bytes image = DsImage(0x9000, 0x4000);
+  const Bytes old(0x100, 0xEE);
+  Put(input, image);
+  for (const bool overInput : {false, true}) {
+    SCOPED_TRACE(overInput ? "over the input" : "into a new file");
+    const std::string& target = overInput ? input : output;
+    Put(target, overInput ? image : old);
+    ASSERT_TRUE(SetReadOnly(target, true));
+    TrimRequest refuse;
+    refuse.protectedOutput = ProtectedOutput::Refuse;
+    EXPECT_EQ(Trim(ImageKind::Nds, target, refuse), TrimFault::OutputProtected);
+    EXPECT_TRUE(Holds(target, overInput ? image : old));
+    EXPECT_TRUE(IsReadOnly(target));
+    TrimRequest clear;
+    clear.protectedOutput = ProtectedOutput::Clear;
+    EXPECT_EQ(Trim(ImageKind::Nds, target, clear), TrimFault::None);
+    EXPECT_TRUE(Holds(target, Head(image, 0x4000)));
+    ASSERT_TRUE(SetReadOnly(target, false));
+    Put(input, image);
+  }
+}
+
+TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
+  Bytes image = DsImage(0x9000, 0x4000);
+  const Bytes fill = image;
+  image[0x8FFF] = 0x42;  // data far past the used size
+  Bytes mixed = fill;
+  std::fill(mixed.begin() + 0x6000, mixed.end(), 0x00);  // 0xFF, then 0x00: all fill still
+  TrimRequest check;
+  check.checkTail = true;
+  const struct {
+    const char* name;
+    const Bytes& image;
+    TrimFault fault;
+  } cases[] = {{"data in the tail", image, TrimFault::TailHoldsData},
+               {"0xFF tail", fill, TrimFault::None},
+               {"0xFF then 0x00 tail", mixed, TrimFault::None}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(input, c.image);
+    EXPECT_EQ(Trim(ImageKind::Nds, input, check), c.fault);
+    EXPECT_TRUE(Holds(input, c.fault == TrimFault::None ? Head(c.image, 0x4000) : c.image));
+  }
+  Put(input, image);
+  EXPECT_EQ(Trim(ImageKind::Nds, input), TrimFault::None);  // without the check the rule alone decides
+}
+
+// A read that fails in the middle of the copy: the output keeps what it held and no
+// working file stays behind.
+TEST_F(CoreTrim, AReadFailureInTheMiddleOfTheCopyLeavesTheOutputAlone) {
+  const Bytes image = DsImage(4 * MIB, 3 * MIB + 0x10);
+  const Bytes old(0x100, 0xEE);
+  Put(input, image);
+  Put(output, old);
+  FailingReads failing(SystemFiles(), 2 * MIB + 0x1000);
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), TrimFault::ReadError);
+  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(Holds(input, image));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
+}
+
+// The working file of an output has one name: a stale one, left by a trim that was
+// killed, is taken over and gone after the next trim, whether that one succeeds or not.
+TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
+  const std::string working = dir / WorkingFileName("game_Trim.img");
+  const Bytes image = DsImage(4 * MIB, 3 * MIB);
+  Put(input, image);
+  Put(working, Bytes(0x3000, 0x77));
+  EXPECT_EQ(Trim(ImageKind::Nds, output), TrimFault::None);
+  EXPECT_TRUE(Holds(output, Head(image, 3 * MIB)));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
+
+  Put(working, Bytes(0x3000, 0x77));
+  FailingReads failing(SystemFiles(), 2 * MIB);  // in the middle of the copy
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), TrimFault::ReadError);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
+}
+
+TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
+  const std::string a = WorkingFileName("game_Trim.nds");
+  EXPECT_EQ(a, WorkingFileName("game_Trim.nds"));
+  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS"));  // one file on a case-blind disk
+  EXPECT_NE(a, WorkingFileName("game2_Trim.nds"));
+  EXPECT_EQ(a.size(), WorkingFileName(std::string(200, 'x')).size());
+  EXPECT_EQ(a.rfind("RomTrim-", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 8), ".partial");
+}
+
+TEST_F(CoreTrim, MissingFilesAreOpenFailures) {
+  EXPECT_EQ(Trim(ImageKind::Nds, output), TrimFault::InputOpen);
+  EXPECT_EQ(Trim(ImageKind::Gba, input), TrimFault::InputOpen);
+  Put(input, DsImage(0x9000, 0x4000));
+  EXPECT_EQ(Trim(ImageKind::Nds, dir / "no such folder/out.img"), TrimFault::OutputOpen);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
+}
+
+TEST(FileNames, FolderNameAndJoinAgree) {
+  FileSystem& files = SystemFiles();
+  ScratchFolder dir;
+  const std::string path = dir / "sub.nds";
+  EXPECT_EQ(files.Join(files.FolderOf(path), files.NameOf(path)), path);
+  EXPECT_EQ(files.NameOf(path), "sub.nds");
+  EXPECT_EQ(files.FolderOf("game.nds"), ".");
+  EXPECT_TRUE(files.PathFits(path));
+  EXPECT_FALSE(files.PathFits(dir / std::string(5000, 'n')));
+}
+
+}  // namespace
