@@ -4,7 +4,7 @@
 
 namespace {
 
-const uint32_t kWindowBlocks = 1024;  // 1 MiB per read from the end of the file
+const uint32_t kWindowBlocks = GBA_SCAN_WINDOW / GBA_BLOCK_SIZE;
 
 // A partial last block counts as fill when its real bytes are all fill.
 bool IsFill(GbaBlockSource& blocks, uint32_t index, const uint8_t* reference, bool& fill) {
@@ -32,11 +32,6 @@ uint32_t GbaBlockSource::BlockLength(uint32_t index) const {
   return m_length - start < GBA_BLOCK_SIZE ? m_length - start : GBA_BLOCK_SIZE;
 }
 
-bool BufferBlocks::Block(uint32_t index, const uint8_t*& data) {
-  data = m_image + static_cast<size_t>(index) * GBA_BLOCK_SIZE;
-  return true;
-}
-
 bool FileTailBlocks::Block(uint32_t index, const uint8_t*& data) {
   if (!(m_haveWindow && index >= m_firstBlock && index < m_endBlock) && !Load(index)) return false;
   data = m_window.data() + static_cast<size_t>(index - m_firstBlock) * GBA_BLOCK_SIZE;
@@ -44,7 +39,6 @@ bool FileTailBlocks::Block(uint32_t index, const uint8_t*& data) {
 }
 
 bool FileTailBlocks::Load(uint32_t index) {
-  if (!m_window.data() && !m_window.Allocate(kWindowBlocks * GBA_BLOCK_SIZE)) return false;
   m_haveWindow = false;
   m_firstBlock = index + 1 > kWindowBlocks ? index + 1 - kWindowBlocks : 0;
   m_endBlock = index + 1;

@@ -28,10 +28,10 @@ bool AllFill(const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-TrimFault FindKeptLength(ImageInput& input, ImageKind kind, uint32_t& kept) {
+TrimFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
   kept = 0;
   if (kind == ImageKind::Nds) return FindNdsKeptLength(input, kept);
-  FileTailBlocks blocks(input);
+  FileTailBlocks blocks(input, buffer);
   return FindGbaKeptLength(blocks, kept);
 }
 

@@ -9,7 +9,8 @@
 #include "core/ImageKind.h"
 #include "core/TrimFault.h"
 
-TrimFault FindKeptLength(ImageInput& input, ImageKind kind, uint32_t& kept);
+// buffer (GBA_SCAN_WINDOW bytes at least) serves the GBA scan as its window.
+TrimFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept);
 
 // Whether every byte of [from, to) is fill (0xFF or 0x00), read through buffer.
 TrimFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,

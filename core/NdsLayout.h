@@ -5,12 +5,11 @@
 
 #include "core/TrimFault.h"
 
-constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;     // total used ROM size, 32-bit LE
-constexpr uint32_t NDS_WRITE_CHUNK_SIZE = 0x40000;  // every write but the last
-constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;     // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
-constexpr uint32_t NDS_TOTAL_SIZE_OFFSET = 0x210;   // used size including the DSi area
-constexpr uint32_t NDS_LOGO_CRC_OFFSET = 0x15C;     // 16-bit LE, 0xCF56 on every bootable image
-constexpr uint32_t NDS_HEADER_CRC_OFFSET = 0x15E;   // 16-bit LE CRC-16 of bytes 0x000..0x15D
+constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;    // total used ROM size, 32-bit LE
+constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;    // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
+constexpr uint32_t NDS_TOTAL_SIZE_OFFSET = 0x210;  // used size including the DSi area
+constexpr uint32_t NDS_LOGO_CRC_OFFSET = 0x15C;    // 16-bit LE, 0xCF56 on every bootable image
+constexpr uint32_t NDS_HEADER_CRC_OFFSET = 0x15E;  // 16-bit LE CRC-16 of bytes 0x000..0x15D
 constexpr uint16_t NDS_LOGO_CRC = 0xCF56;
 constexpr uint32_t NDS_MIN_LENGTH = NDS_HEADER_CRC_OFFSET + 2;  // both header checks
 constexpr uint32_t NDS_HEADER_BYTES = NDS_TOTAL_SIZE_OFFSET + 4;

@@ -30,11 +30,11 @@ TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan
   ImageInput input;
   TrimFault fault = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (fault == TrimFault::None) fault = FindKeptLength(input, request.kind, report.kept);
+  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
+  if (fault == TrimFault::None) fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
   if (fault == TrimFault::None && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
     bool fill = true;
-    fault =
-        Buffer() ? TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill) : TrimFault::OutOfMemory;
+    fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
     if (fault == TrimFault::None && !fill) fault = TrimFault::TailHoldsData;
   }
   if (fault == TrimFault::None && !report.inPlace && !request.replaceExisting && m_files.Exists(request.output))
@@ -75,7 +75,6 @@ TrimFault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint
 // input is closed before the working file is moved over the output.
 TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept) {
   TrimFault fault = CheckOutput(request, request.output);
-  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
   SafeOutput output(m_files);
   if (fault == TrimFault::None) fault = output.Create(request.output);
   if (fault == TrimFault::None) fault = output.CopyFrom(input, kept, m_buffer, COPY_CHUNK);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/FileApi.h"
+#include "core/GbaScan.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
@@ -36,8 +37,10 @@ struct TrimReport {
 
 class Trimmer {
  public:
-  // The size of every read and write of a copy; the buffer is allocated once.
+  // The size of every read and write of a copy (and the GBA scan's window); the
+  // buffer is allocated once, at the first trim.
   static constexpr uint32_t COPY_CHUNK = 1u << 20;
+  static_assert(COPY_CHUNK >= GBA_SCAN_WINDOW, "the copy buffer is the scan's window too");
 
   explicit Trimmer(FileSystem& files) : m_files(files) {}
   Trimmer(const Trimmer&) = delete;
