@@ -59,9 +59,9 @@ void SetUpSkinForThisThread() {
   SkinSetDialogSection("Dialog");
 }
 
-TrimResult TrimJob(const BatchJob& job) {
-  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output);
-  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output);
+TrimResult TrimJob(const BatchJob& job, ImageBuffer& buffer) {
+  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output, buffer);
+  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output, buffer);
   return TrimResult{};  // a job of neither kind is passed over
 }
 
@@ -71,9 +71,10 @@ bool StopRequested() { return State().stopRequested.load(); }
 // DS open failure (its box shown) or a stop.
 bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, BatchReport& report) {
   const uint32_t count = static_cast<uint32_t>(jobs.size());
+  ImageBuffer buffer;  // one work buffer for every job, released when the batch ends
   for (uint32_t i = 0; i < count; ++i) {
     if (StopRequested()) return false;
-    const TrimResult result = TrimJob(jobs[i]);
+    const TrimResult result = TrimJob(jobs[i], buffer);
     if (jobs[i].kind == RomKind::Nds && result.IsOpenFailure()) {
       if (!StopRequested()) windows.Box("Error in open file !", "Error");
       return false;

@@ -32,11 +32,6 @@ uint32_t GbaBlockSource::BlockLength(uint32_t index) const {
   return m_length - start < GBA_BLOCK_SIZE ? m_length - start : GBA_BLOCK_SIZE;
 }
 
-bool BufferBlocks::Block(uint32_t index, const uint8_t*& data) {
-  data = m_image + static_cast<size_t>(index) * GBA_BLOCK_SIZE;
-  return true;
-}
-
 bool FileTailBlocks::Block(uint32_t index, const uint8_t*& data) {
   if (!(m_haveWindow && index >= m_firstBlock && index < m_endBlock) && !Load(index)) return false;
   data = m_window.data() + static_cast<size_t>(index - m_firstBlock) * GBA_BLOCK_SIZE;
@@ -44,12 +39,13 @@ bool FileTailBlocks::Block(uint32_t index, const uint8_t*& data) {
 }
 
 bool FileTailBlocks::Load(uint32_t index) {
-  if (!m_window.data() && !m_window.Allocate(kWindowBlocks * GBA_BLOCK_SIZE)) return false;
   m_haveWindow = false;
   m_firstBlock = index + 1 > kWindowBlocks ? index + 1 - kWindowBlocks : 0;
   m_endBlock = index + 1;
   const uint32_t start = m_firstBlock * GBA_BLOCK_SIZE;
   const uint32_t end = m_endBlock == BlockCount() ? Length() : m_endBlock * GBA_BLOCK_SIZE;
+  // A small image needs no more window than its own length.
+  if (!m_window.Reserve(static_cast<uint64_t>(m_endBlock - m_firstBlock) * GBA_BLOCK_SIZE)) return false;
   if (m_input.ReadAt(start, m_window.data(), end - start) != TrimFault::None) return false;
   m_haveWindow = true;
   return true;

@@ -1,7 +1,6 @@
 #pragma once
 // The two tail scans of a GBA image over 1 KiB blocks, from the end towards the
-// start, block 0 never examined. The blocks come from a whole-image buffer or are
-// read from the end of the file.
+// start, block 0 never examined. The blocks are read from the end of the file.
 #include <cstdint>
 
 #include "trim/ImageBuffer.h"
@@ -26,27 +25,19 @@ class GbaBlockSource {
   uint32_t m_length;
 };
 
-// Blocks of an image held whole in memory.
-class BufferBlocks : public GbaBlockSource {
- public:
-  BufferBlocks(const uint8_t* image, uint32_t length) : GbaBlockSource(length), m_image(image) {}
-  bool Block(uint32_t index, const uint8_t*& data) override;
-
- private:
-  const uint8_t* m_image;
-};
-
-// Blocks read from an open image in large reads that run backwards from its end.
+// Blocks read from an open image in large reads that run backwards from its end, into
+// a window that the caller lends (and may reuse once the scan is done).
 class FileTailBlocks : public GbaBlockSource {
  public:
-  explicit FileTailBlocks(ImageInput& input) : GbaBlockSource(input.Length()), m_input(input) {}
+  FileTailBlocks(ImageInput& input, ImageBuffer& window)
+      : GbaBlockSource(input.Length()), m_input(input), m_window(window) {}
   bool Block(uint32_t index, const uint8_t*& data) override;
 
  private:
   bool Load(uint32_t index);
 
   ImageInput& m_input;
-  ImageBuffer m_window;
+  ImageBuffer& m_window;
   bool m_haveWindow = false;
   uint32_t m_firstBlock = 0;
   uint32_t m_endBlock = 0;  // one past the last block in the window

@@ -7,54 +7,46 @@
 
 namespace {
 
-// The work buffer holds one block more than the image's blocks, as the scans expect.
-uint64_t WorkBufferSize(uint32_t length) {
-  const uint64_t blocks = length / GBA_BLOCK_SIZE + (length % GBA_BLOCK_SIZE != 0 ? 1 : 0);
-  return (blocks + 1) * GBA_BLOCK_SIZE;
-}
-
 TrimFault CheckOutput(const char* outputPath) {
   const TrimFault fault = ProbeOutput(outputPath);
   if (fault != TrimFault::None) return fault;
   return IsProtectedOutput(outputPath) ? TrimFault::OutputProtected : TrimFault::None;
 }
 
-TrimFault WriteNewFile(const char* outputPath, const uint8_t* image, uint32_t kept) {
+// Only the tail blocks the scans examine are read.
+TrimFault FindKeptLength(ImageInput& input, ImageBuffer& buffer, uint32_t& kept) {
+  FileTailBlocks blocks(input, buffer);
+  return FindGbaKeptLength(blocks, kept);
+}
+
+// Writes the first kept bytes of the open input to the output through a temporary
+// file; the input is closed before the temporary file replaces the output.
+TrimFault WriteNewFile(ImageInput& input, uint32_t kept, const char* outputPath, ImageBuffer& buffer) {
   TrimFault fault = CheckOutput(outputPath);
   SafeOutput output;
   if (fault == TrimFault::None) fault = output.Create(outputPath);
-  if (fault == TrimFault::None) fault = output.Write(image, kept, kept);
+  if (fault == TrimFault::None) fault = CopyKeptBytes(input, kept, output, buffer);
+  const TrimFault closed = input.Close();
+  if (fault == TrimFault::None) fault = closed;
   if (fault == TrimFault::None) fault = output.Finish();
   if (fault == TrimFault::None) fault = output.MoveIntoPlace();
   return fault;
 }
 
-TrimFault ReadWholeImage(const char* path, ImageBuffer& image, uint32_t& kept) {
+TrimFault TrimToNewFile(const char* inputPath, const char* outputPath, ImageBuffer& buffer) {
   ImageInput input;
-  TrimFault fault = input.Open(path);
-  if (fault == TrimFault::None) fault = input.ReadAll(image, WorkBufferSize(input.Length()));
-  const TrimFault closed = input.Close();
-  if (fault != TrimFault::None || closed != TrimFault::None) return fault != TrimFault::None ? fault : closed;
-  BufferBlocks blocks(image.data(), input.Length());
-  return FindGbaKeptLength(blocks, kept);
-}
-
-TrimFault TrimToNewFile(const char* inputPath, const char* outputPath) {
-  ImageBuffer image;
   uint32_t kept = 0;
-  const TrimFault fault = ReadWholeImage(inputPath, image, kept);
-  return fault != TrimFault::None ? fault : WriteNewFile(outputPath, image.data(), kept);
+  TrimFault fault = input.Open(inputPath);
+  if (fault == TrimFault::None) fault = FindKeptLength(input, buffer, kept);
+  return fault != TrimFault::None ? fault : WriteNewFile(input, kept, outputPath, buffer);
 }
 
-// Only the tail blocks the scans examine are read; the kept bytes stay where they are.
-TrimFault TrimInPlace(const char* path) {
+// The kept bytes stay where they are.
+TrimFault TrimInPlace(const char* path, ImageBuffer& buffer) {
   ImageInput input;
   uint32_t kept = 0;
   TrimFault fault = input.Open(path);
-  if (fault == TrimFault::None) {
-    FileTailBlocks blocks(input);
-    fault = FindGbaKeptLength(blocks, kept);
-  }
+  if (fault == TrimFault::None) fault = FindKeptLength(input, buffer, kept);
   const TrimFault closed = input.Close();
   if (fault != TrimFault::None || closed != TrimFault::None) return fault != TrimFault::None ? fault : closed;
   fault = CheckOutput(path);
@@ -63,6 +55,11 @@ TrimFault TrimInPlace(const char* path) {
 
 }  // namespace
 
+TrimResult TrimGbaImage(const CString& inputPath, const CString& outputPath, ImageBuffer& buffer) {
+  return RunTrim(inputPath, outputPath, buffer, TrimInPlace, TrimToNewFile);
+}
+
 TrimResult TrimGbaImage(const CString& inputPath, const CString& outputPath) {
-  return RunTrim(inputPath, outputPath, TrimInPlace, TrimToNewFile);
+  ImageBuffer buffer;
+  return TrimGbaImage(inputPath, outputPath, buffer);
 }

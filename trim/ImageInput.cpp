@@ -15,15 +15,9 @@ TrimFault ImageInput::Open(const char* path) {
   return TrimFault::None;
 }
 
-TrimFault ImageInput::ReadAll(ImageBuffer& buffer, uint64_t bufferSize) {
-  if (!buffer.Allocate(bufferSize)) return TrimFault::OutOfMemory;
-  UINT got = 0;
-  if (!m_file.Seek(0, CFile::begin) || !m_file.Read(buffer.data(), m_length, got)) return TrimFault::ReadError;
-  return got == m_length ? TrimFault::None : TrimFault::Changed;
-}
-
 TrimFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
-  return m_file.ReadAt(offset, out, count) ? TrimFault::None : TrimFault::ReadError;
+  if (m_file.ReadAt(offset, out, count)) return TrimFault::None;
+  return m_file.LastError() == ERROR_HANDLE_EOF ? TrimFault::Changed : TrimFault::ReadError;
 }
 
 TrimFault ImageInput::Close() { return m_file.Close() ? TrimFault::None : TrimFault::ReadError; }

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "afx/AfxFile.h"
-#include "trim/ImageBuffer.h"
 #include "trim/TrimResult.h"
 
 class ImageInput {
@@ -12,9 +11,8 @@ class ImageInput {
   // InputOpen when the file cannot be opened, TooLarge at 4 GiB or more.
   TrimFault Open(const char* path);
   uint32_t Length() const { return m_length; }
-  // Reads the whole image with one read into a new buffer of bufferSize >= Length() bytes.
-  TrimFault ReadAll(ImageBuffer& buffer, uint64_t bufferSize);
-  // Reads exactly count bytes from offset.
+  // Reads exactly count bytes from offset: ReadError when the read fails, Changed when
+  // the file ends before them.
   TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
   TrimFault Close();
 

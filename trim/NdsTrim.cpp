@@ -22,22 +22,15 @@ TrimFault ReadKeptLength(ImageInput& input, uint32_t& kept) {
   return TrimFault::None;
 }
 
-// The input's kept length and, for a new file, its whole image; the input is closed after.
-TrimFault ReadInput(const char* path, uint32_t& length, uint32_t& kept, ImageBuffer* image) {
-  ImageInput input;
-  TrimFault fault = input.Open(path);
-  if (fault == TrimFault::None) fault = ReadKeptLength(input, kept);
-  if (fault == TrimFault::None && image) fault = input.ReadAll(*image, input.Length());
-  length = input.Length();
-  const TrimFault closed = input.Close();
-  return fault != TrimFault::None ? fault : closed;
-}
-
-TrimFault WriteNewFile(const char* outputPath, const uint8_t* image, uint32_t kept) {
+// Writes the first kept bytes of the open input to the output through a temporary
+// file; the input is closed before the temporary file replaces the output.
+TrimFault WriteNewFile(ImageInput& input, uint32_t kept, const char* outputPath, ImageBuffer& buffer) {
   TrimFault fault = ProbeOutput(outputPath);
   SafeOutput output;
   if (fault == TrimFault::None) fault = output.Create(outputPath);
-  if (fault == TrimFault::None) fault = output.Write(image, kept, NDS_WRITE_CHUNK_SIZE);
+  if (fault == TrimFault::None) fault = CopyKeptBytes(input, kept, output, buffer);
+  const TrimFault closed = input.Close();
+  if (fault == TrimFault::None) fault = closed;
   if (fault == TrimFault::None) fault = output.Finish();
   if (fault != TrimFault::None) return fault;
   ClearedAttributes attributes;
@@ -47,28 +40,36 @@ TrimFault WriteNewFile(const char* outputPath, const uint8_t* image, uint32_t ke
   return fault;
 }
 
-TrimFault TrimToNewFile(const char* inputPath, const char* outputPath) {
-  uint32_t length = 0;
+TrimFault TrimToNewFile(const char* inputPath, const char* outputPath, ImageBuffer& buffer) {
+  ImageInput input;
   uint32_t kept = 0;
-  ImageBuffer image;
-  const TrimFault fault = ReadInput(inputPath, length, kept, &image);
-  return fault != TrimFault::None ? fault : WriteNewFile(outputPath, image.data(), kept);
+  TrimFault fault = input.Open(inputPath);
+  if (fault == TrimFault::None) fault = ReadKeptLength(input, kept);
+  return fault != TrimFault::None ? fault : WriteNewFile(input, kept, outputPath, buffer);
 }
 
-TrimFault TrimInPlace(const char* path) {
-  uint32_t length = 0;
+TrimFault TrimInPlace(const char* path, ImageBuffer&) {
+  ImageInput input;
   uint32_t kept = 0;
-  TrimFault fault = ReadInput(path, length, kept, nullptr);
+  TrimFault fault = input.Open(path);
+  if (fault == TrimFault::None) fault = ReadKeptLength(input, kept);
+  const TrimFault closed = input.Close();
+  if (fault == TrimFault::None) fault = closed;
   if (fault != TrimFault::None) return fault;
   ClearedAttributes attributes;
   fault = attributes.Clear(path);
-  if (fault == TrimFault::None) fault = CutInPlace(path, length, kept);
+  if (fault == TrimFault::None) fault = CutInPlace(path, input.Length(), kept);
   if (fault != TrimFault::None) attributes.Restore();
   return fault;
 }
 
 }  // namespace
 
+TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, ImageBuffer& buffer) {
+  return RunTrim(inputPath, outputPath, buffer, TrimInPlace, TrimToNewFile);
+}
+
 TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath) {
-  return RunTrim(inputPath, outputPath, TrimInPlace, TrimToNewFile);
+  ImageBuffer buffer;
+  return TrimNdsImage(inputPath, outputPath, buffer);
 }

@@ -22,6 +22,35 @@ bool SameFullPath(const char* a, const char* b) {
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
+// The index of the last separator of a path, -1 for none; read character by character
+// in the ANSI code page so that a trail byte 0x5C is not taken for a backslash.
+int LastSeparator(const char* text) {
+  int lastSeparator = -1;
+  for (int i = 0; text[i] != 0; ++i) {
+    if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1] != 0)
+      ++i;
+    else if (IsSeparator(text[i]))
+      lastSeparator = i;
+  }
+  return lastSeparator;
+}
+
+// Where the file name of a path starts: after its last separator, or after a drive
+// ("C:name" names name in C:'s current folder).
+int FileNameStart(const char* path) {
+  const int lastSeparator = LastSeparator(path);
+  if (lastSeparator >= 0) return lastSeparator + 1;
+  return path[0] != 0 && path[1] == ':' ? 2 : 0;
+}
+
+// A name no other live trim uses: this process's id and a count of its own trims.
+CString TemporaryName() {
+  static LONG s_count = 0;
+  CString name;
+  name.Format("~rtm%08lx.tmp", (GetCurrentProcessId() << 12) ^ static_cast<DWORD>(InterlockedIncrement(&s_count)));
+  return name;
+}
+
 }  // namespace
 
 bool IsOutputTheInput(const char* inputPath, const char* outputPath) {
@@ -35,11 +64,12 @@ bool IsOutputTheInput(const char* inputPath, const char* outputPath) {
   return SameFullPath(inputPath, outputPath);
 }
 
-TrimResult RunTrim(const char* inputPath, const char* outputPath, TrimFault (*inPlace)(const char* path),
-                   TrimFault (*toNewFile)(const char* inputPath, const char* outputPath)) {
+TrimResult RunTrim(const char* inputPath, const char* outputPath, ImageBuffer& buffer,
+                   TrimFault (*inPlace)(const char* path, ImageBuffer& buffer),
+                   TrimFault (*toNewFile)(const char* inputPath, const char* outputPath, ImageBuffer& buffer)) {
   try {
     const bool same = IsOutputTheInput(inputPath, outputPath);
-    return TrimResult{same ? inPlace(inputPath) : toNewFile(inputPath, outputPath)};
+    return TrimResult{same ? inPlace(inputPath, buffer) : toNewFile(inputPath, outputPath, buffer)};
   } catch (...) {
     return TrimResult{TrimFault::OutOfMemory};
   }
@@ -53,13 +83,7 @@ TrimFault ProbeOutput(const char* outputPath) {
 
 CString OutputFolder(const CString& path) {
   const char* text = path.GetString();
-  int lastSeparator = -1;
-  for (int i = 0; text[i] != 0; ++i) {
-    if (IsDBCSLeadByte(static_cast<BYTE>(text[i])) && text[i + 1] != 0)
-      ++i;
-    else if (IsSeparator(text[i]))
-      lastSeparator = i;
-  }
+  const int lastSeparator = LastSeparator(text);
   if (lastSeparator < 0) return path.GetLength() >= 2 && text[1] == ':' ? path.Left(2) : CString(".");
   // A root keeps its separator: "C:\" and "\" are folders, "C:" is not the same.
   const bool isRoot = lastSeparator == 0 || (lastSeparator == 2 && text[1] == ':');
@@ -71,23 +95,25 @@ SafeOutput::~SafeOutput() {
   if (!m_temp.IsEmpty()) DeleteFileA(m_temp);
 }
 
+bool TemporaryPathFor(const char* outputPath, CString& temp) {
+  temp = CString(outputPath, FileNameStart(outputPath)) + TemporaryName();
+  return temp.GetLength() < MAX_PATH;
+}
+
 TrimFault SafeOutput::Create(const char* outputPath) {
   // Wine would write such a file, yet no ANSI program could open it again.
   if (std::strlen(outputPath) >= MAX_PATH) return TrimFault::OutputOpen;
-  char temp[MAX_PATH] = {};
-  if (!GetTempFileNameA(OutputFolder(outputPath), "rtm", 0, temp)) return TrimFault::OutputOpen;
+  CString temp;
+  if (!TemporaryPathFor(outputPath, temp)) return TrimFault::OutputOpen;
+  if (!m_file.Open(temp, CFile::modeCreate | CFile::modeWrite)) return TrimFault::OutputOpen;
+  // Only a file this trim made is ever removed.
   m_temp = temp;
   m_output = outputPath;
-  if (!m_file.Open(temp, CFile::modeCreate | CFile::modeWrite)) return TrimFault::OutputOpen;
   return TrimFault::None;
 }
 
-TrimFault SafeOutput::Write(const uint8_t* data, uint32_t length, uint32_t chunk) {
-  for (uint32_t done = 0; done < length;) {
-    const uint32_t count = length - done < chunk ? length - done : chunk;
-    if (!m_file.Write(data + done, count)) return FaultOf(m_file.LastError(), TrimFault::WriteError);
-    done += count;
-  }
+TrimFault SafeOutput::Write(const uint8_t* data, uint32_t length) {
+  if (length > 0 && !m_file.Write(data, length)) return FaultOf(m_file.LastError(), TrimFault::WriteError);
   return TrimFault::None;
 }
 
@@ -99,6 +125,19 @@ TrimFault SafeOutput::Finish() {
 TrimFault SafeOutput::MoveIntoPlace() {
   if (!MoveFileExA(m_temp, m_output, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return TrimFault::OutputOpen;
   m_temp.Empty();
+  return TrimFault::None;
+}
+
+TrimFault CopyKeptBytes(ImageInput& input, uint32_t kept, SafeOutput& output, ImageBuffer& buffer) {
+  const uint32_t chunk = kept < KEPT_COPY_CHUNK ? kept : KEPT_COPY_CHUNK;
+  if (kept > 0 && !buffer.Reserve(chunk)) return TrimFault::OutOfMemory;
+  for (uint32_t done = 0; done < kept;) {
+    const uint32_t count = kept - done < chunk ? kept - done : chunk;
+    TrimFault fault = input.ReadAt(done, buffer.data(), count);
+    if (fault == TrimFault::None) fault = output.Write(buffer.data(), count);
+    if (fault != TrimFault::None) return fault;
+    done += count;
+  }
   return TrimFault::None;
 }
 

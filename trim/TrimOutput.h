@@ -6,6 +6,8 @@
 
 #include "afx/AfxFile.h"
 #include "afx/AfxString.h"
+#include "trim/ImageBuffer.h"
+#include "trim/ImageInput.h"
 #include "trim/TrimResult.h"
 
 // True when both paths name one file: the same path (as under OverWrite), or, for
@@ -13,10 +15,12 @@
 // full path.
 bool IsOutputTheInput(const char* inputPath, const char* outputPath);
 
-// Trims over the input when the output is the input, else into a new file; nothing
-// escapes as an exception (the only one below is a failed allocation).
-TrimResult RunTrim(const char* inputPath, const char* outputPath, TrimFault (*inPlace)(const char* path),
-                   TrimFault (*toNewFile)(const char* inputPath, const char* outputPath));
+// Trims over the input when the output is the input, else into a new file, either
+// with the work buffer given; nothing escapes as an exception (the only one below is
+// a failed allocation).
+TrimResult RunTrim(const char* inputPath, const char* outputPath, ImageBuffer& buffer,
+                   TrimFault (*inPlace)(const char* path, ImageBuffer& buffer),
+                   TrimFault (*toNewFile)(const char* inputPath, const char* outputPath, ImageBuffer& buffer));
 
 // OutputOpen when another program holds an existing output open.
 TrimFault ProbeOutput(const char* outputPath);
@@ -24,6 +28,11 @@ TrimFault ProbeOutput(const char* outputPath);
 // The folder part of a path, read character by character in the ANSI code page so
 // that a trail byte 0x5C is not taken for a backslash. "." when there is none.
 CString OutputFolder(const CString& path);
+
+// The path of the temporary file for an output: the output's folder (as the output
+// spells it) and a name of this program's own. False when that path would not fit
+// in MAX_PATH.
+bool TemporaryPathFor(const char* outputPath, CString& temp);
 
 // A temporary file beside the output that becomes the output only by MoveIntoPlace.
 // Owns the temporary file: it is removed unless it was moved into place.
@@ -35,10 +44,11 @@ class SafeOutput {
   SafeOutput& operator=(const SafeOutput&) = delete;
 
   // OutputOpen when no file can be made in the output's folder, or when the output's
-  // path is too long for the ANSI calls that programs open files with.
+  // path or the temporary file's is too long for the ANSI calls that programs open
+  // files with.
   TrimFault Create(const char* outputPath);
-  // Writes length bytes in writes of at most chunk bytes; none when length is 0.
-  TrimFault Write(const uint8_t* data, uint32_t length, uint32_t chunk);
+  // Appends length bytes in one write; none when length is 0.
+  TrimFault Write(const uint8_t* data, uint32_t length);
   // Flushes and closes the temporary file.
   TrimFault Finish();
   // Replaces the output with the finished temporary file; OutputOpen when it cannot.
@@ -49,6 +59,14 @@ class SafeOutput {
   CString m_output;
   CString m_temp;
 };
+
+// The read and write size of a copy into a new file, and so the most the copy holds
+// in memory.
+constexpr uint32_t KEPT_COPY_CHUNK = 1u << 20;
+
+// Copies the first kept bytes of the input to the output's end through buffer, in
+// chunks of KEPT_COPY_CHUNK; buffer grows to at most one chunk and is kept.
+TrimFault CopyKeptBytes(ImageInput& input, uint32_t kept, SafeOutput& output, ImageBuffer& buffer);
 
 // Cuts the file at path to keptLength, after checking it still holds
 // expectedLength bytes; the kept bytes are not rewritten.

@@ -44,7 +44,7 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
     SafeOutput temp;
     ASSERT_EQ(temp.Create(output.c_str()), TrimFault::None);
     const uint8_t bytes[] = {1, 2, 3};
-    EXPECT_EQ(temp.Write(bytes, 3, 2), TrimFault::None);
+    EXPECT_EQ(temp.Write(bytes, 3), TrimFault::None);
     EXPECT_EQ(dir.List().size(), 2u);  // the temporary file sits beside the output
   }
   EXPECT_EQ(dir.List(), std::vector<std::string>{"out.nds"});
