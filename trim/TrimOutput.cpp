@@ -43,11 +43,23 @@ int FileNameStart(const char* path) {
   return path[0] != 0 && path[1] == ':' ? 2 : 0;
 }
 
-// A name no other live trim uses: this process's id and a count of its own trims.
-CString TemporaryName() {
-  static LONG s_count = 0;
+// FNV-1a over the file name with ASCII letters folded, so that the spellings of one
+// name that Windows takes for one file give one temporary name.
+uint32_t NameHash(const char* name) {
+  uint32_t hash = 2166136261u;
+  for (; *name != 0; ++name) {
+    const uint8_t c = static_cast<uint8_t>(*name);
+    hash = (hash ^ (c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c)) * 16777619u;
+  }
+  return hash;
+}
+
+// The same name for every trim to one output, so that the next trim takes over what a
+// killed one left.
+CString TemporaryName(const char* outputName) {
   CString name;
-  name.Format("~rtm%08lx.tmp", (GetCurrentProcessId() << 12) ^ static_cast<DWORD>(InterlockedIncrement(&s_count)));
+  name.Format("%s%08lX%s", TEMPORARY_NAME_PREFIX, static_cast<unsigned long>(NameHash(outputName)),
+              TEMPORARY_NAME_SUFFIX);
   return name;
 }
 
@@ -96,7 +108,8 @@ SafeOutput::~SafeOutput() {
 }
 
 bool TemporaryPathFor(const char* outputPath, CString& temp) {
-  temp = CString(outputPath, FileNameStart(outputPath)) + TemporaryName();
+  const int nameStart = FileNameStart(outputPath);
+  temp = CString(outputPath, nameStart) + TemporaryName(outputPath + nameStart);
   return temp.GetLength() < MAX_PATH;
 }
 
@@ -105,8 +118,10 @@ TrimFault SafeOutput::Create(const char* outputPath) {
   if (std::strlen(outputPath) >= MAX_PATH) return TrimFault::OutputOpen;
   CString temp;
   if (!TemporaryPathFor(outputPath, temp)) return TrimFault::OutputOpen;
+  // Without sharing: a second trim of the same output at the same time fails here. A
+  // file a killed trim left is taken over (cut to nothing) and removed with ours.
   if (!m_file.Open(temp, CFile::modeCreate | CFile::modeWrite)) return TrimFault::OutputOpen;
-  // Only a file this trim made is ever removed.
+  // Only a file this trim holds is ever removed.
   m_temp = temp;
   m_output = outputPath;
   return TrimFault::None;

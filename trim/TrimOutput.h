@@ -29,9 +29,14 @@ TrimFault ProbeOutput(const char* outputPath);
 // that a trail byte 0x5C is not taken for a backslash. "." when there is none.
 CString OutputFolder(const CString& path);
 
+// The name of an output's unfinished copy: the prefix, 8 hex digits of a hash of the
+// output's file name, the suffix ("~RomTrim-1A2B3C4D.part").
+constexpr char TEMPORARY_NAME_PREFIX[] = "~RomTrim-";
+constexpr char TEMPORARY_NAME_SUFFIX[] = ".part";
+
 // The path of the temporary file for an output: the output's folder (as the output
-// spells it) and a name of this program's own. False when that path would not fit
-// in MAX_PATH.
+// spells it) and its fixed-length name, the same for every trim of that output.
+// False when that path would not fit in MAX_PATH.
 bool TemporaryPathFor(const char* outputPath, CString& temp);
 
 // A temporary file beside the output that becomes the output only by MoveIntoPlace.
