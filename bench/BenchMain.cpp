@@ -1,5 +1,6 @@
 // The benchmark's own program, run under Wine by bench/run.sh:
 //   romtrim_bench gen FOLDER          writes the collection, prints "image NAME KIND LENGTH KEPT" lines
+//   romtrim_bench gensmall FOLDER     the same for 1000 small images
 //   romtrim_bench trim MODE FOLDER    trims FOLDER's images with the program's batch (MODE newfile|overwrite)
 //   romtrim_bench direct MODE FOLDER  the same trims one by one without the batch, each timed
 //   romtrim_bench stream FOLDER       the New File trims as streams through one small buffer, for comparison
@@ -15,8 +16,8 @@
 
 namespace {
 
-int Generate(const std::string& folder) {
-  for (const ImageSpec& image : BenchCollection()) {
+int Generate(const std::string& folder, const std::vector<ImageSpec>& images) {
+  for (const ImageSpec& image : images) {
     if (!WriteImage(folder, image)) {
       std::fprintf(stderr, "cannot write %s\n", image.name.c_str());
       return 1;
@@ -31,7 +32,8 @@ int Generate(const std::string& folder) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "gen" && argc == 3) return Generate(argv[2]);
+  if (command == "gen" && argc == 3) return Generate(argv[2], BenchCollection());
+  if (command == "gensmall" && argc == 3) return Generate(argv[2], SmallCollection());
   if (command == "trim" && argc == 4) return RunBenchTrim(argv[2], argv[3]);
   if (command == "direct" && argc == 4) return RunDirectTrims(argv[2], argv[3]);
   if (command == "stream" && argc == 3) return RunStreamedCollection(argv[2]);

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -94,7 +95,27 @@ std::vector<ImageSpec> BenchCollection() {
       Gba("09_gba_04_ff.gba", 4, 3000000, 0xFF),   Gba("10_gba_08_00.gba", 8, 5767177, 0x00),
       Gba("11_gba_16_ff.gba", 16, 10066331, 0xFF), Gba("12_gba_16_00.gba", 16, 7549747, 0x00),
       Gba("13_gba_32_ff.gba", 32, 23488101, 0xFF), Gba("14_gba_32_00.gba", 32, 28521267, 0x00),
+      Nds("15_ds_512_75.nds", 512, 75, false),
   };
+}
+
+std::vector<ImageSpec> SmallCollection() {
+  std::vector<ImageSpec> images;
+  char name[32];
+  for (uint32_t i = 0; i < 1000; ++i) {
+    const bool ds = i % 2 == 0;
+    std::snprintf(name, sizeof name, "s%04u.%s", i, ds ? "nds" : "gba");
+    const uint32_t length = 48 * 1024;
+    if (ds) {
+      const uint32_t used = 0x8000 + (i * 52) % 0x3000;
+      images.push_back(ImageSpec{name, ImageKind::Nds, length, used, used, 0, false, 0xFF, used});
+    } else {
+      const uint32_t data = 0x7000 + (i * 37) % 0x3000;
+      images.push_back(ImageSpec{name, ImageKind::Gba, length, data, 0, 0, false,
+                                 static_cast<uint8_t>(i % 4 == 1 ? 0xFF : 0x00), (data + 1023) / 1024 * 1024});
+    }
+  }
+  return images;
 }
 
 bool WriteImage(const std::string& folder, const ImageSpec& image) {

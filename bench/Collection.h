@@ -1,7 +1,7 @@
 #pragma once
 // The benchmark's own collection of images: DS images of 32 to 256 MiB with 0xFF
-// padding (some with a Download Play signature, one DSi-enhanced) and GBA images of
-// 4 to 32 MiB with 0xFF and 0x00 fill. Each image's kept length is known by design.
+// padding (some with a Download Play signature, one DSi-enhanced), one of 512 MiB,
+// and GBA images of 4 to 32 MiB with 0xFF and 0x00 fill. Each image's kept length is known by design.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -21,6 +21,8 @@ struct ImageSpec {
 };
 
 std::vector<ImageSpec> BenchCollection();
+// 1000 images of 48 KiB, half DS, half GBA: the fixed cost of each trim.
+std::vector<ImageSpec> SmallCollection();
 
 // Writes one image into folder (a Windows path); false when the file cannot be written.
 bool WriteImage(const std::string& folder, const ImageSpec& image);

@@ -14,13 +14,13 @@ build=${1:-$here/build-bench}
 runs=${2:-5}
 case "$build" in /*) ;; *) build=$PWD/$build ;; esac
 scratch_root=${ROMTRIM_BENCH_ROOT:-/var/tmp}
-need_kib=$((4 * 1024 * 1024))
+need_kib=$((6 * 1024 * 1024))
 
 if [ "$(id -u)" -eq 0 ]; then bash "$here/scripts/setup.sh"; fi
 
 free_kib=$(df -Pk "$scratch_root" | awk 'NR == 2 { print $4 }')
 if [ "$free_kib" -lt "$need_kib" ]; then
-  echo "bench: $scratch_root has $((free_kib / 1024)) MiB free; the collection needs 4 GiB" >&2
+  echo "bench: $scratch_root has $((free_kib / 1024)) MiB free; the collection needs 6 GiB" >&2
   exit 1
 fi
 
@@ -65,8 +65,8 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.6f\n", b - a }'; }
 settle() { sync -f "$work/set"; }
 
-pristine=$work/pristine set=$work/set empty=$work/empty results=$work/results
-mkdir -p "$pristine" "$set" "$empty" "$results"
+pristine=$work/pristine set=$work/set empty=$work/empty results=$work/results small=$work/small
+mkdir -p "$pristine" "$set" "$empty" "$results" "$small"
 
 echo "bench: making the collection in $work"
 wine "$bench_exe" gen "$(winpath "$pristine")" | tr -d '\r' >"$work/manifest"
@@ -79,6 +79,11 @@ for n in "${names[@]}"; do
   if [ "${length[$n]}" -gt "$largest" ]; then largest=${length[$n]}; fi
 done
 
+wine "$bench_exe" gensmall "$(winpath "$small")" | tr -d '\r' >"$work/small-manifest"
+declare -A small_kept
+while read -r _ name _ _ keep; do small_kept[$name]=$keep; done <"$work/small-manifest"
+sync -f "$small"
+
 remake_inputs() {
   rm -f "$set"/*
   cp "$pristine"/* "$set"/
@@ -86,10 +91,10 @@ remake_inputs() {
 }
 
 # Runs one batch of the program; appends "wall=<seconds>" to what the bench prints.
-run_ours() { # mode out_file
+run_ours() { # mode out_file [folder]
   local t0 t1 status=0
   t0=$(now)
-  wine "$bench_exe" trim "$1" "$(winpath "$set")" | tr -d '\r' >"$2" || status=$?
+  wine "$bench_exe" trim "$1" "$(winpath "${3:-$set}")" | tr -d '\r' >"$2" || status=$?
   t1=$(now)
   echo "wall=$(elapsed "$t0" "$t1")" >>"$2"
   if [ $status -ne 0 ] || ! grep -qx 'caption=OK' "$2"; then
@@ -128,6 +133,29 @@ floor_copy() { # flush(0|1): seconds
   elapsed "$t0" "$t1"
 }
 
+# The small images: a native loop of head -c + fsync per file.
+floor_small() {
+  local t0 t1 n
+  t0=$(now)
+  for n in "${!small_kept[@]}"; do
+    head -c "${small_kept[$n]}" "$small/$n" >"$small/$n.floor"
+    sync "$small/$n.floor"
+  done
+  t1=$(now)
+  elapsed "$t0" "$t1"
+}
+
+verify_small() {
+  local n out
+  for n in "${!small_kept[@]}"; do
+    out=$small/${n%.*}_Trim.${n##*.}
+    if ! cmp -s -n "${small_kept[$n]}" "$small/$n" "$out" || [ "$(stat -c %s "$out")" != "${small_kept[$n]}" ]; then
+      echo "bench: $out is not the first ${small_kept[$n]} bytes of its input" >&2
+      exit 1
+    fi
+  done
+}
+
 floor_truncate() {
   local t0 t1 n
   t0=$(now)
@@ -152,10 +180,14 @@ for r in $(seq "$runs"); do
   floor_copy 1 >"$results/copy_flush.$r"
   rm -f "$set"/*.floor
   settle
-  # The same New File trims as streams through one small buffer, for comparison.
-  wine "$bench_exe" stream "$(winpath "$set")" | tr -d '\r' >"$results/stream.$r"
-  rm -f "$set"/*_Trim.*
-  settle
+
+  run_ours newfile "$results/small.$r" "$small"
+  verify_small
+  rm -f "$small"/*_Trim.*
+  sync -f "$small"
+  floor_small >"$results/small_floor.$r"
+  rm -f "$small"/*.floor
+  sync -f "$small"
 
   run_ours overwrite "$results/overwrite.$r"
   verify overwrite "$([ "$r" = 1 ] && echo 1 || echo 0)"
@@ -165,8 +197,9 @@ for r in $(seq "$runs"); do
   echo "bench: run $r of $runs done"
 done
 
-# The largest image once more, operation by operation, to see where the time goes.
-largest_name=$(for n in "${names[@]}"; do echo "${length[$n]} $n"; done | sort -n | tail -1 | cut -d' ' -f2)
+# The largest image under 512 MiB once more, operation by operation, to see where the
+# time goes (the probe's whole-image read would not fit a 32-bit process for more).
+largest_name=$(for n in "${names[@]}"; do echo "${length[$n]} $n"; done | sort -n | awk '$1 < 536870912' | tail -1 | cut -d' ' -f2)
 wine "$bench_exe" probe "$(winpath "$set")" "$largest_name" "${kept[$largest_name]}" | tr -d '\r' >"$results/probe"
 # And the small-file calls an in-place trim makes, one kind at a time.
 wine "$bench_exe" ops "$(winpath "$set")" | tr -d '\r' >"$results/ops"
@@ -187,23 +220,25 @@ med() { stats | cut -d' ' -f1; }
 
 {
   echo
-  echo "Collection: ${#names[@]} images (8 DS of 32-256 MiB, 6 GBA of 4-32 MiB), $(mib "$total_in") in, $(mib "$total_kept") kept; largest $(mib "$largest"); $runs runs; $(nproc) cores; $(uname -r); $(wine --version)"
+  echo "Collection: ${#names[@]} images (8 DS of 32-256 MiB, one of 512 MiB, 6 GBA of 4-32 MiB), $(mib "$total_in") in, $(mib "$total_kept") kept; largest $(mib "$largest"); $runs runs; $(nproc) cores; $(uname -r); $(wine --version)"
   echo
   printf '%-46s %10s %10s %10s\n' "seconds (median, min, max)" median min max
   printf '%-46s %10s %10s %10s\n' "New File, ours (in the batch)" $(series seconds_to_box newfile | stats)
   printf '%-46s %10s %10s %10s\n' "  head -c into a new file, no flush" $(plain copy | stats)
   printf '%-46s %10s %10s %10s\n' "  head -c into a new file + fsync (sync FILE)" $(plain copy_flush | stats)
-  printf '%-46s %10s %10s %10s\n' "  a streamed copy under Wine (1 MiB buffer)" $(series seconds_streamed stream | stats)
   printf '%-46s %10s %10s %10s\n' "OverWrite, ours (in the batch)" $(series seconds_to_box overwrite | stats)
   printf '%-46s %10s %10s %10s\n' "  truncate -s on each file" $(plain truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "1000 small images, New File, ours" $(series seconds_to_box small | stats)
+  printf '%-46s %10s %10s %10s\n' "  head -c + fsync per file" $(plain small_floor | stats)
   printf '%-46s %10s %10s %10s\n' "empty batch (thread, skin, closing box)" $(series seconds_to_box empty | stats)
   printf '%-46s %10s %10s %10s\n' "Wine start and exit (wall - time in main)" $(for r in $(seq "$runs"); do awk -v w="$(value "$results/newfile.$r" wall)" -v i="$(value "$results/newfile.$r" seconds_in_main)" 'BEGIN { print w - i }'; done | stats)
   printf '%-46s %10s %10s %10s\n' "closing box dismissed to batch end (Wine)" $(for r in $(seq "$runs"); do awk -v e="$(value "$results/empty.$r" seconds_to_end)" -v b="$(value "$results/empty.$r" seconds_to_box)" 'BEGIN { print e - b }'; done | stats)
   echo
   printf '%-46s %10s %10s %10s\n' "ratio ours / floor (median, min, max)" median min max
-  printf '%-46s %10s %10s %10s\n' "New File / head -c + fsync   (target <= 1.3)" $(ratios newfile seconds_to_box copy_flush | stats)
+  printf '%-46s %10s %10s %10s\n' "New File / head -c + fsync" $(ratios newfile seconds_to_box copy_flush | stats)
   printf '%-46s %10s %10s %10s\n' "New File / head -c, no flush" $(ratios newfile seconds_to_box copy | stats)
-  printf '%-46s %10s %10s %10s\n' "OverWrite / truncate         (target <= 1.0)" $(ratios overwrite seconds_to_box truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "OverWrite / truncate" $(ratios overwrite seconds_to_box truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "1000 small, New File / head -c + fsync" $(ratios small seconds_to_box small_floor | stats)
   echo
   echo "Throughput (kept bytes / median time): New File $(rate "$total_kept" "$(series seconds_to_box newfile | med)"), head -c + fsync $(rate "$total_kept" "$(plain copy_flush | med)"), head -c $(rate "$total_kept" "$(plain copy | med)")"
   echo "Per file: OverWrite $(awk -v s="$(series seconds_to_box overwrite | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }'), truncate $(awk -v s="$(plain truncate | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }')"
@@ -214,7 +249,20 @@ med() { stats | cut -d' ' -f1; }
     echo "Peak memory, $mode: peak working set $(mib "$peak"), $(mib $((peak - base))) above the $(mib "$base") before the batch (largest image $(mib "$largest")); peak pagefile $(mib "$(value "$f" after_peak_pagefile)")"
   done
   echo
-  echo "Operation by operation, on the largest image ($largest_name):"
+  echo "Targets (medians):"
+  target() { # label value limit unit
+    awk -v l="$1" -v v="$2" -v t="$3" -v u="$4" 'BEGIN { printf "  %-52s %8.3f%s <= %s%s  %s\n", l, v, u, t, u, (v <= t ? "met" : "missed") }'
+  }
+  target "New File / head -c + fsync" "$(ratios newfile seconds_to_box copy_flush | med)" 1.0 ""
+  target "OverWrite / truncate" "$(ratios overwrite seconds_to_box truncate | med)" 1.0 ""
+  target "1000 small images, New File / head -c + fsync" "$(ratios small seconds_to_box small_floor | med)" 1.5 ""
+  target "empty batch, seconds" "$(series seconds_to_box empty | med)" 0.010 ""
+  for mode in newfile overwrite small; do
+    f=$results/$mode.1
+    target "peak working set above the start, $mode, MiB" "$(awk -v p="$(value "$f" after_peak_working_set)" -v b="$(value "$f" before_working_set)" 'BEGIN { print (p - b) / 1048576 }')" 16 ""
+  done
+  echo
+  echo "Operation by operation, on $largest_name:"
   sed 's/^phase_//; s/=/ /' "$results/probe" | awk '{ printf "  %-36s %s s\n", $1, $2 }'
   echo "Small-file calls (average of 300, ms each):"
   sed 's/^op_//; s/_ms=/ /' "$results/ops" | awk '{ printf "  %-36s %s ms\n", $1, $2 }'

@@ -44,6 +44,8 @@ bool FileTailBlocks::Load(uint32_t index) {
   m_endBlock = index + 1;
   const uint32_t start = m_firstBlock * GBA_BLOCK_SIZE;
   const uint32_t end = m_endBlock == BlockCount() ? Length() : m_endBlock * GBA_BLOCK_SIZE;
+  // A small image needs no more window than its own length.
+  if (!m_window.Reserve(static_cast<uint64_t>(m_endBlock - m_firstBlock) * GBA_BLOCK_SIZE)) return false;
   if (m_input.ReadAt(start, m_window.data(), end - start) != TrimFault::None) return false;
   m_haveWindow = true;
   return true;

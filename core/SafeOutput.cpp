@@ -19,7 +19,7 @@ uint32_t NameHash(const std::string& name) {
 
 std::string WorkingFileName(const std::string& outputName) {
   char name[32];
-  std::snprintf(name, sizeof name, "RomTrim-%08X.partial", static_cast<unsigned>(NameHash(outputName)));
+  std::snprintf(name, sizeof name, "~RomTrim-%08X.part", static_cast<unsigned>(NameHash(outputName)));
   return name;
 }
 

@@ -12,8 +12,8 @@
 #include "core/ImageInput.h"
 #include "core/TrimFault.h"
 
-// The working file's name for an output file name: "RomTrim-" then eight hex digits
-// of a hash of the name, then ".partial". Always the same for one output, so a file
+// The working file's name for an output file name: "~RomTrim-" then eight hex digits
+// of a hash of the name, then ".part". Always the same for one output, so a file
 // left by a trim that was killed is taken over, and removed, by the next trim of the
 // same output.
 std::string WorkingFileName(const std::string& outputName);

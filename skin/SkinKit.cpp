@@ -19,17 +19,20 @@ BOOL SkinLoadFromResource(HMODULE module, LPCSTR name, LPCSTR type) {
   HGLOBAL loaded = found ? LoadResource(module, found) : nullptr;
   const void* data = loaded ? LockResource(loaded) : nullptr;
   if (!data) return FALSE;
+  const DWORD size = SizeofResource(module, found);
+  // Every batch worker loads the program's skin again: the same bytes need no parse,
+  // and the windows already show them.
+  if (SkinStateIsFrom(data, size)) return TRUE;
   Skin skin;
-  if (ParseSkin(data, SizeofResource(module, found), skin) != SkinParseResult::Ok) return FALSE;
-  SkinStateReplace(std::move(skin));
+  if (ParseSkin(data, size, skin) != SkinParseResult::Ok) return FALSE;
+  SkinStateReplace(std::move(skin), data, size);
   SkinRedrawSkinnedWindows();
   return TRUE;
 }
 
 BOOL SkinSetDialogSection(LPCSTR section) {
   if (!section) return FALSE;
-  SkinStateSetSection(section);
-  SkinRedrawSkinnedWindows();
+  if (SkinStateSetSection(section)) SkinRedrawSkinnedWindows();
   // The name holds even when the current skin lacks it: a later skin may have it.
   return SkinCurrentLook() != nullptr;
 }

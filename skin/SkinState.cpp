@@ -16,6 +16,8 @@ struct ProcessState {
   // The kit is never shut down: the state lives until the process ends.
   CRITICAL_SECTION lock;
   std::shared_ptr<const Skin> skin;
+  const void* source = nullptr;  // the resource bytes the skin was parsed from
+  DWORD sourceSize = 0;
   std::set<std::string> names{""};  // every section name ever set, so pointers stay valid
   const std::string* section = &*names.begin();
   std::shared_ptr<const DialogLook> look;
@@ -51,18 +53,28 @@ std::shared_ptr<const DialogLook> SkinCurrentLook(unsigned* version) {
   return State().look;
 }
 
-void SkinStateReplace(Skin&& skin) {
+void SkinStateReplace(Skin&& skin, const void* source, DWORD sourceSize) {
   std::shared_ptr<const Skin> fresh = std::make_shared<const Skin>(std::move(skin));
   SkinLock lock;
   State().skin = fresh;
+  State().source = source;
+  State().sourceSize = sourceSize;
   Reresolve(State());
 }
 
-void SkinStateSetSection(const char* section) {
+bool SkinStateIsFrom(const void* source, DWORD sourceSize) {
+  SkinLock lock;
+  return State().skin && State().source == source && State().sourceSize == sourceSize;
+}
+
+bool SkinStateSetSection(const char* section) {
   SkinLock lock;
   ProcessState& s = State();
-  s.section = &*s.names.insert(section ? section : "").first;
+  const std::string* named = &*s.names.insert(section ? section : "").first;
+  if (named == s.section) return false;
+  s.section = named;
   Reresolve(s);
+  return true;
 }
 
 bool SkinStateHasSkin() {

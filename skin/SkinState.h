@@ -21,8 +21,13 @@ class SkinLock {
 // version changes with every load and every section change.
 std::shared_ptr<const DialogLook> SkinCurrentLook(unsigned* version = nullptr);
 
-void SkinStateReplace(Skin&& skin);
-void SkinStateSetSection(const char* section);
+// source and sourceSize: the resource bytes the skin was parsed from.
+void SkinStateReplace(Skin&& skin, const void* source, DWORD sourceSize);
+// True when the current skin was parsed from these very bytes: loading them again
+// would change nothing.
+bool SkinStateIsFrom(const void* source, DWORD sourceSize);
+// False when section is the current one already (nothing changed).
+bool SkinStateSetSection(const char* section);
 bool SkinStateHasSkin();
 // A pointer that stays valid for the life of the process.
 const char* SkinStateSectionName();

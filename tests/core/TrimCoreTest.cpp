@@ -265,8 +265,8 @@ TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
   EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS"));  // one file on a case-blind disk
   EXPECT_NE(a, WorkingFileName("game2_Trim.nds"));
   EXPECT_EQ(a.size(), WorkingFileName(std::string(200, 'x')).size());
-  EXPECT_EQ(a.rfind("RomTrim-", 0), 0u);
-  EXPECT_EQ(a.substr(a.size() - 8), ".partial");
+  EXPECT_EQ(a.rfind("~RomTrim-", 0), 0u);
+  EXPECT_EQ(a.substr(a.size() - 5), ".part");
 }
 
 TEST_F(CoreTrim, MissingFilesAreOpenFailures) {

@@ -1,12 +1,15 @@
 // The program killed in the middle of trimming large images: a child process trims
 // them one after the other and is ended by TerminateProcess at a range of moments.
 // Afterwards every input is its old image or its trimmed image, byte for byte, and a
-// new output is either absent or whole.
+// new output is either absent or whole; the next trim of each image leaves the right
+// output and no unfinished copy.
 #include <gtest/gtest.h>
 
 #include <iostream>
 
 #include "TrimCheck.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
 
 namespace {
 
@@ -111,10 +114,20 @@ TEST_F(KillTest, IntoANewFileLeavesTheInputAndNoPartialOutput) {
       EXPECT_TRUE(FileHolds(output, image.trimmed)) << output << " is partial after a kill at " << delay << " ms";
     }
     temporaries += LeftoverTemporaries();
-    std::cout << "killed at " << delay << " ms: " << written << " of " << images.size() << " outputs whole\n";
+    std::cout << "killed at " << delay << " ms: " << written << " of " << images.size() << " outputs whole, "
+              << LeftoverTemporaries() << " unfinished copies left\n";
+    // The next trim of each image takes over what the killed one left.
+    for (const Image& image : images) {
+      const CString output = MakeTrimOutputName(image.path.c_str());
+      const TrimResult result = image.kind == RomKind::Nds ? TrimNdsImage(image.path.c_str(), output)
+                                                           : TrimGbaImage(image.path.c_str(), output);
+      EXPECT_TRUE(result.Ok()) << image.path << ": " << DescribeTrimFault(result.fault);
+      EXPECT_TRUE(FileHolds(output.str(), image.trimmed)) << output.str() << " after a kill at " << delay << " ms";
+    }
+    EXPECT_EQ(LeftoverTemporaries(), 0u) << "after a kill at " << delay << " ms and a trim again";
   }
-  // A killed process cannot remove its temporary file; it never bears an output's name.
-  std::cout << temporaries << " temporary files left by killed runs\n";
+  // A killed process cannot remove its unfinished copy; it never bears an output's name.
+  std::cout << temporaries << " unfinished copies left by killed runs\n";
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 
 #include "TrimCheck.h"
 #include "support/BatchDriver.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
 
 namespace {
 
@@ -155,6 +157,40 @@ TEST_F(LongPathTest, DsJobsAreTrimmedOrEndTheBatch) {
     next = i + 1;
   }
   ExpectNoStrayFiles(jobs);
+}
+
+// A new file in a folder near the limit: the temporary file beside the output either
+// fits and the trim is whole, or the trim fails as an output failure and leaves the
+// folder empty. Longer folders never fare better than shorter ones.
+TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {
+  for (RomKind kind : {RomKind::Nds, RomKind::Gba}) {
+    const bool nds = kind == RomKind::Nds;
+    const std::string input = dir / (nds ? "in.nds" : "in.gba");
+    const Bytes image = nds ? PaddedDsImage(0x3000, 0x5000, 9) : FilledGbaImage(0x3001, 0x5000, 0xFF, 9);
+    ASSERT_TRUE(WriteBytes(input, image));
+    bool failedBefore = false;
+    for (size_t length = 230; length <= 258; ++length) {
+      const std::string folder = FolderOfLength(dir.path(), length);
+      ASSERT_EQ(folder.size(), length);
+      const std::string output = folder + (nds ? "\\a_Trim.nds" : "\\a_Trim.gba");
+      const TrimFault fault =
+          (nds ? TrimNdsImage(input.c_str(), output.c_str()) : TrimGbaImage(input.c_str(), output.c_str())).fault;
+      SCOPED_TRACE(testing::Message() << (nds ? "DS" : "GBA") << " output in a " << length << "-byte folder");
+      if (fault == TrimFault::None) {
+        EXPECT_FALSE(failedBefore) << "trimmed where a shorter folder failed";
+        EXPECT_TRUE(FileHolds(output, KeptBytes(kind, image)));
+        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a_Trim" + std::string(nds ? ".nds" : ".gba")});
+        DeleteFileA(output.c_str());
+      } else {
+        EXPECT_EQ(fault, TrimFault::OutputOpen);
+        EXPECT_TRUE(FilesIn(folder).empty()) << FilesIn(folder).front();
+        failedBefore = true;
+      }
+      EXPECT_TRUE(FileHolds(input, image));
+      EXPECT_TRUE(length > 230 || fault == TrimFault::None) << "no room even for a short name";
+    }
+    EXPECT_TRUE(failedBefore) << "no folder was too long: the limit was never met";
+  }
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ std::vector<GbaCase> Cases() {
       {"single odd byte in the last block", oddByte, oddByte.size()},
       {"16 KiB of 0xFF", Image({{16 * kKiB, 0xFF}}), kKiB},
       {"16 KiB of 0x00", Image({{16 * kKiB, 0x00}}), kKiB},
+      {"two whole copy chunks kept", Image({{2048 * kKiB, -1}, {1024 * kKiB, 0xFF}}), 2048 * kKiB},
       {"fill over more than one large read", Image({{5 * kKiB, -1}, {3 * 1024 * kKiB + 7 * kKiB, 0xFF}}), 5 * kKiB},
       {"partial last block of 0xFF", Image({{3 * kKiB, -1}, {100, 0xFF}}), 3 * kKiB},
       {"partial last block of 0x00", Image({{3 * kKiB, -1}, {100, 0x00}}), 3 * kKiB},
@@ -78,6 +79,24 @@ TEST_F(GbaTrimTest, NewFileKeepsTheBlocksBeforeTheTrailingFill) {
     EXPECT_TRUE(HoldsBytes(input, c.image));
     ExpectOnly({"game.gba", "game_Trim.gba"});
   }
+}
+
+// A batch lends one buffer to every trim: nothing of one image's bytes reaches the
+// next, whatever the order of sizes.
+TEST_F(GbaTrimTest, OneBufferServesEveryTrimInTurn) {
+  ImageBuffer buffer;
+  std::vector<GbaCase> cases = Cases();
+  const std::vector<GbaCase> reversed(cases.rbegin(), cases.rend());
+  cases.insert(cases.end(), reversed.begin(), reversed.end());
+  for (const GbaCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(input, c.image);
+    const bool overWrite = c.image.size() % 2 == 1;
+    EXPECT_EQ(TrimGbaImage(input.c_str(), (overWrite ? input : output).c_str(), buffer).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(overWrite ? input : output, Head(c.image, c.kept)));
+    DeleteFileA(output.c_str());
+  }
+  ExpectOnly({"game.gba"});
 }
 
 TEST_F(GbaTrimTest, OverWriteCutsTheInputWhereItStands) {

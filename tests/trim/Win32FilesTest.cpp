@@ -1,5 +1,8 @@
 #include "TrimImages.h"
+#include "core/SafeOutput.h"
 #include "files/win32/Win32Files.h"
+#include "trim/GbaTrim.h"
+#include "trim/NdsTrim.h"
 
 namespace {
 
@@ -43,6 +46,103 @@ TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "link.nds").c_str()));
   // A missing input with an existing output is not the same file.
   EXPECT_FALSE(IsOutputTheInput((dir / "gone.nds").c_str(), (dir / "a.nds").c_str()));
+}
+
+TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
+  TempDir dir;
+  const std::string output = dir / "out.nds";
+  ASSERT_TRUE(WriteBytes(output, Bytes{9, 9}));
+  Win32Files files;
+  {
+    SafeOutput temp(files);
+    ASSERT_EQ(temp.Create(output), TrimFault::None);
+    const uint8_t bytes[] = {1, 2, 3};
+    EXPECT_EQ(temp.Write(bytes, 3), TrimFault::None);
+    EXPECT_EQ(dir.List().size(), 2u);  // the temporary file sits beside the output
+  }
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"out.nds"});
+  EXPECT_TRUE(HoldsBytes(output, Bytes{9, 9}));
+}
+
+// Where a trim of output keeps its unfinished copy.
+std::string TemporaryPath(const std::string& output) {
+  Win32Files files;
+  return files.Join(files.FolderOf(output), WorkingFileName(files.NameOf(output)));
+}
+
+TEST(WorkingFileName, IsOneFixedLengthNamePerOutputInItsFolder) {
+  const std::string name = TemporaryPath("C:\\Roms\\game_Trim.nds").substr(8);
+  EXPECT_EQ(name.size(), 22u) << name;
+  EXPECT_EQ(name.rfind("~RomTrim-", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 5), ".part") << name;
+  const struct {
+    const char* output;
+    const char* folder;
+  } folders[] = {
+      {"C:\\Roms\\game_Trim.nds", "C:\\Roms\\"},
+      {"C:/Roms/game_Trim.nds", "C:/Roms\\"},
+      {"C:\\game_Trim.nds", "C:\\"},
+      {"C:game_Trim.nds", "C:"},
+      {"game_Trim.nds", ".\\"},
+      {"\\\\server\\share\\game_Trim.nds", "\\\\server\\share\\"},
+  };
+  for (const auto& c : folders) EXPECT_EQ(TemporaryPath(c.output), c.folder + name) << c.output;
+  // One output however its name is spelt; another output, another name.
+  EXPECT_EQ(TemporaryPath("C:\\Roms\\GAME_TRIM.NDS"), TemporaryPath("C:\\Roms\\game_Trim.nds"));
+  EXPECT_NE(TemporaryPath("C:\\Roms\\game_Trim.gba"), TemporaryPath("C:\\Roms\\game_Trim.nds"));
+  EXPECT_NE(TemporaryPath("C:\\Roms\\gamf_Trim.nds"), TemporaryPath("C:\\Roms\\game_Trim.nds"));
+}
+
+// The two rules, each with an image and its trimmed bytes.
+struct RuleCase {
+  const char* name;
+  TrimResult (*trim)(const CString&, const CString&);
+  Bytes image;
+  size_t kept;
+};
+
+std::vector<RuleCase> RuleCases() {
+  Bytes gba = Pattern(0x2400, 3);
+  gba.resize(0x6000, 0xFF);
+  return {{"game_Trim.nds", TrimNdsImage, NdsImage(0x6000, 0x2345), 0x2345},
+          {"game_Trim.gba", TrimGbaImage, gba, 0x2400}};
+}
+
+// What a killed trim left is taken over by the next trim of the same output, and gone after it.
+TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
+  for (const RuleCase& c : RuleCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir / "in.img";
+    const std::string output = dir / c.name;
+    ASSERT_TRUE(WriteBytes(input, c.image));
+    ASSERT_TRUE(WriteBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{c.name, "in.img"}));
+  }
+}
+
+// Another trim of the same output holds its unfinished copy: this one fails as an
+// output failure and touches neither that copy nor the output.
+TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
+  for (const RuleCase& c : RuleCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir / "in.img";
+    const std::string output = dir / c.name;
+    const std::string temp = TemporaryPath(output);
+    ASSERT_TRUE(WriteBytes(input, c.image));
+    ASSERT_TRUE(WriteBytes(output, Bytes(0x100, 0xEE)));
+    ASSERT_TRUE(WriteBytes(temp, Bytes(0x80, 0x11)));
+    const HANDLE held = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, TrimFault::OutputOpen);
+    CloseHandle(held);
+    EXPECT_TRUE(HoldsBytes(output, Bytes(0x100, 0xEE)));
+    EXPECT_TRUE(HoldsBytes(temp, Bytes(0x80, 0x11)));
+    EXPECT_TRUE(HoldsBytes(input, c.image));
+  }
 }
 
 }  // namespace
