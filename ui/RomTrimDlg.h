@@ -3,6 +3,8 @@
 // "Trim Rom" button and the batch's progress bar.
 #include "afx/AfxDialog.h"
 
+struct PickCounts;
+
 class CRomTrimDlg : public CDialog {
  public:
   explicit CRomTrimDlg(CWnd* parent = nullptr);
@@ -29,5 +31,10 @@ class CRomTrimDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
   void AddAboutEntry() const;
-  void EnableTrimRom(bool enable);
+  // "Mult-Input...", the two mode radios and "Trim Rom": off while a batch runs.
+  void EnableBatchControls(bool enable);
+  bool RefusedDuringBatch() const;
+  void ShowOutputMode() const;
+  // After a confirmed pick: both lists, and what was left out.
+  void ShowPick(const PickCounts& counts) const;
 };
