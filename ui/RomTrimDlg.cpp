@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "afx/AfxDropFiles.h"
 #include "afx/AfxInstance.h"
 #include "afx/AfxLoadString.h"
 #include "afx/AfxMenu.h"
@@ -23,6 +24,7 @@ ON_BN_CLICKED(IDC_TRIM_ROM, &CRomTrimDlg::OnTrimRom)
 ON_BN_CLICKED(IDC_MULT_INPUT, &CRomTrimDlg::OnMultInput)
 ON_BN_CLICKED(IDC_NEW_FILE, &CRomTrimDlg::OnNewFile)
 ON_BN_CLICKED(IDC_OVERWRITE, &CRomTrimDlg::OnOverWrite)
+ON_WM_DROPFILES()
 ON_MESSAGE(WM_TRIM_BATCH_ENDED, &CRomTrimDlg::OnTrimBatchEnded)
 END_MESSAGE_MAP()
 
@@ -62,6 +64,7 @@ BOOL CRomTrimDlg::OnInitDialog() {
   g_NewFileRadio.SetCheck(BST_CHECKED);
   SetUpList(g_InputList, "Input game");
   SetUpList(g_OutputList, "Output game");
+  DragAcceptFiles(m_hWnd, TRUE);  // here, not in the template: images dropped on it are a pick
   return TRUE;
 }
 
@@ -131,6 +134,7 @@ void CRomTrimDlg::EnableBatchControls(bool enable) {
         SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDC_INPUT_LIST)), TRUE);
   }
   for (int id : BATCH_CONTROLS) ::EnableWindow(GetDlgItem(id), enable ? TRUE : FALSE);
+  DragAcceptFiles(m_hWnd, enable ? TRUE : FALSE);
 }
 
 // A click that reaches a disabled control all the same (a message posted to it) is
@@ -161,6 +165,18 @@ void CRomTrimDlg::OnMultInput() {
   }
   ClearJobs();
   ShowPick(TakeSelection(chooser));
+}
+
+// A drop is a confirmed pick of the dropped images, each folder giving its own.
+void CRomTrimDlg::OnDropFiles(HDROP drop) {
+  const CDroppedFiles files(drop);
+  // Refused as "Mult-Input..." is: the table stays as the running batch took it.
+  if (IsTrimBatchRunning()) return;
+  std::vector<CString> dropped;
+  for (UINT i = 0; i < files.GetCount(); ++i) dropped.push_back(files.GetPath(i));
+  const std::vector<CString> paths = ExpandDroppedFolders(dropped);
+  ClearJobs();
+  ShowPick(TakePaths(paths));
 }
 
 void CRomTrimDlg::ShowPick(const PickCounts& counts) const {

@@ -2,6 +2,7 @@
 // The main dialog: the picked images and their outputs, the output mode, the
 // "Trim Rom" button and the batch's progress bar.
 #include "afx/AfxDialog.h"
+#include "afx/AfxDropFiles.h"
 
 struct PickCounts;
 
@@ -24,6 +25,7 @@ class CRomTrimDlg : public CDialog {
   void OnMultInput();
   void OnNewFile();
   void OnOverWrite();
+  void OnDropFiles(HDROP drop);
   LRESULT OnTrimBatchEnded(WPARAM wParam, LPARAM lParam);
 
   HICON m_hIcon;
@@ -35,6 +37,6 @@ class CRomTrimDlg : public CDialog {
   void EnableBatchControls(bool enable);
   bool RefusedDuringBatch() const;
   void ShowOutputMode() const;
-  // After a confirmed pick: both lists, and what was left out.
+  // After a confirmed pick or a drop: both lists, and what was left out.
   void ShowPick(const PickCounts& counts) const;
 };
