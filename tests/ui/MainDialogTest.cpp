@@ -251,7 +251,8 @@ TEST_F(MainDialog, WhileABatchRunsThePickAndTheModeAreOffLikeTrimRom) {
   HWND chooser = WaitForDialog(m_program.Id(), "Open", m_main, 1000);
   EXPECT_EQ(chooser, nullptr) << "the chooser opened under a running batch";
   if (chooser) PostClick(chooser, IDCANCEL);
-  ClickRadio(m_main, IDC_OVERWRITE);
+  // No BM_CLICK on the disabled radio: with every radio of its group disabled, Wine's
+  // search for the next one in the group never ends.
   PostClick(m_main, IDC_OVERWRITE);
   Sleep(500);
   EXPECT_EQ(InputRows(), inputs);
