@@ -5,18 +5,12 @@
 #include "afx/AfxCompat.h"
 #include "afx/AfxWinApp.h"
 
-namespace {
-
-// True when the folder path ends in "\" or "/" as a whole character, not as the
-// trail byte of a double-byte character of the ANSI code page.
 bool EndsInSeparator(const char* folder) {
   const size_t length = std::strlen(folder);
   if (length == 0) return false;
   const char* last = CharPrevA(folder, folder + length);
   return (last + 1 == folder + length) && (*last == '\\' || *last == '/');
 }
-
-}  // namespace
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExtension, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)

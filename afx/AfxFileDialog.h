@@ -11,6 +11,10 @@
 #include "afx/AfxString.h"
 #include "afx/AfxWnd.h"
 
+// True when the folder path ends in "\" or "/" as a whole character, not as the
+// trail byte of a double-byte character of the ANSI code page.
+bool EndsInSeparator(const char* folder);
+
 // A place in a chooser's selection; null past the last path.
 struct AfxSelectionPosition;
 using POSITION = AfxSelectionPosition*;

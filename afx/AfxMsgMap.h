@@ -77,3 +77,5 @@ class CCmdTarget {
 // HCURSOR OnQueryDragIcon()
 #define ON_WM_QUERYDRAGICON() \
   {WM_QUERYDRAGICON, 0, 0, AFX_THUNK(result = reinterpret_cast<LRESULT>(self->OnQueryDragIcon()))},
+// void OnDropFiles(HDROP drop): the handler owns the drop and finishes it
+#define ON_WM_DROPFILES() {WM_DROPFILES, 0, 0, AFX_THUNK(self->OnDropFiles(reinterpret_cast<HDROP>(wParam)))},

@@ -1,6 +1,7 @@
 #include "batch/BatchRunner.h"
 
 #include <atomic>
+#include <new>
 #include <vector>
 
 #include "afx/AfxInstance.h"
@@ -113,6 +114,23 @@ void EndBatch(HWND owner) {
   state.ended.SetEvent();
 }
 
+// Ends the batch however the worker leaves, an exception included.
+class BatchEndGuard {
+ public:
+  explicit BatchEndGuard(HWND owner) : m_owner(owner) {}
+  ~BatchEndGuard() { EndBatch(m_owner); }
+  BatchEndGuard(const BatchEndGuard&) = delete;
+  BatchEndGuard& operator=(const BatchEndGuard&) = delete;
+
+ private:
+  HWND m_owner;
+};
+
+// A failure that stopped the batch before its end (jobs done stay done).
+void TellBatchFailed(const BatchWindows& windows, const char* text) {
+  if (!StopRequested()) windows.Box(text, "Error");
+}
+
 // Runs the messages other threads send to this one until the worker has ended: the
 // worker's SendMessageA to the progress bar would otherwise never return.
 void WaitForBatchEnd(HANDLE ended) {
@@ -156,11 +174,17 @@ void StopTrimBatchAndWait() {
 }
 
 UINT TrimBatchThread(LPVOID) {
-  SetUpSkinForThisThread();
   const BatchWindows windows{g_hMainDlg, g_Progress.GetSafeHwnd()};
-  // The jobs are this batch's own: StartTrimBatch wrote them before this thread began,
-  // and no one else touches them until EndBatch.
-  RunBatch(State().jobs, windows);
-  EndBatch(windows.owner);
+  const BatchEndGuard end(windows.owner);
+  try {
+    SetUpSkinForThisThread();
+    // The jobs are this batch's own: StartTrimBatch wrote them before this thread began,
+    // and no one else touches them until EndBatch.
+    RunBatch(State().jobs, windows);
+  } catch (const std::bad_alloc&) {
+    TellBatchFailed(windows, "The batch stopped early: there was not enough memory to go on.");
+  } catch (...) {
+    TellBatchFailed(windows, "The batch stopped early on an unexpected failure.");
+  }
   return 0;
 }

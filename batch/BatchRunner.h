@@ -22,5 +22,6 @@ bool IsTrimBatchRunning();
 void StopTrimBatchAndWait();
 
 // The worker's thread procedure, in the form AfxBeginThread takes; StartTrimBatch is
-// the one that may start it. Returns 0.
+// the one that may start it. Returns 0. The batch ends on every way out, and a failure
+// that stops it early (out of memory) is told in an "Error" box.
 UINT TrimBatchThread(LPVOID parameter);

@@ -4,13 +4,30 @@
 #include "skin/SkinState.h"
 #include "skin/SkinWindows.h"
 
+namespace {
+
+// One per thread: when the thread ends (the run-time destroys its thread_local objects
+// on every thread, however it was started), the kit lets go of the thread's hook and
+// handle. Nothing else would: an open handle keeps the thread's id from coming back.
+struct ThreadRelease {
+  DWORD hookedThread = 0;
+  ~ThreadRelease() {
+    if (hookedThread) SkinForgetThread(hookedThread);
+  }
+};
+
+thread_local ThreadRelease t_release;
+
+}  // namespace
+
 BOOL SkinInitThread(HINSTANCE) {
   DWORD thread = GetCurrentThreadId();
   if (SkinThreadHooked(thread)) return TRUE;
-  // Hooks this thread only; the hook goes when the thread ends.
+  // Hooks this thread only.
   HHOOK hook = SetWindowsHookExA(WH_CBT, SkinCbtProc, nullptr, thread);
   if (!hook) return FALSE;
   SkinAddHookedThread(thread, hook, OpenThread(SYNCHRONIZE, FALSE, thread));
+  t_release.hookedThread = thread;
   return TRUE;
 }
 

@@ -93,7 +93,7 @@ bool SkinThreadHooked(DWORD threadId) {
   auto it = threads.find(threadId);
   if (it == threads.end()) return false;
   if (!Ended(it->second.thread)) return true;
-  // The thread is gone and its hook with it; forget it so a new thread of that id is hooked.
+  // Gone without being forgotten (ended by TerminateThread); its hook went with it.
   if (it->second.thread) CloseHandle(it->second.thread);
   threads.erase(it);
   return false;
@@ -102,4 +102,14 @@ bool SkinThreadHooked(DWORD threadId) {
 void SkinAddHookedThread(DWORD threadId, HHOOK hook, HANDLE thread) {
   SkinLock lock;
   State().threads[threadId] = HookedThread{hook, thread};
+}
+
+void SkinForgetThread(DWORD threadId) {
+  SkinLock lock;
+  std::map<DWORD, HookedThread>& threads = State().threads;
+  auto it = threads.find(threadId);
+  if (it == threads.end()) return;
+  UnhookWindowsHookEx(it->second.hook);
+  if (it->second.thread) CloseHandle(it->second.thread);
+  threads.erase(it);
 }

@@ -35,3 +35,5 @@ const char* SkinStateSectionName();
 // Hooked threads. A thread that has ended counts as not hooked: its id may come back.
 bool SkinThreadHooked(DWORD threadId);
 void SkinAddHookedThread(DWORD threadId, HHOOK hook, HANDLE thread);
+// Unhooks the thread and closes its handle; nothing when it is not hooked.
+void SkinForgetThread(DWORD threadId);

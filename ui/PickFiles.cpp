@@ -1,5 +1,8 @@
 #include "ui/PickFiles.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "batch/JobTable.h"
 
 char g_SelectBuffer[SELECT_BUFFER_SIZE];
@@ -24,6 +27,40 @@ void CountResult(PickResult result, PickCounts& counts) {
   }
 }
 
+bool IsFolder(const CString& path) {
+  const DWORD attributes = GetFileAttributesA(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// A name ending in ".nds" or ".gba", in any case. No trail byte of a double-byte
+// character is a '.', so the three bytes after it are the extension's own.
+bool IsImageName(const CString& name) {
+  RomKind kind = RomKind::Nds;
+  const int length = name.GetLength();
+  return length > 4 && name.GetString()[length - 4] == '.' && ClassifyRomPath(name, kind);
+}
+
+bool ByName(const CString& a, const CString& b) {
+  const int order = lstrcmpiA(a, b);
+  return order != 0 ? order < 0 : std::strcmp(a, b) < 0;
+}
+
+// The folder's own image files, sorted by name.
+void AppendFolderImages(const CString& folder, std::vector<CString>& paths) {
+  const CString prefix = EndsInSeparator(folder) ? folder : folder + "\\";
+  std::vector<CString> names;
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA(prefix + "*", &found);
+  if (find == INVALID_HANDLE_VALUE) return;
+  do {
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsImageName(found.cFileName))
+      names.push_back(found.cFileName);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  std::sort(names.begin(), names.end(), ByName);
+  for (const CString& name : names) paths.push_back(prefix + name);
+}
+
 }  // namespace
 
 PickCounts TakeSelection(const CFileDialog& chooser) {
@@ -31,6 +68,23 @@ PickCounts TakeSelection(const CFileDialog& chooser) {
   POSITION position = chooser.GetStartPosition();
   while (position) CountResult(AddPickedFile(chooser.GetNextPathName(position)), counts);
   return counts;
+}
+
+PickCounts TakePaths(const std::vector<CString>& paths) {
+  PickCounts counts;
+  for (const CString& path : paths) CountResult(AddPickedFile(path), counts);
+  return counts;
+}
+
+std::vector<CString> ExpandDroppedFolders(const std::vector<CString>& dropped) {
+  std::vector<CString> paths;
+  for (const CString& path : dropped) {
+    if (IsFolder(path))
+      AppendFolderImages(path, paths);
+    else
+      paths.push_back(path);
+  }
+  return paths;
 }
 
 void TellLeftOut(HWND owner, const PickCounts& counts) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "afx/AfxDropFiles.h"
 #include "afx/AfxInstance.h"
 #include "afx/AfxLoadString.h"
 #include "afx/AfxMenu.h"
@@ -23,10 +24,14 @@ ON_BN_CLICKED(IDC_TRIM_ROM, &CRomTrimDlg::OnTrimRom)
 ON_BN_CLICKED(IDC_MULT_INPUT, &CRomTrimDlg::OnMultInput)
 ON_BN_CLICKED(IDC_NEW_FILE, &CRomTrimDlg::OnNewFile)
 ON_BN_CLICKED(IDC_OVERWRITE, &CRomTrimDlg::OnOverWrite)
+ON_WM_DROPFILES()
 ON_MESSAGE(WM_TRIM_BATCH_ENDED, &CRomTrimDlg::OnTrimBatchEnded)
 END_MESSAGE_MAP()
 
 namespace {
+
+// What a running batch turns off: its start, the pick and the mode.
+const int BATCH_CONTROLS[] = {IDC_MULT_INPUT, IDC_NEW_FILE, IDC_OVERWRITE, IDC_TRIM_ROM};
 
 void SetUpList(const CListCtrl& list, const char* heading) {
   list.InsertColumn(0, heading, LVCFMT_LEFT, 360, 0);
@@ -59,6 +64,7 @@ BOOL CRomTrimDlg::OnInitDialog() {
   g_NewFileRadio.SetCheck(BST_CHECKED);
   SetUpList(g_InputList, "Input game");
   SetUpList(g_OutputList, "Output game");
+  DragAcceptFiles(m_hWnd, TRUE);  // here, not in the template: images dropped on it are a pick
   return TRUE;
 }
 
@@ -109,23 +115,44 @@ void CRomTrimDlg::OnPaint() {
 HCURSOR CRomTrimDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 
 void CRomTrimDlg::OnTrimRom() {
-  // One batch at a time: the button comes back when the batch has ended.
-  if (StartTrimBatch(this)) EnableTrimRom(false);
+  // One batch at a time, on a table that stays as it is: the controls that start a
+  // batch or change the table come back when the batch has ended.
+  if (StartTrimBatch(this)) EnableBatchControls(false);
 }
 
 LRESULT CRomTrimDlg::OnTrimBatchEnded(WPARAM, LPARAM) {
-  EnableTrimRom(true);
+  EnableBatchControls(true);
   return 0;
 }
 
-void CRomTrimDlg::EnableTrimRom(bool enable) {
-  HWND button = GetDlgItem(IDC_TRIM_ROM);
-  // A disabled button keeps no focus: move it on so the keyboard still works.
-  if (!enable && ::GetFocus() == button) SendMessage(WM_NEXTDLGCTL, 0, FALSE);
-  ::EnableWindow(button, enable ? TRUE : FALSE);
+void CRomTrimDlg::EnableBatchControls(bool enable) {
+  // A disabled control keeps no focus: it goes to the input list, so the keyboard still works.
+  if (!enable) {
+    const HWND focus = ::GetFocus();
+    for (int id : BATCH_CONTROLS)
+      if (focus == GetDlgItem(id))
+        SendMessage(WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(GetDlgItem(IDC_INPUT_LIST)), TRUE);
+  }
+  for (int id : BATCH_CONTROLS) ::EnableWindow(GetDlgItem(id), enable ? TRUE : FALSE);
+  DragAcceptFiles(m_hWnd, enable ? TRUE : FALSE);
+}
+
+// A click that reaches a disabled control all the same (a message posted to it) is
+// refused: the radios show the mode again.
+bool CRomTrimDlg::RefusedDuringBatch() const {
+  if (!IsTrimBatchRunning()) return false;
+  ShowOutputMode();
+  return true;
+}
+
+void CRomTrimDlg::ShowOutputMode() const {
+  const bool overWrite = g_CurrentOutputMode == OutputMode::OverWrite;
+  g_NewFileRadio.SetCheck(overWrite ? BST_UNCHECKED : BST_CHECKED);
+  g_OverWriteRadio.SetCheck(overWrite ? BST_CHECKED : BST_UNCHECKED);
 }
 
 void CRomTrimDlg::OnMultInput() {
+  if (RefusedDuringBatch()) return;
   const CString filter("*.nds,*.gba|*.nds;*.gba||");
   CFileDialog chooser(TRUE, "*.*", nullptr, OFN_ALLOWMULTISELECT | OFN_HIDEREADONLY, filter, nullptr);
   std::memset(g_SelectBuffer, 0, SELECT_BUFFER_SIZE);
@@ -137,17 +164,34 @@ void CRomTrimDlg::OnMultInput() {
     return;
   }
   ClearJobs();
-  const PickCounts counts = TakeSelection(chooser);
+  ShowPick(TakeSelection(chooser));
+}
+
+// A drop is a confirmed pick of the dropped images, each folder giving its own.
+void CRomTrimDlg::OnDropFiles(HDROP drop) {
+  const CDroppedFiles files(drop);
+  // Refused as "Mult-Input..." is: the table stays as the running batch took it.
+  if (IsTrimBatchRunning()) return;
+  std::vector<CString> dropped;
+  for (UINT i = 0; i < files.GetCount(); ++i) dropped.push_back(files.GetPath(i));
+  const std::vector<CString> paths = ExpandDroppedFolders(dropped);
+  ClearJobs();
+  ShowPick(TakePaths(paths));
+}
+
+void CRomTrimDlg::ShowPick(const PickCounts& counts) const {
   RefreshJobLists(true, true);  // also when nothing was taken: the lists show what will be trimmed
   TellLeftOut(m_hWnd, counts);
 }
 
 void CRomTrimDlg::OnNewFile() {
+  if (RefusedDuringBatch()) return;
   SetOutputMode(OutputMode::NewFile);
   RefreshJobLists(false, true);
 }
 
 void CRomTrimDlg::OnOverWrite() {
+  if (RefusedDuringBatch()) return;
   SetOutputMode(OutputMode::OverWrite);
   RefreshJobLists(false, true);
 }

@@ -2,6 +2,9 @@
 // The main dialog: the picked images and their outputs, the output mode, the
 // "Trim Rom" button and the batch's progress bar.
 #include "afx/AfxDialog.h"
+#include "afx/AfxDropFiles.h"
+
+struct PickCounts;
 
 class CRomTrimDlg : public CDialog {
  public:
@@ -22,6 +25,7 @@ class CRomTrimDlg : public CDialog {
   void OnMultInput();
   void OnNewFile();
   void OnOverWrite();
+  void OnDropFiles(HDROP drop);
   LRESULT OnTrimBatchEnded(WPARAM wParam, LPARAM lParam);
 
   HICON m_hIcon;
@@ -29,5 +33,10 @@ class CRomTrimDlg : public CDialog {
   DECLARE_MESSAGE_MAP()
 
   void AddAboutEntry() const;
-  void EnableTrimRom(bool enable);
+  // "Mult-Input...", the two mode radios and "Trim Rom": off while a batch runs.
+  void EnableBatchControls(bool enable);
+  bool RefusedDuringBatch() const;
+  void ShowOutputMode() const;
+  // After a confirmed pick or a drop: both lists, and what was left out.
+  void ShowPick(const PickCounts& counts) const;
 };

@@ -6,6 +6,7 @@
 #include "batch/BatchRunner.h"
 #include "skin/SkinKit.h"
 #include "support/BatchDriver.h"
+#include "support/HandleCount.h"
 #include "support/TestFiles.h"
 #include "trim/TrimResult.h"
 
@@ -341,6 +342,28 @@ TEST_F(BatchRunnerTest, TheWorkerSetsTheSkinUpForItsOwnThread) {
   EXPECT_FALSE(SkinIsThreadHooked(GetCurrentThreadId())) << "and only the worker";
   EXPECT_TRUE(SkinIsLoaded());
   EXPECT_STREQ(SkinDialogSectionName(), "Dialog");
+}
+
+// Each batch is a new worker thread that the kit hooks: once the thread has ended,
+// nothing of it may stay open (a held thread handle also keeps its id from coming back).
+// Each batch costs about 2 s here (Wine's wait for its closing box to go), so 60.
+TEST_F(BatchRunnerTest, BatchesLeaveNoHandleBehind) {
+  const Image gba = GbaImage(2, 3, 15);
+  Put("loop.gba", gba, RomKind::Gba);
+  const auto runBatches = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      const BatchRun run = driver.Run(kWaitMs);
+      ASSERT_TRUE(run.Ended()) << "batch " << i;
+      ASSERT_EQ(run.Text(), "Trim OK !") << "batch " << i;
+    }
+  };
+  runBatches(5);  // the first batches set up what lives for the process
+  const DWORD before = OpenHandleCount();
+  ASSERT_NE(before, 0u);
+  runBatches(60);
+  const DWORD after = OpenHandleCount();
+  EXPECT_LE(after, before + 10) << before << " handles before 60 batches, " << after << " after";
+  EXPECT_TRUE(Holds(Output("loop.gba"), gba.trimmed));
 }
 
 }  // namespace

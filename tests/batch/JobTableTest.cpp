@@ -1,12 +1,12 @@
+#include <gtest/gtest.h>
+
 #include "batch/JobTable.h"
 #include "support/TestFiles.h"
-
-#include <gtest/gtest.h>
 
 namespace {
 
 class JobTableTest : public ::testing::Test {
-protected:
+ protected:
   void SetUp() override {
     ClearJobs();
     SetOutputMode(OutputMode::NewFile);

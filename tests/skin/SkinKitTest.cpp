@@ -15,6 +15,7 @@
 #include "SkinTestWindows.h"
 #include "skin/SkinKit.h"
 #include "skin/SkinWindows.h"
+#include "support/HandleCount.h"
 
 namespace {
 
@@ -351,6 +352,28 @@ TEST(SkinKit, TextsOfSkinnedWindowsKeepTheirCharacters) {
   char ansi[64] = "";
   GetWindowTextA(d.Item(kIdPush), ansi, 64);
   EXPECT_STREQ(ansi, "Mult-Input...");
+}
+
+// The program never shuts the kit down, and a batch worker is a new thread each time:
+// the kit lets go of a thread's hook and handle when the thread ends, looked up again
+// or not.
+TEST(SkinKit, HundredsOfHookedThreadsThatEndLeaveNoHandleBehind) {
+  const auto hookThreads = [](int count) {
+    for (int i = 0; i < count; ++i) {
+      DWORD id = 0;
+      std::thread([&id] {
+        id = GetCurrentThreadId();
+        SkinInitThread(GetModuleHandleA(nullptr));
+      }).join();
+      ASSERT_NE(id, 0u);
+    }
+  };
+  hookThreads(5);
+  const DWORD before = OpenHandleCount();
+  ASSERT_NE(before, 0u);
+  hookThreads(300);
+  const DWORD after = OpenHandleCount();
+  EXPECT_LE(after, before + 10) << before << " handles before 300 hooked threads, " << after << " after";
 }
 
 }  // namespace

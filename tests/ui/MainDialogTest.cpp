@@ -231,6 +231,48 @@ TEST_F(MainDialog, TrimRomWithNothingPickedRunsAnEmptyBatch) {
   EXPECT_TRUE(m_dir.List().empty());
 }
 
+// A batch lives until its closing box is dismissed: while the box is up, the controls
+// that would start a batch or change the table are off, and a click that reaches them
+// all the same (posted, as a test can) changes nothing.
+TEST_F(MainDialog, WhileABatchRunsThePickAndTheModeAreOffLikeTrimRom) {
+  MakeGbaImage(m_dir / "a.gba", 2, 3, 7);
+  MakeGbaImage(m_dir / "b.gba", 3, 2, 8);
+  Pick(m_dir.path(), Quoted({"a.gba", "b.gba"}));
+  const Rows inputs = {m_dir / "a.gba", m_dir / "b.gba"};
+  const Rows outputs = {m_dir / "a_Trim.gba", m_dir / "b_Trim.gba"};
+  ASSERT_TRUE(ListsShow(inputs, outputs));
+  const int controls[] = {IDC_MULT_INPUT, IDC_NEW_FILE, IDC_OVERWRITE, IDC_TRIM_ROM};
+
+  PostClick(m_main, IDC_TRIM_ROM);
+  HWND box = WaitForBox("OK");
+  ASSERT_NE(box, nullptr) << "no closing box";
+  for (int id : controls) EXPECT_FALSE(IsWindowEnabled(GetDlgItem(m_main, id))) << "control " << id;
+  PostClick(m_main, IDC_MULT_INPUT);
+  HWND chooser = WaitForDialog(m_program.Id(), "Open", m_main, 1000);
+  EXPECT_EQ(chooser, nullptr) << "the chooser opened under a running batch";
+  if (chooser) PostClick(chooser, IDCANCEL);
+  // No BM_CLICK on the disabled radio: with every radio of its group disabled, Wine's
+  // search for the next one in the group never ends.
+  PostClick(m_main, IDC_OVERWRITE);
+  Sleep(500);
+  EXPECT_EQ(InputRows(), inputs);
+  EXPECT_EQ(OutputRows(), outputs);
+  EXPECT_EQ(Checked(IDC_NEW_FILE), BST_CHECKED);
+  EXPECT_EQ(Checked(IDC_OVERWRITE), BST_UNCHECKED);
+
+  Dismiss(box);
+  EXPECT_TRUE(WaitFor(
+      [&] {
+        for (int id : controls)
+          if (!IsWindowEnabled(GetDlgItem(m_main, id))) return false;
+        return true;
+      },
+      5000))
+      << "the controls did not come back with the batch's end";
+  ClickRadio(m_main, IDC_OVERWRITE);
+  EXPECT_TRUE(ListsShow(inputs, inputs)) << "the mode does not switch after the batch";
+}
+
 // The About box is modal over the main dialog, and each way of closing it returns there.
 TEST_F(MainDialog, AboutBoxOpensFromTheSystemMenuAndCloses) {
   struct Close {
