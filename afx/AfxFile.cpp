@@ -60,7 +60,8 @@ bool CFile::Open(const char* path, UINT flags) {
   DWORD access = GENERIC_READ;
   if ((flags & 3) == modeWrite) access = GENERIC_WRITE;
   if ((flags & 3) == modeReadWrite) access = GENERIC_READ | GENERIC_WRITE;
-  const DWORD share = (flags & shareDenyNone) ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+  DWORD share = (flags & shareDenyNone) ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
+  if (flags & shareDelete) share |= FILE_SHARE_DELETE;
   const DWORD creation = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
   m_handle = CreateFileA(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (m_handle == INVALID_HANDLE_VALUE) return Fail();

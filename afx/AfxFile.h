@@ -33,6 +33,7 @@ class CFile {
     modeWrite = 0x0001,
     modeReadWrite = 0x0002,
     shareDenyNone = 0x0040,  // default is no sharing at all
+    shareDelete = 0x0080,    // others may only rename or delete it (so may MoveFileEx)
     modeCreate = 0x1000,     // CREATE_ALWAYS
   };
   enum SeekPosition : UINT { begin = FILE_BEGIN, current = FILE_CURRENT, end = FILE_END };
@@ -42,7 +43,8 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // CreateFileA with FILE_ATTRIBUTE_NORMAL; share mode 0 unless shareDenyNone.
+  // CreateFileA with FILE_ATTRIBUTE_NORMAL; share mode 0 unless shareDenyNone or
+  // shareDelete.
   bool Open(const char* path, UINT flags);
   bool IsOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
   HANDLE Handle() const { return m_handle; }

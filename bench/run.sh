@@ -29,6 +29,10 @@ cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw3
   -DCMAKE_BUILD_TYPE=Release -DROMTRIM_TESTS=OFF -DROMTRIM_WINEPREFIX="$WINEPREFIX" >/dev/null
 cmake --build "$build" -j "$(nproc)" --target romtrim_bench >/dev/null
 bench_exe=$build/bench/romtrim_bench.exe
+# The core natively, over the POSIX back end, on the same collection.
+cmake -S "$here" -B "$build/native" -DCMAKE_BUILD_TYPE=Release -DROMTRIM_TESTS=OFF >/dev/null
+cmake --build "$build/native" -j "$(nproc)" --target core_bench >/dev/null
+core_bench=$build/native/bench/native/core_bench
 
 work=$(mktemp -d "$scratch_root/romtrim-bench.XXXXXX")
 xvfb_pid=
@@ -105,6 +109,13 @@ run_ours() { # mode out_file [folder]
 }
 
 value() { sed -n "s/^$2=//p" "$1"; }
+
+run_core() { # mode out_file [folder]
+  if ! "$core_bench" "$1" "${3:-$set}" >"$2"; then
+    echo "bench: the native $1 trims failed" >&2
+    exit 1
+  fi
+}
 
 # Every output has its kept length; with full=1 every kept byte is compared too.
 verify() { # mode full
@@ -192,6 +203,18 @@ for r in $(seq "$runs"); do
   run_ours overwrite "$results/overwrite.$r"
   verify overwrite "$([ "$r" = 1 ] && echo 1 || echo 0)"
   remake_inputs
+
+  run_core newfile "$results/core_newfile.$r"
+  verify newfile "$([ "$r" = 1 ] && echo 1 || echo 0)"
+  rm -f "$set"/*_Trim.*
+  settle
+  run_core overwrite "$results/core_overwrite.$r"
+  verify overwrite "$([ "$r" = 1 ] && echo 1 || echo 0)"
+  remake_inputs
+  run_core newfile "$results/core_small.$r" "$small"
+  verify_small
+  rm -f "$small"/*_Trim.*
+  sync -f "$small"
   floor_truncate >"$results/truncate.$r"
   remake_inputs
   echo "bench: run $r of $runs done"
@@ -231,6 +254,9 @@ med() { stats | cut -d' ' -f1; }
   printf '%-46s %10s %10s %10s\n' "1000 small images, New File, ours" $(series seconds_to_box small | stats)
   printf '%-46s %10s %10s %10s\n' "  head -c + fsync per file" $(plain small_floor | stats)
   printf '%-46s %10s %10s %10s\n' "empty batch (thread, skin, closing box)" $(series seconds_to_box empty | stats)
+  printf '%-46s %10s %10s %10s\n' "New File, the core natively (POSIX)" $(series seconds core_newfile | stats)
+  printf '%-46s %10s %10s %10s\n' "OverWrite, the core natively (POSIX)" $(series seconds core_overwrite | stats)
+  printf '%-46s %10s %10s %10s\n' "1000 small, New File, the core natively" $(series seconds core_small | stats)
   printf '%-46s %10s %10s %10s\n' "Wine start and exit (wall - time in main)" $(for r in $(seq "$runs"); do awk -v w="$(value "$results/newfile.$r" wall)" -v i="$(value "$results/newfile.$r" seconds_in_main)" 'BEGIN { print w - i }'; done | stats)
   printf '%-46s %10s %10s %10s\n' "closing box dismissed to batch end (Wine)" $(for r in $(seq "$runs"); do awk -v e="$(value "$results/empty.$r" seconds_to_end)" -v b="$(value "$results/empty.$r" seconds_to_box)" 'BEGIN { print e - b }'; done | stats)
   echo
@@ -239,6 +265,9 @@ med() { stats | cut -d' ' -f1; }
   printf '%-46s %10s %10s %10s\n' "New File / head -c, no flush" $(ratios newfile seconds_to_box copy | stats)
   printf '%-46s %10s %10s %10s\n' "OverWrite / truncate" $(ratios overwrite seconds_to_box truncate | stats)
   printf '%-46s %10s %10s %10s\n' "1000 small, New File / head -c + fsync" $(ratios small seconds_to_box small_floor | stats)
+  printf '%-46s %10s %10s %10s\n' "core natively: New File / head -c + fsync" $(ratios core_newfile seconds copy_flush | stats)
+  printf '%-46s %10s %10s %10s\n' "core natively: OverWrite / truncate" $(ratios core_overwrite seconds truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "core natively: 1000 small / head -c + fsync" $(ratios core_small seconds small_floor | stats)
   echo
   echo "Throughput (kept bytes / median time): New File $(rate "$total_kept" "$(series seconds_to_box newfile | med)"), head -c + fsync $(rate "$total_kept" "$(plain copy_flush | med)"), head -c $(rate "$total_kept" "$(plain copy | med)")"
   echo "Per file: OverWrite $(awk -v s="$(series seconds_to_box overwrite | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }'), truncate $(awk -v s="$(plain truncate | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }')"
@@ -260,6 +289,12 @@ med() { stats | cut -d' ' -f1; }
   for mode in newfile overwrite small; do
     f=$results/$mode.1
     target "peak working set above the start, $mode, MiB" "$(awk -v p="$(value "$f" after_peak_working_set)" -v b="$(value "$f" before_working_set)" 'BEGIN { print (p - b) / 1048576 }')" 16 ""
+  done
+  target "core natively: New File / head -c + fsync" "$(ratios core_newfile seconds copy_flush | med)" 1.0 ""
+  target "core natively: OverWrite / truncate" "$(ratios core_overwrite seconds truncate | med)" 1.0 ""
+  for mode in newfile overwrite; do
+    f=$results/core_$mode.1
+    target "core natively: peak RSS above the start, $mode, MiB" "$(awk -v p="$(value "$f" peak_rss_after)" -v b="$(value "$f" peak_rss_before)" 'BEGIN { print (p - b) / 1048576 }')" 16 ""
   done
   echo
   echo "Operation by operation, on $largest_name:"

@@ -42,7 +42,8 @@ enum class OpenMode : uint8_t {
   Read,       // an existing file, read only
   ReadWrite,  // an existing file, read and write
   // Our own working file: created or, when it exists already (a stale one), taken
-  // over and emptied, but only when no other program holds it; else InUse.
+  // over and emptied, but only when no other program holds it; else InUse. While it
+  // is open no other program can open it, yet Replace can move it.
   CreateWorking,
 };
 
@@ -62,6 +63,7 @@ class FileSystem {
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) = 0;
 
   // Moves from over to in one step and makes the move durable; from is gone after.
+  // from may be a working file that is still open.
   virtual bool Replace(const std::string& from, const std::string& to, FileError& error) = 0;
   // Removes a file; false when it could not be removed (a missing file is no error).
   virtual bool Remove(const std::string& path) = 0;

@@ -60,14 +60,18 @@ TrimFault SafeOutput::Write(const void* data, uint32_t count) {
 }
 
 TrimFault SafeOutput::Finish() {
-  if (!m_file->Flush() || !m_file->Close()) return WriteFault(m_file->LastError());
+  if (!m_file->Flush()) return WriteFault(m_file->LastError());
   return TrimFault::None;
 }
 
+// Moved while still open: closed first, another trim of the same output could take
+// the working file over between the close and the move, and its bytes would become
+// this output.
 TrimFault SafeOutput::MoveIntoPlace() {
   FileError error = FileError::None;
   if (!m_files.Replace(m_working, m_output, error)) return TrimFault::OutputOpen;
   m_working.clear();
+  m_file->Close();  // flushed already: the bytes are in place whatever the close says
   return TrimFault::None;
 }
 

@@ -36,9 +36,10 @@ class SafeOutput {
   // Copies the first length bytes of input, chunk bytes at a time through buffer.
   TrimFault CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk);
   TrimFault Write(const void* data, uint32_t count);
-  // Flushes and closes the working file.
+  // Puts the working file's bytes on the disk; it stays open (and ours).
   TrimFault Finish();
-  // Replaces the output with the finished working file; OutputOpen when it cannot.
+  // Replaces the output with the finished working file, then closes it; OutputOpen
+  // when it cannot.
   TrimFault MoveIntoPlace();
   const std::string& WorkingPath() const { return m_working; }
 

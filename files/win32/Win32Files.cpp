@@ -35,8 +35,9 @@ UINT FlagsFor(OpenMode mode) {
     case OpenMode::CreateWorking:
       break;
   }
-  // No sharing: a second trim of the same output fails here instead of mixing bytes.
-  return CFile::modeCreate | CFile::modeWrite;
+  // No sharing but a move: a second trim of the same output fails here instead of
+  // mixing bytes, and the finished file is moved into place before it is closed.
+  return CFile::modeCreate | CFile::modeWrite | CFile::shareDelete;
 }
 
 bool IdentityOf(const std::string& path, CFileIdentity& identity) {
