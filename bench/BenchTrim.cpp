@@ -8,8 +8,10 @@
 #include "batch/JobTable.h"
 #include "bench/Memory.h"
 #include "support/BatchDriver.h"
+#include "support/BoxWatcher.h"
 #include "trim/GbaTrim.h"
 #include "trim/NdsTrim.h"
+#include "ui/MainDlgControls.h"
 
 namespace {
 
@@ -73,6 +75,33 @@ int RunBenchTrim(const std::string& mode, const std::string& folder) {
   PrintMemory("after", after);
   std::printf("seconds_in_main=%.6f\n", SecondsBetween(g_benchMainStart, PerformanceNow()));
   return run.Ended() && run.Caption() == "OK" ? 0 : 1;
+}
+
+namespace {
+
+DWORD WINAPI ShowBareBox(LPVOID) {
+  MessageBoxA(g_hMainDlg, "Trim OK !", "OK", MB_OK);
+  return 0;
+}
+
+}  // namespace
+
+int RunBareBox() {
+  BatchDriver driver;  // the same owner window and bar as a batch's
+  if (!driver.ok()) return 3;
+  BoxWatcher watcher(g_hMainDlg, 2);
+  const LONGLONG start = PerformanceNow();
+  const HANDLE thread = CreateThread(nullptr, 0, ShowBareBox, nullptr, 0, nullptr);
+  if (!thread) return 3;
+  while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  }
+  CloseHandle(thread);
+  const std::vector<SeenBox> boxes = watcher.Boxes();
+  if (boxes.empty()) return 1;
+  std::printf("seconds_to_box=%.6f\n", SecondsBetween(start, boxes[0].foundAt));
+  return 0;
 }
 
 int RunDirectTrims(const std::string& mode, const std::string& folder) {

@@ -180,6 +180,8 @@ remake_inputs
 for r in $(seq "$runs"); do
   # The fixed cost of a batch: no job, the closing box only.
   wine "$bench_exe" trim newfile "$(winpath "$empty")" | tr -d '\r' >"$results/empty.$r"
+  # What of it is Wine's: the same box shown by a bare thread.
+  wine "$bench_exe" box | tr -d '\r' >"$results/box.$r"
 
   run_ours newfile "$results/newfile.$r"
   verify newfile "$([ "$r" = 1 ] && echo 1 || echo 0)"
@@ -254,6 +256,8 @@ med() { stats | cut -d' ' -f1; }
   printf '%-46s %10s %10s %10s\n' "1000 small images, New File, ours" $(series seconds_to_box small | stats)
   printf '%-46s %10s %10s %10s\n' "  head -c + fsync per file" $(plain small_floor | stats)
   printf '%-46s %10s %10s %10s\n' "empty batch (thread, skin, closing box)" $(series seconds_to_box empty | stats)
+  printf '%-46s %10s %10s %10s\n' "  the closing box alone, from a bare thread" $(series seconds_to_box box | stats)
+  printf '%-46s %10s %10s %10s\n' "  ours: empty batch - the box alone" $(for r in $(seq "$runs"); do awk -v e="$(value "$results/empty.$r" seconds_to_box)" -v b="$(value "$results/box.$r" seconds_to_box)" 'BEGIN { print e - b }'; done | stats)
   printf '%-46s %10s %10s %10s\n' "New File, the core natively (POSIX)" $(series seconds core_newfile | stats)
   printf '%-46s %10s %10s %10s\n' "OverWrite, the core natively (POSIX)" $(series seconds core_overwrite | stats)
   printf '%-46s %10s %10s %10s\n' "1000 small, New File, the core natively" $(series seconds core_small | stats)
@@ -286,6 +290,7 @@ med() { stats | cut -d' ' -f1; }
   target "OverWrite / truncate" "$(ratios overwrite seconds_to_box truncate | med)" 1.0 ""
   target "1000 small images, New File / head -c + fsync" "$(ratios small seconds_to_box small_floor | med)" 1.5 ""
   target "empty batch, seconds" "$(series seconds_to_box empty | med)" 0.010 ""
+  target "empty batch less the closing box alone, seconds" "$(for r in $(seq "$runs"); do awk -v e="$(value "$results/empty.$r" seconds_to_box)" -v b="$(value "$results/box.$r" seconds_to_box)" 'BEGIN { print e - b }'; done | med)" 0.010 ""
   for mode in newfile overwrite small; do
     f=$results/$mode.1
     target "peak working set above the start, $mode, MiB" "$(awk -v p="$(value "$f" after_peak_working_set)" -v b="$(value "$f" before_working_set)" 'BEGIN { print (p - b) / 1048576 }')" 16 ""

@@ -25,8 +25,11 @@ bool Trimmer::Buffer() {
 
 TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan) {
   report = TrimReport{};
-  // One spelling is one file; asking the system costs two opens per trim.
-  report.inPlace = request.input == request.output || m_files.SameFile(request.input, request.output);
+  // One spelling is one file; a missing output is no file at all. Only two spellings
+  // of existing files cost the system's word (two opens under Windows).
+  const bool sameSpelling = request.input == request.output;
+  const bool outputExists = sameSpelling || m_files.Exists(request.output);
+  report.inPlace = sameSpelling || (outputExists && m_files.SameFile(request.input, request.output));
   ImageInput input;
   TrimFault fault = input.Open(m_files, request.input);
   report.length = input.Length();
@@ -37,7 +40,7 @@ TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan
     fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
     if (fault == TrimFault::None && !fill) fault = TrimFault::TailHoldsData;
   }
-  if (fault == TrimFault::None && !report.inPlace && !request.replaceExisting && m_files.Exists(request.output))
+  if (fault == TrimFault::None && !report.inPlace && !request.replaceExisting && outputExists)
     fault = TrimFault::OutputExists;
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault != TrimFault::None || plan || unchanged) return FirstFault(fault, input.Close());
@@ -45,7 +48,7 @@ TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan
     fault = input.Close();
     if (fault == TrimFault::None) fault = TrimInPlace(request, report.length, report.kept);
   } else {
-    fault = TrimToNewFile(request, input, report.kept);
+    fault = TrimToNewFile(request, input, report.kept, outputExists);
   }
   report.written = fault == TrimFault::None;
   return fault;
@@ -73,8 +76,8 @@ TrimFault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint
 
 // The kept bytes are streamed into the working file while the input stays open; the
 // input is closed before the working file is moved over the output.
-TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept) {
-  TrimFault fault = CheckOutput(request, request.output);
+TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists) {
+  TrimFault fault = outputExists ? CheckOutput(request, request.output) : TrimFault::None;
   SafeOutput output(m_files);
   if (fault == TrimFault::None) fault = output.Create(request.output);
   if (fault == TrimFault::None) fault = output.CopyFrom(input, kept, m_buffer, COPY_CHUNK);
@@ -82,7 +85,7 @@ TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, 
   fault = FirstFault(fault, input.Close());
   if (fault != TrimFault::None) return fault;
   SavedAttributes saved;
-  if (request.protectedOutput == ProtectedOutput::Clear) {
+  if (outputExists && request.protectedOutput == ProtectedOutput::Clear) {
     if (m_files.IsHeldOpen(request.output)) return TrimFault::OutputOpen;
     m_files.ClearAttributes(request.output, saved);
   }

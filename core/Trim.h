@@ -54,7 +54,7 @@ class Trimmer {
   TrimFault Run(const TrimRequest& request, TrimReport& report, bool plan);
   TrimFault CheckOutput(const TrimRequest& request, const std::string& path);
   TrimFault TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept);
-  TrimFault TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept);
+  TrimFault TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists);
   bool Buffer();
 
   FileSystem& m_files;
