@@ -16,7 +16,7 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
   sub.add_option("PATH", options.paths, ".nds/.gba files or folders of them")->required()->type_name("");
   sub.add_flag("-r,--recursive", options.recursive, "take the images of subfolders too");
   sub.add_option("-j,--jobs", options.jobs, "images at a time (default 1); output stays in order")
-      ->check(CLI::Range(1u, 64u))
+      ->check(CLI::Range(1u, 64u).description(""))
       ->type_name("N");
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
@@ -53,11 +53,11 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill) {
   AddCommon(*sub, options);
   AddOutput(*sub, options);
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
-      ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case))
+      ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
   sub->add_option("--size", options.size, "GBA: pad to this size (default: the next power of two)")
-      ->transform(CLI::AsSizeValue(false))
-      ->check(CLI::PositiveNumber)
+      ->transform(CLI::AsSizeValue(false).description(""))
+      ->check(CLI::PositiveNumber.description(""))
       ->type_name("BYTES");
 }
 
