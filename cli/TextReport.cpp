@@ -53,7 +53,7 @@ std::string HumanSize(uint64_t bytes) {
 }
 
 void Report::TextLine(const ImageResult& result) {
-  const bool done = result.action == Action::Trimmed || result.action == Action::Restored;
+  const bool done = m_options.command != Command::Check && !m_options.dryRun;
   const uint64_t before = result.size.value;
   const uint64_t after = result.after.value;
   const uint64_t change = before > after ? before - after : after - before;
