@@ -29,6 +29,9 @@ class File {
   // Writes all count bytes at the file's current end of writing (from 0 after an
   // open, then on from where the last write ended).
   virtual bool Write(const void* data, uint32_t count) = 0;
+  // Writes all count bytes at offset, past the end too (the file grows); the end of
+  // writing that Write uses is then unspecified.
+  virtual bool WriteAt(uint64_t offset, const void* data, uint32_t count) = 0;
   // Cuts or extends the file to length.
   virtual bool SetLength(uint64_t length) = 0;
   // Puts what was written on the disk.

@@ -1,5 +1,7 @@
 #include "core/KeptLength.h"
 
+#include <cstring>
+
 #include "core/GbaScan.h"
 #include "core/NdsLayout.h"
 
@@ -20,9 +22,21 @@ TrimFault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
   return TrimFault::None;
 }
 
+bool ByteIsFill(uint8_t byte) { return byte == 0xFF || byte == 0x00; }
+
+// Eight bytes at a time: a word all 0xFF or all 0x00 (the padding of nearly every
+// image) is one compare; a word that mixes the two is looked at byte by byte.
 bool AllFill(const uint8_t* bytes, uint32_t count) {
-  for (uint32_t i = 0; i < count; ++i)
-    if (bytes[i] != 0xFF && bytes[i] != 0x00) return false;
+  uint32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, bytes + i, 8);
+    if (word == 0 || word == ~0ull) continue;
+    for (uint32_t j = 0; j < 8; ++j)
+      if (!ByteIsFill(bytes[i + j])) return false;
+  }
+  for (; i < count; ++i)
+    if (!ByteIsFill(bytes[i])) return false;
   return true;
 }
 

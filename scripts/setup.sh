@@ -4,7 +4,8 @@
 set -euo pipefail
 
 packages=(cmake make g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w64-i686
-          wine wine32:i386 wine64 xvfb xdotool imagemagick x11-utils locales googletest fonts-wqy-microhei fonts-wine)
+          wine wine32:i386 wine64 xvfb xdotool imagemagick x11-utils locales googletest fonts-wqy-microhei fonts-wine
+          libcli11-dev nlohmann-json3-dev hyperfine)
 
 missing=()
 for p in "${packages[@]}"; do

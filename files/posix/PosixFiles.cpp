@@ -46,6 +46,18 @@ class PosixFile : public File {
     return true;
   }
 
+  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+    const char* from = static_cast<const char*>(data);
+    for (uint32_t done = 0; done < count;) {
+      const ssize_t put = pwrite(m_fd, from + done, count - done, static_cast<off_t>(offset + done));
+      if (put < 0 && errno == EINTR) continue;
+      if (put < 0) return Fail(errno);
+      if (put == 0) return Fail(ENOSPC);
+      done += static_cast<uint32_t>(put);
+    }
+    return true;
+  }
+
   bool SetLength(uint64_t length) override { return ftruncate(m_fd, static_cast<off_t>(length)) == 0 || Fail(errno); }
   bool Flush() override { return fsync(m_fd) == 0 || Fail(errno); }
 

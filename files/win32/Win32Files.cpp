@@ -17,6 +17,9 @@ class Win32File : public File {
   }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_file.ReadAt(offset, out, count); }
   bool Write(const void* data, uint32_t count) override { return m_file.Write(data, count); }
+  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+    return m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin) && m_file.Write(data, count);
+  }
   bool SetLength(uint64_t length) override { return m_file.SetLength(length); }
   bool Flush() override { return m_file.Flush(); }
   bool Close() override { return m_file.Close(); }

@@ -55,6 +55,9 @@ class SlowFile : public File {
     return m_real->ReadAt(offset, out, count);
   }
   bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
+  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+    return m_real->WriteAt(offset, data, count);
+  }
   bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
   bool Flush() override { return m_real->Flush(); }
   bool Close() override { return m_real->Close(); }

@@ -209,6 +209,10 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
   image[0x8FFF] = 0x42;  // data far past the used size
   Bytes mixed = fill;
   std::fill(mixed.begin() + 0x6000, mixed.end(), 0x00);  // 0xFF, then 0x00: all fill still
+  Bytes alternating = fill;                              // 0xFF and 0x00 within every 8-byte word
+  for (size_t at = 0x4001; at < alternating.size(); at += 2) alternating[at] = 0x00;
+  Bytes hidden = alternating;
+  hidden[0x7FF3] = 0x42;  // data inside a word of mixed fill, off any alignment
   TrimRequest check;
   check.checkTail = true;
   const struct {
@@ -217,7 +221,9 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
     TrimFault fault;
   } cases[] = {{"data in the tail", image, TrimFault::TailHoldsData},
                {"0xFF tail", fill, TrimFault::None},
-               {"0xFF then 0x00 tail", mixed, TrimFault::None}};
+               {"0xFF then 0x00 tail", mixed, TrimFault::None},
+               {"0xFF and 0x00 alternating", alternating, TrimFault::None},
+               {"data among alternating fill", hidden, TrimFault::TailHoldsData}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Put(input, c.image);

@@ -1,0 +1,23 @@
+#include "cli/ImageResult.h"
+
+const char* ActionName(Action action) {
+  switch (action) {
+    case Action::Trimmed:
+      return "trimmed";
+    case Action::WouldTrim:
+      return "would trim";
+    case Action::AlreadyTrimmed:
+      return "already trimmed";
+    case Action::Restored:
+      return "restored";
+    case Action::WouldRestore:
+      return "would restore";
+    case Action::AlreadyFull:
+      return "already full";
+    case Action::Skipped:
+      return "skipped";
+    case Action::Failed:
+      return "failed";
+  }
+  return "failed";
+}

@@ -1,0 +1,53 @@
+#pragma once
+// What became of one image: what the reports print, as text or as JSON.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/ImageInfo.h"
+#include "core/ImageKind.h"
+
+enum class Action : uint8_t {
+  Trimmed,
+  WouldTrim,
+  AlreadyTrimmed,
+  Restored,
+  WouldRestore,
+  AlreadyFull,
+  Skipped,
+  Failed,
+};
+
+// As the JSON and the text lines spell it, e.g. "would trim".
+const char* ActionName(Action action);
+
+// A value that may be unknown (null in JSON).
+template <typename T>
+struct Maybe {
+  bool known = false;
+  T value{};
+  void Set(T v) {
+    known = true;
+    value = v;
+  }
+};
+
+// What check found beyond the trim's report.
+struct CheckFields {
+  ImageInfo info;
+  Maybe<bool> tailAllFill;  // DS; unknown with --no-verify
+};
+
+struct ImageResult {
+  std::string path;
+  Maybe<ImageKind> kind;
+  Maybe<uint64_t> size;
+  Maybe<uint64_t> after;  // kept (trim, check) or padded (restore)
+  Action action = Action::Failed;
+  std::string reason;  // Skipped or Failed
+  std::string output;  // what was (or would be) written
+  std::string note;
+  std::vector<std::string> warnings;
+  bool checked = false;  // check's fields below are set
+  CheckFields check;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// The PATH arguments turned into the list of images to work on, in the order given,
+// each folder's images sorted by name (with -r its subfolders' too, each where its
+// name sorts).
+#include <string>
+#include <vector>
+
+#include "core/ImageKind.h"
+
+struct InputEntry {
+  enum class Type { Image, Skipped, Failed };
+  std::string path;
+  Type type = Type::Image;
+  ImageKind kind = ImageKind::Nds;
+  std::string reason;  // Skipped or Failed
+};
+
+// Tells the kind by the name's extension, any case; false for any other name.
+bool KindOfName(const std::string& name, ImageKind& kind);
+
+// A named file that is no image is Skipped; a folder's other files are left out. A
+// path that is missing or a folder that cannot be read is Failed.
+std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive);

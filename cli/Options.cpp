@@ -1,0 +1,87 @@
+#include "cli/Options.h"
+
+#include <CLI/CLI.hpp>
+#include <iostream>
+
+namespace {
+
+const char* const kUsage =
+    "usage: romtrim trim    [options] PATH...   trim images\n"
+    "       romtrim check   [options] PATH...   tell what each image is and what a trim would keep\n"
+    "       romtrim restore [options] PATH...   pad trimmed images back to their cartridge size\n"
+    "       romtrim --help | --version          (romtrim COMMAND --help: its options)\n";
+
+// The options every subcommand takes.
+void AddCommon(CLI::App& sub, CliOptions& options) {
+  sub.add_option("PATH", options.paths, ".nds/.gba files or folders of them")->required()->type_name("");
+  sub.add_flag("-r,--recursive", options.recursive, "take the images of subfolders too");
+  sub.add_option("-j,--jobs", options.jobs, "images at a time (default 1); output stays in order")
+      ->check(CLI::Range(1u, 64u).description(""))
+      ->type_name("N");
+  sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
+  sub.add_flag("-q,--quiet", options.quiet, "errors only");
+}
+
+// The options of the subcommands that write.
+void AddOutput(CLI::App& sub, CliOptions& options) {
+  CLI::Option* output = sub.add_option("-o,--output", options.outputDir, "write DIR/NAME.EXT");
+  output->type_name("DIR");
+  sub.add_flag("-i,--in-place", options.inPlace, "replace the input")->excludes(output);
+  sub.add_flag("-f,--force", options.force, "replace an existing output");
+  sub.add_flag("-n,--dry-run", options.dryRun, "say what would be done, change nothing");
+}
+
+void AddTrim(CLI::App& app, CliOptions& options) {
+  CLI::App* sub = app.add_subcommand("trim", "trim images (NAME_Trim.EXT beside each, unless -o or -i)");
+  sub->callback([&options] { options.command = Command::Trim; });
+  AddCommon(*sub, options);
+  AddOutput(*sub, options);
+  sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
+  sub->footer("-f also cuts a DS image whose tail holds data.");
+}
+
+void AddCheck(CLI::App& app, CliOptions& options) {
+  CLI::App* sub = app.add_subcommand("check", "tell what each image is and what a trim would keep");
+  sub->callback([&options] { options.command = Command::Check; });
+  AddCommon(*sub, options);
+  sub->add_flag("--no-verify", options.noVerify, "DS: do not read whether the tail is all fill");
+}
+
+void AddRestore(CLI::App& app, CliOptions& options, std::string& fill) {
+  CLI::App* sub = app.add_subcommand("restore", "pad images to their cartridge size (NAME_Restored.EXT)");
+  sub->callback([&options] { options.command = Command::Restore; });
+  AddCommon(*sub, options);
+  AddOutput(*sub, options);
+  sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
+      ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
+      ->type_name("ff|00");
+  sub->add_option("--size", options.size, "GBA: pad to this size (default: the next power of two)")
+      ->transform(CLI::AsSizeValue(false).description(""))
+      ->check(CLI::PositiveNumber.description(""))
+      ->type_name("BYTES");
+}
+
+}  // namespace
+
+int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
+  CLI::App app("romtrim: trims Nintendo DS and GBA ROM images, checks and restores them.", "romtrim");
+  app.set_version_flag("--version", "romtrim " ROMTRIM_VERSION);
+  app.require_subcommand(1, 1);
+  app.footer(
+      "romtrim COMMAND --help tells a command's options. Exit status: 0 done, 1 an image failed or was "
+      "skipped, 2 usage error.");
+  std::string fill = "ff";
+  AddTrim(app, options);
+  AddCheck(app, options);
+  AddRestore(app, options, fill);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& e) {  // --help or --version
+    return app.exit(e);
+  } catch (const CLI::ParseError& e) {
+    std::cerr << "romtrim: " << e.what() << "\n" << kUsage;
+    return 2;
+  }
+  options.fill = fill == "00" ? 0x00 : 0xFF;
+  return -1;
+}

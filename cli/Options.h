@@ -1,0 +1,28 @@
+#pragma once
+// The command line as users script against it: three subcommands and their options,
+// parsed by CLI11 into one plain struct.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+enum class Command : uint8_t { Trim, Check, Restore };
+
+struct CliOptions {
+  Command command = Command::Trim;
+  std::vector<std::string> paths;
+  bool recursive = false;
+  std::string outputDir;  // empty: beside the input
+  bool inPlace = false;
+  bool force = false;
+  bool dryRun = false;
+  unsigned jobs = 1;
+  bool json = false;
+  bool quiet = false;
+  bool noVerify = false;
+  uint8_t fill = 0xFF;
+  uint64_t size = 0;  // GBA restore size; 0: the next power of two
+};
+
+// Parses argv. Returns -1 when the command is to run; otherwise the exit status, once
+// --help or --version was printed (0) or a usage error was told on stderr (2).
+int ParseOptions(int argc, const char* const* argv, CliOptions& options);

@@ -1,0 +1,27 @@
+#pragma once
+// What a run prints: one line per image and a total line on stdout, or JSON Lines;
+// failures and skips as one line on stderr naming the file, in either form.
+#include <cstdint>
+#include <string>
+
+#include "cli/ImageResult.h"
+#include "cli/Options.h"
+#include "cli/Tally.h"
+
+class Report {
+ public:
+  explicit Report(const CliOptions& options) : m_options(options) {}
+  void Image(const ImageResult& result);
+  void Summary(const Tally& tally);
+
+ private:
+  void TextLine(const ImageResult& result);
+  void CheckLines(const ImageResult& result);
+  void JsonLine(const ImageResult& result);
+  void TextSummary(const Tally& tally);
+
+  const CliOptions& m_options;
+};
+
+// "512 B", "1.5 KiB", "25.6 MiB", "1.1 GiB".
+std::string HumanSize(uint64_t bytes);

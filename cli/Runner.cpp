@@ -1,0 +1,59 @@
+#include "cli/Runner.h"
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "cli/Worker.h"
+
+namespace {
+
+// The results as they come in; slot i is filled by whichever worker took entry i.
+struct Board {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::unique_ptr<ImageResult>> results;
+  size_t done = 0;
+};
+
+void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
+          std::atomic<size_t>& next, Board& board) {
+  Worker worker(files, options);
+  for (size_t i = next++; i < entries.size(); i = next++) {
+    std::unique_ptr<ImageResult> result(new ImageResult(worker.Run(entries[i])));
+    std::lock_guard<std::mutex> hold(board.lock);
+    board.results[i] = std::move(result);
+    ++board.done;
+    board.changed.notify_one();
+  }
+}
+
+}  // namespace
+
+void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
+                const std::function<void(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
+  Board board;
+  board.results.resize(entries.size());
+  std::atomic<size_t> next{0};
+  const size_t count = options.jobs < entries.size() ? options.jobs : entries.size();
+  std::vector<std::thread> threads;
+  for (size_t t = 0; t < count; ++t)
+    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::ref(next),
+                         std::ref(board));
+  size_t shownDone = 0;
+  for (size_t emitted = 0; emitted < entries.size();) {
+    std::unique_lock<std::mutex> hold(board.lock);
+    board.changed.wait(hold, [&] { return board.results[emitted] || board.done != shownDone; });
+    const size_t done = board.done;
+    std::unique_ptr<ImageResult> ready = std::move(board.results[emitted]);
+    hold.unlock();
+    if (ready) {
+      emit(*ready);
+      ++emitted;
+    }
+    if (done != shownDone) progress(shownDone = done);
+  }
+  for (std::thread& thread : threads) thread.join();
+}

@@ -1,0 +1,5 @@
+#pragma once
+// The file back end of the system the command line was built for.
+#include "core/FileApi.h"
+
+FileSystem& SystemFiles();

@@ -1,0 +1,24 @@
+#pragma once
+// The totals of a run: how many images ended in each action, the bytes before and
+// after over the images that succeeded, and the exit status they make.
+#include <array>
+#include <cstdint>
+
+#include "cli/ImageResult.h"
+
+class Tally {
+ public:
+  void Add(const ImageResult& result);
+  unsigned Count(Action action) const { return m_counts[static_cast<size_t>(action)]; }
+  unsigned Images() const { return m_images; }
+  uint64_t Size() const { return m_size; }
+  uint64_t After() const { return m_after; }
+  // 0 when every image succeeded or needed nothing, 1 when any failed or was skipped.
+  int ExitStatus() const { return Count(Action::Failed) + Count(Action::Skipped) > 0 ? 1 : 0; }
+
+ private:
+  std::array<unsigned, static_cast<size_t>(Action::Failed) + 1> m_counts{};
+  unsigned m_images = 0;
+  uint64_t m_size = 0;
+  uint64_t m_after = 0;
+};

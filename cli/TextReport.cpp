@@ -1,0 +1,108 @@
+#include <cinttypes>
+#include <cstdio>
+#include <string>
+
+#include "cli/Report.h"
+
+namespace {
+
+const char* WhatChanged(Command command, bool done) {
+  if (command == Command::Restore) return done ? "added" : "adds";
+  return done ? "saved" : "saves";
+}
+
+void Detail(const std::string& text) { std::printf("    %s\n", text.c_str()); }
+
+std::string YesNo(bool value) { return value ? "yes" : "no"; }
+
+std::string CrcText(CrcCheck check) {
+  return check == CrcCheck::Ok ? "ok" : check == CrcCheck::Differs ? "differs" : "none";
+}
+
+std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
+
+void DsLines(const DsHeaderInfo& ds) {
+  Detail("DS " + Quoted(ds.title) + " " + Quoted(ds.gameCode) + ", unit " + DsUnitName(ds.unitCode) + "; header CRC " +
+         (ds.headerCrcOk ? "ok" : "differs") + ", logo CRC " + (ds.logoCrcOk ? "ok" : "differs") +
+         ", secure-area CRC " + CrcText(ds.secureAreaCrc));
+  const std::string capacity = ds.chipCapacity ? HumanSize(ds.chipCapacity) : "invalid";
+  const std::string dsi = ds.hasDsiTotal ? std::to_string(ds.dsiTotal) : "-";
+  Detail("chip " + capacity + ", used size " + std::to_string(ds.usedSize) + ", DSi total " + dsi +
+         ", Download Play signature " + YesNo(ds.downloadPlaySignature));
+}
+
+void GbaLines(const GbaHeaderInfo& gba) {
+  Detail("GBA " + Quoted(gba.title) + " " + Quoted(gba.gameCode) + "; fixed byte " +
+         (gba.fixedByteOk ? "ok" : "wrong") + ", header complement " + (gba.complementOk ? "ok" : "wrong"));
+}
+
+}  // namespace
+
+std::string HumanSize(uint64_t bytes) {
+  static const char* const kUnits[] = {"KiB", "MiB", "GiB"};
+  if (bytes < 1024) return std::to_string(bytes) + " B";
+  double value = static_cast<double>(bytes) / 1024;
+  int unit = 0;
+  while (value >= 1024 && unit < 2) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+void Report::TextLine(const ImageResult& result) {
+  const bool done = m_options.command != Command::Check && !m_options.dryRun;
+  const uint64_t before = result.size.value;
+  const uint64_t after = result.after.value;
+  const uint64_t change = before > after ? before - after : after - before;
+  const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
+  std::printf("%-16s %10s -> %-10s  %-16s  %s\n", ActionName(result.action), HumanSize(before).c_str(),
+              HumanSize(after).c_str(), changed.c_str(), result.path.c_str());
+}
+
+void Report::CheckLines(const ImageResult& result) {
+  const ImageInfo& info = result.check.info;
+  if (!info.hasHeader)
+    Detail("no header: the file is too short to hold one");
+  else if (info.kind == ImageKind::Nds)
+    DsLines(info.ds);
+  else
+    GbaLines(info.gba);
+  if (result.after.known) {
+    std::string kept = "keeps " + std::to_string(result.after.value) + " bytes";
+    if (result.check.tailAllFill.known)
+      kept += result.check.tailAllFill.value ? "; the tail is all fill" : "; the tail holds data";
+    Detail(kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
+  }
+}
+
+void Report::Image(const ImageResult& result) {
+  if (result.action == Action::Failed || result.action == Action::Skipped) {
+    const char* skipped = result.action == Action::Skipped ? "skipped: " : "";
+    std::fprintf(stderr, "romtrim: %s: %s%s\n", result.path.c_str(), skipped, result.reason.c_str());
+  }
+  if (m_options.json) return JsonLine(result);
+  if (m_options.quiet) return;
+  if (result.action != Action::Failed && result.action != Action::Skipped) TextLine(result);
+  if (result.checked && result.size.known) CheckLines(result);
+  if (!result.note.empty()) Detail("note: " + result.note);
+  for (const std::string& warning : result.warnings) Detail("warning: " + warning);
+}
+
+void Report::TextSummary(const Tally& tally) {
+  if (m_options.quiet) return;
+  std::string counts;
+  for (int a = 0; a <= static_cast<int>(Action::Failed); ++a) {
+    const unsigned n = tally.Count(static_cast<Action>(a));
+    if (n == 0) continue;
+    counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + ActionName(static_cast<Action>(a));
+  }
+  const uint64_t change = tally.Size() > tally.After() ? tally.Size() - tally.After() : tally.After() - tally.Size();
+  const bool done = m_options.command != Command::Check && !m_options.dryRun;
+  std::printf("%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str(),
+              HumanSize(tally.Size()).c_str(), HumanSize(tally.After()).c_str(), WhatChanged(m_options.command, done),
+              HumanSize(change).c_str());
+  std::fflush(stdout);
+}

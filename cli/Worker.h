@@ -1,0 +1,33 @@
+#pragma once
+// One worker of a run: its own trimmer and restorer (each with its copy buffer), and
+// the three commands, each turning an image into calls of the core and its report
+// into an ImageResult.
+#include "cli/ImageResult.h"
+#include "cli/Inputs.h"
+#include "cli/Options.h"
+#include "core/FileApi.h"
+#include "core/Restore.h"
+#include "core/Trim.h"
+
+class Worker {
+ public:
+  Worker(FileSystem& files, const CliOptions& options)
+      : m_files(files), m_options(options), m_trimmer(files), m_restorer(files) {}
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+
+  // Never throws: a failure of any kind is a Failed result.
+  ImageResult Run(const InputEntry& entry);
+
+ private:
+  ImageResult Trim(const InputEntry& entry);
+  ImageResult Check(const InputEntry& entry);
+  ImageResult Restore(const InputEntry& entry);
+  // Where the output of path goes; false with result failed when it cannot go there.
+  bool OutputFor(const std::string& path, const char* suffix, ImageResult& result, std::string& output);
+
+  FileSystem& m_files;
+  const CliOptions& m_options;
+  Trimmer m_trimmer;
+  Restorer m_restorer;
+};

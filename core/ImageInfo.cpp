@@ -1,0 +1,130 @@
+#include "core/ImageInfo.h"
+
+#include "core/Crc16.h"
+#include "core/ImageInput.h"
+#include "core/NdsLayout.h"
+
+namespace {
+
+const uint32_t kNdsTitle = 0x000;
+const uint32_t kNdsGameCode = 0x00C;
+const uint32_t kNdsCapacity = 0x014;
+const uint32_t kNdsArm9Offset = 0x020;
+const uint32_t kNdsSecureCrc = 0x06C;
+const uint32_t kSecureStart = 0x4000;
+const uint32_t kSecureEnd = 0x8000;
+
+const uint32_t kGbaTitle = 0x0A0;
+const uint32_t kGbaGameCode = 0x0AC;
+const uint32_t kGbaFixed = 0x0B2;
+const uint8_t kGbaFixedValue = 0x96;
+const uint32_t kGbaComplement = 0x0BD;
+const uint32_t kGbaHeaderBytes = 0x0C0;
+
+uint16_t Field16(const uint8_t* bytes, uint32_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+// Up to the first 0x00, any byte outside printable ASCII shown as '?', trailing spaces
+// dropped: a header field fit for a terminal and for JSON.
+std::string Text(const uint8_t* bytes, uint32_t count) {
+  std::string text;
+  for (uint32_t i = 0; i < count && bytes[i] != 0; ++i)
+    text += bytes[i] >= 0x20 && bytes[i] < 0x7F ? static_cast<char>(bytes[i]) : '?';
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  return text;
+}
+
+bool IsDsiUnit(uint8_t unit) { return unit == 0x02 || unit == 0x03; }
+
+CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, TrimFault& fault) {
+  const uint32_t arm9 = ReadHeaderField(header, kNdsArm9Offset);
+  if (arm9 < kSecureStart || arm9 >= kSecureEnd || input.Length() < kSecureEnd) return CrcCheck::Absent;
+  uint8_t area[kSecureEnd - kSecureStart];
+  fault = input.ReadAt(arm9, area, kSecureEnd - arm9);
+  if (fault != TrimFault::None) return CrcCheck::Absent;
+  return Crc16Modbus(area, kSecureEnd - arm9) == Field16(header, kNdsSecureCrc) ? CrcCheck::Ok : CrcCheck::Differs;
+}
+
+// The same decision the trim makes: the header's plan, then the two bytes after it.
+bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLength, TrimFault& fault) {
+  const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
+  if (plan.fault != TrimFault::None || !plan.checkSignature) return false;
+  uint8_t start[2] = {};
+  fault = input.ReadAt(plan.keptLength, start, 2);
+  return fault == TrimFault::None && NdsKeptLength(plan, start) > plan.keptLength;
+}
+
+TrimFault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
+  if (input.Length() < NDS_MIN_LENGTH) return TrimFault::None;
+  uint8_t header[NDS_HEADER_BYTES] = {};
+  const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
+  TrimFault fault = input.ReadAt(0, header, headerLength);
+  if (fault != TrimFault::None) return fault;
+  hasHeader = true;
+  ds.title = Text(header + kNdsTitle, 12);
+  ds.gameCode = Text(header + kNdsGameCode, 4);
+  ds.unitCode = header[NDS_UNIT_CODE_OFFSET];
+  ds.headerCrcOk = Field16(header, NDS_HEADER_CRC_OFFSET) == Crc16Modbus(header, NDS_HEADER_CRC_OFFSET);
+  ds.logoCrcOk = Field16(header, NDS_LOGO_CRC_OFFSET) == NDS_LOGO_CRC;
+  ds.capacityCode = header[kNdsCapacity];
+  if (!DsChipCapacity(ds.capacityCode, ds.chipCapacity)) ds.chipCapacity = 0;
+  ds.usedSize = ReadHeaderField(header, NDS_USED_SIZE_OFFSET);
+  ds.hasDsiTotal = IsDsiUnit(ds.unitCode) && headerLength == NDS_HEADER_BYTES;
+  if (ds.hasDsiTotal) ds.dsiTotal = ReadHeaderField(header, NDS_TOTAL_SIZE_OFFSET);
+  ds.secureAreaCrc = SecureAreaCrc(input, header, fault);
+  if (fault != TrimFault::None) return fault;
+  ds.downloadPlaySignature = HasSignature(input, header, headerLength, fault);
+  return fault;
+}
+
+TrimFault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
+  if (input.Length() < kGbaHeaderBytes) return TrimFault::None;
+  uint8_t header[kGbaHeaderBytes];
+  const TrimFault fault = input.ReadAt(0, header, kGbaHeaderBytes);
+  if (fault != TrimFault::None) return fault;
+  hasHeader = true;
+  gba.title = Text(header + kGbaTitle, 12);
+  gba.gameCode = Text(header + kGbaGameCode, 4);
+  gba.fixedByteOk = header[kGbaFixed] == kGbaFixedValue;
+  gba.complementOk = header[kGbaComplement] == GbaHeaderComplement(header);
+  return TrimFault::None;
+}
+
+}  // namespace
+
+const char* DsUnitName(uint8_t unitCode) {
+  switch (unitCode) {
+    case 0x00:
+      return "DS";
+    case 0x02:
+      return "DSi-enhanced";
+    case 0x03:
+      return "DSi-only";
+  }
+  return "unknown";
+}
+
+bool DsChipCapacity(uint8_t code, uint64_t& capacity) {
+  if (code > 46) return false;  // 2^17 << 47 leaves 64 bits
+  capacity = (128ull * 1024) << code;
+  return true;
+}
+
+uint8_t GbaHeaderComplement(const uint8_t* header) {
+  uint8_t c = 0;
+  for (uint32_t at = kGbaTitle; at < kGbaComplement; ++at) c = static_cast<uint8_t>(c - header[at]);
+  return static_cast<uint8_t>(c - 0x19);
+}
+
+TrimFault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
+  info = ImageInfo{};
+  info.kind = kind;
+  ImageInput input;
+  TrimFault fault = input.Open(files, path);
+  info.length = input.Length();
+  if (fault == TrimFault::None)
+    fault = kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
+  const TrimFault closed = input.Close();
+  return fault != TrimFault::None ? fault : closed;
+}

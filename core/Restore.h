@@ -1,0 +1,82 @@
+#pragma once
+// Restoring a trimmed image: padding it with a fill byte back to its cartridge size,
+// so that it matches the dumps it was cut from. A DS image's size is its chip
+// capacity (128 KiB << byte 0x14); a GBA header holds none, so a GBA size is given
+// or guessed (the next power of two). Over the input the file is extended and, on
+// any failure, cut back to its own length; into a new file it goes through a working
+// file (SafeOutput).
+#include <cstdint>
+#include <string>
+
+#include "core/FileApi.h"
+#include "core/ImageBuffer.h"
+#include "core/ImageInput.h"
+#include "core/ImageKind.h"
+#include "core/TrimFault.h"
+
+// No restored image is larger than this: a capacity byte beyond it is taken for a
+// broken header.
+constexpr uint64_t RESTORE_LIMIT = 1ull << 30;
+
+// Why the size an image would be padded to is refused.
+enum class PadProblem : uint8_t {
+  None,
+  CapacityBelowImage,  // the DS chip capacity is less than the image
+  CapacityOverLimit,   // the DS chip capacity is more than RESTORE_LIMIT
+  SizeBelowImage,      // the GBA size asked for is less than the image
+  SizeOverLimit,       // the GBA size (asked for or guessed) is more than RESTORE_LIMIT
+  Empty,               // an empty GBA file has no size to guess from
+};
+
+// A restore failed by a file fault (as a trim's) or by the size it would pad to.
+struct RestoreFault {
+  TrimFault file = TrimFault::None;
+  PadProblem pad = PadProblem::None;
+  bool Failed() const { return file != TrimFault::None || pad != PadProblem::None; }
+};
+
+// A short English reason, e.g. "the chip capacity (byte 0x14) is less than the image".
+const char* DescribeRestoreFault(const RestoreFault& fault);
+
+struct RestoreRequest {
+  ImageKind kind = ImageKind::Nds;
+  std::string input;
+  std::string output;  // may name the input itself: the file is then extended in place
+  uint8_t fill = 0xFF;
+  uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
+  bool replaceExisting = false;
+};
+
+struct RestoreReport {
+  uint32_t length = 0;   // the input's length
+  uint64_t padded = 0;   // the size it is padded to (0 when not known)
+  bool guessed = false;  // a GBA size worked out, not given
+  bool inPlace = false;  // the output was the input
+  bool written = false;  // the output was written or extended
+};
+
+class Restorer {
+ public:
+  static constexpr uint32_t CHUNK = 1u << 20;
+
+  explicit Restorer(FileSystem& files) : m_files(files) {}
+  Restorer(const Restorer&) = delete;
+  Restorer& operator=(const Restorer&) = delete;
+
+  // Restores, or with plan only, works out the report touching nothing. An image at
+  // its size already is no fault, and nothing is written for it (report.padded ==
+  // report.length). Nothing escapes as an exception.
+  RestoreFault Restore(const RestoreRequest& request, RestoreReport& report, bool plan = false);
+
+ private:
+  RestoreFault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
+  RestoreFault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
+  TrimFault PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded);
+  TrimFault PadToNewFile(const RestoreRequest& request, ImageInput& input, uint32_t padded);
+  TrimFault CheckOutput(const std::string& path);
+  bool Buffer();
+
+  FileSystem& m_files;
+  ImageBuffer m_buffer;
+  bool m_haveBuffer = false;
+};

@@ -1,0 +1,168 @@
+// romtrim check and restore as a process on real files, the order of what is printed
+// with folders, -r and -j, usage errors, and the progress bar on a terminal.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "CliImages.h"
+#include "RunRomtrim.h"
+#include "common/Scratch.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using Names = std::vector<std::string>;
+
+std::vector<std::string> Paths(const std::vector<Json>& lines) {
+  std::vector<std::string> paths;
+  for (const Json& line : lines)
+    if (line.contains("path")) paths.push_back(line["path"]);
+  return paths;
+}
+
+TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
+  ScratchFolder dir;
+  Bytes ds = DsImage(0x20000, 0x9000, 2);
+  ds[0x9000] = 'a';
+  ds[0x9001] = 'c';
+  Bytes data = DsImage(0x20000, 0x9000);
+  data[0x1FFFF] = 0x01;
+  Bytes gba = GbaImage(0x3000, 0x8000);
+  std::memcpy(gba.data() + 0xA0, "HOMEBREW\0\0\0\0", 12);
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+  ASSERT_TRUE(WriteFileBytes(dir / "b.nds", data));
+  ASSERT_TRUE(WriteFileBytes(dir / "c.gba", gba));
+  const CliRun run = RunRomtrim({"check", "--json", "."}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], Json::parse(R"({"path":"./a.nds","kind":"nds","size":131072,"kept":37000,)"
+                                  R"("action":"would trim","title":"ROMTRIMTEST","game_code":"ARTE","unit":"DS",)"
+                                  R"("header_crc_ok":true,"logo_crc_ok":true,"secure_area_crc_ok":null,)"
+                                  R"("chip_capacity":524288,"used_size":36864,"dsi_total":null,)"
+                                  R"("download_play_signature":true,"tail_all_fill":true,)"
+                                  R"("already_trimmed":false,"warnings":[]})"));
+  EXPECT_EQ(lines[1]["action"], "would trim");
+  EXPECT_EQ(lines[1]["tail_all_fill"], false);
+  EXPECT_EQ(lines[1]["warnings"], Json::parse(R"(["the tail holds data: trim cuts it only with --force"])"));
+  EXPECT_EQ(lines[2]["title"], "HOMEBREW");
+  EXPECT_EQ(lines[2]["kept"], 0x3000);
+  EXPECT_EQ(lines[2]["fixed_byte_ok"], false);
+  EXPECT_EQ(lines[2]["complement_ok"], false);
+  EXPECT_EQ(lines[2]["already_trimmed"], false);
+  EXPECT_EQ(lines[3]["summary"]["would_trim"], 3);
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "b.nds", "c.gba"}));
+
+  const CliRun unverified = RunRomtrim({"check", "--json", "--no-verify", "b.nds"}, dir.path());
+  EXPECT_TRUE(unverified.Lines()[0]["tail_all_fill"].is_null());
+  const CliRun text = RunRomtrim({"check", "a.nds"}, dir.path());
+  EXPECT_NE(text.out.find("Download Play signature yes"), std::string::npos) << text.out;
+}
+
+TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
+  ScratchFolder dir;
+  const Bytes full = DsImage(0x20000, 0x9000);
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", full));
+  ASSERT_EQ(RunRomtrim({"trim", "-i", "a.nds"}, dir.path()).status, 0);
+  ASSERT_TRUE(WriteFileBytes(dir / "big.nds", DsImage(0x30000, 0x9000)));
+  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", GbaImage(5000, 5000)));
+  CliRun run = RunRomtrim({"restore", "--json", "."}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], Json::parse(R"({"path":"./a.nds","kind":"nds","size":36864,"padded":131072,)"
+                                  R"("action":"restored","output":"./a_Restored.nds"})"));
+  EXPECT_EQ(Content(dir / "a_Restored.nds"), full);  // trim and restore give the dump back
+  EXPECT_EQ(lines[1]["reason"], "the chip capacity (byte 0x14) is less than the image");
+  EXPECT_EQ(lines[2]["padded"], 8192);
+  EXPECT_EQ(lines[2]["note"], "a GBA size is a guess (no header field holds it): --size sets it");
+  EXPECT_EQ(lines[3]["summary"]["restored"], 2);
+  EXPECT_EQ(lines[3]["summary"]["failed"], 1);
+
+  run = RunRomtrim({"restore", "-i", "--fill", "00", "--size", "12KiB", "--json", "g.gba"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(run.Lines()[0].contains("note"));
+  EXPECT_EQ(Content(dir / "g.gba"), GbaImage(5000, 12 * 1024, 0x00));
+  run = RunRomtrim({"restore", "--json", "-n", "-i", "a_Restored.nds", "a.nds"}, dir.path());
+  lines = run.Lines();
+  EXPECT_EQ(lines[0]["action"], "already full");
+  EXPECT_EQ(lines[1]["action"], "would restore");
+  EXPECT_EQ(Content(dir / "a.nds"), Head(full, 0x9000));
+  run = RunRomtrim({"restore", "a.nds"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: a.nds: output exists\n");
+}
+
+TEST(CliOrder, FoldersByNameRecursionOnAskAndJobsKeepTheOrder) {
+  ScratchFolder dir;
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "sub/deeper").c_str(), 0755), 0);
+  // Large images first, so that with four jobs the small ones finish before them.
+  const char* const names[] = {"m.nds", "b.gba", "sub/z.nds", "sub/deeper/k.gba", "sub/a.nds", "x.txt", "c.NDS"};
+  for (size_t i = 0; i < 7; ++i)
+    ASSERT_TRUE(WriteFileBytes(dir / names[i], DsImage(i < 2 ? 4 << 20 : 0x9000, 0x8000, 5, static_cast<uint32_t>(i))));
+  CliRun run = RunRomtrim({"check", "--json", "--no-verify", "sub", "."}, dir.path());
+  EXPECT_EQ(Paths(run.Lines()), (Names{"sub/a.nds", "sub/z.nds", "./b.gba", "./c.NDS", "./m.nds"}));
+  const Names recursive{"./b.gba", "./c.NDS", "./m.nds", "./sub/a.nds", "./sub/deeper/k.gba", "./sub/z.nds"};
+  for (const char* jobs : {"1", "4"}) {
+    SCOPED_TRACE(jobs);
+    run = RunRomtrim({"check", "--json", "-r", "-j", jobs, "."}, dir.path());
+    EXPECT_EQ(Paths(run.Lines()), recursive);
+  }
+  run = RunRomtrim({"trim", "--json", "-j", "4", "-r", "-n", "m.nds", "sub", "b.gba", "x.txt", "c.NDS"}, dir.path());
+  EXPECT_EQ(Paths(run.Lines()),
+            (Names{"m.nds", "sub/a.nds", "sub/deeper/k.gba", "sub/z.nds", "b.gba", "x.txt", "c.NDS"}));
+  EXPECT_EQ(run.status, 1);  // x.txt was named and skipped
+}
+
+TEST(CliUsage, AUsageErrorIsOneLineThenTheUsageAndStatusTwo) {
+  ScratchFolder dir;
+  const std::vector<std::vector<std::string>> cases = {
+      {},
+      {"shrink", "."},
+      {"trim"},
+      {"trim", "--bogus", "."},
+      {"trim", "-i", "-o", "out", "."},
+      {"trim", "-j", "0", "."},
+      {"check", "-i", "."},
+      {"restore", "--fill", "aa", "."},
+      {"restore", "--size", "0", "."},
+  };
+  for (const std::vector<std::string>& args : cases) {
+    std::string joined;
+    for (const std::string& arg : args) joined += arg + " ";
+    SCOPED_TRACE(joined);
+    const CliRun run = RunRomtrim(args, dir.path());
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.rfind("romtrim: ", 0), 0u) << run.err;
+    const size_t firstLine = run.err.find('\n');
+    EXPECT_EQ(run.err.compare(firstLine + 1, 15, "usage: romtrim "), 0) << run.err;
+  }
+}
+
+TEST(CliUsage, HelpFitsAScreenAndVersionNamesTheProgram) {
+  ScratchFolder dir;
+  for (const char* command : {"", "trim", "check", "restore"}) {
+    SCOPED_TRACE(command);
+    const CliRun run = RunRomtrim(*command ? std::vector<std::string>{command, "--help"} : Names{"--help"}, dir.path());
+    EXPECT_EQ(run.status, 0);
+    const std::vector<std::string> lines = run.OutLines();
+    EXPECT_LE(lines.size(), 24u) << run.out;
+    for (const std::string& line : lines) EXPECT_LE(line.size(), 120u) << line;
+  }
+  const CliRun version = RunRomtrim({"--version"}, dir.path());
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out.rfind("romtrim ", 0), 0u) << version.out;
+}
+
+TEST(CliProgress, ABarOnlyOnATerminalAndNotWhenQuiet) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+  EXPECT_NE(RunRomtrimOnTerminal({"check", "a.nds"}, dir.path()).out.find("] 1/1"), std::string::npos);
+  EXPECT_EQ(RunRomtrimOnTerminal({"check", "-q", "a.nds"}, dir.path()).out.find("] 1/1"), std::string::npos);
+  EXPECT_EQ(RunRomtrim({"check", "a.nds"}, dir.path()).err, "");
+}
+
+}  // namespace

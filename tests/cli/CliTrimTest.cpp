@@ -1,0 +1,199 @@
+// romtrim trim as a process on real files: where outputs go, what is printed, the
+// refusals that leave a file alone, and the exit status of each.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "CliImages.h"
+#include "RunRomtrim.h"
+#include "common/Scratch.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using Names = std::vector<std::string>;
+
+class CliTrim : public ::testing::Test {
+ protected:
+  ScratchFolder dir;
+  Bytes ds = DsImage(0x20000, 0x9000);
+  Bytes gba = GbaImage(5000, 0x10000, 0x00);
+  Bytes trimmed = DsImage(0x9000, 0x9000, 0, 9);
+
+  void SetUp() override {
+    ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+    ASSERT_TRUE(WriteFileBytes(dir / "b.GBA", gba));
+    ASSERT_TRUE(WriteFileBytes(dir / "c.nds", trimmed));
+  }
+  CliRun Run(const std::vector<std::string>& args) { return RunRomtrim(args, dir.path()); }
+};
+
+TEST_F(CliTrim, WritesBesideEachInputAndTellsEachImage) {
+  const CliRun run = Run({"trim", "."});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");  // no progress bar off a terminal
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "a_Trim.nds", "b.GBA", "b_Trim.GBA", "c.nds"}));
+  EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(ds, 0x9000));
+  EXPECT_EQ(Content(dir / "b_Trim.GBA"), Head(gba, 5120));
+  EXPECT_EQ(Content(dir / "a.nds"), ds);
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[0].rfind("trimmed ", 0), 0u) << lines[0];
+  EXPECT_NE(lines[0].find("128.0 KiB -> 36.0 KiB"), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("./a.nds"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[2].rfind("already trimmed ", 0), 0u) << lines[2];
+  EXPECT_NE(lines[3].find("3 images (2 trimmed, 1 already trimmed)"), std::string::npos) << lines[3];
+}
+
+TEST_F(CliTrim, JsonLinesThenASummary) {
+  ASSERT_TRUE(WriteFileBytes(dir / "notes.txt", Bytes(10, 1)));
+  const CliRun again = Run({"trim", "--json", "a.nds", "c.nds", "notes.txt", "gone.nds"});
+  EXPECT_EQ(again.status, 1);
+  const std::vector<Json> lines = again.Lines();
+  ASSERT_EQ(lines.size(), 5u) << again.out;
+  EXPECT_EQ(lines[0], Json::parse(R"({"path":"a.nds","kind":"nds","size":131072,"kept":36864,"action":"trimmed",)"
+                                  R"("output":"a_Trim.nds"})"));
+  EXPECT_EQ(lines[1]["action"], "already trimmed");
+  EXPECT_EQ(lines[1]["kept"], 0x9000);
+  EXPECT_FALSE(lines[1].contains("reason"));
+  EXPECT_EQ(lines[2], Json::parse(R"({"path":"notes.txt","kind":null,"size":null,"kept":null,)"
+                                  R"("action":"skipped","reason":"not a .nds or .gba file"})"));
+  EXPECT_EQ(lines[3]["action"], "failed");
+  EXPECT_EQ(lines[3]["reason"], "no such file or folder");
+  EXPECT_EQ(lines[4]["summary"], Json::parse(R"({"command":"trim","images":4,"trimmed":1,"would_trim":0,)"
+                                             R"("already_trimmed":1,"skipped":1,"failed":1,"size":167936,)"
+                                             R"("kept":73728,"saved":94208,"exit_status":1})"));
+  // Each failure is one line on stderr naming the file, JSON or not.
+  EXPECT_EQ(again.err,
+            "romtrim: notes.txt: skipped: not a .nds or .gba file\nromtrim: gone.nds: no such file or folder\n");
+}
+
+TEST_F(CliTrim, AnExistingOutputIsReplacedOnlyWithForceAndNeverWhenReadOnly) {
+  const Bytes old(100, 0xEE);
+  ASSERT_TRUE(WriteFileBytes(dir / "a_Trim.nds", old));
+  CliRun run = Run({"trim", "a.nds", "c.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: a.nds: output exists\n");
+  EXPECT_EQ(Content(dir / "a_Trim.nds"), old);
+  // Nothing would be written for c.nds, so its existing output is no obstacle.
+  ASSERT_TRUE(WriteFileBytes(dir / "c_Trim.nds", old));
+  run = Run({"trim", "c.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Content(dir / "c_Trim.nds"), old);
+
+  ASSERT_TRUE(SetReadOnly(dir / "a_Trim.nds", true));
+  run = Run({"trim", "-f", "a.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: a.nds: the output is read-only, hidden or system\n");
+  EXPECT_EQ(Content(dir / "a_Trim.nds"), old);
+  ASSERT_TRUE(SetReadOnly(dir / "a_Trim.nds", false));
+  run = Run({"trim", "-f", "a.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(ds, 0x9000));
+}
+
+TEST_F(CliTrim, ADsTailThatHoldsDataIsCutOnlyWithForceOrNoVerify) {
+  Bytes tail = ds;
+  tail[0x1F000] = 0x42;
+  ASSERT_TRUE(WriteFileBytes(dir / "t.nds", tail));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    bool cut;
+  };
+  const std::vector<Case> cases = {
+      {"refused", {"trim", "-i", "t.nds"}, 1, false},
+      {"forced, dry run", {"trim", "-i", "-n", "--force", "t.nds"}, 0, false},
+      {"unverified", {"trim", "-i", "--no-verify", "t.nds"}, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFileBytes(dir / "t.nds", tail));
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_EQ(Content(dir / "t.nds"), c.cut ? Head(tail, 0x9000) : tail);
+    if (c.status == 1) {
+      EXPECT_EQ(run.err, "romtrim: t.nds: the tail holds data\n");
+    }
+  }
+  ASSERT_TRUE(WriteFileBytes(dir / "t.nds", tail));
+  EXPECT_EQ(Run({"trim", "-f", "t.nds"}).status, 0);
+  EXPECT_EQ(Content(dir / "t_Trim.nds"), Head(tail, 0x9000));
+}
+
+TEST_F(CliTrim, DryRunChangesNothing) {
+  for (const char* where : {"-i", "-f"}) {
+    SCOPED_TRACE(where);
+    const CliRun run = Run({"trim", "-n", where, "--json", "."});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 4u);
+    EXPECT_EQ(lines[0]["action"], "would trim");
+    EXPECT_EQ(lines[0]["kept"], 0x9000);
+    EXPECT_EQ(lines[2]["action"], "already trimmed");
+    EXPECT_EQ(lines[3]["summary"]["would_trim"], 2);
+    EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "c.nds"}));
+    EXPECT_EQ(Content(dir / "a.nds"), ds);
+  }
+}
+
+TEST_F(CliTrim, InPlaceAndIntoAFolder) {
+  ScratchFolder out;
+  CliRun run = Run({"trim", "-o", out.path(), "a.nds", "b.GBA"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(out.List(), (Names{"a.nds", "b.GBA"}));
+  EXPECT_EQ(Content(out / "a.nds"), Head(ds, 0x9000));
+  run = Run({"trim", "-o", dir / "missing", "a.nds", "b.GBA"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err,
+            "romtrim: a.nds: the output folder does not exist\nromtrim: b.GBA: the output folder does not exist\n");
+  run = Run({"trim", "-o", ".", "a.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: a.nds: the output is the input (-i replaces it)\n");
+  EXPECT_EQ(Content(dir / "a.nds"), ds);
+
+  run = Run({"trim", "-i", "-q", "."});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "c.nds"}));
+  EXPECT_EQ(Content(dir / "a.nds"), Head(ds, 0x9000));
+  EXPECT_EQ(Content(dir / "b.GBA"), Head(gba, 5120));
+  EXPECT_EQ(Content(dir / "c.nds"), trimmed);
+}
+
+TEST_F(CliTrim, BadInputFailsThatImageAndTheOthersGoOn) {
+  ASSERT_TRUE(WriteFileBytes(dir / "short.nds", Pattern(0x100)));
+  ASSERT_TRUE(WriteFileBytes(dir / "save.nds", Bytes(0x8000, 0x00)));
+  Bytes cut = DsImage(0x9000, 0x9000);
+  PutU32(cut, 0x80, 0x20000);
+  SealDsHeader(cut);
+  ASSERT_TRUE(WriteFileBytes(dir / "cut.nds", cut));
+  const CliRun run = Run({"trim", "--json", "short.nds", "save.nds", "cut.nds", "a.nds"});
+  EXPECT_EQ(run.status, 1);
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  EXPECT_EQ(lines[0]["reason"], "not a DS image: its header is not valid");
+  EXPECT_EQ(lines[1]["reason"], "not a DS image: its header is not valid");
+  EXPECT_EQ(lines[2]["reason"], "the file is shorter than its header says (it may be incomplete)");
+  EXPECT_EQ(lines[3]["action"], "trimmed");
+  EXPECT_EQ(Content(dir / "cut.nds"), cut);
+  EXPECT_FALSE(PathExists(dir / "cut_Trim.nds"));
+}
+
+TEST_F(CliTrim, AnUnreadableFileOrFolderFailsWithItsReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_TRUE(WriteFileBytes(dir / "locked.nds", ds));
+  ASSERT_EQ(chmod((dir / "locked.nds").c_str(), 0), 0);
+  ScratchFolder sealed;
+  ASSERT_EQ(chmod(sealed.path().c_str(), 0), 0);
+  const CliRun run = Run({"trim", "--json", "locked.nds", sealed.path(), "a.nds"});
+  chmod(sealed.path().c_str(), 0755);
+  EXPECT_EQ(run.status, 1);
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0]["reason"], "the file could not be opened");
+  EXPECT_EQ(lines[1]["reason"], "the folder could not be read");
+  EXPECT_EQ(lines[2]["action"], "trimmed");
+}
+
+}  // namespace

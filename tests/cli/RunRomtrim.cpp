@@ -1,0 +1,90 @@
+#include "RunRomtrim.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+[[noreturn]] void Exec(const std::vector<std::string>& args, const std::string& folder) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(ROMTRIM_BIN));
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  if (chdir(folder.c_str()) == 0) execv(ROMTRIM_BIN, argv.data());
+  _exit(127);
+}
+
+int Wait(pid_t child) {
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+}  // namespace
+
+std::vector<nlohmann::json> CliRun::Lines() const {
+  std::vector<nlohmann::json> lines;
+  for (const std::string& line : OutLines()) {
+    nlohmann::json value = nlohmann::json::parse(line, nullptr, false);
+    EXPECT_FALSE(value.is_discarded()) << "not JSON: " << line;
+    lines.push_back(value);
+  }
+  return lines;
+}
+
+std::vector<std::string> CliRun::OutLines() const { return SplitLines(out); }
+
+CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder) {
+  char outName[] = "/tmp/romtrim-out.XXXXXX";
+  char errName[] = "/tmp/romtrim-err.XXXXXX";
+  const int out = mkstemp(outName);
+  const int err = mkstemp(errName);
+  CliRun run;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out, 1);
+    dup2(err, 2);
+    Exec(args, folder);
+  }
+  close(out);
+  close(err);
+  run.status = child > 0 ? Wait(child) : -1;
+  run.out = Slurp(outName);
+  run.err = Slurp(errName);
+  unlink(outName);
+  unlink(errName);
+  return run;
+}
+
+CliRun RunRomtrimOnTerminal(const std::vector<std::string>& args, const std::string& folder) {
+  CliRun run;
+  int terminal = -1;
+  const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
+  if (child == 0) Exec(args, folder);
+  if (child < 0) return run;
+  char buffer[4096];
+  for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
+  close(terminal);
+  run.status = Wait(child);
+  return run;
+}

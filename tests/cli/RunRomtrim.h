@@ -1,0 +1,20 @@
+#pragma once
+// Runs the built romtrim as a process, its output caught in files, and reads what it
+// printed back.
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+struct CliRun {
+  int status = -1;  // the exit status; -1 when it did not exit normally
+  std::string out;
+  std::string err;
+  // stdout as JSON Lines; a line that is not JSON fails the calling test.
+  std::vector<nlohmann::json> Lines() const;
+  std::vector<std::string> OutLines() const;
+};
+
+// args after the program name; the process starts in folder.
+CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder);
+// The same with stdin, stdout and stderr on a new terminal (stdout then holds all).
+CliRun RunRomtrimOnTerminal(const std::vector<std::string>& args, const std::string& folder);

@@ -1,0 +1,57 @@
+// Restore on a real full disk (a small tmpfs), natively: padding in place that runs
+// out of room cuts the file back to its own bytes; into a new file it leaves no
+// output and no working file.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "Backend.h"
+#include "common/Scratch.h"
+#include "core/Restore.h"
+#include "core/SafeOutput.h"
+
+namespace {
+
+const uint32_t MIB = 1u << 20;
+
+Bytes DsImage(size_t length, uint8_t capacityCode) {
+  Bytes image = Pattern(length, 13);
+  PutU32(image, 0x80, static_cast<uint32_t>(length));
+  image[0x14] = capacityCode;
+  SealDsHeader(image);
+  return image;
+}
+
+RestoreFault Pad(const std::string& input, const std::string& output) {
+  Restorer restorer(SystemFiles());
+  RestoreRequest request;
+  request.input = input;
+  request.output = output;
+  RestoreReport report;
+  return restorer.Restore(request, report);
+}
+
+TEST(RestoreFaults, AFullDiskLeavesEveryFileAsItWas) {
+  const char* full = std::getenv("ROMTRIM_FULL_UNIX");
+  if (!full || !*full) GTEST_SKIP() << "no small disk to fill (ROMTRIM_FULL_UNIX)";
+  const std::string folder(full);
+  const std::string input = folder + "/game.nds";
+  const Bytes image = DsImage(MIB / 2, 5);  // 4 MiB of chip on a 2 MiB disk
+  ASSERT_TRUE(WriteFileBytes(input, image));
+
+  EXPECT_EQ(Pad(input, input).file, TrimFault::DiskFull);
+  Bytes after;
+  ASSERT_TRUE(ReadFileBytes(input, after));
+  EXPECT_EQ(after, image);
+
+  ScratchFolder dir;
+  const std::string elsewhere = dir / "game.nds";
+  ASSERT_TRUE(WriteFileBytes(elsewhere, image));
+  const std::string output = folder + "/game_Restored.nds";
+  EXPECT_EQ(Pad(elsewhere, output).file, TrimFault::DiskFull);
+  EXPECT_FALSE(PathExists(output));
+  EXPECT_FALSE(PathExists(folder + "/" + WorkingFileName("game_Restored.nds")));
+  std::remove(input.c_str());
+}
+
+}  // namespace
