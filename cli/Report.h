@@ -17,6 +17,7 @@ class Report {
  private:
   void TextLine(const ImageResult& result);
   void CheckLines(const ImageResult& result);
+  void RefusedLine(const ImageResult& result);
   void JsonLine(const ImageResult& result);
   void TextSummary(const Tally& tally);
 

@@ -62,6 +62,11 @@ void Report::TextLine(const ImageResult& result) {
               HumanSize(after).c_str(), changed.c_str(), result.path.c_str());
 }
 
+void Report::RefusedLine(const ImageResult& result) {
+  std::printf("%-16s %10s                                %s: %s\n", ActionName(result.action),
+              HumanSize(result.size.value).c_str(), result.path.c_str(), result.reason.c_str());
+}
+
 void Report::CheckLines(const ImageResult& result) {
   const ImageInfo& info = result.check.info;
   if (!info.hasHeader)
@@ -85,7 +90,10 @@ void Report::Image(const ImageResult& result) {
   }
   if (m_options.json) return JsonLine(result);
   if (m_options.quiet) return;
-  if (result.action != Action::Failed && result.action != Action::Skipped) TextLine(result);
+  const bool refused = result.action == Action::Failed || result.action == Action::Skipped;
+  if (!refused) TextLine(result);
+  // The facts of a refused image are headed by its name too, not left under the last one.
+  if (refused && result.checked && result.size.known) RefusedLine(result);
   if (result.checked && result.size.known) CheckLines(result);
   if (!result.note.empty()) Detail("note: " + result.note);
   for (const std::string& warning : result.warnings) Detail("warning: " + warning);
