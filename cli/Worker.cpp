@@ -104,10 +104,8 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   request.checkTail = !m_options.noVerify && !m_options.force;
   request.writeWhenUnchanged = false;
   TrimReport report;
-  TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
+  const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault, report.length);
-  // Nothing would be written for it, so an existing output is no obstacle.
-  if (fault == TrimFault::OutputExists && report.kept == report.length) fault = TrimFault::None;
   if (fault != TrimFault::None) return Fail(result, DescribeTrimFault(fault));
   result.after.Set(report.kept);
   if (report.kept == report.length) {

@@ -13,7 +13,8 @@ class ImageInput {
   // InputOpen when the file cannot be opened, TooLarge at 4 GiB or more.
   TrimFault Open(FileSystem& files, const std::string& path);
   uint32_t Length() const { return m_length; }
-  // Reads exactly count bytes from offset; Changed when the file ends sooner.
+  // Reads exactly count bytes from offset; ReadError when the read fails or the file
+  // ends sooner.
   TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
   TrimFault Close();
 

@@ -40,9 +40,10 @@ TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan
     fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
     if (fault == TrimFault::None && !fill) fault = TrimFault::TailHoldsData;
   }
-  if (fault == TrimFault::None && !report.inPlace && !request.replaceExisting && outputExists)
-    fault = TrimFault::OutputExists;
+  // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
+  if (fault == TrimFault::None && !unchanged && !report.inPlace && !request.replaceExisting && outputExists)
+    fault = TrimFault::OutputExists;
   if (fault != TrimFault::None || plan || unchanged) return FirstFault(fault, input.Close());
   if (report.inPlace) {
     fault = input.Close();

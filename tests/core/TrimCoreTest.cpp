@@ -164,6 +164,12 @@ TEST_F(CoreTrim, TheReportTellsLengthKeptAndWhetherAnythingWasWritten) {
   EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
   EXPECT_FALSE(report.written);
   EXPECT_FALSE(PathExists(request.output));
+  // Nor is an existing output in the way of it: there is nothing to write over it.
+  Put(request.output, Bytes{1, 2, 3});
+  request.replaceExisting = false;
+  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_FALSE(report.written);
+  EXPECT_TRUE(Holds(request.output, Bytes{1, 2, 3}));
 }
 
 TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
