@@ -10,6 +10,7 @@
 #include "batch/BatchReport.h"
 #include "batch/JobTable.h"
 #include "skin/SkinKit.h"
+#include "trim/DialogTrim.h"
 #include "trim/GbaTrim.h"
 #include "trim/NdsTrim.h"
 #include "ui/MainDlgControls.h"
@@ -60,9 +61,9 @@ void SetUpSkinForThisThread() {
   SkinSetDialogSection("Dialog");
 }
 
-TrimResult TrimJob(const BatchJob& job) {
-  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output);
-  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output);
+TrimResult TrimJob(const BatchJob& job, Trimmer& trimmer) {
+  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output, trimmer);
+  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output, trimmer);
   return TrimResult{};  // a job of neither kind is passed over
 }
 
@@ -71,10 +72,11 @@ bool StopRequested() { return State().stopRequested.load(); }
 // Trims the jobs in order, the bar after each. False when the batch ends early: on a
 // DS open failure (its box shown) or a stop.
 bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, BatchReport& report) {
+  Trimmer trimmer(DialogFiles());  // one copy buffer for every job, released when the batch ends
   const uint32_t count = static_cast<uint32_t>(jobs.size());
   for (uint32_t i = 0; i < count; ++i) {
     if (StopRequested()) return false;
-    const TrimResult result = TrimJob(jobs[i]);
+    const TrimResult result = TrimJob(jobs[i], trimmer);
     if (jobs[i].kind == RomKind::Nds && result.IsOpenFailure()) {
       if (!StopRequested()) windows.Box("Error in open file !", "Error");
       return false;

@@ -2,17 +2,12 @@
 
 #include "files/win32/Win32Files.h"
 
-namespace {
-
-Trimmer& ThreadTrimmer() {
+FileSystem& DialogFiles() {
   static Win32Files files;
-  thread_local Trimmer trimmer(files);
-  return trimmer;
+  return files;
 }
 
-}  // namespace
-
-TrimResult TrimForDialog(ImageKind kind, const CString& inputPath, const CString& outputPath,
+TrimResult TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath,
                          ProtectedOutput protectedOutput) {
   TrimRequest request;
   request.kind = kind;
@@ -20,5 +15,5 @@ TrimResult TrimForDialog(ImageKind kind, const CString& inputPath, const CString
   request.output = outputPath.GetString();
   request.protectedOutput = protectedOutput;
   TrimReport report;
-  return TrimResult{ThreadTrimmer().Trim(request, report)};
+  return TrimResult{trimmer.Trim(request, report)};
 }

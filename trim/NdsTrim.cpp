@@ -2,7 +2,12 @@
 
 #include "trim/DialogTrim.h"
 
-TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath) {
+TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer) {
   // An existing output is replaced whatever its attributes: they are cleared first.
-  return TrimForDialog(ImageKind::Nds, inputPath, outputPath, ProtectedOutput::Clear);
+  return TrimForDialog(trimmer, ImageKind::Nds, inputPath, outputPath, ProtectedOutput::Clear);
+}
+
+TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath) {
+  Trimmer trimmer(DialogFiles());
+  return TrimNdsImage(inputPath, outputPath, trimmer);
 }

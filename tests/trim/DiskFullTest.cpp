@@ -29,7 +29,6 @@ class DiskFullTest : public ::testing::Test {
   std::string folder;
 };
 
-
 void DiskFullTest::FillTheDisk() const {
   const HANDLE file = CreateFileA(On("filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);

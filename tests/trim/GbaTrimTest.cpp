@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "TrimImages.h"
+#include "trim/DialogTrim.h"
 #include "trim/GbaTrim.h"
 
 namespace {
@@ -81,9 +82,10 @@ TEST_F(GbaTrimTest, NewFileKeepsTheBlocksBeforeTheTrailingFill) {
   }
 }
 
-// The trims of one thread (a batch's worker) share one buffer: nothing of one image's
+// A batch lends one trimmer, and so one buffer, to every trim: nothing of one image's
 // bytes reaches the next, whatever the order of sizes.
 TEST_F(GbaTrimTest, OneBufferServesEveryTrimInTurn) {
+  Trimmer trimmer(DialogFiles());
   std::vector<GbaCase> cases = Cases();
   const std::vector<GbaCase> reversed(cases.rbegin(), cases.rend());
   cases.insert(cases.end(), reversed.begin(), reversed.end());
@@ -91,7 +93,7 @@ TEST_F(GbaTrimTest, OneBufferServesEveryTrimInTurn) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
     const bool overWrite = c.image.size() % 2 == 1;
-    EXPECT_EQ(TrimGbaImage(input.c_str(), (overWrite ? input : output).c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimGbaImage(input.c_str(), (overWrite ? input : output).c_str(), trimmer).fault, TrimFault::None);
     EXPECT_TRUE(HoldsBytes(overWrite ? input : output, Head(c.image, c.kept)));
     DeleteFileA(output.c_str());
   }

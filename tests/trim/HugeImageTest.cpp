@@ -31,7 +31,8 @@ TEST(HugeImages, FourGiBOrMoreIsNotTrimmed) {
     const std::string path = dir / name;
     ASSERT_TRUE(MakeSparse(path, (1ull << 32) + 1));
     const bool nds = std::string(name).find(".nds") != std::string::npos;
-    const auto trim = nds ? TrimNdsImage : TrimGbaImage;
+    TrimResult (*trim)(const CString&, const CString&) = TrimGbaImage;
+    if (nds) trim = TrimNdsImage;
     EXPECT_EQ(trim(path.c_str(), (dir / "out").c_str()).fault, TrimFault::TooLarge);
     EXPECT_EQ(trim(path.c_str(), path.c_str()).fault, TrimFault::TooLarge);
     EXPECT_EQ(LengthOf(path), (1ull << 32) + 1);
