@@ -6,14 +6,15 @@
 
 namespace {
 
-// One per thread: when the thread ends (the run-time destroys its thread_local objects
-// on every thread, however it was started), the kit lets go of the thread's hook and
-// handle. Nothing else would: an open handle keeps the thread's id from coming back.
+// One per hooked thread: when the thread ends (the run-time destroys its thread_local
+// objects on every thread, however it was started), the kit lets go of the thread's
+// hook and handle. Nothing else would: an open handle keeps the thread's id from coming
+// back. The destructor reads nothing of its own object: under mingw-w64 the storage of
+// a thread_local is freed before its destructor runs, so a member would be garbage.
+// It runs on the ending thread itself, which names the thread.
 struct ThreadRelease {
-  DWORD hookedThread = 0;
-  ~ThreadRelease() {
-    if (hookedThread) SkinForgetThread(hookedThread);
-  }
+  ~ThreadRelease() { SkinForgetThread(GetCurrentThreadId()); }
+  void Arm() {}  // the first use on a thread makes the object, and so its destructor
 };
 
 thread_local ThreadRelease t_release;
@@ -27,7 +28,7 @@ BOOL SkinInitThread(HINSTANCE) {
   HHOOK hook = SetWindowsHookExA(WH_CBT, SkinCbtProc, nullptr, thread);
   if (!hook) return FALSE;
   SkinAddHookedThread(thread, hook, OpenThread(SYNCHRONIZE, FALSE, thread));
-  t_release.hookedThread = thread;
+  t_release.Arm();
   return TRUE;
 }
 
