@@ -6,7 +6,7 @@
 #include <cstring>
 #include <memory>
 
-#include "core/Crc16.h"
+#include "bench/DsHeaderSeal.h"
 
 namespace {
 
@@ -63,11 +63,7 @@ void SetDsHeader(uint8_t* chunk, const ImageSpec& image) {
   chunk[0x12] = image.unitCode;
   PutU32(chunk + 0x80, image.usedSize);
   PutU32(chunk + 0x210, image.unitCode == 2 ? image.dataLength : 0);
-  chunk[0x15C] = 0x56;  // logo CRC 0xCF56
-  chunk[0x15D] = 0xCF;
-  const uint16_t crc = Crc16Modbus(chunk, 0x15E);
-  chunk[0x15E] = static_cast<uint8_t>(crc);
-  chunk[0x15F] = static_cast<uint8_t>(crc >> 8);
+  SealDsHeader(chunk);
 }
 
 // The bytes of [offset, offset + count) of the image into out.

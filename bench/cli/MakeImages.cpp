@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Crc16.h"
+#include "bench/DsHeaderSeal.h"
 
 namespace {
 
@@ -53,11 +53,7 @@ void SetHeader(uint8_t* chunk, const Spec& s) {
   chunk[0x12] = s.unit;
   Put32(chunk + 0x80, s.used);
   Put32(chunk + 0x210, s.unit == 2 ? s.data : 0);
-  chunk[0x15C] = 0x56;
-  chunk[0x15D] = 0xCF;
-  const uint16_t crc = Crc16Modbus(chunk, 0x15E);
-  chunk[0x15E] = static_cast<uint8_t>(crc);
-  chunk[0x15F] = static_cast<uint8_t>(crc >> 8);
+  SealDsHeader(chunk);
 }
 
 bool Write(const std::string& folder, const Spec& s, std::vector<uint8_t>& chunk) {

@@ -10,10 +10,9 @@ using SystemBackEnd = PosixFiles;
 
 namespace {
 
-class FailingFile : public File {
+class FailingFile : public ForwardingFile {
  public:
-  FailingFile(std::unique_ptr<File> real, uint64_t failAt) : m_real(std::move(real)), m_failAt(failAt) {}
-  bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
+  FailingFile(std::unique_ptr<File> real, uint64_t failAt) : ForwardingFile(std::move(real)), m_failAt(failAt) {}
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
     if (offset <= m_failAt && m_failAt < offset + count) {
       m_failed = true;
@@ -21,17 +20,9 @@ class FailingFile : public File {
     }
     return m_real->ReadAt(offset, out, count);
   }
-  bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
-  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
-    return m_real->WriteAt(offset, data, count);
-  }
-  bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
-  bool Flush() override { return m_real->Flush(); }
-  bool Close() override { return m_real->Close(); }
   FileError LastError() const override { return m_failed ? FileError::Other : m_real->LastError(); }
 
  private:
-  std::unique_ptr<File> m_real;
   uint64_t m_failAt;
   bool m_failed = false;
 };

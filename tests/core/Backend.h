@@ -5,6 +5,26 @@
 FileSystem& SystemFiles();
 const char* SystemFilesName();
 
+// A real open file that the tests can change one call of; everything else goes
+// straight to the real call.
+class ForwardingFile : public File {
+ public:
+  explicit ForwardingFile(std::unique_ptr<File> real) : m_real(std::move(real)) {}
+  bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
+  bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_real->ReadAt(offset, out, count); }
+  bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
+  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+    return m_real->WriteAt(offset, data, count);
+  }
+  bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
+  bool Flush() override { return m_real->Flush(); }
+  bool Close() override { return m_real->Close(); }
+  FileError LastError() const override { return m_real->LastError(); }
+
+ protected:
+  std::unique_ptr<File> m_real;
+};
+
 // A real back end that the tests can change one call of; everything else goes
 // straight to the real call.
 class ForwardingFiles : public FileSystem {

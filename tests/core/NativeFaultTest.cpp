@@ -46,25 +46,13 @@ TrimFault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, 
 }
 
 // Every read slowed down, so that a kill lands in the middle of the copy.
-class SlowFile : public File {
+class SlowFile : public ForwardingFile {
  public:
-  explicit SlowFile(std::unique_ptr<File> real) : m_real(std::move(real)) {}
-  bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
+  explicit SlowFile(std::unique_ptr<File> real) : ForwardingFile(std::move(real)) {}
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return m_real->ReadAt(offset, out, count);
   }
-  bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
-  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
-    return m_real->WriteAt(offset, data, count);
-  }
-  bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
-  bool Flush() override { return m_real->Flush(); }
-  bool Close() override { return m_real->Close(); }
-  FileError LastError() const override { return m_real->LastError(); }
-
- private:
-  std::unique_ptr<File> m_real;
 };
 
 class SlowFiles : public ForwardingFiles {
