@@ -54,18 +54,6 @@ class DataStream {
   uint64_t m_state;
 };
 
-void PutU32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-// The DS header fields the rules read, set in the image's first chunk.
-void SetDsHeader(uint8_t* chunk, const ImageSpec& image) {
-  chunk[0x12] = image.unitCode;
-  PutU32(chunk + 0x80, image.usedSize);
-  PutU32(chunk + 0x210, image.unitCode == 2 ? image.dataLength : 0);
-  SealDsHeader(chunk);
-}
-
 // The bytes of [offset, offset + count) of the image into out.
 void MakeChunk(const ImageSpec& image, DataStream& data, uint32_t offset, uint8_t* out, uint32_t count) {
   const uint32_t dataEnd = image.dataLength;
@@ -73,7 +61,8 @@ void MakeChunk(const ImageSpec& image, DataStream& data, uint32_t offset, uint8_
   data.Fill(out, dataPart);
   std::memset(out + dataPart, image.fill, count - dataPart);
   if (dataPart > 0 && offset + dataPart == dataEnd) out[dataPart - 1] = 0x5A;  // the last data byte is no fill
-  if (offset == 0 && image.kind == ImageKind::Nds) SetDsHeader(out, image);
+  if (offset == 0 && image.kind == ImageKind::Nds)
+    WriteBenchDsHeader(out, image.unitCode, image.usedSize, image.dataLength);
   if (image.downloadPlay && image.usedSize >= offset && image.usedSize + 2 <= offset + count) {
     out[image.usedSize - offset] = 'a';
     out[image.usedSize - offset + 1] = 'c';

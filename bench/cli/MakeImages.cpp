@@ -14,7 +14,7 @@ namespace {
 
 const uint32_t MIB = 1u << 20;
 
-struct Spec {
+struct ImagePlan {
   const char* name;
   bool ds;
   uint32_t length;
@@ -30,33 +30,22 @@ uint32_t Percent(uint32_t length, uint32_t percent) {
   return static_cast<uint32_t>(static_cast<uint64_t>(length) * percent / 100) & ~3u;
 }
 
-Spec Nds(const char* name, uint32_t mib, uint32_t percent, bool signature) {
+ImagePlan Nds(const char* name, uint32_t mib, uint32_t percent, bool signature) {
   const uint32_t used = Percent(mib * MIB, percent) + 0x2A4;
   const uint32_t data = used + (signature ? 0x88 : 0);
   return {name, true, mib * MIB, data, used, 0, signature, 0xFF, data};
 }
 
-Spec Dsi(const char* name, uint32_t mib, uint32_t dsPercent, uint32_t totalPercent) {
+ImagePlan Dsi(const char* name, uint32_t mib, uint32_t dsPercent, uint32_t totalPercent) {
   const uint32_t total = Percent(mib * MIB, totalPercent);
   return {name, true, mib * MIB, total, Percent(mib * MIB, dsPercent), 2, false, 0xFF, total};
 }
 
-Spec Gba(const char* name, uint32_t mib, uint32_t data, uint8_t fill) {
+ImagePlan Gba(const char* name, uint32_t mib, uint32_t data, uint8_t fill) {
   return {name, false, mib * MIB, data, 0, 0, false, fill, (data + 1023) / 1024 * 1024};
 }
 
-void Put32(uint8_t* at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
-}
-
-void SetHeader(uint8_t* chunk, const Spec& s) {
-  chunk[0x12] = s.unit;
-  Put32(chunk + 0x80, s.used);
-  Put32(chunk + 0x210, s.unit == 2 ? s.data : 0);
-  SealDsHeader(chunk);
-}
-
-bool Write(const std::string& folder, const Spec& s, std::vector<uint8_t>& chunk) {
+bool Write(const std::string& folder, const ImagePlan& s, std::vector<uint8_t>& chunk) {
   std::FILE* file = std::fopen((folder + "/" + s.name).c_str(), "wb");
   if (!file) return false;
   uint64_t state = s.length * 0x9E3779B97F4A7C15ull + 1;
@@ -73,7 +62,7 @@ bool Write(const std::string& folder, const Spec& s, std::vector<uint8_t>& chunk
       state ^= state << 17;
       chunk[i] = static_cast<uint8_t>(1 + state % 254);  // never fill
     }
-    if (at == 0 && s.ds) SetHeader(chunk.data(), s);
+    if (at == 0 && s.ds) WriteBenchDsHeader(chunk.data(), s.unit, s.used, s.data);
     if (s.signature && s.used >= at && s.used + 2 <= at + count) std::memcpy(&chunk[s.used - at], "ac", 2);
     ok = std::fwrite(chunk.data(), 1, count, file) == count;
   }
@@ -87,7 +76,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: romtrim_bench_images FOLDER\n");
     return 2;
   }
-  const std::vector<Spec> specs = {
+  const std::vector<ImagePlan> plans = {
       Nds("01_ds_032_95_dlp.nds", 32, 95, true),   Nds("02_ds_064_40.nds", 64, 40, false),
       Nds("03_ds_064_70_dlp.nds", 64, 70, true),   Nds("04_ds_128_55.nds", 128, 55, false),
       Dsi("05_dsi_128_50_75.nds", 128, 50, 75),    Nds("06_ds_128_85.nds", 128, 85, false),
@@ -97,7 +86,7 @@ int main(int argc, char** argv) {
       Gba("13_gba_32_ff.gba", 32, 23488101, 0xFF), Gba("14_gba_32_00.gba", 32, 28521267, 0x00),
   };
   std::vector<uint8_t> chunk(4 * MIB);
-  for (const Spec& s : specs) {
+  for (const ImagePlan& s : plans) {
     if (!Write(argv[1], s, chunk)) {
       std::fprintf(stderr, "romtrim_bench_images: %s/%s: could not be written\n", argv[1], s.name);
       return 1;

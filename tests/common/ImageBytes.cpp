@@ -1,5 +1,7 @@
 #include "common/ImageBytes.h"
 
+#include <algorithm>
+
 Bytes Pattern(size_t length, uint32_t seed) {
   Bytes bytes(length);
   uint32_t state = seed * 2654435761u + 12345u;
@@ -31,4 +33,14 @@ void SealDsHeader(Bytes& image) {
   const uint16_t crc = TestCrc16(image.data(), 0x15E);
   image[0x15E] = static_cast<uint8_t>(crc);
   image[0x15F] = static_cast<uint8_t>(crc >> 8);
+}
+
+Bytes FilledDsImage(size_t length, uint32_t used, uint8_t unit, uint8_t capacityCode, uint32_t seed) {
+  Bytes image = Pattern(length, seed);
+  if (used < length) std::fill(image.begin() + used, image.end(), 0xFF);
+  PutU32(image, 0x80, used);
+  image[0x12] = unit;
+  image[0x14] = capacityCode;
+  SealDsHeader(image);
+  return image;
 }

@@ -18,3 +18,7 @@ uint16_t TestCrc16(const uint8_t* bytes, size_t length);
 // header CRC over 0x000..0x15D. Call it after the last change to those bytes; an
 // image shorter than 0x160 bytes is left as it is.
 void SealDsHeader(Bytes& image);
+
+// A DS image of length bytes with a valid header: pattern data up to used, 0xFF fill
+// after it, the used size at 0x80, the unit code at 0x12, the capacity code at 0x14.
+Bytes FilledDsImage(size_t length, uint32_t used, uint8_t unit = 0x00, uint8_t capacityCode = 0x00, uint32_t seed = 7);

@@ -19,14 +19,7 @@ namespace {
 
 const uint32_t MIB = 1u << 20;
 
-Bytes DsImage(size_t length, uint32_t used) {
-  Bytes image = Pattern(length, 11);
-  std::fill(image.begin() + used, image.end(), 0xFF);
-  PutU32(image, 0x80, used);
-  image[0x12] = 0;
-  SealDsHeader(image);
-  return image;
-}
+Bytes DsImage(size_t length, uint32_t used) { return FilledDsImage(length, used, 0x00, 0x00, 11); }
 
 bool Holds(const std::string& path, const Bytes& expected) {
   Bytes actual;

@@ -14,12 +14,9 @@ namespace {
 
 const uint32_t MIB = 1u << 20;
 
+// A trimmed DS image: all of it used.
 Bytes DsImage(size_t length, uint8_t capacityCode) {
-  Bytes image = Pattern(length, 13);
-  PutU32(image, 0x80, static_cast<uint32_t>(length));
-  image[0x14] = capacityCode;
-  SealDsHeader(image);
-  return image;
+  return FilledDsImage(length, static_cast<uint32_t>(length), 0x00, capacityCode, 13);
 }
 
 RestoreFault Pad(const std::string& input, const std::string& output) {

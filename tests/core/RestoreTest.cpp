@@ -12,12 +12,9 @@ namespace {
 const uint32_t KIB = 1024;
 const uint32_t MIB = 1u << 20;
 
+// A trimmed DS image: all of it used.
 Bytes DsImage(size_t length, uint8_t capacityCode) {
-  Bytes image = Pattern(length, 3);
-  PutU32(image, 0x80, static_cast<uint32_t>(length));
-  image[0x14] = capacityCode;
-  SealDsHeader(image);
-  return image;
+  return FilledDsImage(length, static_cast<uint32_t>(length), 0x00, capacityCode, 3);
 }
 
 Bytes Padded(Bytes image, size_t length, uint8_t fill) {

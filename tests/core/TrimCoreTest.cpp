@@ -15,14 +15,7 @@ namespace {
 
 const uint32_t MIB = 1u << 20;
 
-Bytes DsImage(size_t length, uint32_t used, uint8_t unit = 0x00, uint32_t seed = 7) {
-  Bytes image = Pattern(length, seed);
-  if (used < length) std::fill(image.begin() + used, image.end(), 0xFF);
-  PutU32(image, 0x80, used);
-  image[0x12] = unit;
-  SealDsHeader(image);
-  return image;
-}
+Bytes DsImage(size_t length, uint32_t used, uint8_t unit = 0x00) { return FilledDsImage(length, used, unit); }
 
 Bytes DsiImage(size_t length, uint32_t used, uint32_t total) {
   Bytes image = DsImage(length, used, 0x02);
