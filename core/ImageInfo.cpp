@@ -8,7 +8,6 @@ namespace {
 
 const uint32_t kNdsTitle = 0x000;
 const uint32_t kNdsGameCode = 0x00C;
-const uint32_t kNdsCapacity = 0x014;
 const uint32_t kNdsArm9Offset = 0x020;
 const uint32_t kNdsSecureCrc = 0x06C;
 const uint32_t kSecureStart = 0x4000;
@@ -20,10 +19,6 @@ const uint32_t kGbaFixed = 0x0B2;
 const uint8_t kGbaFixedValue = 0x96;
 const uint32_t kGbaComplement = 0x0BD;
 const uint32_t kGbaHeaderBytes = 0x0C0;
-
-uint16_t Field16(const uint8_t* bytes, uint32_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
 
 // Up to the first 0x00, any byte outside printable ASCII shown as '?', trailing spaces
 // dropped: a header field fit for a terminal and for JSON.
@@ -43,7 +38,8 @@ CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, TrimFault& faul
   uint8_t area[kSecureEnd - kSecureStart];
   fault = input.ReadAt(arm9, area, kSecureEnd - arm9);
   if (fault != TrimFault::None) return CrcCheck::Absent;
-  return Crc16Modbus(area, kSecureEnd - arm9) == Field16(header, kNdsSecureCrc) ? CrcCheck::Ok : CrcCheck::Differs;
+  return Crc16Modbus(area, kSecureEnd - arm9) == ReadHeaderField16(header, kNdsSecureCrc) ? CrcCheck::Ok
+                                                                                          : CrcCheck::Differs;
 }
 
 // The same decision the trim makes: the header's plan, then the two bytes after it.
@@ -65,9 +61,9 @@ TrimFault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
   ds.title = Text(header + kNdsTitle, 12);
   ds.gameCode = Text(header + kNdsGameCode, 4);
   ds.unitCode = header[NDS_UNIT_CODE_OFFSET];
-  ds.headerCrcOk = Field16(header, NDS_HEADER_CRC_OFFSET) == Crc16Modbus(header, NDS_HEADER_CRC_OFFSET);
-  ds.logoCrcOk = Field16(header, NDS_LOGO_CRC_OFFSET) == NDS_LOGO_CRC;
-  ds.capacityCode = header[kNdsCapacity];
+  ds.headerCrcOk = ReadHeaderField16(header, NDS_HEADER_CRC_OFFSET) == Crc16Modbus(header, NDS_HEADER_CRC_OFFSET);
+  ds.logoCrcOk = ReadHeaderField16(header, NDS_LOGO_CRC_OFFSET) == NDS_LOGO_CRC;
+  ds.capacityCode = header[NDS_CAPACITY_OFFSET];
   if (!DsChipCapacity(ds.capacityCode, ds.chipCapacity)) ds.chipCapacity = 0;
   ds.usedSize = ReadHeaderField(header, NDS_USED_SIZE_OFFSET);
   ds.hasDsiTotal = IsDsiUnit(ds.unitCode) && headerLength == NDS_HEADER_BYTES;

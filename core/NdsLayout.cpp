@@ -13,10 +13,6 @@ bool IsDsiImage(const uint8_t* header) {
   return unit == kUnitDsiEnhanced || unit == kUnitDsiOnly;
 }
 
-uint16_t ReadHeaderField16(const uint8_t* bytes, uint32_t offset) {
-  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
-
 // What the image keeps: the DS used size or, on a DSi image, the total at 0x210
 // when it counts more (the DSi binaries lie past the DS part).
 uint32_t UsedSize(const uint8_t* header, uint32_t headerLength) {
@@ -27,6 +23,10 @@ uint32_t UsedSize(const uint8_t* header, uint32_t headerLength) {
 }
 
 }  // namespace
+
+uint16_t ReadHeaderField16(const uint8_t* bytes, uint32_t offset) {
+  return static_cast<uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
 
 uint32_t ReadHeaderField(const uint8_t* bytes, uint32_t offset) {
   const uint8_t* p = bytes + offset;

@@ -7,6 +7,7 @@
 
 constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;    // total used ROM size, 32-bit LE
 constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;    // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
+constexpr uint32_t NDS_CAPACITY_OFFSET = 0x14;     // chip capacity: 128 KiB << this byte
 constexpr uint32_t NDS_TOTAL_SIZE_OFFSET = 0x210;  // used size including the DSi area
 constexpr uint32_t NDS_LOGO_CRC_OFFSET = 0x15C;    // 16-bit LE, 0xCF56 on every bootable image
 constexpr uint32_t NDS_HEADER_CRC_OFFSET = 0x15E;  // 16-bit LE CRC-16 of bytes 0x000..0x15D
@@ -17,8 +18,9 @@ constexpr uint32_t NDS_SIGNATURE_SIZE = 0x88;  // Download Play signature after 
 // Homebrew tools round the used size up to this and do not pad the file to it.
 constexpr uint32_t NDS_USED_SIZE_ROUNDING = 0x200;
 
-// A little-endian 32-bit field of an image header.
+// Little-endian 32-bit and 16-bit fields of an image header.
 uint32_t ReadHeaderField(const uint8_t* bytes, uint32_t offset);
+uint16_t ReadHeaderField16(const uint8_t* bytes, uint32_t offset);
 
 // A header a DS would boot: its header CRC matches, or its logo CRC field reads
 // 0xCF56 (a patched image whose header CRC was not updated). header holds at least

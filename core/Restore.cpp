@@ -9,8 +9,6 @@
 
 namespace {
 
-const uint32_t kNdsCapacity = 0x014;
-
 uint64_t NextPowerOfTwo(uint64_t value) {
   uint64_t power = 1;
   while (power < value) power <<= 1;
@@ -24,7 +22,7 @@ RestoreFault DsSize(ImageInput& input, uint64_t& size) {
   const TrimFault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
   if (fault != TrimFault::None) return {fault, PadProblem::None};
   if (!IsDsHeader(header)) return {TrimFault::NotDsImage, PadProblem::None};
-  if (!DsChipCapacity(header[kNdsCapacity], size) || size > RESTORE_LIMIT)
+  if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT)
     return {TrimFault::None, PadProblem::CapacityOverLimit};
   if (size < input.Length()) return {TrimFault::None, PadProblem::CapacityBelowImage};
   return {};
