@@ -23,7 +23,9 @@ struct BatchJob {
   CString input;
   CString output;
   RomKind kind;
-  bool inPlace;  // the OverWrite mode when the batch started
+  // An OverWrite job: SetOutputMode(OverWrite) names each job's output as its input,
+  // spelled the same; New File never does. Only such a job cuts its input.
+  bool inPlace;
 };
 
 // What one batch shares between the UI thread and its worker. It lives for the whole
@@ -46,7 +48,7 @@ void CopyJobTable(std::vector<BatchJob>& jobs) {
   jobs.reserve(JobTable.count);
   for (uint32_t i = 0; i < JobTable.count; ++i)
     jobs.push_back(BatchJob{JobTable.inputPaths[i], JobTable.outputPaths[i], JobTable.kinds[i],
-                            g_CurrentOutputMode == OutputMode::OverWrite});
+                            IsOverWriteJob(JobTable.inputPaths[i], JobTable.outputPaths[i])});
 }
 
 // The worker's view of the dialog, taken once when it starts.
