@@ -1,6 +1,7 @@
 #include "cli/Romtrim.h"
 
 #include "cli/Inputs.h"
+#include "cli/OutputClaims.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/Runner.h"
@@ -11,7 +12,8 @@ int RunRomtrim(int argc, const char* const* argv) {
   CliOptions options;
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
-  const std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
+  std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
+  ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
   Tally tally;
   Progress progress(!options.quiet, entries.size());

@@ -1,10 +1,6 @@
 #include "cli/Worker.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "cli/OutputPath.h"
-#include "cli/PathText.h"
 
 namespace {
 
@@ -71,26 +67,11 @@ ImageResult Worker::Run(const InputEntry& entry) {
   return Fail(result, DescribeTrimFault(TrimFault::OutOfMemory));
 }
 
-bool Worker::OutputFor(const std::string& path, const char* suffix, ImageResult& result, std::string& output) {
-  if (m_options.inPlace) {
-    output = path;
-    return true;
-  }
-  if (m_options.outputDir.empty()) {
-    output = SuffixedName(path, suffix);
-    return true;
-  }
-  std::error_code error;
-  if (!std::filesystem::is_directory(PathOf(m_options.outputDir), error)) {
-    Fail(result, "the output folder does not exist");
-    return false;
-  }
-  output = InFolder(m_files, m_options.outputDir, path);
-  if (m_files.SameFile(output, path)) {
-    Fail(result, "the output is the input (-i replaces it)");
-    return false;
-  }
-  return true;
+bool Worker::OutputFor(const std::string& path, ImageResult& result, std::string& output) {
+  std::string reason;
+  if (OutputOf(m_files, m_options, path, output, reason)) return true;
+  Fail(result, reason);
+  return false;
 }
 
 ImageResult Worker::Trim(const InputEntry& entry) {
@@ -98,7 +79,8 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   TrimRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
-  if (!OutputFor(entry.path, "_Trim", result, request.output)) return result;
+  if (!OutputFor(entry.path, result, request.output)) return result;
+  request.inPlace = m_options.inPlace;
   request.protectedOutput = ProtectedOutput::Refuse;
   request.replaceExisting = m_options.force;
   request.checkTail = !m_options.noVerify && !m_options.force;
@@ -114,6 +96,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldTrim : Action::Trimmed;
   result.output = request.output;
+  if (report.folderNotFlushed) result.note = FOLDER_NOT_FLUSHED_NOTE;
   return result;
 }
 
@@ -126,10 +109,9 @@ ImageResult Worker::Check(const InputEntry& entry) {
   TrimRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
-  request.output = entry.path;
   request.checkTail = !m_options.noVerify;
   TrimReport report;
-  fault = m_trimmer.Trim(request, report, true);
+  fault = m_trimmer.Measure(request, report);
   if (fault == TrimFault::None || fault == TrimFault::TailHoldsData) {
     result.after.Set(report.kept);
     if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
@@ -147,7 +129,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   RestoreRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
-  if (!OutputFor(entry.path, "_Restored", result, request.output)) return result;
+  if (!OutputFor(entry.path, result, request.output)) return result;
+  request.inPlace = m_options.inPlace;
   request.fill = m_options.fill;
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
@@ -163,5 +146,6 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;
   result.output = request.output;
+  if (report.folderNotFlushed) result.note += std::string(result.note.empty() ? "" : "; ") + FOLDER_NOT_FLUSHED_NOTE;
   return result;
 }

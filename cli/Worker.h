@@ -24,7 +24,7 @@ class Worker {
   ImageResult Check(const InputEntry& entry);
   ImageResult Restore(const InputEntry& entry);
   // Where the output of path goes; false with result failed when it cannot go there.
-  bool OutputFor(const std::string& path, const char* suffix, ImageResult& result, std::string& output);
+  bool OutputFor(const std::string& path, ImageResult& result, std::string& output);
 
   FileSystem& m_files;
   const CliOptions& m_options;

@@ -38,6 +38,10 @@ class File {
   virtual bool Flush() = 0;
   // Closing a file that is closed already succeeds.
   virtual bool Close() = 0;
+  // The file's permission bits (POSIX: mode & 0777); 0 where the system has none
+  // (Windows), and SetPermissions is then a no-op.
+  virtual bool GetPermissions(uint32_t& bits) = 0;
+  virtual bool SetPermissions(uint32_t bits) = 0;
   virtual FileError LastError() const = 0;
 };
 
@@ -66,7 +70,9 @@ class FileSystem {
   virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) = 0;
 
   // Moves from over to in one step and makes the move durable; from is gone after.
-  // from may be a working file that is still open.
+  // from may be a working file that is still open. False when nothing was moved; true
+  // with error set when the move was made but could not be made durable (the folder
+  // could not be flushed): the output is in place all the same.
   virtual bool Replace(const std::string& from, const std::string& to, FileError& error) = 0;
   // Removes a file; false when it could not be removed (a missing file is no error).
   virtual bool Remove(const std::string& path) = 0;

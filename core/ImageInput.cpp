@@ -22,6 +22,12 @@ TrimFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
   return TrimFault::None;
 }
 
+TrimFault ImageInput::Permissions(uint32_t& bits) {
+  bits = 0;
+  if (!m_file || !m_file->GetPermissions(bits)) return TrimFault::ReadError;
+  return TrimFault::None;
+}
+
 TrimFault ImageInput::Close() {
   if (!m_file) return TrimFault::None;
   const bool closed = m_file->Close();

@@ -16,6 +16,8 @@ class ImageInput {
   // Reads exactly count bytes from offset; ReadError when the read fails or the file
   // ends sooner.
   TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
+  // The input's permission bits (0 where the system keeps none).
+  TrimFault Permissions(uint32_t& bits);
   TrimFault Close();
 
  private:

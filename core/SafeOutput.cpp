@@ -59,6 +59,10 @@ TrimFault SafeOutput::Write(const void* data, uint32_t count) {
   return m_file->Write(data, count) ? TrimFault::None : WriteFault(m_file->LastError());
 }
 
+TrimFault SafeOutput::SetPermissions(uint32_t bits) {
+  return m_file->SetPermissions(bits) ? TrimFault::None : WriteFault(m_file->LastError());
+}
+
 TrimFault SafeOutput::Finish() {
   if (!m_file->Flush()) return WriteFault(m_file->LastError());
   return TrimFault::None;
@@ -70,6 +74,7 @@ TrimFault SafeOutput::Finish() {
 TrimFault SafeOutput::MoveIntoPlace() {
   FileError error = FileError::None;
   if (!m_files.Replace(m_working, m_output, error)) return TrimFault::OutputOpen;
+  m_folderFlushed = error == FileError::None;
   m_working.clear();
   m_file->Close();  // flushed already: the bytes are in place whatever the close says
   return TrimFault::None;

@@ -36,11 +36,16 @@ class SafeOutput {
   // Copies the first length bytes of input, chunk bytes at a time through buffer.
   TrimFault CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk);
   TrimFault Write(const void* data, uint32_t count);
+  // Gives the working file these permission bits (an output gets its input's).
+  TrimFault SetPermissions(uint32_t bits);
   // Puts the working file's bytes on the disk; it stays open (and ours).
   TrimFault Finish();
   // Replaces the output with the finished working file, then closes it; OutputOpen
   // when it cannot.
   TrimFault MoveIntoPlace();
+  // After MoveIntoPlace: false when the move was made but the folder could not be
+  // flushed (the output is in place; its name may not survive a crash).
+  bool FolderFlushed() const { return m_folderFlushed; }
   const std::string& WorkingPath() const { return m_working; }
 
  private:
@@ -48,6 +53,7 @@ class SafeOutput {
   std::unique_ptr<File> m_file;
   std::string m_output;
   std::string m_working;  // empty once moved into place
+  bool m_folderFlushed = true;
 };
 
 // Cuts the file at path to keptLength, after checking it still holds

@@ -1,5 +1,7 @@
 #include "core/TrimFault.h"
 
+const char* const FOLDER_NOT_FLUSHED_NOTE = "written; the folder could not be flushed";
+
 const char* DescribeTrimFault(TrimFault fault) {
   switch (fault) {
     case TrimFault::None:
@@ -29,7 +31,9 @@ const char* DescribeTrimFault(TrimFault fault) {
     case TrimFault::OutputExists:
       return "output exists";
     case TrimFault::TailHoldsData:
-      return "the tail holds data";
+      return "the tail holds data: the bytes after its used size are not padding";
+    case TrimFault::OutputIsInput:
+      return "the output is the input";
   }
   return "unknown fault";
 }

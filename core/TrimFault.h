@@ -17,7 +17,12 @@ enum class TrimFault : uint8_t {
   Changed,          // the input changed while it was being trimmed
   OutputExists,     // an output is there already and may not be replaced
   TailHoldsData,    // the bytes a DS trim would cut are not all fill
+  OutputIsInput,    // the output names the input (or a link to it), and in place was not asked for
 };
+
+// What an image that was written is told with when its folder could not be flushed
+// after the move: the output is in place, only its name may not survive a crash.
+extern const char* const FOLDER_NOT_FLUSHED_NOTE;
 
 // A short English reason, e.g. "the file could not be opened".
 const char* DescribeTrimFault(TrimFault fault);

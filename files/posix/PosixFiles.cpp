@@ -68,6 +68,14 @@ class PosixFile : public File {
     return close(fd) == 0 || Fail(errno);
   }
 
+  bool GetPermissions(uint32_t& bits) override {
+    struct stat info;
+    if (fstat(m_fd, &info) != 0) return Fail(errno);
+    bits = static_cast<uint32_t>(info.st_mode & 0777);
+    return true;
+  }
+  bool SetPermissions(uint32_t bits) override { return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno); }
+
   FileError LastError() const override { return m_error; }
 
  private:
@@ -168,9 +176,11 @@ bool PosixFiles::Replace(const std::string& from, const std::string& to, FileErr
     return false;
   }
   // The new name lives in the folder: without this a crash may bring the old one back.
+  // The move stands either way; a failed flush is told through error alone.
+  error = FileError::None;
   if (!SyncFolder(FolderOf(to))) {
     error = FileErrorOfErrno(errno);
-    return false;
+    if (error == FileError::None) error = FileError::Other;
   }
   return true;
 }

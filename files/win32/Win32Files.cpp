@@ -23,6 +23,12 @@ class Win32File : public File {
   bool SetLength(uint64_t length) override { return m_file.SetLength(length); }
   bool Flush() override { return m_file.Flush(); }
   bool Close() override { return m_file.Close(); }
+  // Windows keeps no permission bits of this kind: a new output takes its folder's.
+  bool GetPermissions(uint32_t& bits) override {
+    bits = 0;
+    return true;
+  }
+  bool SetPermissions(uint32_t) override { return true; }
   FileError LastError() const override { return FileErrorOf(m_file.LastError()); }
 
  private:
@@ -120,7 +126,10 @@ std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, F
 }
 
 bool Win32Files::Replace(const std::string& from, const std::string& to, FileError& error) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = FileError::None;
+    return true;
+  }
   error = FileErrorOf(GetLastError());
   return false;
 }

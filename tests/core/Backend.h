@@ -19,6 +19,8 @@ class ForwardingFile : public File {
   bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
   bool Flush() override { return m_real->Flush(); }
   bool Close() override { return m_real->Close(); }
+  bool GetPermissions(uint32_t& bits) override { return m_real->GetPermissions(bits); }
+  bool SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
   FileError LastError() const override { return m_real->LastError(); }
 
  protected:

@@ -2,6 +2,7 @@
 // trim killed in the middle of its copy, files that are gone or are folders.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ TrimFault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, 
   request.kind = kind;
   request.input = input;
   request.output = output;
+  request.inPlace = output == input;
   TrimReport report;
   return trimmer.Trim(request, report);
 }
@@ -58,9 +60,11 @@ class SlowFiles : public ForwardingFiles {
   }
 };
 
+// By a stat: reading the file whole every few milliseconds would slow the poll down
+// until a trim ends before it is seen.
 uint64_t SizeOf(const std::string& path) {
-  Bytes bytes;
-  return ReadFileBytes(path, bytes) ? bytes.size() : 0;
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {

@@ -24,6 +24,7 @@ RestoreFault Pad(const std::string& input, const std::string& output) {
   RestoreRequest request;
   request.input = input;
   request.output = output;
+  request.inPlace = output == input;
   RestoreReport report;
   return restorer.Restore(request, report);
 }
