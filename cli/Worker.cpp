@@ -5,6 +5,7 @@
 
 #include "cli/OutputPath.h"
 #include "cli/PathText.h"
+#include "core/SafeOutput.h"
 
 namespace {
 
@@ -23,9 +24,16 @@ ImageResult& Fail(ImageResult& result, const std::string& reason) {
   return result;
 }
 
-// The size of an input that was opened; a file that could not be has none.
+// The size of an input that was opened; a file that could not be has none, and one
+// of 4 GiB or more is told by the system.
 void SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
-  if (fault != TrimFault::InputOpen && fault != TrimFault::TooLarge) result.size.Set(length);
+  std::error_code error;
+  if (fault == TrimFault::TooLarge) {
+    const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
+    if (!error) result.size.Set(size);
+  } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
+    result.size.Set(length);
+  }
 }
 
 void AddCheckWarnings(ImageResult& result) {
@@ -106,7 +114,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   TrimReport report;
   const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault, report.length);
-  if (fault != TrimFault::None) return Fail(result, DescribeTrimFault(fault));
+  if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after.Set(report.kept);
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
@@ -156,6 +164,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   SetSize(result, fault.file, report.length);
   if (report.padded != 0) result.after.Set(report.padded);
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
+  if (fault.Failed() && fault.file == TrimFault::InTheWay)
+    return Fail(result, DescribeOutputFault(m_files, fault.file, request.output));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;

@@ -150,7 +150,7 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
   TrimFault fault = m_files.Exists(request.output) ? CheckOutput(request.output) : TrimFault::None;
   if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
   SafeOutput output(m_files);
-  if (fault == TrimFault::None) fault = output.Create(request.output);
+  if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
   if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), m_buffer, CHUNK);
   if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
   for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {

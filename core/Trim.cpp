@@ -80,7 +80,7 @@ TrimFault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint
 TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists) {
   TrimFault fault = outputExists ? CheckOutput(request, request.output) : TrimFault::None;
   SafeOutput output(m_files);
-  if (fault == TrimFault::None) fault = output.Create(request.output);
+  if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
   if (fault == TrimFault::None) fault = output.CopyFrom(input, kept, m_buffer, COPY_CHUNK);
   if (fault == TrimFault::None) fault = output.Finish();
   fault = FirstFault(fault, input.Close());

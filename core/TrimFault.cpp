@@ -15,7 +15,7 @@ const char* DescribeTrimFault(TrimFault fault) {
     case TrimFault::UsedSizePastEnd:
       return "the file is shorter than its header says (it may be incomplete)";
     case TrimFault::TooLarge:
-      return "larger than 4 GB";
+      return "larger than 4 GiB";
     case TrimFault::OutOfMemory:
       return "not enough memory";
     case TrimFault::ReadError:
@@ -30,6 +30,10 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "output exists";
     case TrimFault::TailHoldsData:
       return "the tail holds data";
+    case TrimFault::NotRegularFile:
+      return "not a regular file";
+    case TrimFault::InTheWay:
+      return "a file that is not ours is in the way";
   }
   return "unknown fault";
 }

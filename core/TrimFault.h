@@ -17,7 +17,10 @@ enum class TrimFault : uint8_t {
   Changed,          // the input changed while it was being trimmed
   OutputExists,     // an output is there already and may not be replaced
   TailHoldsData,    // the bytes a DS trim would cut are not all fill
+  NotRegularFile,   // the input, or what is at the output's name, is a folder, FIFO or device
+  InTheWay,         // a file we did not make is at the working file's name (left as it is)
 };
 
-// A short English reason, e.g. "the file could not be opened".
+// A short English reason, e.g. "the file could not be opened". InTheWay is told with
+// the working file's path after it (DescribeOutputFault).
 const char* DescribeTrimFault(TrimFault fault);

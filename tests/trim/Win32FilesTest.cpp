@@ -67,7 +67,7 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
 // Where a trim of output keeps its unfinished copy.
 std::string TemporaryPath(const std::string& output) {
   Win32Files files;
-  return files.Join(files.FolderOf(output), WorkingFileName(files.NameOf(output)));
+  return WorkingPath(files, output);
 }
 
 TEST(WorkingFileName, IsOneFixedLengthNamePerOutputInItsFolder) {
