@@ -54,6 +54,17 @@ void AddCheckWarnings(ImageResult& result) {
     result.warnings.push_back("the tail holds data: trim cuts it only with --force");
 }
 
+// What trim, with the same options, would do with a checked image beside it.
+std::string WhatTrimWouldDo(FileSystem& files, const ImageResult& result) {
+  if (result.action == Action::Failed) return "would fail: " + result.reason;
+  if (result.action == Action::AlreadyTrimmed) return "nothing to cut";
+  if (result.check.tailAllFill.known && !result.check.tailAllFill.value) return "would fail: the tail holds data";
+  const std::string output = SuffixedName(result.path, "_Trim");
+  if (files.IsSpecial(output)) return "would fail: " + std::string(DescribeTrimFault(TrimFault::NotRegularFile));
+  if (files.Exists(output)) return "would fail: " + std::string(DescribeTrimFault(TrimFault::OutputExists));
+  return "would trim";
+}
+
 }  // namespace
 
 ImageResult Worker::Run(const InputEntry& entry) {
@@ -147,6 +158,7 @@ ImageResult Worker::Check(const InputEntry& entry) {
     Fail(result, DescribeTrimFault(fault));
   }
   AddCheckWarnings(result);
+  result.check.trim = WhatTrimWouldDo(m_files, result);
   return result;
 }
 
