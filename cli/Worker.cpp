@@ -95,16 +95,13 @@ bool Worker::OutputFor(const std::string& path, const char* suffix, ImageResult&
     output = path;
     return true;
   }
-  if (m_options.outputDir.empty()) {
-    output = SuffixedName(path, suffix);
-    return true;
-  }
   std::error_code error;
-  if (!std::filesystem::is_directory(PathOf(m_options.outputDir), error)) {
+  if (!m_options.outputDir.empty() && !std::filesystem::is_directory(PathOf(m_options.outputDir), error)) {
     Fail(result, "the output folder does not exist");
     return false;
   }
-  output = InFolder(m_files, m_options.outputDir, path);
+  output = m_options.outputDir.empty() ? SuffixedName(path, suffix) : InFolder(m_files, m_options.outputDir, path);
+  // A link at the output's name may lead to the input: that is no output either.
   if (m_files.SameFile(output, path)) {
     Fail(result, "the output is the input (-i replaces it)");
     return false;
