@@ -108,7 +108,7 @@ TEST(CliLinks, AnotherUsersFileAtTheWorkingNameIsLeftAlone) {
   } else {
     GTEST_SKIP() << "no file of another user to plant (ROMTRIM_SHARED_UNIX, or run as root)";
   }
-  const std::string working = folder + "/" + Working("a_Trim.nds");
+  const std::string working = folder + "/" + Working("a.nds");  // -o keeps the name
   ASSERT_EQ(rename(planted.c_str(), working.c_str()), 0);
   struct stat was;
   ASSERT_EQ(stat(working.c_str(), &was), 0);
@@ -121,7 +121,7 @@ TEST(CliLinks, AnotherUsersFileAtTheWorkingNameIsLeftAlone) {
   EXPECT_EQ(is.st_ino, was.st_ino);
   EXPECT_EQ(is.st_uid, was.st_uid);
   EXPECT_EQ(Content(working), bytes);
-  EXPECT_FALSE(PathExists(folder + "/a_Trim.nds"));
+  EXPECT_FALSE(PathExists(folder + "/a.nds"));
   ASSERT_EQ(rename(working.c_str(), planted.c_str()), 0);
 }
 
