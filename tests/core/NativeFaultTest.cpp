@@ -1,6 +1,7 @@
 // The faults of real disks and processes, natively: a full disk (a small tmpfs), a
 // trim killed in the middle of its copy, files that are gone or are folders.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -58,9 +59,11 @@ class SlowFiles : public ForwardingFiles {
   }
 };
 
+// By its status, not by reading it: a read of the growing file would slow the watch
+// (under the sanitizers, past the trim's end).
 uint64_t SizeOf(const std::string& path) {
-  Bytes bytes;
-  return ReadFileBytes(path, bytes) ? bytes.size() : 0;
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
