@@ -41,18 +41,25 @@ bool CreateNew(CFile& file, const std::string& path) {
 const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 
 // A stale working file is removed only when it is one we could have left: not a link
-// or folder, one name, held by no other program (it is opened without sharing).
+// or folder, one name (looked at without opening it for reading, which a second name
+// of a held input would refuse), held by no other program (opened without sharing).
 FileError RemoveStale(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+  CFile named;
+  if (!named.Open(path.c_str(), CFile::modeQuery | CFile::shareDenyNone | CFile::shareDelete | CFile::openReparsePoint)) {
+    const DWORD error = named.LastError();
+    return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error);
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!named.GetInformation(info)) return FileErrorOf(named.LastError());
+  if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
+  named.Close();
   CFile stale;
   if (!stale.Open(path.c_str(), CFile::modeRead | CFile::openReparsePoint)) {
     const DWORD error = stale.LastError();
     return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error);
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!stale.GetInformation(info)) return FileErrorOf(stale.LastError());
-  if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
   stale.Close();
   if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return FileErrorOf(GetLastError());
   return FileError::None;
