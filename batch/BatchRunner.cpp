@@ -11,6 +11,7 @@
 #include "batch/BatchProgress.h"
 #include "batch/BatchReport.h"
 #include "batch/JobTable.h"
+#include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
 #include "trim/DialogTrim.h"
 #include "trim/GbaTrim.h"
@@ -101,7 +102,9 @@ bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, Bat
       if (!StopRequested()) windows.Box("Error in open file !", "Error");
       return false;
     }
-    if (!result.Ok()) report.AddFailure(jobs[i].input, result.fault);
+    if (!result.Ok())
+      report.AddFailure(jobs[i].input,
+                        DescribeOutputFault(DialogFiles(), result.fault, jobs[i].output.GetString()).c_str());
     windows.SetPos(TrimProgressPosition(i + 1, count));
   }
   return true;

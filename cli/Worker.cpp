@@ -1,6 +1,8 @@
 #include "cli/Worker.h"
 
 #include "cli/OutputPath.h"
+#include "cli/PathText.h"
+#include "core/SafeOutput.h"
 
 namespace {
 
@@ -19,9 +21,16 @@ ImageResult& Fail(ImageResult& result, const std::string& reason) {
   return result;
 }
 
-// The size of an input that was opened; a file that could not be has none.
+// The size of an input that was opened; a file that could not be has none, and one
+// of 4 GiB or more is told by the system.
 void SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
-  if (fault != TrimFault::InputOpen && fault != TrimFault::TooLarge) result.size.Set(length);
+  std::error_code error;
+  if (fault == TrimFault::TooLarge) {
+    const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
+    if (!error) result.size.Set(size);
+  } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
+    result.size.Set(length);
+  }
 }
 
 void AddCheckWarnings(ImageResult& result) {
@@ -74,21 +83,36 @@ bool Worker::OutputFor(const std::string& path, ImageResult& result, std::string
   return false;
 }
 
-ImageResult Worker::Trim(const InputEntry& entry) {
-  ImageResult result = Start(entry);
-  TrimRequest request;
+bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRequest& request) {
   request.kind = entry.kind;
   request.input = entry.path;
-  if (!OutputFor(entry.path, result, request.output)) return result;
+  if (!OutputFor(entry.path, result, request.output)) return false;
   request.inPlace = m_options.inPlace;
   request.protectedOutput = ProtectedOutput::Refuse;
   request.replaceExisting = m_options.force;
   request.checkTail = !m_options.noVerify && !m_options.force;
   request.writeWhenUnchanged = false;
+  return true;
+}
+
+std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
+  ImageResult planned = Start(entry);
+  TrimRequest request;
+  if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
+  TrimReport report;
+  const TrimFault fault = m_trimmer.Trim(request, report, true);
+  if (fault != TrimFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
+  return report.kept == report.length ? "nothing to cut" : "would trim";
+}
+
+ImageResult Worker::Trim(const InputEntry& entry) {
+  ImageResult result = Start(entry);
+  TrimRequest request;
+  if (!TrimRequestFor(entry, result, request)) return result;
   TrimReport report;
   const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault, report.length);
-  if (fault != TrimFault::None) return Fail(result, DescribeTrimFault(fault));
+  if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after.Set(report.kept);
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
@@ -121,6 +145,7 @@ ImageResult Worker::Check(const InputEntry& entry) {
     Fail(result, DescribeTrimFault(fault));
   }
   AddCheckWarnings(result);
+  result.check.trim = WhatTrimWouldDo(entry);
   return result;
 }
 
@@ -139,6 +164,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   SetSize(result, fault.file, report.length);
   if (report.padded != 0) result.after.Set(report.padded);
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
+  if (fault.Failed() && fault.file == TrimFault::InTheWay)
+    return Fail(result, DescribeOutputFault(m_files, fault.file, request.output));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;

@@ -9,7 +9,8 @@ const uint64_t kFourGiB = 1ull << 32;
 TrimFault ImageInput::Open(FileSystem& files, const std::string& path) {
   FileError error = FileError::None;
   m_file = files.Open(path, OpenMode::Read, error);
-  if (!m_file) return TrimFault::InputOpen;
+  if (!m_file) return error == FileError::NotRegular ? TrimFault::NotRegularFile : TrimFault::InputOpen;
+  m_permissions = m_file->Permissions();
   uint64_t length = 0;
   if (!m_file->GetLength(length)) return TrimFault::ReadError;
   if (length >= kFourGiB) return TrimFault::TooLarge;
@@ -19,12 +20,6 @@ TrimFault ImageInput::Open(FileSystem& files, const std::string& path) {
 
 TrimFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
   if (!m_file || !m_file->ReadAt(offset, out, count)) return TrimFault::ReadError;
-  return TrimFault::None;
-}
-
-TrimFault ImageInput::Permissions(uint32_t& bits) {
-  bits = 0;
-  if (!m_file || !m_file->GetPermissions(bits)) return TrimFault::ReadError;
   return TrimFault::None;
 }
 

@@ -11,12 +11,14 @@ TrimFault CheckOutputIsNotInput(FileSystem& files, const std::string& input, con
 
 bool WorkingPathFits(FileSystem& files, const std::string& output) {
   if (!files.PathFits(output)) return false;
-  return files.PathFits(files.Join(files.FolderOf(output), WorkingFileName(files.NameOf(output))));
+  return files.PathFits(WorkingPath(files, output));
 }
 
 TrimFault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
                          ProtectedOutput protectedOutput, bool& exists) {
   exists = files.Exists(output);
+  // A move over a FIFO or device would replace it: such a name is no output.
+  if (exists && files.IsSpecial(output)) return TrimFault::NotRegularFile;
   if (exists && !replaceExisting) return TrimFault::OutputExists;
   if (exists && files.IsHeldOpen(output)) return TrimFault::OutputOpen;
   if (exists && protectedOutput == ProtectedOutput::Refuse && files.IsProtected(output))

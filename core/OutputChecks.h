@@ -18,8 +18,8 @@ enum class ProtectedOutput : uint8_t {
 // through a hard or symbolic link.
 TrimFault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output);
 
-// A new output, before anything is created: OutputExists when it exists and may not
-// be replaced, OutputOpen when another program holds it or when it or its working
+// A new output, before anything is created: NotRegularFile when a FIFO or device is
+// at its name, OutputExists when it exists and may not be replaced, OutputOpen when another program holds it or when it or its working
 // file's path is too long, OutputProtected when it is protected and to be refused.
 // exists tells whether the output is there already.
 TrimFault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,

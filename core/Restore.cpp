@@ -153,11 +153,9 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
                                  uint32_t padded) {
   TrimFault fault = Buffer() ? TrimFault::None : TrimFault::OutOfMemory;
   SafeOutput output(m_files);
-  uint32_t permissions = 0;
-  if (fault == TrimFault::None) fault = output.Create(request.output);
+  if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
   if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), m_buffer, CHUNK);
-  if (fault == TrimFault::None) fault = input.Permissions(permissions);
-  if (fault == TrimFault::None && permissions != 0) fault = output.SetPermissions(permissions);
+  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
   if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
   for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {
     const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;

@@ -84,11 +84,9 @@ TrimFault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint
 TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, TrimReport& report,
                                  bool outputExists) {
   SafeOutput output(m_files);
-  uint32_t permissions = 0;
-  TrimFault fault = output.Create(request.output);
+  TrimFault fault = output.Create(request.output, input.Permissions());
   if (fault == TrimFault::None) fault = output.CopyFrom(input, report.kept, m_buffer, COPY_CHUNK);
-  if (fault == TrimFault::None) fault = input.Permissions(permissions);
-  if (fault == TrimFault::None && permissions != 0) fault = output.SetPermissions(permissions);
+  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
   if (fault == TrimFault::None) fault = output.Finish();
   fault = FirstFault(fault, input.Close());
   if (fault != TrimFault::None) return fault;

@@ -17,7 +17,7 @@ const char* DescribeTrimFault(TrimFault fault) {
     case TrimFault::UsedSizePastEnd:
       return "the file is shorter than its header says (it may be incomplete)";
     case TrimFault::TooLarge:
-      return "larger than 4 GB";
+      return "larger than 4 GiB";
     case TrimFault::OutOfMemory:
       return "not enough memory";
     case TrimFault::ReadError:
@@ -34,6 +34,10 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "the tail holds data: the bytes after its used size are not padding";
     case TrimFault::OutputIsInput:
       return "the output is the input";
+    case TrimFault::NotRegularFile:
+      return "not a regular file";
+    case TrimFault::InTheWay:
+      return "a file that is not ours is in the way";
   }
   return "unknown fault";
 }

@@ -193,7 +193,7 @@ TEST_F(BatchRunnerTest, ATailThatHoldsDataOrAnOutputThatIsTheInputIsListedAndKep
     ASSERT_EQ(AddPickedFile(plainPath.c_str()), PickResult::Added);
     const BatchRun run = driver.Run(kWaitMs);
     ExpectEnded(run);
-    ExpectOneBox(run, "Error", "1 of 2 files were not trimmed:\r\n" + dataPath + tail, 5);
+    ExpectOneBox(run, "Error", "1 of 2 files was not trimmed:\r\n" + dataPath + tail, 5);
     EXPECT_TRUE(Holds(dataPath, data.bytes));
     EXPECT_EQ(Attributes(dataPath) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     EXPECT_FALSE(FileExists(Output("data.nds")));

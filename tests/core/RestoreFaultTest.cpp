@@ -48,7 +48,7 @@ TEST(RestoreFaults, AFullDiskLeavesEveryFileAsItWas) {
   const std::string output = folder + "/game_Restored.nds";
   EXPECT_EQ(Pad(elsewhere, output).file, TrimFault::DiskFull);
   EXPECT_FALSE(PathExists(output));
-  EXPECT_FALSE(PathExists(folder + "/" + WorkingFileName("game_Restored.nds")));
+  EXPECT_FALSE(PathExists(folder + "/" + WorkingFileName("game_Restored.nds", false)));
   std::remove(input.c_str());
 }
 

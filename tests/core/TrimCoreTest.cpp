@@ -259,7 +259,7 @@ TEST_F(CoreTrim, AReadFailureInTheMiddleOfTheCopyLeavesTheOutputAlone) {
 // The working file of an output has one name: a stale one, left by a trim that was
 // killed, is taken over and gone after the next trim, whether that one succeeds or not.
 TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
-  const std::string working = dir / WorkingFileName("game_Trim.img");
+  const std::string working = WorkingPath(SystemFiles(), output);
   const Bytes image = DsImage(4 * MIB, 3 * MIB);
   Put(input, image);
   Put(working, Bytes(0x3000, 0x77));
@@ -274,11 +274,13 @@ TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
 }
 
 TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
-  const std::string a = WorkingFileName("game_Trim.nds");
-  EXPECT_EQ(a, WorkingFileName("game_Trim.nds"));
-  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS"));  // one file on a case-blind disk
-  EXPECT_NE(a, WorkingFileName("game2_Trim.nds"));
-  EXPECT_EQ(a.size(), WorkingFileName(std::string(200, 'x')).size());
+  const std::string a = WorkingFileName("game_Trim.nds", true);
+  EXPECT_EQ(a, WorkingFileName("game_Trim.nds", true));
+  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));  // one file on a case-blind disk
+  EXPECT_NE(a, WorkingFileName("GAME_TRIM.NDS", false));  // two files elsewhere
+  EXPECT_EQ(WorkingFileName("game_trim.nds", true), WorkingFileName("game_trim.nds", false));
+  EXPECT_NE(a, WorkingFileName("game2_Trim.nds", true));
+  EXPECT_EQ(a.size(), WorkingFileName(std::string(200, 'x'), true).size());
   EXPECT_EQ(a.rfind("~RomTrim-", 0), 0u);
   EXPECT_EQ(a.substr(a.size() - 5), ".part");
 }
