@@ -9,8 +9,8 @@
 #include "bench/Memory.h"
 #include "support/BatchDriver.h"
 #include "support/BoxWatcher.h"
-#include "trim/GbaTrim.h"
-#include "trim/NdsTrim.h"
+#include "batch/GbaTrim.h"
+#include "batch/NdsTrim.h"
 #include "ui/MainDlgControls.h"
 
 namespace {
