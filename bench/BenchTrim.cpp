@@ -7,6 +7,7 @@
 
 #include "batch/JobTable.h"
 #include "bench/Memory.h"
+#include "core/ImageNames.h"
 #include "support/BatchDriver.h"
 #include "support/BoxWatcher.h"
 #include "batch/GbaTrim.h"
@@ -17,7 +18,7 @@ namespace {
 
 bool EndsWithImageExtension(const std::string& name) {
   RomKind kind;
-  return ClassifyRomPath(name.c_str(), kind) && name.find("_Trim") == std::string::npos;
+  return KindOfPick(name, kind) && name.find(TRIM_SUFFIX) == std::string::npos;
 }
 
 std::vector<std::string> ImagesIn(const std::string& folder) {

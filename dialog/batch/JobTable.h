@@ -2,10 +2,12 @@
 // The job table: what the user picked, the kind of each image and where each
 // trimmed image goes. Written on the UI thread only.
 #include "afx/AfxString.h"
+#include "core/ImageKind.h"
 
 #include <cstdint>
 
-enum class RomKind : uint8_t { Nds = 0, Gba = 1 };
+// The core's image kind: Nds = 0, Gba = 1, one byte.
+using RomKind = ImageKind;
 enum class OutputMode : uint8_t { NewFile = 0, OverWrite = 1 };
 
 constexpr uint32_t MAX_JOBS = 10000;
@@ -32,8 +34,5 @@ enum class PickResult : uint8_t {
 void ClearJobs();
 PickResult AddPickedFile(const CString& path);
 void SetOutputMode(OutputMode mode);
+// The core's TrimOutputName: NAME_Trim.EXT.
 CString MakeTrimOutputName(const CString& path);
-
-// The kind told by the last three bytes of a path, compared without regard to case
-// in the ANSI code page; false when they are neither "NDS" nor "GBA".
-bool ClassifyRomPath(const CString& path, RomKind& kind);

@@ -1,9 +1,9 @@
 #include "ui/PickFiles.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "batch/JobTable.h"
+#include "core/ImageNames.h"
 
 char g_SelectBuffer[SELECT_BUFFER_SIZE];
 
@@ -32,18 +32,10 @@ bool IsFolder(const CString& path) {
   return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
-// A name ending in ".nds" or ".gba", in any case. No trail byte of a double-byte
-// character is a '.', so the three bytes after it are the extension's own.
-bool IsImageName(const CString& name) {
-  RomKind kind = RomKind::Nds;
-  const int length = name.GetLength();
-  return length > 4 && name.GetString()[length - 4] == '.' && ClassifyRomPath(name, kind);
-}
+// The order the system lists names in, folded by its own locale's rule.
+int SystemFold(const char* a, const char* b) { return lstrcmpiA(a, b); }
 
-bool ByName(const CString& a, const CString& b) {
-  const int order = lstrcmpiA(a, b);
-  return order != 0 ? order < 0 : std::strcmp(a, b) < 0;
-}
+bool ByName(const CString& a, const CString& b) { return NameBefore(a.GetString(), b.GetString(), SystemFold); }
 
 // The folder's own image files, sorted by name.
 void AppendFolderImages(const CString& folder, std::vector<CString>& paths) {
@@ -53,7 +45,7 @@ void AppendFolderImages(const CString& folder, std::vector<CString>& paths) {
   const HANDLE find = FindFirstFileA(prefix + "*", &found);
   if (find == INVALID_HANDLE_VALUE) return;
   do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsImageName(found.cFileName))
+    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsListedImageName(found.cFileName))
       names.push_back(found.cFileName);
   } while (FindNextFileA(find, &found));
   FindClose(find);

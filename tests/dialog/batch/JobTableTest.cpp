@@ -23,50 +23,11 @@ class JobTableTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST(MakeTrimOutputName, PutsTrimBeforeTheLastFourBytes) {
-  const struct {
-    const char* input;
-    const char* output;
-  } cases[] = {
-      {"C:\\Roms\\Game.nds", "C:\\Roms\\Game_Trim.nds"},
-      {"D:\\gba\\0001 - Title.GBA", "D:\\gba\\0001 - Title_Trim.GBA"},
-      {"C:\\Roms\\pack.old.nds", "C:\\Roms\\pack.old_Trim.nds"},
-      {"C:\\Roms\\README", "C:\\Roms\\RE_TrimADME"},
-      {"C:\\r\\game.bin1", "C:\\r\\game._Trimbin1"},
-      {"a.gb", "_Trima.gb"},
-      {"x.nds", "x_Trim.nds"},
-      {"", "_Trim"},
-      // Bytes, not characters: a double-byte name keeps its bytes in order.
-      {"C:\\\xD3\xCE\xCF\xB7.nds", "C:\\\xD3\xCE\xCF\xB7_Trim.nds"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(MakeTrimOutputName(c.input), c.output) << c.input;
-}
-
-TEST(ClassifyRomPath, GoesByTheLastThreeBytesWithoutRegardToCase) {
-  const struct {
-    const char* path;
-    bool known;
-    RomKind kind;
-  } cases[] = {
-      {"C:\\a\\Game.nds", true, RomKind::Nds},
-      {"C:\\a\\Game.NdS", true, RomKind::Nds},
-      {"C:\\a\\Game.gba", true, RomKind::Gba},
-      {"C:\\a\\Game.GBA", true, RomKind::Gba},
-      {"C:\\a\\RANDS", true, RomKind::Nds},
-      {"C:\\a\\nogba", true, RomKind::Gba},
-      {"NDS", true, RomKind::Nds},
-      {"C:\\a\\Game.bin", false, RomKind::Nds},
-      {"C:\\a\\Game.nds.bak", false, RomKind::Nds},
-      {"DS", false, RomKind::Nds},
-      {"", false, RomKind::Nds},
-  };
-  for (const auto& c : cases) {
-    RomKind kind = RomKind::Gba == c.kind ? RomKind::Nds : RomKind::Gba;
-    EXPECT_EQ(ClassifyRomPath(c.path, kind), c.known) << c.path;
-    if (c.known) {
-      EXPECT_EQ(kind, c.kind) << c.path;
-    }
-  }
+// The naming and kind rules themselves are the core's (tests/core/ImageNamesTest.cpp):
+// here, that the table uses them.
+TEST(MakeTrimOutputName, IsTheCoresTrimOutputName) {
+  EXPECT_EQ(MakeTrimOutputName("C:\\Roms\\Game.nds"), "C:\\Roms\\Game_Trim.nds");
+  EXPECT_EQ(MakeTrimOutputName(""), "_Trim");
 }
 
 TEST_F(JobTableTest, TakesOpenableImagesInOrderAndNamesOutputsByMode) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "batch/JobTable.h"
+#include "core/ImageNames.h"
 #include "batch/GbaTrim.h"
 #include "batch/NdsTrim.h"
 
@@ -20,7 +21,7 @@ int main(int argc, char** argv) {
     const CString input = argv[i];
     const CString output = overWrite ? input : MakeTrimOutputName(input);
     RomKind kind = RomKind::Nds;
-    ClassifyRomPath(input, kind);
+    KindOfPick(input.GetString(), kind);
     const TrimResult result = kind == RomKind::Nds ? TrimNdsImage(input, output) : TrimGbaImage(input, output);
     if (!result.Ok()) status = 1;
   }
