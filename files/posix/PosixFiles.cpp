@@ -40,18 +40,6 @@ class PosixFile : public File {
     return true;
   }
 
-  bool Write(const void* data, uint32_t count) override {
-    const char* from = static_cast<const char*>(data);
-    for (uint32_t done = 0; done < count;) {
-      const ssize_t put = write(m_fd, from + done, count - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Fail(errno);
-      if (put == 0) return Fail(ENOSPC);
-      done += static_cast<uint32_t>(put);
-    }
-    return true;
-  }
-
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     const char* from = static_cast<const char*>(data);
     for (uint32_t done = 0; done < count;) {

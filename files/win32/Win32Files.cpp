@@ -17,7 +17,6 @@ class Win32File : public File {
   }
   uint32_t Permissions() override { return NEW_FILE_PERMISSIONS; }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_file.ReadAt(offset, out, count); }
-  bool Write(const void* data, uint32_t count) override { return m_file.Write(data, count); }
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     return m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin) && m_file.Write(data, count);
   }

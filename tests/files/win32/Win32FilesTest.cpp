@@ -70,7 +70,7 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
     SafeOutput temp(files);
     ASSERT_EQ(temp.Create(output), TrimFault::None);
     const uint8_t bytes[] = {1, 2, 3};
-    EXPECT_EQ(temp.Write(bytes, 3), TrimFault::None);
+    EXPECT_EQ(temp.WriteAt(0, bytes, 3), TrimFault::None);
     EXPECT_EQ(dir.List().size(), 2u);  // the temporary file sits beside the output
   }
   EXPECT_EQ(dir.List(), std::vector<std::string>{"out.nds"});
