@@ -58,7 +58,6 @@ class SafeOutput {
   // After MoveIntoPlace: false when the move was made but the folder could not be
   // flushed (the output is in place; its name may not survive a crash).
   bool FolderFlushed() const { return m_folderFlushed; }
-  const std::string& WorkingPath() const { return m_working; }
 
  private:
   FileSystem& m_files;

@@ -14,8 +14,6 @@
 #include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
 #include "batch/DialogTrim.h"
-#include "batch/GbaTrim.h"
-#include "batch/NdsTrim.h"
 #include "ui/MainDlgControls.h"
 
 namespace {
@@ -69,9 +67,8 @@ void SetUpSkinForThisThread() {
 }
 
 TrimResult TrimJob(const BatchJob& job, Trimmer& trimmer) {
-  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output, trimmer, job.inPlace);
-  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output, trimmer, job.inPlace);
-  return TrimResult{};  // a job of neither kind is passed over
+  return job.kind == RomKind::Nds ? TrimNdsImage(job.input, job.output, trimmer, job.inPlace)
+                                  : TrimGbaImage(job.input, job.output, trimmer, job.inPlace);
 }
 
 bool StopRequested() { return State().stopRequested.load(); }

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Draws the program's icon, a 48 x 48 24-bit image of a cartridge with a cut edge,
-and writes it as res/RomTrim.ico (one image, with its AND mask)."""
+and writes it as dialog/res/RomTrim.ico (one image, with its AND mask)."""
 import struct
 import sys
 from pathlib import Path

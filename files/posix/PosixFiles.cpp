@@ -202,14 +202,14 @@ std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, F
       break;
   }
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new PosixFile(fd));
+  return std::make_unique<PosixFile>(fd);
 }
 
 std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, FileError& error) {
   error = FileError::None;
   const int fd = OpenWorking(path, permissions, error);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new PosixFile(fd));
+  return std::make_unique<PosixFile>(fd);
 }
 
 bool PosixFiles::Replace(const std::string& from, const std::string& to, FileError& error) {

@@ -143,7 +143,7 @@ FileError FileErrorOf(unsigned long win32Error) {
 }
 
 std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, FileError& error) {
-  std::unique_ptr<Win32File> file(new Win32File);
+  auto file = std::make_unique<Win32File>();
   if (!file->Handle().Open(path.c_str(), FlagsFor(mode))) {
     error = FileErrorOf(file->Handle().LastError());
     return nullptr;
@@ -157,7 +157,7 @@ std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, F
 }
 
 std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_t, FileError& error) {
-  std::unique_ptr<Win32File> file(new Win32File);
+  auto file = std::make_unique<Win32File>();
   bool made = CreateNew(file->Handle(), path);
   if (!made && file->Handle().LastError() == ERROR_FILE_EXISTS) {
     error = RemoveStale(path);

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""Writes the program's skin, res/skin/VOZORO.skin, and the skins the kit's tests load.
+"""Writes the program's skin, dialog/res/skin/VOZORO.skin, and the skins the kit's tests load.
 
-    python3 skin/tools/make_skin.py          # writes them
-    python3 skin/tools/make_skin.py --check  # fails if a committed file differs
+    python3 dialog/skin/tools/make_skin.py          # writes them
+    python3 dialog/skin/tools/make_skin.py --check  # fails if a committed file differs
 
-The skin format (all numbers little-endian) is the one skin/SkinFormat.h reads:
+The skin format (all numbers little-endian) is the one dialog/skin/SkinFormat.h reads:
 
   Header, 16 bytes
     0  char[4]  magic "VZSK"

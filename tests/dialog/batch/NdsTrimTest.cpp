@@ -1,7 +1,7 @@
 #include "TrimImages.h"
 #include "batch/JobTable.h"
 #include "batch/DialogTrim.h"
-#include "batch/NdsTrim.h"
+#include "support/OneTrim.h"
 
 namespace {
 
@@ -35,7 +35,7 @@ TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {
     SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
     const Bytes image = NdsImage(c.length, c.usedSize);
     Write(input, image);
-    EXPECT_EQ(TrimNdsImage(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(image, c.usedSize)));
     EXPECT_TRUE(HoldsBytes(input, image));
     ExpectOnly({"game.nds", "game_Trim.nds"});
@@ -48,7 +48,7 @@ TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
     const Bytes image = NdsImage(c.length, c.usedSize);
     Write(input, image);
     const ULONGLONG index = FileIndex(input);
-    EXPECT_EQ(TrimNdsImage(input.c_str(), input.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
     EXPECT_TRUE(HoldsBytes(input, Head(image, c.usedSize)));
     EXPECT_EQ(FileIndex(input), index);  // the same file, not a rewritten copy
     ExpectOnly({"game.nds"});
@@ -65,7 +65,7 @@ TEST_F(NdsTrimTest, AnotherPathToTheInputIsRefusedUnlessOverWrite) {
   ASSERT_TRUE(CreateHardLinkA(link.c_str(), input.c_str(), nullptr));
   for (const std::string& output : {samePath, link}) {
     SCOPED_TRACE(output);
-    const TrimResult result = TrimNdsImage(input.c_str(), output.c_str());
+    const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
     EXPECT_EQ(result.fault, TrimFault::OutputIsInput);
     EXPECT_FALSE(result.IsOpenFailure());
     EXPECT_TRUE(HoldsBytes(input, image));
@@ -87,7 +87,7 @@ TEST_F(NdsTrimTest, ReplacesAProtectedOutputAndClearsItsAttributes) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) && !readOnlyEnforced) continue;
     Write(output, Bytes(0x90000, 0xEE));
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), attributes));
-    EXPECT_EQ(TrimNdsImage(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(image, 0x44444)));
     EXPECT_EQ(Attributes(output) & kProtectedAttributes, 0u);
     ExpectOnly({"game.nds", "game_Trim.nds"});
@@ -100,7 +100,7 @@ TEST_F(NdsTrimTest, OverWriteOfAReadOnlyInputClearsItAndCuts) {
   const Bytes image = NdsImage(0x50000, 0x41000);
   Write(input, image);
   ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(TrimNdsImage(input.c_str(), input.c_str()).fault, TrimFault::None);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
   EXPECT_TRUE(HoldsBytes(input, Head(image, 0x41000)));
   EXPECT_EQ(Attributes(input) & kProtectedAttributes, 0u);
 }
@@ -113,7 +113,7 @@ TEST_F(NdsTrimTest, AnOutputHeldOpenIsAnOpenFailureAndStaysUnchanged) {
   {
     HeldOpen holder(output);
     ASSERT_TRUE(holder.ok());
-    const TrimResult result = TrimNdsImage(input.c_str(), output.c_str());
+    const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
     EXPECT_EQ(result.fault, TrimFault::OutputOpen);
     EXPECT_TRUE(result.IsOpenFailure());
   }
@@ -127,13 +127,13 @@ TEST_F(NdsTrimTest, AnInputHeldOpenIsAnOpenFailure) {
   Write(input, image);
   HeldOpen holder(input);
   ASSERT_TRUE(holder.ok());
-  EXPECT_EQ(TrimNdsImage(input.c_str(), output.c_str()).fault, TrimFault::InputOpen);
-  EXPECT_EQ(TrimNdsImage(input.c_str(), input.c_str()).fault, TrimFault::InputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::InputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::InputOpen);
   ExpectOnly({"game.nds"});
 }
 
 TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
-  const TrimResult result = TrimNdsImage(input.c_str(), output.c_str());
+  const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
   EXPECT_EQ(result.fault, TrimFault::InputOpen);
   EXPECT_TRUE(result.IsOpenFailure());
   ExpectOnly({});
@@ -142,7 +142,7 @@ TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
 TEST_F(NdsTrimTest, AMissingOutputFolderIsAnOpenFailure) {
   Write(input, NdsImage(0x5000, 0x1000));
   const std::string nowhere = dir / "missing\\game_Trim.nds";
-  EXPECT_EQ(TrimNdsImage(input.c_str(), nowhere.c_str()).fault, TrimFault::OutputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), nowhere.c_str()).fault, TrimFault::OutputOpen);
   ExpectOnly({"game.nds"});
 }
 
@@ -152,7 +152,7 @@ TEST_F(NdsTrimTest, AnOutputPathTooLongToOpenIsAnOpenFailure) {
   const std::string name(MAX_PATH - dir.path().size(), 'n');
   const std::string tooLong = dir / (name + ".nds");
   ASSERT_GE(tooLong.size(), static_cast<size_t>(MAX_PATH));
-  EXPECT_EQ(TrimNdsImage(input.c_str(), tooLong.c_str()).fault, TrimFault::OutputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), tooLong.c_str()).fault, TrimFault::OutputOpen);
   EXPECT_TRUE(HoldsBytes(input, NdsImage(0x5000, 0x1000)));
   ExpectOnly({"game.nds"});
 }
@@ -192,20 +192,20 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
     DeleteFileA(output.c_str());
-    TrimResult result = TrimNdsImage(input.c_str(), output.c_str());
+    TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
     EXPECT_EQ(result.fault, c.fault);
     EXPECT_FALSE(result.IsOpenFailure());
     ExpectOnly({"game.nds"});
     Write(output, old);
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(TrimNdsImage(input.c_str(), output.c_str()).fault, c.fault);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, c.fault);
     EXPECT_TRUE(HoldsBytes(output, old));
     EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL));
     DeleteFileA(output.c_str());
     const DWORD inputAttributes = readOnlyEnforced ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_HIDDEN;
     ASSERT_TRUE(SetFileAttributesA(input.c_str(), inputAttributes));
-    EXPECT_EQ(TrimNdsImage(input.c_str(), input.c_str()).fault, c.fault);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, c.fault);
     EXPECT_TRUE(HoldsBytes(input, c.image));
     EXPECT_EQ(Attributes(input) & kProtectedAttributes, inputAttributes);
     ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -220,7 +220,7 @@ TEST_F(NdsTrimTest, AStaleHeaderCrcWithTheLogoCrcStillTrims) {
     SCOPED_TRACE(inPlace ? "over the input" : "new file");
     Write(input, image);
     const std::string& target = inPlace ? input : output;
-    EXPECT_EQ(TrimNdsImage(input.c_str(), target.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), target.c_str()).fault, TrimFault::None);
     EXPECT_TRUE(HoldsBytes(target, Head(image, 0x2000)));
   }
 }
@@ -252,7 +252,7 @@ TEST_F(NdsTrimTest, AUsedSizeRoundedPastTheEndKeepsTheWholeFile) {
       Write(input, image);
       DeleteFileA(output.c_str());
       const std::string& target = inPlace ? input : output;
-      EXPECT_EQ(TrimNdsImage(input.c_str(), target.c_str()).fault, c.fault);
+      EXPECT_EQ(TrimNdsAlone(input.c_str(), target.c_str()).fault, c.fault);
       EXPECT_TRUE(HoldsBytes(input, image));
       if (c.fault == TrimFault::None) {
         EXPECT_TRUE(HoldsBytes(target, image));
@@ -277,9 +277,9 @@ TEST_F(NdsTrimTest, KeepsTheDsiAreaAndTheDownloadPlaySignature) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
-    EXPECT_EQ(TrimNdsImage(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
-    EXPECT_EQ(TrimNdsImage(input.c_str(), input.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
     EXPECT_TRUE(HoldsBytes(input, Head(c.image, c.kept)));
   }
 }
@@ -287,7 +287,7 @@ TEST_F(NdsTrimTest, KeepsTheDsiAreaAndTheDownloadPlaySignature) {
 TEST_F(NdsTrimTest, TrimsToTheJobTablesOutputName) {
   const Bytes image = NdsImage(0x5000, 0x2345);
   Write(input, image);
-  EXPECT_EQ(TrimNdsImage(input.c_str(), MakeTrimOutputName(input.c_str())).fault, TrimFault::None);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), MakeTrimOutputName(input.c_str())).fault, TrimFault::None);
   EXPECT_TRUE(HoldsBytes(output, Head(image, 0x2345)));
 }
 
@@ -305,7 +305,7 @@ TEST_F(NdsTrimTest, AFailedReplacementPutsTheAttributesBack) {
   const HANDLE holder = CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  const TrimFault fault = TrimNdsImage(input.c_str(), output.c_str()).fault;
+  const TrimFault fault = TrimNdsAlone(input.c_str(), output.c_str()).fault;
   CloseHandle(holder);
   EXPECT_EQ(fault, TrimFault::OutputOpen);
   EXPECT_TRUE(HoldsBytes(output, old));

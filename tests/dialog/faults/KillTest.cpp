@@ -8,8 +8,8 @@
 #include <iostream>
 
 #include "TrimCheck.h"
-#include "batch/GbaTrim.h"
-#include "batch/NdsTrim.h"
+#include "batch/DialogTrim.h"
+#include "support/OneTrim.h"
 
 namespace {
 
@@ -119,8 +119,8 @@ TEST_F(KillTest, IntoANewFileLeavesTheInputAndNoPartialOutput) {
     // The next trim of each image takes over what the killed one left.
     for (const Image& image : images) {
       const CString output = MakeTrimOutputName(image.path.c_str());
-      const TrimResult result = image.kind == RomKind::Nds ? TrimNdsImage(image.path.c_str(), output)
-                                                           : TrimGbaImage(image.path.c_str(), output);
+      const TrimResult result = image.kind == RomKind::Nds ? TrimNdsAlone(image.path.c_str(), output)
+                                                           : TrimGbaAlone(image.path.c_str(), output);
       EXPECT_TRUE(result.Ok()) << image.path << ": " << DescribeTrimFault(result.fault);
       EXPECT_TRUE(FileHolds(output.str(), image.trimmed)) << output.str() << " after a kill at " << delay << " ms";
     }

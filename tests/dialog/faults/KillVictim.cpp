@@ -8,8 +8,8 @@
 
 #include "batch/JobTable.h"
 #include "core/ImageNames.h"
-#include "batch/GbaTrim.h"
-#include "batch/NdsTrim.h"
+#include "batch/DialogTrim.h"
+#include "support/OneTrim.h"
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
@@ -22,7 +22,7 @@ int main(int argc, char** argv) {
     const CString output = overWrite ? input : MakeTrimOutputName(input);
     RomKind kind = RomKind::Nds;
     KindOfPick(input.GetString(), kind);
-    const TrimResult result = kind == RomKind::Nds ? TrimNdsImage(input, output) : TrimGbaImage(input, output);
+    const TrimResult result = kind == RomKind::Nds ? TrimNdsAlone(input, output) : TrimGbaAlone(input, output);
     if (!result.Ok()) status = 1;
   }
   return status;

@@ -8,8 +8,8 @@
 
 #include "TrimCheck.h"
 #include "support/BatchDriver.h"
-#include "batch/GbaTrim.h"
-#include "batch/NdsTrim.h"
+#include "batch/DialogTrim.h"
+#include "support/OneTrim.h"
 
 namespace {
 
@@ -174,7 +174,7 @@ TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {
       ASSERT_EQ(folder.size(), length);
       const std::string output = folder + (nds ? "\\a_Trim.nds" : "\\a_Trim.gba");
       const TrimFault fault =
-          (nds ? TrimNdsImage(input.c_str(), output.c_str()) : TrimGbaImage(input.c_str(), output.c_str())).fault;
+          (nds ? TrimNdsAlone(input.c_str(), output.c_str()) : TrimGbaAlone(input.c_str(), output.c_str())).fault;
       SCOPED_TRACE(testing::Message() << (nds ? "DS" : "GBA") << " output in a " << length << "-byte folder");
       if (fault == TrimFault::None) {
         EXPECT_FALSE(failedBefore) << "trimmed where a shorter folder failed";

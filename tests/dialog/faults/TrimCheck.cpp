@@ -5,8 +5,8 @@
 #include <algorithm>
 
 #include "harness/RuleModel.h"
-#include "batch/GbaTrim.h"
-#include "batch/NdsTrim.h"
+#include "batch/DialogTrim.h"
+#include "support/OneTrim.h"
 
 namespace {
 
@@ -39,7 +39,7 @@ bool TrimMatchesModel(const TempDir& dir, RomKind kind, TrimMode mode, const Byt
     return false;
   }
   const TrimResult result =
-      kind == RomKind::Nds ? TrimNdsImage(input.c_str(), output.c_str()) : TrimGbaImage(input.c_str(), output.c_str());
+      kind == RomKind::Nds ? TrimNdsAlone(input.c_str(), output.c_str()) : TrimGbaAlone(input.c_str(), output.c_str());
   const ModelResult model = kind == RomKind::Nds ? ModelNdsTrim(image) : ModelGbaTrim(image);
 
   bool ok = true;

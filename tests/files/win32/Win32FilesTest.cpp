@@ -1,8 +1,8 @@
 #include "TrimImages.h"
 #include "core/SafeOutput.h"
 #include "files/win32/Win32Files.h"
-#include "batch/GbaTrim.h"
-#include "batch/NdsTrim.h"
+#include "support/OneTrim.h"
+#include "batch/DialogTrim.h"
 
 namespace {
 
@@ -117,8 +117,8 @@ struct RuleCase {
 std::vector<RuleCase> RuleCases() {
   Bytes gba = Pattern(0x2400, 3);
   gba.resize(0x6000, 0xFF);
-  return {{"game_Trim.nds", TrimNdsImage, NdsImage(0x6000, 0x2345), 0x2345},
-          {"game_Trim.gba", TrimGbaImage, gba, 0x2400}};
+  return {{"game_Trim.nds", TrimNdsAlone, NdsImage(0x6000, 0x2345), 0x2345},
+          {"game_Trim.gba", TrimGbaAlone, gba, 0x2400}};
 }
 
 // What a killed trim left is taken over by the next trim of the same output, and gone after it.
