@@ -28,6 +28,7 @@ class MemoryFile : public File {
   }
   bool Flush() override { return true; }
   bool Close() override { return true; }
+  bool SetPermissions(uint32_t) override { return true; }
   FileError LastError() const override { return m_error; }
 
  private:
