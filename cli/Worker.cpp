@@ -100,7 +100,7 @@ std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
   TrimRequest request;
   if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
   TrimReport report;
-  const TrimFault fault = m_trimmer.Trim(request, report, true);
+  const Fault fault = m_trimmer.Trim(request, report, true);
   if (fault != TrimFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
   return report.kept == report.length ? "nothing to cut" : "would trim";
 }
@@ -110,8 +110,8 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   TrimRequest request;
   if (!TrimRequestFor(entry, result, request)) return result;
   TrimReport report;
-  const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
-  SetSize(result, fault, report.length);
+  const Fault fault = m_trimmer.Trim(request, report, m_options.dryRun);
+  SetSize(result, fault.kind, report.length);
   if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after = report.kept;
   if (report.kept == report.length) {
@@ -120,16 +120,16 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldTrim : Action::Trimmed;
   result.output = request.output;
-  if (report.folderNotFlushed) result.note = FOLDER_NOT_FLUSHED_NOTE;
+  if (report.folderNotFlushed) result.note = WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
   return result;
 }
 
 ImageResult Worker::Check(const InputEntry& entry) {
   ImageResult result = Start(entry);
   result.checked = true;
-  TrimFault fault = ReadImageInfo(m_files, entry.path, entry.kind, result.check.info);
-  SetSize(result, fault, result.check.info.length);
-  if (fault != TrimFault::None) return Fail(result, DescribeTrimFault(fault));
+  Fault fault = ReadImageInfo(m_files, entry.path, entry.kind, result.check.info);
+  SetSize(result, fault.kind, result.check.info.length);
+  if (fault.Failed()) return Fail(result, WithReason(DescribeTrimFault(fault.kind), fault.reason));
   TrimRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
@@ -142,7 +142,7 @@ ImageResult Worker::Check(const InputEntry& entry) {
       result.check.tailAllFill = fault == TrimFault::None;
     result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
   } else {
-    Fail(result, DescribeTrimFault(fault));
+    Fail(result, WithReason(DescribeTrimFault(fault.kind), fault.reason));
   }
   AddCheckWarnings(result);
   result.check.trim = WhatTrimWouldDo(entry);
@@ -164,8 +164,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   SetSize(result, fault.file, report.length);
   if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
-  if (fault.Failed() && fault.file == TrimFault::InTheWay)
-    return Fail(result, DescribeOutputFault(m_files, fault.file, request.output));
+  if (fault.Failed() && fault.pad == PadProblem::None)
+    return Fail(result, DescribeOutputFault(m_files, FileFaultOf(fault), request.output));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;
@@ -173,6 +173,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;
   result.output = request.output;
-  if (report.folderNotFlushed) result.note += std::string(result.note.empty() ? "" : "; ") + FOLDER_NOT_FLUSHED_NOTE;
+  if (report.folderNotFlushed)
+    result.note +=
+        std::string(result.note.empty() ? "" : "; ") + WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
   return result;
 }

@@ -113,7 +113,7 @@ uint8_t GbaHeaderComplement(const uint8_t* header) {
   return static_cast<uint8_t>(c - 0x19);
 }
 
-TrimFault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
+Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
   info = ImageInfo{};
   info.kind = kind;
   ImageInput input;
@@ -122,5 +122,5 @@ TrimFault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind ki
   if (fault == TrimFault::None)
     fault = kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
   const TrimFault closed = input.Close();
-  return fault != TrimFault::None ? fault : closed;
+  return input.WithItsReason(fault != TrimFault::None ? fault : closed);
 }

@@ -20,9 +20,15 @@ class ImageInput {
   // ends sooner.
   TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
   TrimFault Close();
+  // The system's reason for the last of these that failed; empty when none did, or the
+  // fault was ours (a short file, a file too large).
+  const std::string& Reason() const { return m_reason; }
+  // The last fault with that reason.
+  Fault WithItsReason(TrimFault fault) const { return Fault(fault, fault == TrimFault::None ? "" : m_reason); }
 
  private:
   std::unique_ptr<File> m_file;
   uint32_t m_length = 0;
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
+  std::string m_reason;
 };

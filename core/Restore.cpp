@@ -21,7 +21,7 @@ RestoreFault DsSize(ImageInput& input, uint64_t& size) {
   if (input.Length() < NDS_MIN_LENGTH) return {TrimFault::NotDsImage, PadProblem::None};
   uint8_t header[NDS_MIN_LENGTH];
   const TrimFault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
-  if (fault != TrimFault::None) return {fault, PadProblem::None};
+  if (fault != TrimFault::None) return {fault, PadProblem::None, input.Reason()};
   if (!IsDsHeader(header)) return {TrimFault::NotDsImage, PadProblem::None};
   if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT)
     return {TrimFault::None, PadProblem::CapacityOverLimit};
@@ -38,7 +38,7 @@ RestoreFault GbaSize(uint32_t length, uint64_t asked, uint64_t& size, bool& gues
   return {};
 }
 
-RestoreFault FileFault(TrimFault fault) { return {fault, PadProblem::None}; }
+RestoreFault FileFault(const Fault& fault) { return {fault.kind, PadProblem::None, fault.reason}; }
 
 }  // namespace
 
@@ -77,7 +77,7 @@ bool Restorer::Buffer() {
 RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report) {
   const TrimFault opened = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (opened != TrimFault::None) return FileFault(opened);
+  if (opened != TrimFault::None) return FileFault(input.WithItsReason(opened));
   uint64_t size = 0;
   const RestoreFault fault = request.kind == ImageKind::Nds
                                  ? DsSize(input, size)
@@ -91,20 +91,20 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
   report = RestoreReport{};
   report.inPlace = request.inPlace;
   if (!request.inPlace) {
-    const TrimFault same = CheckOutputIsNotInput(m_files, request.input, request.output);
-    if (same != TrimFault::None) return FileFault(same);
+    const Fault same = CheckOutputIsNotInput(m_files, request.input, request.output);
+    if (same.Failed()) return FileFault(same);
   }
   ImageInput input;
   RestoreFault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
   if (fault.Failed() || full) {
-    const TrimFault closed = input.Close();
+    const Fault closed = input.WithItsReason(input.Close());
     return fault.Failed() ? fault : FileFault(closed);
   }
   const uint32_t padded = static_cast<uint32_t>(report.padded);  // at most RESTORE_LIMIT
-  TrimFault done = TrimFault::None;
+  Fault done;
   if (request.inPlace) {
-    done = input.Close();  // the file is opened again for writing, without sharing
+    done = input.WithItsReason(input.Close());  // the file is opened again for writing, without sharing
     if (done == TrimFault::None) done = CheckInPlace(m_files, request.input, ProtectedOutput::Refuse);
     if (done != TrimFault::None || plan) return FileFault(done);
     done = PadInPlace(request, report.length, padded);
@@ -112,8 +112,7 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
     bool exists = false;
     done = CheckNewOutput(m_files, request.output, request.replaceExisting, ProtectedOutput::Refuse, exists);
     if (done != TrimFault::None || plan) {
-      const TrimFault closed = input.Close();
-      return FileFault(done != TrimFault::None ? done : closed);
+      return FileFault(FirstFault(done, input.WithItsReason(input.Close())));
     }
     done = PadToNewFile(request, input, report, padded);
   }
@@ -123,13 +122,13 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
 
 // The fill is written past the file's end; on any failure the file is cut back to
 // its own length, so that it loses nothing and gains nothing.
-TrimFault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded) {
+Fault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded) {
   if (!Buffer()) return TrimFault::OutOfMemory;
-  FileError error = FileError::None;
+  SystemError error;
   const std::unique_ptr<File> file = m_files.Open(request.input, OpenMode::ReadWrite, error);
-  if (!file) return TrimFault::OutputOpen;
+  if (!file) return Fault(TrimFault::OutputOpen, error.text);
   uint64_t now = 0;
-  if (!file->GetLength(now)) return TrimFault::ReadError;
+  if (!file->GetLength(now)) return Fault(TrimFault::ReadError, file->LastError().text);
   if (now != length) return TrimFault::Changed;
   std::memset(m_buffer.data(), request.fill, CHUNK);
   bool ok = true;
@@ -140,7 +139,7 @@ TrimFault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, u
   }
   ok = ok && file->Flush();
   if (ok) return file->Close() ? TrimFault::None : WriteFault(file->LastError());
-  const TrimFault fault = WriteFault(file->LastError());
+  const Fault fault = WriteFault(file->LastError());
   file->SetLength(length);
   file->Flush();
   return fault;
@@ -149,9 +148,8 @@ TrimFault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, u
 // The image's bytes, then the fill, into a working file that is moved over the
 // output once it is complete and on the disk. The output takes the input's
 // permission bits.
-TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report,
-                                 uint32_t padded) {
-  TrimFault fault = Buffer() ? TrimFault::None : TrimFault::OutOfMemory;
+Fault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report, uint32_t padded) {
+  Fault fault = Buffer() ? TrimFault::None : TrimFault::OutOfMemory;
   SafeOutput output(m_files);
   if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
   if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), m_buffer, CHUNK);
@@ -163,9 +161,9 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
     at += count;
   }
   if (fault == TrimFault::None) fault = output.Finish();
-  const TrimFault closed = input.Close();
-  if (fault == TrimFault::None) fault = closed;
+  fault = FirstFault(fault, input.WithItsReason(input.Close()));
   if (fault == TrimFault::None) fault = output.MoveIntoPlace();
   report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
+  if (report.folderNotFlushed) report.folderReason = output.FolderReason();
   return fault;
 }

@@ -28,15 +28,24 @@ enum class PadProblem : uint8_t {
   Empty,               // an empty GBA file has no size to guess from
 };
 
-// A restore failed by a file fault (as a trim's) or by the size it would pad to.
+// A restore failed by a file fault (as a trim's, with the system's reason where it
+// gave one) or by the size it would pad to.
 struct RestoreFault {
   TrimFault file = TrimFault::None;
   PadProblem pad = PadProblem::None;
+  std::string reason;
+
+  RestoreFault() = default;
+  RestoreFault(TrimFault ofFile, PadProblem ofPad, std::string systemReason = {})
+      : file(ofFile), pad(ofPad), reason(std::move(systemReason)) {}
   bool Failed() const { return file != TrimFault::None || pad != PadProblem::None; }
 };
 
-// A short English reason, e.g. "the chip capacity (byte 0x14) is less than the image".
+// A short English reason, e.g. "the chip capacity (byte 0x14) is less than the image"
+// (the system's reason is not in it: DescribeOutputFault tells both).
 const char* DescribeRestoreFault(const RestoreFault& fault);
+// The file fault of a restore as a trim's.
+inline Fault FileFaultOf(const RestoreFault& fault) { return Fault(fault.file, fault.reason); }
 
 struct RestoreRequest {
   ImageKind kind = ImageKind::Nds;
@@ -56,8 +65,10 @@ struct RestoreReport {
   bool guessed = false;  // a GBA size worked out, not given
   bool inPlace = false;  // the input itself was (or would be) extended
   bool written = false;  // the output was written or extended
-  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE).
+  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
+  // for the system's reason.
   bool folderNotFlushed = false;
+  std::string folderReason;
 };
 
 class Restorer {
@@ -77,8 +88,8 @@ class Restorer {
  private:
   RestoreFault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
   RestoreFault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
-  TrimFault PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded);
-  TrimFault PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report, uint32_t padded);
+  Fault PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded);
+  Fault PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report, uint32_t padded);
   bool Buffer();
 
   FileSystem& m_files;

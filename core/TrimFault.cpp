@@ -38,6 +38,12 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "not a regular file";
     case TrimFault::InTheWay:
       return "a file that is not ours is in the way";
+    case TrimFault::OutputUnchecked:
+      return "the output could not be checked";
   }
   return "unknown fault";
+}
+
+std::string WithReason(const std::string& description, const std::string& reason) {
+  return reason.empty() ? description : description + ": " + reason;
 }

@@ -100,8 +100,9 @@ bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, Bat
       return false;
     }
     if (!result.Ok())
-      report.AddFailure(jobs[i].input,
-                        DescribeOutputFault(DialogFiles(), result.fault, jobs[i].output.GetString()).c_str());
+      report.AddFailure(
+          jobs[i].input,
+          DescribeOutputFault(DialogFiles(), Fault(result.fault, result.reason), jobs[i].output.GetString()).c_str());
     windows.SetPos(TrimProgressPosition(i + 1, count));
   }
   return true;

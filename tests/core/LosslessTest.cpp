@@ -180,7 +180,7 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
 class UnflushedFolder : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  bool Replace(const std::string& from, const std::string& to, FileError& error) override {
+  bool Replace(const std::string& from, const std::string& to, SystemError& error) override {
     if (!m_real.Replace(from, to, error)) return false;
     error = FileError::Other;
     return true;

@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "Backend.h"
 #include "common/Scratch.h"
+#include "core/Restore.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"
 
@@ -29,7 +32,7 @@ bool Holds(const std::string& path, const Bytes& expected) {
 
 Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
-TrimFault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, const std::string& output) {
+Fault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, const std::string& output) {
   Trimmer trimmer(files);
   TrimRequest request;
   request.kind = kind;
@@ -53,7 +56,7 @@ class SlowFile : public ForwardingFile {
 class SlowFiles : public ForwardingFiles {
  public:
   explicit SlowFiles(FileSystem& real) : ForwardingFiles(real) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
     std::unique_ptr<File> file = m_real.Open(path, mode, error);
     if (!file || mode != OpenMode::Read) return file;
     return std::unique_ptr<File>(new SlowFile(std::move(file)));
@@ -77,7 +80,10 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   const Bytes old(512 * 1024, 0xEE);
   ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_TRUE(WriteFileBytes(output, old));
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::DiskFull);
+  const Fault fault = TrimWith(SystemFiles(), ImageKind::Nds, input, output);
+  EXPECT_EQ(fault, TrimFault::DiskFull);
+  EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
+            std::string("the disk is full: ") + std::strerror(ENOSPC));
   EXPECT_TRUE(Holds(output, old));
   EXPECT_TRUE(Holds(input, image));
   EXPECT_FALSE(PathExists(std::string(full) + "/" + WorkingFileName("big_Trim.nds", false)));
@@ -88,6 +94,32 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::None);
   EXPECT_TRUE(Holds(output, Head(small, 256 * 1024)));
   std::remove(output.c_str());
+}
+
+// A folder on the output's way that the system cannot look into (a link that leads
+// to itself) leaves it untold whether the output is there, or is the input: the trim
+// and the restore refuse, with the system's reason, and write nothing.
+TEST(NativeFaults, AnOutputTheSystemCannotTellOfIsRefusedWithItsReason) {
+  ScratchFolder dir;
+  const std::string input = dir / "game.nds";
+  const Bytes image = DsImage(0x9000, 0x4000);
+  ASSERT_TRUE(WriteFileBytes(input, image));
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  const std::string reason = std::strerror(ELOOP);
+  const std::string output = dir / "loop/game_Trim.nds";
+  const Fault trimmed = TrimWith(SystemFiles(), ImageKind::Nds, input, output);
+  EXPECT_EQ(trimmed, TrimFault::OutputUnchecked);
+  EXPECT_EQ(DescribeOutputFault(SystemFiles(), trimmed, output), "the output could not be checked: " + reason);
+  Restorer restorer(SystemFiles());
+  RestoreRequest request;
+  request.input = input;
+  request.output = dir / "loop/game_Restored.nds";
+  RestoreReport report;
+  const RestoreFault restored = restorer.Restore(request, report);
+  EXPECT_EQ(restored.file, TrimFault::OutputUnchecked);
+  EXPECT_EQ(restored.reason, reason);
+  EXPECT_TRUE(Holds(input, image));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "loop"}));
 }
 
 // A trim killed in the middle of its copy leaves the output as it was and its working
@@ -132,7 +164,7 @@ TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
   const Bytes old(0x100, 0xEE);
   ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_TRUE(WriteFileBytes(output, old));
-  FileError error = FileError::None;
+  SystemError error;
   const std::unique_ptr<File> held =
       SystemFiles().CreateWorking(dir / WorkingFileName("game_Trim.nds", false), NEW_FILE_PERMISSIONS, error);
   ASSERT_TRUE(held);

@@ -93,7 +93,7 @@ class CoreTrim : public ::testing::Test {
   std::string output = dir / "game_Trim.img";
   Trimmer trimmer{SystemFiles()};
 
-  TrimFault Trim(ImageKind kind, const std::string& to, TrimRequest extra = TrimRequest{}) {
+  Fault Trim(ImageKind kind, const std::string& to, TrimRequest extra = TrimRequest{}) {
     extra.kind = kind;
     extra.input = input;
     extra.output = to;
@@ -102,7 +102,7 @@ class CoreTrim : public ::testing::Test {
     return trimmer.Trim(extra, report);
   }
   // The same through another back end (the real one with a fault put in).
-  TrimFault TrimThrough(FileSystem& files, ImageKind kind, const std::string& to) {
+  Fault TrimThrough(FileSystem& files, ImageKind kind, const std::string& to) {
     Trimmer other(files);
     TrimRequest request;
     request.kind = kind;
@@ -276,7 +276,7 @@ TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
 class GrowsBeforeTheCut : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
     if (mode == OpenMode::ReadWrite) {
       Bytes bytes;
       if (ReadFileBytes(path, bytes)) {

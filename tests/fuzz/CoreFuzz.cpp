@@ -34,10 +34,10 @@ void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool rep
   request.replaceExisting = replace;
   request.writeWhenUnchanged = false;
   TrimReport plan;
-  const TrimFault planned = trimmer.Trim(request, plan, true);
+  const TrimFault planned = trimmer.Trim(request, plan, true).kind;
   Require(files.Count() == 1, "a plan touches no file");
   TrimReport done;
-  const TrimFault real = trimmer.Trim(request, done);
+  const TrimFault real = trimmer.Trim(request, done).kind;
   Require(planned == real, "the plan's fault is the real run's");
   Require(plan.kept == done.kept && plan.length == done.length, "the plan keeps what the run keeps");
   Require(*files.Get("in") == image, "the input is never changed");

@@ -46,7 +46,10 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
 TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
   TempDir dir;
   Win32Files files;
-  const auto IsOutputTheInput = [&](const char* a, const char* b) { return files.SameFile(a, b); };
+  const auto IsOutputTheInput = [&](const char* a, const char* b) {
+    SystemError error;
+    return files.SameFile(a, b, error) == Answer::Yes;
+  };
   ASSERT_TRUE(WriteBytes(dir / "a.nds", Bytes{1}));
   ASSERT_TRUE(WriteBytes(dir / "b.nds", Bytes{1}));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a.nds").c_str()));
@@ -198,7 +201,7 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
       request.input = input;
       request.output = output;
       TrimReport report;
-      const TrimFault fault = trimmer.Trim(request, report);
+      const Fault fault = trimmer.Trim(request, report);
       const bool symbolic = thing == Thing::SymbolicToInput || thing == Thing::SymbolicToOther;
       if (symbolic && fault == TrimFault::None) {
         // Wine shows its symbolic links as plain files: the link itself is removed, never
