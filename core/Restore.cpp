@@ -5,7 +5,7 @@
 #include "core/ImageInfo.h"
 #include "core/ImageInput.h"
 #include "core/NdsLayout.h"
-#include "core/OutputChecks.h"
+#include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
 
 namespace {
@@ -39,6 +39,57 @@ RestoreFault GbaSize(uint32_t length, uint64_t asked, uint64_t& size, bool& gues
 }
 
 RestoreFault FileFault(const Fault& fault) { return {fault.kind, PadProblem::None, fault.reason}; }
+
+// A restore's bytes: the whole image, then the fill up to the padded size, written
+// into a new file or past the input's end where it stands. The buffer is had only
+// once there is something to write (buffer, of Restorer::CHUNK bytes).
+class PaddedBytes : public OutputContent {
+ public:
+  PaddedBytes(ImageInput& input, ImageBuffer& buffer, uint8_t fill, uint32_t padded)
+      : m_input(input), m_buffer(buffer), m_fill(fill), m_padded(padded) {}
+
+  Fault WriteNew(SafeOutput& output) override {
+    Fault fault = output.CopyFrom(m_input, m_input.Length(), m_buffer, Restorer::CHUNK);
+    if (!fault.Failed()) std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
+    for (uint32_t at = m_input.Length(); !fault.Failed() && at < m_padded;) {
+      const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
+      fault = output.WriteAt(at, m_buffer.data(), count);
+      at += count;
+    }
+    return fault;
+  }
+
+  // The fill is written past the file's end; on any failure the file is cut back to
+  // its own length, so that it loses nothing and gains nothing.
+  Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
+    std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
+    const uint32_t length = m_input.Length();
+    SystemError error;
+    const std::unique_ptr<File> file = files.Open(path, OpenMode::ReadWrite, error);
+    if (!file) return Fault(TrimFault::OutputOpen, error.text);
+    uint64_t now = 0;
+    if (!file->GetLength(now)) return Fault(TrimFault::ReadError, file->LastError().text);
+    if (now != length) return TrimFault::Changed;
+    bool ok = true;
+    for (uint32_t at = length; ok && at < m_padded;) {
+      const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
+      ok = file->WriteAt(at, m_buffer.data(), count);
+      at += count;
+    }
+    ok = ok && file->Flush();
+    if (ok) return file->Close() ? Fault() : WriteFault(file->LastError());
+    const Fault fault = WriteFault(file->LastError());
+    file->SetLength(length);
+    file->Flush();
+    return fault;
+  }
+
+ private:
+  ImageInput& m_input;
+  ImageBuffer& m_buffer;
+  uint8_t m_fill;
+  uint32_t m_padded;
+};
 
 }  // namespace
 
@@ -90,10 +141,10 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
 RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
   report.inPlace = request.inPlace;
-  if (!request.inPlace) {
-    const Fault same = CheckOutputIsNotInput(m_files, request.input, request.output);
-    if (same.Failed()) return FileFault(same);
-  }
+  const OutputTarget target{request.input, request.output, request.inPlace, ProtectedOutput::Refuse,
+                            request.replaceExisting};
+  const Fault same = CheckOutputTarget(m_files, target);
+  if (same.Failed()) return FileFault(same);
   ImageInput input;
   RestoreFault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
@@ -101,69 +152,12 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
     const Fault closed = input.WithItsReason(input.Close());
     return fault.Failed() ? fault : FileFault(closed);
   }
-  const uint32_t padded = static_cast<uint32_t>(report.padded);  // at most RESTORE_LIMIT
-  Fault done;
-  if (request.inPlace) {
-    done = input.WithItsReason(input.Close());  // the file is opened again for writing, without sharing
-    if (done == TrimFault::None) done = CheckInPlace(m_files, request.input, ProtectedOutput::Refuse);
-    if (done != TrimFault::None || plan) return FileFault(done);
-    done = PadInPlace(request, report.length, padded);
-  } else {
-    bool exists = false;
-    done = CheckNewOutput(m_files, request.output, request.replaceExisting, ProtectedOutput::Refuse, exists);
-    if (done != TrimFault::None || plan) {
-      return FileFault(FirstFault(done, input.WithItsReason(input.Close())));
-    }
-    done = PadToNewFile(request, input, report, padded);
-  }
-  report.written = done == TrimFault::None;
-  return FileFault(done);
-}
-
-// The fill is written past the file's end; on any failure the file is cut back to
-// its own length, so that it loses nothing and gains nothing.
-Fault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded) {
-  if (!Buffer()) return TrimFault::OutOfMemory;
-  SystemError error;
-  const std::unique_ptr<File> file = m_files.Open(request.input, OpenMode::ReadWrite, error);
-  if (!file) return Fault(TrimFault::OutputOpen, error.text);
-  uint64_t now = 0;
-  if (!file->GetLength(now)) return Fault(TrimFault::ReadError, file->LastError().text);
-  if (now != length) return TrimFault::Changed;
-  std::memset(m_buffer.data(), request.fill, CHUNK);
-  bool ok = true;
-  for (uint32_t at = length; ok && at < padded;) {
-    const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;
-    ok = file->WriteAt(at, m_buffer.data(), count);
-    at += count;
-  }
-  ok = ok && file->Flush();
-  if (ok) return file->Close() ? TrimFault::None : WriteFault(file->LastError());
-  const Fault fault = WriteFault(file->LastError());
-  file->SetLength(length);
-  file->Flush();
-  return fault;
-}
-
-// The image's bytes, then the fill, into a working file that is moved over the
-// output once it is complete and on the disk. The output takes the input's
-// permission bits.
-Fault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report, uint32_t padded) {
-  Fault fault = Buffer() ? TrimFault::None : TrimFault::OutOfMemory;
-  SafeOutput output(m_files);
-  if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), m_buffer, CHUNK);
-  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
-  if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
-  for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {
-    const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;
-    fault = output.WriteAt(at, m_buffer.data(), count);
-    at += count;
-  }
-  if (fault == TrimFault::None) fault = output.Finish();
-  fault = FirstFault(fault, input.WithItsReason(input.Close()));
-  if (fault == TrimFault::None) fault = output.MoveIntoPlace();
-  report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
-  if (report.folderNotFlushed) report.folderReason = output.FolderReason();
-  return fault;
+  if (!plan && !Buffer()) return FileFault(FirstFault(TrimFault::OutOfMemory, input.WithItsReason(input.Close())));
+  PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded));  // at most RESTORE_LIMIT
+  OutputDone done;
+  const Fault put = PutOutput(m_files, target, input, content, plan, done);
+  report.written = done.written;
+  report.folderNotFlushed = done.folderNotFlushed;
+  report.folderReason = done.folderReason;
+  return FileFault(put);
 }

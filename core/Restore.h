@@ -88,8 +88,6 @@ class Restorer {
  private:
   RestoreFault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
   RestoreFault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
-  Fault PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded);
-  Fault PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report, uint32_t padded);
   bool Buffer();
 
   FileSystem& m_files;

@@ -2,7 +2,32 @@
 
 #include "core/ImageInput.h"
 #include "core/KeptLength.h"
+#include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
+
+namespace {
+
+// A trim's bytes: the kept prefix of the input, copied into a new file or cut to
+// where it stands.
+class KeptBytes : public OutputContent {
+ public:
+  KeptBytes(ImageInput& input, ImageBuffer& buffer, uint32_t length, uint32_t kept)
+      : m_input(input), m_buffer(buffer), m_length(length), m_kept(kept) {}
+  Fault WriteNew(SafeOutput& output) override {
+    return output.CopyFrom(m_input, m_kept, m_buffer, Trimmer::COPY_CHUNK);
+  }
+  Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
+    return CutInPlace(files, path, m_length, m_kept);
+  }
+
+ private:
+  ImageInput& m_input;
+  ImageBuffer& m_buffer;
+  uint32_t m_length;
+  uint32_t m_kept;
+};
+
+}  // namespace
 
 Fault Trimmer::Trim(const TrimRequest& request, TrimReport& report, bool plan) {
   return Guarded(request, report, plan ? Stage::Plan : Stage::Write);
@@ -28,10 +53,12 @@ bool Trimmer::Buffer() {
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
+  const OutputTarget target{request.input, request.output, request.inPlace, request.protectedOutput,
+                            request.replaceExisting};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
-  if (stage != Stage::Measure && !request.inPlace) {
-    const Fault same = CheckOutputIsNotInput(m_files, request.input, request.output);
+  if (stage != Stage::Measure) {
+    const Fault same = CheckOutputTarget(m_files, target);
     if (same.Failed()) return same;
   }
   ImageInput input;
@@ -45,55 +72,16 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
     measured = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
     if (measured == TrimFault::None && !fill) measured = TrimFault::TailHoldsData;
   }
-  Fault fault = input.WithItsReason(measured);
+  const Fault fault = input.WithItsReason(measured);
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault.Failed() || stage == Stage::Measure || unchanged)
     return FirstFault(fault, input.WithItsReason(input.Close()));
-  if (request.inPlace) {
-    // Closed before the check: our own handle would count as another program's.
-    fault = input.WithItsReason(input.Close());
-    if (fault == TrimFault::None) fault = CheckInPlace(m_files, request.input, request.protectedOutput);
-    if (fault != TrimFault::None || stage == Stage::Plan) return fault;
-    fault = TrimInPlace(request, report.length, report.kept);
-  } else {
-    bool exists = false;
-    fault = CheckNewOutput(m_files, request.output, request.replaceExisting, request.protectedOutput, exists);
-    if (fault.Failed() || stage == Stage::Plan) return FirstFault(fault, input.WithItsReason(input.Close()));
-    fault = TrimToNewFile(request, input, report, exists);
-  }
-  report.written = fault == TrimFault::None;
-  return fault;
-}
-
-Fault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept) {
-  const std::string& path = request.input;
-  SavedAttributes saved;
-  if (request.protectedOutput == ProtectedOutput::Clear) m_files.ClearAttributes(path, saved);
-  const Fault fault = CutInPlace(m_files, path, length, kept);
-  if (fault != TrimFault::None) m_files.RestoreAttributes(path, saved);
-  return fault;
-}
-
-// The kept bytes are streamed into the working file while the input stays open; the
-// input is closed before the working file is moved over the output. The output takes
-// the input's permission bits, as an output of gzip does.
-Fault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, TrimReport& report, bool outputExists) {
-  SafeOutput output(m_files);
-  Fault fault = output.Create(request.output, input.Permissions());
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, report.kept, m_buffer, COPY_CHUNK);
-  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
-  if (fault == TrimFault::None) fault = output.Finish();
-  fault = FirstFault(fault, input.WithItsReason(input.Close()));
-  if (fault != TrimFault::None) return fault;
-  SavedAttributes saved;
-  if (outputExists && request.protectedOutput == ProtectedOutput::Clear) {
-    if (m_files.IsHeldOpen(request.output)) return TrimFault::OutputOpen;
-    m_files.ClearAttributes(request.output, saved);
-  }
-  fault = output.MoveIntoPlace();
-  if (fault != TrimFault::None) m_files.RestoreAttributes(request.output, saved);
-  report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
-  if (report.folderNotFlushed) report.folderReason = output.FolderReason();
-  return fault;
+  KeptBytes content(input, m_buffer, report.length, report.kept);
+  OutputDone done;
+  const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
+  report.written = done.written;
+  report.folderNotFlushed = done.folderNotFlushed;
+  report.folderReason = done.folderReason;
+  return put;
 }

@@ -63,8 +63,6 @@ class Trimmer {
   enum class Stage : uint8_t { Measure, Plan, Write };
   Fault Guarded(const TrimRequest& request, TrimReport& report, Stage stage);
   Fault Run(const TrimRequest& request, TrimReport& report, Stage stage);
-  Fault TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept);
-  Fault TrimToNewFile(const TrimRequest& request, ImageInput& input, TrimReport& report, bool outputExists);
   bool Buffer();
 
   FileSystem& m_files;
