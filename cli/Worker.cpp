@@ -1,10 +1,7 @@
 #include "cli/Worker.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "cli/FolderList.h"
 #include "cli/OutputPath.h"
-#include "cli/PathText.h"
 
 namespace {
 
@@ -80,8 +77,7 @@ bool Worker::OutputFor(const std::string& path, const char* suffix, ImageResult&
     output = SuffixedName(path, suffix);
     return true;
   }
-  std::error_code error;
-  if (!std::filesystem::is_directory(PathOf(m_options.outputDir), error)) {
+  if (TypeOfPath(m_options.outputDir) != PathType::Folder) {
     Fail(result, "the output folder does not exist");
     return false;
   }

@@ -1,0 +1,31 @@
+#pragma once
+// One open file of WideFiles: owns its handle (closed when the object goes), reads
+// and writes by position, and keeps the Win32 error of its last failure.
+#include <windows.h>
+
+#include "core/FileApi.h"
+
+class WideFile : public File {
+ public:
+  explicit WideFile(HANDLE handle) : m_handle(handle) {}
+  ~WideFile() override { Close(); }
+  WideFile(const WideFile&) = delete;
+  WideFile& operator=(const WideFile&) = delete;
+
+  bool GetLength(uint64_t& length) override;
+  bool ReadAt(uint64_t offset, void* out, uint32_t count) override;
+  bool Write(const void* data, uint32_t count) override;
+  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override;
+  bool SetLength(uint64_t length) override;
+  bool Flush() override;
+  bool Close() override;
+  FileError LastError() const override;
+
+ private:
+  bool Fail(DWORD error);
+  bool Fail() { return Fail(GetLastError()); }
+
+  HANDLE m_handle;
+  uint64_t m_writeEnd = 0;  // where Write goes on: a read moves no write position
+  DWORD m_lastError = ERROR_SUCCESS;
+};
