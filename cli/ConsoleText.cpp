@@ -1,5 +1,6 @@
 #include "cli/ConsoleText.h"
 
+#include <atomic>
 #include <cstdarg>
 
 #ifdef _WIN32
@@ -9,6 +10,11 @@
 #include "files/win32/WidePath.h"
 
 namespace {
+
+std::atomic<bool> g_stdoutFailed{false};
+std::atomic<bool> g_stderrFailed{false};
+
+std::atomic<bool>& FailedFlag(std::FILE* stream) { return stream == stderr ? g_stderrFailed : g_stdoutFailed; }
 
 // The console the stream writes to, or nullptr for a file or pipe.
 HANDLE ConsoleOf(std::FILE* stream) {
@@ -25,13 +31,18 @@ bool PutOnConsole(std::FILE* stream, const std::string& text) {
   for (size_t done = 0; done < wide.size();) {
     DWORD put = 0;
     const DWORD want = static_cast<DWORD>(wide.size() - done < 16384 ? wide.size() - done : 16384);
-    if (!WriteConsoleW(console, wide.data() + done, want, &put, nullptr) || put == 0) break;
+    if (!WriteConsoleW(console, wide.data() + done, want, &put, nullptr) || put == 0) {
+      FailedFlag(stream) = true;
+      break;
+    }
     done += put;
   }
   return true;
 }
 
 }  // namespace
+
+bool ConsoleWriteFailed(std::FILE* stream) { return FailedFlag(stream); }
 
 #else
 
@@ -40,6 +51,8 @@ namespace {
 bool PutOnConsole(std::FILE*, const std::string&) { return false; }
 
 }  // namespace
+
+bool ConsoleWriteFailed(std::FILE*) { return false; }
 
 #endif
 

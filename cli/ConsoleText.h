@@ -7,3 +7,7 @@
 void PutText(std::FILE* stream, const std::string& text);
 // printf into the stream through PutText.
 void PrintText(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// A write to the console behind stream failed. A file or pipe keeps its failures in
+// the stream itself (ferror, fflush); a console write passes the stream by.
+bool ConsoleWriteFailed(std::FILE* stream);

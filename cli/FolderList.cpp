@@ -61,7 +61,7 @@ bool ListUnsorted(const std::string& folder, std::vector<FolderChild>& children)
     std::error_code ignored;
     child.isFolder = it->is_directory(ignored);
     child.isLink = it->is_symlink(ignored);
-    child.isFile = it->is_regular_file(ignored);
+    child.isFile = it->is_regular_file(ignored) || it->is_other(ignored);
     children.push_back(child);
   }
   return !error;

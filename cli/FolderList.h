@@ -11,7 +11,7 @@ struct FolderChild {
   std::string name;
   bool isFolder = false;  // a link to a folder too
   bool isLink = false;
-  bool isFile = false;  // a regular file, or a link to one
+  bool isFile = false;  // a regular file, a FIFO or a device, or a link to one
 };
 
 PathType TypeOfPath(const std::string& path);

@@ -13,12 +13,15 @@ class WideFile : public File {
   WideFile& operator=(const WideFile&) = delete;
 
   bool GetLength(uint64_t& length) override;
+  uint32_t Permissions() override { return NEW_FILE_PERMISSIONS; }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override;
   bool Write(const void* data, uint32_t count) override;
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override;
   bool SetLength(uint64_t length) override;
   bool Flush() override;
   bool Close() override;
+  // Windows keeps no permission bits of this kind: a new output takes its folder's.
+  bool SetPermissions(uint32_t) override { return true; }
   FileError LastError() const override;
 
  private:

@@ -16,40 +16,82 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD crea
                      nullptr);
 }
 
-// A stale working file is taken over only when it is a plain file of its own: not a
-// link (a reparse point) and not one of several hard links, so no other file's bytes
-// are ever written through its name.
-HANDLE TakeOverStale(const std::string& path) {
-  const HANDLE file = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_DELETE, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-  if (file == INVALID_HANDLE_VALUE) return file;
-  BY_HANDLE_FILE_INFORMATION info;
-  const bool own = GetFileInformationByHandle(file, &info) &&
-                   (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 && info.nNumberOfLinks == 1;
-  if (own && SetEndOfFile(file)) return file;
-  CloseHandle(file);
-  SetLastError(ERROR_ACCESS_DENIED);
-  return INVALID_HANDLE_VALUE;
-}
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(ExtendedPath(path).c_str()); }
 
 HANDLE OpenFor(const std::string& path, OpenMode mode) {
-  switch (mode) {
-    case OpenMode::Read:
-      return OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
-    case OpenMode::ReadWrite:
-      return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
-    case OpenMode::CreateWorking:
-      break;
+  const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  return OpenHandle(path, access, 0, OPEN_EXISTING);
+}
+
+// No sharing but a move: a second trim of the same output fails here instead of
+// mixing bytes, and the finished file is moved into place before it is closed.
+HANDLE CreateNew(const std::string& path) { return OpenHandle(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW); }
+
+const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file at path itself, a link not followed, opened for its facts only: no access
+// asked for, so a file that another program holds opens too.
+HANDLE OpenNamed(const std::string& path) {
+  return OpenHandle(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+// A handle closed when the object goes.
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : m_handle(handle) {}
+  ~HandleCloser() {
+    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
   }
-  // No sharing but a move: a second trim of the same output fails here instead of
-  // mixing bytes, and the finished file is moved into place before it is closed.
-  const HANDLE created = OpenHandle(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW);
-  if (created != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) return created;
-  return TakeOverStale(path);
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+  HANDLE Get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle;
+};
+
+// A missing file is no failure: the next CREATE_NEW makes it.
+FileError UnlessGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error); }
+
+// A stale working file is removed only when it is one we could have left: not a link
+// or folder, one name (looked at without opening it for reading, which a second name
+// of a held input would refuse), held by no other program (opened without sharing).
+FileError RemoveStale(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+  {
+    const HandleCloser named(OpenNamed(path));
+    if (named.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(named.Get(), &info)) return FileErrorOf(GetLastError());
+    if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
+  }
+  {
+    const HandleCloser stale(OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (stale.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
+  }
+  if (!DeleteFileW(ExtendedPath(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return FileErrorOf(GetLastError());
+  return FileError::None;
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The name still names the file we made (a move by another program would change it).
+bool StillAtName(HANDLE file, const std::string& path) {
+  const HandleCloser named(OpenNamed(path));
+  BY_HANDLE_FILE_INFORMATION ours;
+  BY_HANDLE_FILE_INFORMATION there;
+  return named.Get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(named.Get(), &there) &&
+         GetFileInformationByHandle(file, &ours) && SameIdentity(ours, there);
 }
 
 bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
-  const HANDLE file =
-      OpenHandle(path, FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, OPEN_EXISTING);
+  const HANDLE file = OpenHandle(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return false;
   const bool read = GetFileInformationByHandle(file, &info) != 0;
   CloseHandle(file);
@@ -67,8 +109,6 @@ int LastSeparator(const std::string& path) {
 
 bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
 
-DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(ExtendedPath(path).c_str()); }
-
 bool OpensForReading(const std::string& path) {
   const HANDLE file = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -84,14 +124,46 @@ std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, Fi
     error = FileErrorOf(GetLastError());
     return nullptr;
   }
+  std::unique_ptr<File> file(new WideFile(handle));
+  if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device or a pipe
+    error = FileError::NotRegular;
+    return nullptr;
+  }
   error = FileError::None;
-  return std::unique_ptr<File>(new WideFile(handle));
+  return file;
+}
+
+std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t, FileError& error) {
+  HANDLE handle = CreateNew(path);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    error = RemoveStale(path);
+    if (error != FileError::None) return nullptr;
+    handle = CreateNew(path);
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD last = GetLastError();
+    const DWORD attributes = AttributesOf(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0)
+      error = FileError::NotOurs;  // a folder refuses CREATE_NEW as access denied
+    else
+      error = last == ERROR_FILE_EXISTS ? FileError::InUse : FileErrorOf(last);
+    return nullptr;
+  }
+  std::unique_ptr<File> file(new WideFile(handle));
+  if (!StillAtName(handle, path)) {
+    error = FileError::Other;
+    return nullptr;
+  }
+  error = FileError::None;
+  return file;
 }
 
 bool WideFiles::Replace(const std::string& from, const std::string& to, FileError& error) {
   if (MoveFileExW(ExtendedPath(from).c_str(), ExtendedPath(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = FileError::None;
     return true;
+  }
   error = FileErrorOf(GetLastError());
   return false;
 }
@@ -102,14 +174,20 @@ bool WideFiles::Remove(const std::string& path) {
 
 bool WideFiles::Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
 
+bool WideFiles::IsSpecial(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+}
+
+bool WideFiles::NamesFoldCase() { return true; }
+
 bool WideFiles::SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
   // Some file systems give no file index; only the paths can tell there.
   if (IdentityOf(a, first) && IdentityOf(b, second) && (first.nFileIndexLow | first.nFileIndexHigh) != 0)
-    return first.dwVolumeSerialNumber == second.dwVolumeSerialNumber && first.nFileIndexHigh == second.nFileIndexHigh &&
-           first.nFileIndexLow == second.nFileIndexLow;
+    return SameIdentity(first, second);
   return lstrcmpiW(ExtendedPath(a).c_str(), ExtendedPath(b).c_str()) == 0;
 }
 

@@ -8,9 +8,16 @@
 class WideFiles : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  // As Win32Files: CREATE_NEW; a stale file is taken over only when it is no reparse
+  // point or folder and has one link; the name is checked to hold our file after.
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override;
   bool Replace(const std::string& from, const std::string& to, FileError& error) override;
   bool Remove(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  // A device name (CON, NUL); Windows has no FIFO in a folder.
+  bool IsSpecial(const std::string& path) override;
+  // File names are case-blind here.
+  bool NamesFoldCase() override;
   bool SameFile(const std::string& a, const std::string& b) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").
