@@ -40,9 +40,10 @@ std::wstring Wide(const std::string& text, UINT codePage) {
   return wide;
 }
 
-// Runs the program in folder with stdout and stderr both in one file. args are UTF-8
-// and reach the program through the wide calls, as Explorer or a console hands them.
-ExeRun RunCli(const std::string& args, const ScratchFolder& folder) {
+// Runs the program in folder with stdout and stderr both in one file, or stdout into
+// report when one is given. args are UTF-8 and reach the program through the wide
+// calls, as Explorer or a console hands them.
+ExeRun RunCli(const std::string& args, const ScratchFolder& folder, HANDLE report = INVALID_HANDLE_VALUE) {
   ExeRun run;
   const std::string outPath = folder / "out.log";
   SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
@@ -51,7 +52,7 @@ ExeRun RunCli(const std::string& args, const ScratchFolder& folder) {
   STARTUPINFOW startup = {};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
+  startup.hStdOutput = report != INVALID_HANDLE_VALUE ? report : out;
   startup.hStdError = out;
   startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
   PROCESS_INFORMATION process = {};
@@ -115,6 +116,25 @@ TEST(WineCli, EachCommandOnRealFiles) {
   run = RunCli("restore --fill 12 .", dir);
   EXPECT_EQ(run.status, 2u);
   EXPECT_NE(run.out.find("usage: romtrim"), std::string::npos) << run.out;
+}
+
+// A report that cannot be written (stdout a file opened for reading only: every write
+// fails) is no success, in text and in JSON, though the image itself was fine.
+TEST(WineCli, AReportThatDoesNotReachStdoutIsNoSuccess) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage()));
+  ASSERT_TRUE(WriteFileBytes(dir / "report.txt", Bytes()));
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE readOnly = CreateFileA((dir / "report.txt").c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                      &inherit, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(readOnly, INVALID_HANDLE_VALUE);
+  for (const char* args : {"check a.nds", "check --json a.nds"}) {
+    SCOPED_TRACE(args);
+    const ExeRun run = RunCli(args, dir, readOnly);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_EQ(run.out.rfind("romtrim: writing the report failed: ", 0), 0u) << run.out;
+  }
+  CloseHandle(readOnly);
 }
 
 // Files whose names the ANSI code page cannot hold, under the scratch folder: written
