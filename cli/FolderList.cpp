@@ -1,7 +1,5 @@
 #include "cli/FolderList.h"
 
-#include <algorithm>
-
 #ifdef _WIN32
 #include "files/win32/WideFolder.h"
 
@@ -21,7 +19,7 @@ PathType TypeOfPath(const std::string& path) {
 
 namespace {
 
-bool ListUnsorted(const std::string& folder, std::vector<FolderChild>& children) {
+bool ListChildren(const std::string& folder, std::vector<FolderChild>& children) {
   std::vector<WideFolderEntry> entries;
   if (!ListWideFolder(folder, entries)) return false;
   for (const WideFolderEntry& entry : entries) {
@@ -53,7 +51,7 @@ PathType TypeOfPath(const std::string& path) {
 
 namespace {
 
-bool ListUnsorted(const std::string& folder, std::vector<FolderChild>& children) {
+bool ListChildren(const std::string& folder, std::vector<FolderChild>& children) {
   std::error_code error;
   for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
     FolderChild child;
@@ -73,8 +71,5 @@ bool ListUnsorted(const std::string& folder, std::vector<FolderChild>& children)
 
 bool ListFolder(const std::string& folder, std::vector<FolderChild>& children) {
   children.clear();
-  if (!ListUnsorted(folder, children)) return false;
-  std::sort(children.begin(), children.end(),
-            [](const FolderChild& a, const FolderChild& b) { return a.name < b.name; });
-  return true;
+  return ListChildren(folder, children);
 }

@@ -15,5 +15,6 @@ struct FolderChild {
 };
 
 PathType TypeOfPath(const std::string& path);
-// The folder's children, sorted by name (byte order); false when it cannot be read.
+// The folder's children, in the order the system lists them (the caller sorts them by
+// the core's NameBefore); false when it cannot be read.
 bool ListFolder(const std::string& folder, std::vector<FolderChild>& children);

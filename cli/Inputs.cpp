@@ -7,13 +7,6 @@
 
 namespace {
 
-bool EndsWithNoCase(const std::string& text, const char* end) {
-  const std::string tail(end);
-  if (text.size() < tail.size()) return false;
-  return std::equal(tail.begin(), tail.end(), text.end() - tail.size(),
-                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
-}
-
 InputEntry Failed(const std::string& path, const char* reason) {
   InputEntry entry;
   entry.path = path;
@@ -28,6 +21,8 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry
     out.push_back(Failed(folder, "the folder could not be read"));
     return;
   }
+  std::sort(children.begin(), children.end(),
+            [](const FolderChild& a, const FolderChild& b) { return NameBefore(a.name, b.name); });
   for (const FolderChild& child : children) {
     InputEntry entry;
     entry.path = SystemFiles().Join(folder, child.name);
@@ -41,18 +36,6 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry
 }
 
 }  // namespace
-
-bool KindOfName(const std::string& name, ImageKind& kind) {
-  if (EndsWithNoCase(name, ".nds")) {
-    kind = ImageKind::Nds;
-    return true;
-  }
-  if (EndsWithNoCase(name, ".gba")) {
-    kind = ImageKind::Gba;
-    return true;
-  }
-  return false;
-}
 
 std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive) {
   std::vector<InputEntry> out;

@@ -51,11 +51,8 @@ bool WideFile::WriteAt(uint64_t offset, const void* data, uint32_t count) {
     if (put == 0) return Fail(ERROR_DISK_FULL);
     done += put;
   }
-  m_writeEnd = offset + count;
   return true;
 }
-
-bool WideFile::Write(const void* data, uint32_t count) { return WriteAt(m_writeEnd, data, count); }
 
 bool WideFile::SetLength(uint64_t length) {
   LARGE_INTEGER distance;

@@ -15,7 +15,6 @@ class WideFile : public File {
   bool GetLength(uint64_t& length) override;
   uint32_t Permissions() override { return NEW_FILE_PERMISSIONS; }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override;
-  bool Write(const void* data, uint32_t count) override;
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override;
   bool SetLength(uint64_t length) override;
   bool Flush() override;
@@ -29,6 +28,5 @@ class WideFile : public File {
   bool Fail() { return Fail(GetLastError()); }
 
   HANDLE m_handle;
-  uint64_t m_writeEnd = 0;  // where Write goes on: a read moves no write position
   DWORD m_lastError = ERROR_SUCCESS;
 };

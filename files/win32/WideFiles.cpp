@@ -124,7 +124,7 @@ std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, Fi
     error = FileErrorOf(GetLastError());
     return nullptr;
   }
-  std::unique_ptr<File> file(new WideFile(handle));
+  auto file = std::make_unique<WideFile>(handle);
   if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device or a pipe
     error = FileError::NotRegular;
     return nullptr;
@@ -149,7 +149,7 @@ std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t
       error = last == ERROR_FILE_EXISTS ? FileError::InUse : FileErrorOf(last);
     return nullptr;
   }
-  std::unique_ptr<File> file(new WideFile(handle));
+  auto file = std::make_unique<WideFile>(handle);
   if (!StillAtName(handle, path)) {
     error = FileError::Other;
     return nullptr;
