@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/ConsoleText.h"
 #include "cli/Report.h"
 
 using Json = nlohmann::ordered_json;
@@ -89,7 +90,7 @@ void AddPath(Json& line, const char* key, const std::string& path) {
 // Invalid UTF-8 in a path (bytes on POSIX) is replaced, not a reason to stop.
 void Print(const Json& line) {
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::printf("%s\n", text.c_str());
+  PutText(stdout, text + "\n");
 }
 
 std::string Key(Action action) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/ConsoleText.h"
 #include "cli/Inputs.h"
 #include "cli/OutputClaims.h"
 #include "cli/Progress.h"
@@ -26,7 +27,7 @@ void FlushReport() {
 // that went away early (| head) ends the run quietly.
 int ReportStatus(int status) {
   FlushReport();
-  if (g_stdoutError == 0 && std::ferror(stdout)) g_stdoutError = EIO;
+  if (g_stdoutError == 0 && (std::ferror(stdout) || ConsoleWriteFailed(stdout))) g_stdoutError = EIO;
   if (g_stdoutError == 0) return status;
   if (g_stdoutError != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
   return 1;

@@ -1,8 +1,9 @@
 #pragma once
 // The only way the core reaches the operating system: one small interface of file
 // operations, implemented once per system (files/win32 over our CFile, files/posix
-// over open/pread/ftruncate/fsync/rename). Paths are byte strings as the system
-// takes them: the ANSI code page on Windows, bytes on POSIX.
+// over open/pread/ftruncate/fsync/rename). Paths are byte strings as the back end
+// takes them: bytes on POSIX; on Windows the ANSI code page (Win32Files, the dialog's)
+// or UTF-8 (WideFiles, the command line's).
 #include <cstdint>
 #include <memory>
 #include <string>
