@@ -103,11 +103,13 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   request.replaceExisting = m_options.force;
   request.checkTail = !m_options.noVerify && !m_options.force;
   request.writeWhenUnchanged = false;
+  request.clone = m_options.reflink;
   TrimReport report;
   const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault, report.length);
   if (fault != TrimFault::None) return Fail(result, DescribeTrimFault(fault));
   result.after.Set(report.kept);
+  if (report.written) result.cloned.Set(report.cloned);
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
     return result;
@@ -151,11 +153,13 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   request.fill = m_options.fill;
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
+  request.clone = m_options.reflink;
   RestoreReport report;
   const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);
   SetSize(result, fault.file, report.length);
   if (report.padded != 0) result.after.Set(report.padded);
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
+  if (report.written) result.cloned.Set(report.cloned);
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;

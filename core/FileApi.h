@@ -18,6 +18,21 @@ enum class FileError : uint8_t {
   Other,
 };
 
+// How a copy into a working file may share the input's blocks (a clone, on file
+// systems that share extents between files: btrfs, XFS).
+enum class CloneMode : uint8_t {
+  Auto,    // a clone where the file system can make one, a copy where it cannot
+  Always,  // a clone or nothing: CopyResult::CannotClone when the file system refuses
+  Never,   // a real copy: no block is shared with the input
+};
+
+// How a copy went: whether its blocks are shared, and on failure which side failed.
+struct CopyResult {
+  enum class Failure : uint8_t { None, Read, Write, CannotClone };
+  Failure failure = Failure::None;
+  bool cloned = false;
+};
+
 // An open file. Owns its handle: closed when the object goes. Every operation
 // returns false on failure and keeps the reason in LastError().
 class File {
@@ -39,6 +54,18 @@ class File {
   // Closing a file that is closed already succeeds.
   virtual bool Close() = 0;
   virtual FileError LastError() const = 0;
+
+  // Puts the first length bytes of from into this file, which is empty and open for
+  // writing; the end of writing is at length after it. A back end clones where it can
+  // and mode allows; a copy goes through buffer, chunk bytes at a time. False on
+  // failure, result.failure saying which side failed (a write's reason in LastError()).
+  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                        CopyResult& result);
+
+ protected:
+  // The copy by reads and writes from offset at (this file's end of writing) on to
+  // length: what every back end can do.
+  bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, CopyResult& result);
 };
 
 enum class OpenMode : uint8_t {

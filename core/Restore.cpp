@@ -104,7 +104,7 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
     done = input.Close();  // the file is opened again for writing, without sharing
     if (done == TrimFault::None) done = PadInPlace(request, report.length, padded);
   } else {
-    done = PadToNewFile(request, input, padded);
+    done = PadToNewFile(request, input, padded, report.cloned);
   }
   report.written = done == TrimFault::None;
   return FileFault(done);
@@ -146,12 +146,12 @@ TrimFault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, u
 
 // The image's bytes, then the fill, into a working file that is moved over the
 // output once it is complete and on the disk.
-TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, uint32_t padded) {
+TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, uint32_t padded, bool& cloned) {
   TrimFault fault = m_files.Exists(request.output) ? CheckOutput(request.output) : TrimFault::None;
   if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
   SafeOutput output(m_files);
   if (fault == TrimFault::None) fault = output.Create(request.output);
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), m_buffer, CHUNK);
+  if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), request.clone, m_buffer, CHUNK);
   if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
   for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {
     const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;
@@ -161,5 +161,7 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
   if (fault == TrimFault::None) fault = output.Finish();
   const TrimFault closed = input.Close();
   if (fault == TrimFault::None) fault = closed;
-  return fault == TrimFault::None ? output.MoveIntoPlace() : fault;
+  if (fault == TrimFault::None) fault = output.MoveIntoPlace();
+  cloned = fault == TrimFault::None && output.Cloned();
+  return fault;
 }

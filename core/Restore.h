@@ -45,6 +45,7 @@ struct RestoreRequest {
   uint8_t fill = 0xFF;
   uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
   bool replaceExisting = false;
+  CloneMode clone = CloneMode::Auto;  // how a new file may share the input's blocks
 };
 
 struct RestoreReport {
@@ -53,6 +54,7 @@ struct RestoreReport {
   bool guessed = false;  // a GBA size worked out, not given
   bool inPlace = false;  // the output was the input
   bool written = false;  // the output was written or extended
+  bool cloned = false;   // a new file written shares the image's blocks (the fill is written)
 };
 
 class Restorer {
@@ -72,7 +74,7 @@ class Restorer {
   RestoreFault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
   RestoreFault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
   TrimFault PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded);
-  TrimFault PadToNewFile(const RestoreRequest& request, ImageInput& input, uint32_t padded);
+  TrimFault PadToNewFile(const RestoreRequest& request, ImageInput& input, uint32_t padded, bool& cloned);
   TrimFault CheckOutput(const std::string& path);
   bool Buffer();
 

@@ -33,8 +33,11 @@ class SafeOutput {
   // file can be made in the output's folder, or when another trim holds the
   // working file.
   TrimFault Create(const std::string& outputPath);
-  // Copies the first length bytes of input, chunk bytes at a time through buffer.
-  TrimFault CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk);
+  // Puts the first length bytes of input into the working file, which is still empty:
+  // cloned as mode allows, or copied chunk bytes at a time through buffer.
+  TrimFault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk);
+  // The bytes copied share the input's blocks.
+  bool Cloned() const { return m_cloned; }
   TrimFault Write(const void* data, uint32_t count);
   // Puts the working file's bytes on the disk; it stays open (and ours).
   TrimFault Finish();
@@ -48,6 +51,7 @@ class SafeOutput {
   std::unique_ptr<File> m_file;
   std::string m_output;
   std::string m_working;  // empty once moved into place
+  bool m_cloned = false;
 };
 
 // Cuts the file at path to keptLength, after checking it still holds

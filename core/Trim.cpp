@@ -49,7 +49,7 @@ TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan
     fault = input.Close();
     if (fault == TrimFault::None) fault = TrimInPlace(request, report.length, report.kept);
   } else {
-    fault = TrimToNewFile(request, input, report.kept, outputExists);
+    fault = TrimToNewFile(request, input, report.kept, outputExists, report.cloned);
   }
   report.written = fault == TrimFault::None;
   return fault;
@@ -77,11 +77,12 @@ TrimFault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint
 
 // The kept bytes are streamed into the working file while the input stays open; the
 // input is closed before the working file is moved over the output.
-TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists) {
+TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists,
+                                 bool& cloned) {
   TrimFault fault = outputExists ? CheckOutput(request, request.output) : TrimFault::None;
   SafeOutput output(m_files);
   if (fault == TrimFault::None) fault = output.Create(request.output);
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, kept, m_buffer, COPY_CHUNK);
+  if (fault == TrimFault::None) fault = output.CopyFrom(input, kept, request.clone, m_buffer, COPY_CHUNK);
   if (fault == TrimFault::None) fault = output.Finish();
   fault = FirstFault(fault, input.Close());
   if (fault != TrimFault::None) return fault;
@@ -92,5 +93,6 @@ TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, 
   }
   fault = output.MoveIntoPlace();
   if (fault != TrimFault::None) m_files.RestoreAttributes(request.output, saved);
+  cloned = fault == TrimFault::None && output.Cloned();
   return fault;
 }

@@ -26,6 +26,7 @@ struct TrimRequest {
   bool replaceExisting = true;     // false: an existing output other than the input is OutputExists
   bool checkTail = false;          // DS: TailHoldsData when the bytes cut away are not all fill
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
+  CloneMode clone = CloneMode::Auto;  // how a new file may share the input's blocks
 };
 
 struct TrimReport {
@@ -33,6 +34,7 @@ struct TrimReport {
   uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
   bool inPlace = false;  // the output was the input
   bool written = false;  // the output was written or cut
+  bool cloned = false;   // a new file written shares the input's blocks
 };
 
 class Trimmer {
@@ -54,7 +56,8 @@ class Trimmer {
   TrimFault Run(const TrimRequest& request, TrimReport& report, bool plan);
   TrimFault CheckOutput(const TrimRequest& request, const std::string& path);
   TrimFault TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept);
-  TrimFault TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists);
+  TrimFault TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists,
+                          bool& cloned);
   bool Buffer();
 
   FileSystem& m_files;

@@ -30,6 +30,8 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "output exists";
     case TrimFault::TailHoldsData:
       return "the tail holds data";
+    case TrimFault::CannotClone:
+      return "this file system cannot clone";
   }
   return "unknown fault";
 }

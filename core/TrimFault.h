@@ -17,6 +17,7 @@ enum class TrimFault : uint8_t {
   Changed,          // the input changed while it was being trimmed
   OutputExists,     // an output is there already and may not be replaced
   TailHoldsData,    // the bytes a DS trim would cut are not all fill
+  CannotClone,      // a clone was asked for and the output's file system cannot make one
 };
 
 // A short English reason, e.g. "the file could not be opened".

@@ -4,8 +4,13 @@
 // own working files are locked (flock), so that two trims of one output never mix.
 #include "core/FileApi.h"
 
+class CopyCalls;
+
 class PosixFiles : public FileSystem {
  public:
+  PosixFiles();
+  // Copies into working files go through calls (a test's), which must outlive this.
+  explicit PosixFiles(CopyCalls& calls) : m_calls(calls) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
   bool Replace(const std::string& from, const std::string& to, FileError& error) override;
   bool Remove(const std::string& path) override;
@@ -22,6 +27,9 @@ class PosixFiles : public FileSystem {
   // Adds the owner's write permission; the former mode is put back on failure.
   void ClearAttributes(const std::string& path, SavedAttributes& saved) override;
   void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+
+ private:
+  CopyCalls& m_calls;
 };
 
 // The errno value told as a file error.
