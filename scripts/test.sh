@@ -4,7 +4,8 @@
 #
 # As root it installs what is missing, then runs the build and the tests as an
 # ordinary user (Wine enforces read-only files only for a user who is not root),
-# with a small full tmpfs for the disk-full tests. Xvfb serves the window tests.
+# with a small full tmpfs for the disk-full tests and btrfs and XFS loop file systems
+# for the clone tests. Xvfb serves the window tests.
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -31,12 +32,34 @@ if [ "$(id -u)" -eq 0 ]; then
 
   # A real full disk: a 2 MiB tmpfs the test user owns.
   full=$(mktemp -d /tmp/romtrim-full.XXXXXX)
+  clones=$(mktemp -d /tmp/romtrim-clone.XXXXXX)
+  unmount_all() {
+    mountpoint -q "$full" && umount "$full"
+    rmdir "$full"
+    for fs in btrfs xfs; do
+      if mountpoint -q "$clones/$fs"; then umount "$clones/$fs"; fi
+    done
+    rm -rf "$clones"
+  }
+  trap unmount_all EXIT
   mount -t tmpfs -o size=2m,mode=0755 tmpfs "$full"
   chown "$test_user" "$full"
+  # File systems that share extents between files, for the clone tests: a sparse image
+  # file each, loop-mounted. Where they cannot be made or mounted the tests skip.
+  clone_dirs=()
+  for fs in btrfs xfs; do
+    truncate -s 320M "$clones/$fs.img" && mkdir "$clones/$fs"
+    if "mkfs.$fs" -q "$clones/$fs.img" >/dev/null 2>&1 &&
+      mount -o loop "$clones/$fs.img" "$clones/$fs" 2>/dev/null; then
+      chown "$test_user" "$clones/$fs"
+      clone_dirs+=("ROMTRIM_${fs^^}_DIR=$clones/$fs")
+    else
+      echo "test.sh: no $fs loop file system here: its clone tests are skipped" >&2
+    fi
+  done
   status=0
-  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" CI="${CI:-}" \
+  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" "${clone_dirs[@]}" CI="${CI:-}" \
     bash "$src/scripts/test.sh" "$build" "$@" || status=$?
-  umount "$full" && rmdir "$full"
   exit $status
 fi
 
