@@ -59,8 +59,7 @@ class File {
   // writing; the end of writing is at length after it. A back end clones where it can
   // and mode allows; a copy goes through buffer, chunk bytes at a time. False on
   // failure, result.failure saying which side failed (a write's reason in LastError()).
-  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
-                        CopyResult& result);
+  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
 
  protected:
   // The copy by reads and writes from offset at (this file's end of writing) on to

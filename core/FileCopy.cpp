@@ -10,8 +10,7 @@ bool File::CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, u
   return CopyByReading(from, 0, length, buffer, chunk, result);
 }
 
-bool File::CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk,
-                         CopyResult& result) {
+bool File::CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, CopyResult& result) {
   while (at < length) {
     const uint32_t count = length - at < chunk ? static_cast<uint32_t>(length - at) : chunk;
     if (!from.ReadAt(at, buffer, count)) {

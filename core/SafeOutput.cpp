@@ -45,7 +45,7 @@ TrimFault SafeOutput::Create(const std::string& outputPath) {
 }
 
 TrimFault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer,
-                              uint32_t chunk) {
+                               uint32_t chunk) {
   File* from = input.Opened();
   if (!from) return TrimFault::ReadError;
   CopyResult result;

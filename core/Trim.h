@@ -26,7 +26,8 @@ struct TrimRequest {
   bool replaceExisting = true;     // false: an existing output other than the input is OutputExists
   bool checkTail = false;          // DS: TailHoldsData when the bytes cut away are not all fill
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
-  CloneMode clone = CloneMode::Auto;  // how a new file may share the input's blocks
+  // How a new file may share the input's blocks.
+  CloneMode clone = CloneMode::Auto;
 };
 
 struct TrimReport {

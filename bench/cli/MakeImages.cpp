@@ -88,8 +88,8 @@ int main(int argc, char** argv) {
       Gba("11_gba_16_ff.gba", 16, 10066331, 0xFF), Gba("12_gba_16_00.gba", 16, 7549747, 0x00),
       Gba("13_gba_32_ff.gba", 32, 23488101, 0xFF), Gba("14_gba_32_00.gba", 32, 28521267, 0x00),
   };
-  const std::vector<ImagePlan> plans = clone ? std::vector<ImagePlan>{Nds("clone_ds_512_75.nds", 512, 75, false)}
-                                             : collection;
+  const std::vector<ImagePlan> plans =
+      clone ? std::vector<ImagePlan>{Nds("clone_ds_512_75.nds", 512, 75, false)} : collection;
   std::vector<uint8_t> chunk(4 * MIB);
   for (const ImagePlan& s : plans) {
     if (!Write(folder, s, chunk)) {

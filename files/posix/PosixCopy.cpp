@@ -22,9 +22,7 @@ bool CloneRefused(int error) {
          error == EPERM || error == ENOSYS;
 }
 
-bool InKernelRefused(int error) {
-  return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL;
-}
+bool InKernelRefused(int error) { return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL; }
 
 CopyStep Fail(int& error, bool refused) {
   error = errno;

@@ -1,13 +1,13 @@
 #include "files/posix/PosixFiles.h"
 
-#include "files/posix/PosixCopy.h"
-
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "files/posix/PosixCopy.h"
 
 namespace {
 
@@ -81,7 +81,8 @@ class PosixFile : public File {
     uint64_t done = 0;
     int error = 0;
     CopyStep step = source ? CloneStart(m_calls, m_fd, source->m_fd, length, done, error) : CopyStep::Refused;
-    if (step == CopyStep::Refused && mode == CloneMode::Always) return Failed(result, CopyResult::Failure::CannotClone, 0);
+    if (step == CopyStep::Refused && mode == CloneMode::Always)
+      return Failed(result, CopyResult::Failure::CannotClone, 0);
     result.cloned = step == CopyStep::Done && done > 0;
     const bool more = step == CopyStep::Refused || (step == CopyStep::Done && done < length);
     if (source && more) step = CopyInKernel(m_calls, m_fd, source->m_fd, length, done, error);

@@ -2,12 +2,12 @@
 // systems, mounted by scripts/test.sh as root and handed over to the test user in
 // ROMTRIM_BTRFS_DIR and ROMTRIM_XFS_DIR. Without them the tests say so and skip.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
-#include <unistd.h>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
