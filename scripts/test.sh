@@ -46,6 +46,7 @@ if [ "$(id -u)" -eq 0 ]; then
   chown "$test_user" "$full"
   # File systems that share extents between files, for the clone tests: a sparse image
   # file each, loop-mounted. Where they cannot be made or mounted the tests skip.
+  chmod 0755 "$clones"  # the test user goes through it to the mounts
   clone_dirs=()
   for fs in btrfs xfs; do
     truncate -s 320M "$clones/$fs.img" && mkdir "$clones/$fs"

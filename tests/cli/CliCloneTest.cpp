@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <ostream>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
@@ -23,6 +24,8 @@ struct CloneFs {
   const char* name;
   const char* variable;
 };
+
+void PrintTo(const CloneFs& fs, std::ostream* out) { *out << fs.name; }
 
 const CloneFs kBtrfs{"btrfs", "ROMTRIM_BTRFS_DIR"};
 const CloneFs kXfs{"XFS", "ROMTRIM_XFS_DIR"};
