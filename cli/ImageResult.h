@@ -36,6 +36,7 @@ struct Maybe {
 struct CheckFields {
   ImageInfo info;
   Maybe<bool> tailAllFill;  // DS; unknown with --no-verify
+  std::string trim;         // what trim would do: "would trim", "would fail: REASON", ...
 };
 
 struct ImageResult {

@@ -24,7 +24,12 @@ class Worker {
   ImageResult Check(const InputEntry& entry);
   ImageResult Restore(const InputEntry& entry);
   // Where the output of path goes; false with result failed when it cannot go there.
-  bool OutputFor(const std::string& path, const char* suffix, ImageResult& result, std::string& output);
+  bool OutputFor(const std::string& path, ImageResult& result, std::string& output);
+  // The trim the options ask for; false with result failed when its output cannot be.
+  bool TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRequest& request);
+  // What trim with these options would do with the image: its own plan, every check
+  // of the real run included.
+  std::string WhatTrimWouldDo(const InputEntry& entry);
 
   FileSystem& m_files;
   const CliOptions& m_options;
