@@ -33,6 +33,8 @@ class MemoryFile : public File {
   }
   bool Flush() override { return true; }
   bool Close() override { return true; }
+  // Memory keeps no permission bits: every file has NEW_FILE_PERMISSIONS.
+  bool SetPermissions(uint32_t) override { return true; }
   FileError LastError() const override { return m_error; }
 
  private:
