@@ -1,6 +1,7 @@
 #pragma once
 // What became of one image: what the reports print, as text or as JSON.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -21,33 +22,22 @@ enum class Action : uint8_t {
 // As the JSON and the text lines spell it, e.g. "would trim".
 const char* ActionName(Action action);
 
-// A value that may be unknown (null in JSON).
-template <typename T>
-struct Maybe {
-  bool known = false;
-  T value{};
-  void Set(T v) {
-    known = true;
-    value = v;
-  }
-};
-
 // What check found beyond the trim's report.
 struct CheckFields {
   ImageInfo info;
-  Maybe<bool> tailAllFill;  // DS; unknown with --no-verify
+  std::optional<bool> tailAllFill;  // DS; unknown with --no-verify
   std::string trim;         // what trim would do: "would trim", "would fail: REASON", ...
 };
 
 struct ImageResult {
   std::string path;
-  Maybe<ImageKind> kind;
-  Maybe<uint64_t> size;
-  Maybe<uint64_t> after;  // kept (trim, check) or padded (restore)
+  std::optional<ImageKind> kind;  // each unknown is null in JSON
+  std::optional<uint64_t> size;
+  std::optional<uint64_t> after;  // kept (trim, check) or padded (restore)
   Action action = Action::Failed;
   std::string reason;  // Skipped or Failed
   std::string output;  // what was (or would be) written
-  Maybe<bool> cloned;  // known for an output written: it shares the input's blocks
+  std::optional<bool> cloned;  // known for an output written: it shares the input's blocks
   std::string note;
   std::vector<std::string> warnings;
   bool checked = false;  // check's fields below are set

@@ -10,8 +10,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 template <typename T>
-Json Value(const Maybe<T>& value) {
-  return value.known ? Json(value.value) : Json(nullptr);
+Json Value(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
 }
 
 Json CrcValue(CrcCheck check) { return check == CrcCheck::Absent ? Json(nullptr) : Json(check == CrcCheck::Ok); }
@@ -46,7 +46,7 @@ void AddCheckFields(Json& line, const ImageResult& result) {
     AddDsFields(line, result);
   else
     AddGbaFields(line, result);
-  const bool known = result.after.known;
+  const bool known = result.after.has_value();
   line["already_trimmed"] = known ? Json(result.action == Action::AlreadyTrimmed) : Json(nullptr);
   line["trim"] = result.check.trim.empty() ? Json(nullptr) : Json(result.check.trim);
   line["warnings"] = result.warnings;
@@ -104,13 +104,13 @@ std::string Key(Action action) {
 void Report::JsonLine(const ImageResult& result) {
   Json line;
   AddPath(line, "path", result.path);
-  line["kind"] = result.kind.known ? Json(result.kind.value == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
+  line["kind"] = result.kind ? Json(*result.kind == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
   line["size"] = Value(result.size);
   line[m_options.command == Command::Restore ? "padded" : "kept"] = Value(result.after);
   line["action"] = ActionName(result.action);
   if (result.action == Action::Failed || result.action == Action::Skipped) line["reason"] = result.reason;
   if (!result.output.empty()) AddPath(line, "output", result.output);
-  if (result.cloned.known) line["cloned"] = result.cloned.value;
+  if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
   if (result.checked) AddCheckFields(line, result);
   Print(line);

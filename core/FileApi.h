@@ -46,11 +46,8 @@ class File {
   virtual uint32_t Permissions() = 0;
   // Reads exactly count bytes from offset; a file that ends sooner fails (Other).
   virtual bool ReadAt(uint64_t offset, void* out, uint32_t count) = 0;
-  // Writes all count bytes at the file's current end of writing (from 0 after an
-  // open, then on from where the last write ended).
-  virtual bool Write(const void* data, uint32_t count) = 0;
-  // Writes all count bytes at offset, past the end too (the file grows); the end of
-  // writing that Write uses is then unspecified.
+  // Writes all count bytes at offset, past the end too (the file grows). Every write
+  // names its place: the caller keeps where it is.
   virtual bool WriteAt(uint64_t offset, const void* data, uint32_t count) = 0;
   // Cuts or extends the file to length.
   virtual bool SetLength(uint64_t length) = 0;
@@ -63,15 +60,15 @@ class File {
   virtual bool SetPermissions(uint32_t bits) = 0;
   virtual FileError LastError() const = 0;
 
-  // Puts the first length bytes of from into this file, which is empty and open for
-  // writing; the end of writing is at length after it. A back end clones where it can
-  // and mode allows; a copy goes through buffer, chunk bytes at a time. False on
-  // failure, result.failure saying which side failed (a write's reason in LastError()).
+  // Puts the first length bytes of from at the same places of this file, which is
+  // empty and open for writing. A back end clones where it can and mode allows; a copy
+  // goes through buffer, chunk bytes at a time. False on failure, result.failure
+  // saying which side failed (a write's reason in LastError()).
   virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
 
  protected:
-  // The copy by reads and writes from offset at (this file's end of writing) on to
-  // length: what every back end can do.
+  // The copy by reads and writes of from's bytes at..length to the same places:
+  // what every back end can do.
   bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, CopyResult& result);
 };
 

@@ -17,7 +17,7 @@ bool File::CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer,
       result.failure = CopyResult::Failure::Read;
       return false;
     }
-    if (!Write(buffer, count)) {
+    if (!WriteAt(at, buffer, count)) {
       result.failure = CopyResult::Failure::Write;
       return false;
     }

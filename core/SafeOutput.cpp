@@ -77,8 +77,8 @@ TrimFault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mod
   }
 }
 
-TrimFault SafeOutput::Write(const void* data, uint32_t count) {
-  return m_file->Write(data, count) ? TrimFault::None : WriteFault(m_file->LastError());
+TrimFault SafeOutput::WriteAt(uint64_t offset, const void* data, uint32_t count) {
+  return m_file->WriteAt(offset, data, count) ? TrimFault::None : WriteFault(m_file->LastError());
 }
 
 TrimFault SafeOutput::SetPermissions(uint32_t bits) {

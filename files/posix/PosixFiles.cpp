@@ -42,18 +42,6 @@ class PosixFile : public File {
     return true;
   }
 
-  bool Write(const void* data, uint32_t count) override {
-    const char* from = static_cast<const char*>(data);
-    for (uint32_t done = 0; done < count;) {
-      const ssize_t put = write(m_fd, from + done, count - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Fail(errno);
-      if (put == 0) return Fail(ENOSPC);
-      done += static_cast<uint32_t>(put);
-    }
-    return true;
-  }
-
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     const char* from = static_cast<const char*>(data);
     for (uint32_t done = 0; done < count;) {
@@ -96,8 +84,6 @@ class PosixFile : public File {
     if (source && more) step = CopyInKernel(m_calls, m_fd, source->m_fd, length, done, error);
     if (step == CopyStep::Short) return Failed(result, CopyResult::Failure::Read, 0);
     if (step == CopyStep::Failed) return Failed(result, CopyResult::Failure::Write, error);
-    // The system's copies write at offsets: the end of writing is put where they stopped.
-    if (lseek(m_fd, static_cast<off_t>(done), SEEK_SET) < 0) return Failed(result, CopyResult::Failure::Write, errno);
     return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, result);
   }
 
@@ -246,14 +232,14 @@ std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, F
       break;
   }
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new PosixFile(fd, m_calls));
+  return std::make_unique<PosixFile>(fd, m_calls);
 }
 
 std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, FileError& error) {
   error = FileError::None;
   const int fd = OpenWorking(path, permissions, error);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new PosixFile(fd, m_calls));
+  return std::make_unique<PosixFile>(fd, m_calls);
 }
 
 bool PosixFiles::Replace(const std::string& from, const std::string& to, FileError& error) {
