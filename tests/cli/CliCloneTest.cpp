@@ -68,7 +68,7 @@ class CliClone : public ::testing::TestWithParam<CloneFs> {
   void SetUp() override {
     const char* root = MountedAt(GetParam());
     if (!root) GTEST_SKIP() << SkipReason(GetParam());
-    dir.reset(new ScratchFolder(root));
+    dir = std::make_unique<ScratchFolder>(root);
   }
   CliRun Run(const std::vector<std::string>& args) { return RunRomtrim(args, dir->path()); }
   // The one image line of a --json run.
