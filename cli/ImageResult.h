@@ -37,6 +37,7 @@ struct ImageResult {
   Action action = Action::Failed;
   std::string reason;  // Skipped or Failed
   std::string output;  // what was (or would be) written
+  std::optional<bool> cloned;  // known for an output written: it shares the input's blocks
   std::string note;
   std::vector<std::string> warnings;
   bool checked = false;  // check's fields below are set

@@ -111,6 +111,7 @@ void Report::JsonLine(const ImageResult& result) {
   line["action"] = ActionName(result.action);
   if (result.action == Action::Failed || result.action == Action::Skipped) line["reason"] = result.reason;
   if (!result.output.empty()) AddPath(line, "output", result.output);
+  if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
   if (result.checked) AddCheckFields(line, result);
   Print(line);

@@ -54,7 +54,7 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
 }
 
 // The options of the subcommands that write.
-void AddOutput(CLI::App& sub, CliOptions& options) {
+void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
   CLI::Option* output = sub.add_option("-o,--output", options.outputDir, "write DIR/NAME.EXT");
   output->type_name("DIR")->check(
       [](const std::string& dir) { return dir.empty() ? std::string("the output folder is empty") : std::string(); },
@@ -62,13 +62,16 @@ void AddOutput(CLI::App& sub, CliOptions& options) {
   sub.add_flag("-i,--in-place", options.inPlace, "replace the input")->excludes(output);
   sub.add_flag("-f,--force", options.force, "replace an existing output");
   sub.add_flag("-n,--dry-run", options.dryRun, "say what would be done, change nothing");
+  sub.add_option("--reflink", reflink, "a new file shares the input's blocks where it can (auto), always, never")
+      ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
+      ->type_name("WHEN");
 }
 
-void AddTrim(CLI::App& app, CliOptions& options) {
+void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   CLI::App* sub = app.add_subcommand("trim", "trim images (NAME_Trim.EXT beside each, unless -o or -i)");
   sub->callback([&options] { options.command = Command::Trim; });
   AddCommon(*sub, options);
-  AddOutput(*sub, options);
+  AddOutput(*sub, options, reflink);
   sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
   sub->footer("-f also cuts a DS image whose tail holds data.");
 }
@@ -80,11 +83,11 @@ void AddCheck(CLI::App& app, CliOptions& options) {
   sub->add_flag("--no-verify", options.noVerify, "DS: do not read whether the tail is all fill");
 }
 
-void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::string& size) {
+void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::string& size, std::string& reflink) {
   CLI::App* sub = app.add_subcommand("restore", "pad images to their cartridge size (NAME_Restored.EXT)");
   sub->callback([&options] { options.command = Command::Restore; });
   AddCommon(*sub, options);
-  AddOutput(*sub, options);
+  AddOutput(*sub, options, reflink);
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
@@ -111,9 +114,10 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
       "skipped, 2 usage error.");
   std::string fill = "ff";
   std::string size;
-  AddTrim(app, options);
+  std::string reflink = "auto";
+  AddTrim(app, options, reflink);
   AddCheck(app, options);
-  AddRestore(app, options, fill, size);
+  AddRestore(app, options, fill, size, reflink);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version
@@ -124,5 +128,6 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   }
   options.fill = fill == "00" ? 0x00 : 0xFF;
   if (!size.empty()) ParseSize(size, options.size);  // checked while parsing
+  options.reflink = reflink == "always" ? CloneMode::Always : reflink == "never" ? CloneMode::Never : CloneMode::Auto;
   return -1;
 }

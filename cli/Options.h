@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "core/FileApi.h"
+
 enum class Command : uint8_t { Trim, Check, Restore };
 
 struct CliOptions {
@@ -21,6 +23,7 @@ struct CliOptions {
   bool noVerify = false;
   uint8_t fill = 0xFF;
   uint64_t size = 0;  // GBA restore size; 0: the next power of two
+  CloneMode reflink = CloneMode::Auto;
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit status, once

@@ -92,6 +92,7 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   request.replaceExisting = m_options.force;
   request.checkTail = !m_options.noVerify && !m_options.force;
   request.writeWhenUnchanged = false;
+  request.clone = m_options.reflink;
   return true;
 }
 
@@ -114,6 +115,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   SetSize(result, fault, report.length);
   if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after = report.kept;
+  if (report.written) result.cloned = report.cloned;
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
     return result;
@@ -159,11 +161,13 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   request.fill = m_options.fill;
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
+  request.clone = m_options.reflink;
   RestoreReport report;
   const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);
   SetSize(result, fault.file, report.length);
   if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
+  if (report.written) result.cloned = report.cloned;
   if (fault.Failed() && fault.file == TrimFault::InTheWay)
     return Fail(result, DescribeOutputFault(m_files, fault.file, request.output));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));

@@ -20,6 +20,8 @@ class ImageInput {
   // ends sooner.
   TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
   TrimFault Close();
+  // The open file, for a copy the back end makes itself; nullptr when none is open.
+  File* Opened() { return m_file.get(); }
 
  private:
   std::unique_ptr<File> m_file;

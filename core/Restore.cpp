@@ -154,7 +154,7 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
   TrimFault fault = Buffer() ? TrimFault::None : TrimFault::OutOfMemory;
   SafeOutput output(m_files);
   if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), m_buffer, CHUNK);
+  if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), request.clone, m_buffer, CHUNK);
   if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
   if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
   for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {
@@ -166,6 +166,7 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
   const TrimFault closed = input.Close();
   if (fault == TrimFault::None) fault = closed;
   if (fault == TrimFault::None) fault = output.MoveIntoPlace();
+  report.cloned = fault == TrimFault::None && output.Cloned();
   report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
   return fault;
 }

@@ -85,7 +85,7 @@ TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, 
                                  bool outputExists) {
   SafeOutput output(m_files);
   TrimFault fault = output.Create(request.output, input.Permissions());
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, report.kept, m_buffer, COPY_CHUNK);
+  if (fault == TrimFault::None) fault = output.CopyFrom(input, report.kept, request.clone, m_buffer, COPY_CHUNK);
   if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
   if (fault == TrimFault::None) fault = output.Finish();
   fault = FirstFault(fault, input.Close());
@@ -97,6 +97,7 @@ TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, 
   }
   fault = output.MoveIntoPlace();
   if (fault != TrimFault::None) m_files.RestoreAttributes(request.output, saved);
+  report.cloned = fault == TrimFault::None && output.Cloned();
   report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
   return fault;
 }

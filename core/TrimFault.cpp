@@ -38,6 +38,8 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "not a regular file";
     case TrimFault::InTheWay:
       return "a file that is not ours is in the way";
+    case TrimFault::CannotClone:
+      return "this file system cannot clone";
   }
   return "unknown fault";
 }

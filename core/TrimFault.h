@@ -20,6 +20,7 @@ enum class TrimFault : uint8_t {
   OutputIsInput,    // the output names the input (or a link to it), and in place was not asked for
   NotRegularFile,   // the input, or what is at the output's name, is a folder, FIFO or device
   InTheWay,         // a file we did not make is at the working file's name (left as it is)
+  CannotClone,      // a clone was asked for and the output's file system cannot make one
 };
 
 // What an image that was written is told with when its folder could not be flushed

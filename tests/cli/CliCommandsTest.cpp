@@ -72,6 +72,8 @@ TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   EXPECT_EQ(run.status, 1);
   std::vector<Json> lines = run.Lines();
   ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0]["cloned"].is_boolean()) << lines[0];  // as the scratch folder's file system can
+  lines[0].erase("cloned");
   EXPECT_EQ(lines[0], Json::parse(R"({"path":"./a.nds","kind":"nds","size":36864,"padded":131072,)"
                                   R"("action":"restored","output":"./a_Restored.nds"})"));
   EXPECT_EQ(Content(dir / "a_Restored.nds"), full);  // trim and restore give the dump back
