@@ -81,6 +81,7 @@ void Report::JsonLine(const ImageResult& result) {
 }
 
 void Report::Summary(const Tally& tally) {
+  if (m_options.command == Command::Verify) return VerifySummary(tally);
   if (!m_options.json) return TextSummary(tally);
   static const Action kTrim[] = {Action::Trimmed, Action::WouldTrim, Action::AlreadyTrimmed};
   static const Action kCheck[] = {Action::WouldTrim, Action::AlreadyTrimmed};

@@ -9,6 +9,7 @@ const char* const kUsage =
     "usage: romtrim trim    [options] PATH...   trim images\n"
     "       romtrim check   [options] PATH...   tell what each image is and what a trim would keep\n"
     "       romtrim restore [options] PATH...   pad trimmed images back to their cartridge size\n"
+    "       romtrim verify --dat FILE [options] PATH...   prove each image against DAT files\n"
     "       romtrim --help | --version          (romtrim COMMAND --help: its options)\n";
 
 // The options every subcommand takes.
@@ -31,12 +32,19 @@ void AddOutput(CLI::App& sub, CliOptions& options) {
   sub.add_flag("-n,--dry-run", options.dryRun, "say what would be done, change nothing");
 }
 
+CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const char* what) {
+  CLI::Option* dat = sub.add_option("--dat", options.datFiles, what)->type_name("FILE")->allow_extra_args(false);
+  if (required) dat->required();
+  return dat;
+}
+
 void AddTrim(CLI::App& app, CliOptions& options) {
   CLI::App* sub = app.add_subcommand("trim", "trim images (NAME_Trim.EXT beside each, unless -o or -i)");
   sub->callback([&options] { options.command = Command::Trim; });
   AddCommon(*sub, options);
   AddOutput(*sub, options);
   sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
+  AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
   sub->footer("-f also cuts a DS image whose tail holds data.");
 }
 
@@ -52,13 +60,24 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill) {
   sub->callback([&options] { options.command = Command::Restore; });
   AddCommon(*sub, options);
   AddOutput(*sub, options);
-  sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
+  CLI::Option* fillOption = sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
-  sub->add_option("--size", options.size, "GBA: pad to this size (default: the next power of two)")
+  CLI::Option* sizeOption = sub->add_option("--size", options.size, "GBA: pad to this size (default: the next power of two)")
       ->transform(CLI::AsSizeValue(false).description(""))
       ->check(CLI::PositiveNumber.description(""))
       ->type_name("BYTES");
+  AddDat(*sub, options, false, "pad to the size and with the fill of the DAT rom the image is (again for more)")
+      ->excludes(fillOption)
+      ->excludes(sizeOption);
+}
+
+
+void AddVerify(CLI::App& app, CliOptions& options) {
+  CLI::App* sub = app.add_subcommand("verify", "tell which DAT rom each image is, as it is or as a trimmed image");
+  sub->callback([&options] { options.command = Command::Verify; });
+  AddCommon(*sub, options);
+  AddDat(*sub, options, true, "a Logiqx XML DAT of full dumps (again for more)");
 }
 
 }  // namespace
@@ -74,6 +93,7 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   AddTrim(app, options);
   AddCheck(app, options);
   AddRestore(app, options, fill);
+  AddVerify(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version

@@ -88,6 +88,7 @@ void Report::Image(const ImageResult& result) {
     const char* skipped = result.action == Action::Skipped ? "skipped: " : "";
     std::fprintf(stderr, "romtrim: %s: %s%s\n", result.path.c_str(), skipped, result.reason.c_str());
   }
+  if (m_options.command == Command::Verify) return m_options.json ? VerifyJsonLine(result) : VerifyTextLine(result);
   if (m_options.json) return JsonLine(result);
   if (m_options.quiet) return;
   const bool refused = result.action == Action::Failed || result.action == Action::Skipped;

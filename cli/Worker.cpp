@@ -64,6 +64,8 @@ ImageResult Worker::Run(const InputEntry& entry) {
         return Check(entry);
       case Command::Restore:
         return Restore(entry);
+      case Command::Verify:
+        return Verify(entry);
     }
   } catch (const std::exception&) {  // the core throws nothing; this is the CLI's own allocation
   }
@@ -99,6 +101,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   request.kind = entry.kind;
   request.input = entry.path;
   if (!OutputFor(entry.path, "_Trim", result, request.output)) return result;
+  if (m_options.dat && !DatAllowsTrim(entry, result)) return result;
   request.protectedOutput = ProtectedOutput::Refuse;
   request.replaceExisting = m_options.force;
   request.checkTail = !m_options.noVerify && !m_options.force;
@@ -151,6 +154,7 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   request.fill = m_options.fill;
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
+  if (m_options.dat && !DatRestore(entry, request, result)) return result;
   RestoreReport report;
   const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);
   SetSize(result, fault.file, report.length);

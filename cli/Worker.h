@@ -5,9 +5,12 @@
 #include "cli/ImageResult.h"
 #include "cli/Inputs.h"
 #include "cli/Options.h"
+#include "core/DatVerify.h"
 #include "core/FileApi.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
+
+#include <memory>
 
 class Worker {
  public:
@@ -23,6 +26,12 @@ class Worker {
   ImageResult Trim(const InputEntry& entry);
   ImageResult Check(const InputEntry& entry);
   ImageResult Restore(const InputEntry& entry);
+  // The DAT commands (WorkerDat.cpp): verify, and the guards of trim and restore --dat;
+  // a guard returns false with result skipped or failed.
+  ImageResult Verify(const InputEntry& entry);
+  bool DatAllowsTrim(const InputEntry& entry, ImageResult& result);
+  bool DatRestore(const InputEntry& entry, RestoreRequest& request, ImageResult& result);
+  DatVerifier& Verifier();
   // Where the output of path goes; false with result failed when it cannot go there.
   bool OutputFor(const std::string& path, const char* suffix, ImageResult& result, std::string& output);
 
@@ -30,4 +39,5 @@ class Worker {
   const CliOptions& m_options;
   Trimmer m_trimmer;
   Restorer m_restorer;
+  std::unique_ptr<DatVerifier> m_verifier;  // made at the first DAT look-up
 };

@@ -44,6 +44,7 @@ struct RestoreRequest {
   std::string output;  // may name the input itself: the file is then extended in place
   uint8_t fill = 0xFF;
   uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
+  uint64_t size = 0;     // any kind: exactly this size (a DAT rom's); 0: the kind's own
   bool replaceExisting = false;
 };
 
