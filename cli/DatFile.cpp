@@ -30,6 +30,9 @@ pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* name) {
   return pugi::xml_attribute();
 }
 
+// Where an element starts: its '<', one before its name.
+ptrdiff_t Start(const pugi::xml_node& node) { return node.offset_debug() - 1; }
+
 bool IsHex(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
 }
@@ -40,7 +43,7 @@ bool ReadHash(const pugi::xml_node& rom, const char* name, size_t digits, std::s
   hex.clear();
   for (const char* c = attribute.value(); *c; ++c) hex += Lower(*c);
   if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
-  fault = {rom.offset_debug(), std::string("the rom's ") + name + " is not " + std::to_string(digits) +
+  fault = {Start(rom), std::string("the rom's ") + name + " is not " + std::to_string(digits) +
                                    " hex digits"};
   return false;
 }
@@ -50,7 +53,7 @@ bool ReadSize(const pugi::xml_node& rom, uint64_t& size, DatFault& fault) {
   size = 0;
   bool ok = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
   if (ok) size = std::stoull(text);
-  if (!ok) fault = {rom.offset_debug(), "the rom's size is not a number of bytes"};
+  if (!ok) fault = {Start(rom), "the rom's size is not a number of bytes"};
   return ok;
 }
 
