@@ -60,16 +60,14 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill) {
   sub->callback([&options] { options.command = Command::Restore; });
   AddCommon(*sub, options);
   AddOutput(*sub, options);
-  CLI::Option* fillOption = sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
+  sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
-  CLI::Option* sizeOption = sub->add_option("--size", options.size, "GBA: pad to this size (default: the next power of two)")
+  sub->add_option("--size", options.size, "GBA: pad to this size (default: the next power of two)")
       ->transform(CLI::AsSizeValue(false).description(""))
       ->check(CLI::PositiveNumber.description(""))
       ->type_name("BYTES");
-  AddDat(*sub, options, false, "pad to the size and with the fill of the DAT rom the image is (again for more)")
-      ->excludes(fillOption)
-      ->excludes(sizeOption);
+  AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
 }
 
 
@@ -100,6 +98,12 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "romtrim: " << e.what() << "\n" << kUsage;
+    return 2;
+  }
+  // CLI11 would print an exclusion in the help, two lines each: told here instead.
+  const CLI::App* restore = app.get_subcommand("restore");
+  if (restore->parsed() && !options.datFiles.empty() && (restore->count("--fill") || restore->count("--size"))) {
+    std::cerr << "romtrim: --dat takes the size and the fill from the DAT: no --fill or --size with it\n" << kUsage;
     return 2;
   }
   options.fill = fill == "00" ? 0x00 : 0xFF;
