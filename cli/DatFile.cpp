@@ -43,8 +43,7 @@ bool ReadHash(const pugi::xml_node& rom, const char* name, size_t digits, std::s
   hex.clear();
   for (const char* c = attribute.value(); *c; ++c) hex += Lower(*c);
   if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
-  fault = {Start(rom), std::string("the rom's ") + name + " is not " + std::to_string(digits) +
-                                   " hex digits"};
+  fault = {Start(rom), std::string("the rom's ") + name + " is not " + std::to_string(digits) + " hex digits"};
   return false;
 }
 

@@ -70,7 +70,6 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill) {
   AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
 }
 
-
 void AddVerify(CLI::App& app, CliOptions& options) {
   CLI::App* sub = app.add_subcommand("verify", "tell which DAT rom each image is, as it is or as a trimmed image");
   sub->callback([&options] { options.command = Command::Verify; });

@@ -12,8 +12,8 @@
 struct DatTrimPlan {
   DatMatch match;
   uint32_t length = 0;
-  uint32_t kept = 0;        // what the image's rule keeps
-  bool restores = false;    // the kept bytes padded with fill give match.rom
+  uint32_t kept = 0;      // what the image's rule keeps
+  bool restores = false;  // the kept bytes padded with fill give match.rom
   uint8_t fill = 0xFF;
 };
 

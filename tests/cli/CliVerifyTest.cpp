@@ -69,7 +69,9 @@ std::string Dat(const std::string& name, const std::string& games) {
          "</name><version>1</version><clrmamepro forcenodump=\"ignore\"/></header>\n" + games + "</datafile>\n";
 }
 
-bool WriteText(const std::string& path, const std::string& text) { return WriteFileBytes(path, Bytes(text.begin(), text.end())); }
+bool WriteText(const std::string& path, const std::string& text) {
+  return WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
 
 class CliVerify : public ::testing::Test {
  protected:
@@ -115,9 +117,10 @@ TEST_F(CliVerify, TellsEachImageAsItIsOrAsATrimmedImage) {
   EXPECT_EQ(lines[4]["full_size"], 0x8000);
   EXPECT_EQ(lines[4]["crc32"], "9af3404a");
   EXPECT_EQ(lines[4]["sha1"], "1dcfbaa9e9e192aef5b0c3728bbeaa6b67e2eed0");
-  EXPECT_EQ(lines[5], Json::parse(R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown",)x"
-                                  R"x("match":null,"fill":null,"full_size":null,"game":null,"rom":null,"dat":null,)x"
-                                  R"x("status":null,"crc32":"0caa22ab","sha1":"cec1bcb82d7092bbf10c4ec73e86babd56910c45"})x"));
+  EXPECT_EQ(lines[5],
+            Json::parse(R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown",)x"
+                        R"x("match":null,"fill":null,"full_size":null,"game":null,"rom":null,"dat":null,)x"
+                        R"x("status":null,"crc32":"0caa22ab","sha1":"cec1bcb82d7092bbf10c4ec73e86babd56910c45"})x"));
   EXPECT_EQ(lines[6], Json::parse(R"x({"summary":{"command":"verify","images":6,"verified":5,"unknown":1,)x"
                                   R"x("skipped":0,"failed":0,"exit_status":1}})x"));
 
@@ -179,8 +182,8 @@ TEST_F(CliVerify, TrimCutsOnlyWhatRestoresToItsRom) {
   ASSERT_TRUE(WriteFileBytes(dir / "mixed.nds", DsMixed()));
   ASSERT_TRUE(WriteFileBytes(dir / "ds_00.nds", DsZeroFilled()));
   // Neither -f nor --no-verify lifts the DAT's guard.
-  const CliRun run = Run({"trim", "--json", "--dat", "all.dat", "-i", "-f", "--no-verify", "ds_ff.nds",
-                          "ds_00.nds", "mixed.nds", "unknown.nds", "gba_trim.gba"});
+  const CliRun run = Run({"trim", "--json", "--dat", "all.dat", "-i", "-f", "--no-verify", "ds_ff.nds", "ds_00.nds",
+                          "mixed.nds", "unknown.nds", "gba_trim.gba"});
   EXPECT_EQ(run.status, 1);
   const std::vector<Json> lines = run.Lines();
   ASSERT_EQ(lines.size(), 6u) << run.out;

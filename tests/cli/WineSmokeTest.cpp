@@ -110,8 +110,8 @@ TEST(WineCli, EachCommandOnRealFiles) {
   for (const char* args : {"verify --dat x.dat .", "trim --dat x.dat -i a_Trim.nds"}) {
     run = RunCli(args, dir);
     EXPECT_EQ(run.status, 2u) << args;
-    EXPECT_EQ(run.out.rfind("romtrim: this build has no verify: it was made without an XML library to read DAT files", 0),
-              0u)
+    EXPECT_EQ(
+        run.out.rfind("romtrim: this build has no verify: it was made without an XML library to read DAT files", 0), 0u)
         << args << ": " << run.out;
   }
   EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));

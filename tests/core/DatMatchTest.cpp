@@ -163,7 +163,7 @@ TEST_F(DatMatchTest, ATrimRestoresOnlyWhenItsKeptBytesPaddedWithOneFillAreTheRom
     uint8_t fill;
   };
   const Case cases[] = {
-      {&kFf, 3000, true, 0xFF}, {&kFf, 2000, false, 0xFF},  // a kept length that cuts data
+      {&kFf, 3000, true, 0xFF},   {&kFf, 2000, false, 0xFF},  // a kept length that cuts data
       {&kZero, 3072, true, 0x00}, {&kMixed, 3000, false, 0xFF}, {&kMixed, 0x8000, true, 0x00},
   };
   for (const Case& c : cases) {
