@@ -60,10 +60,15 @@ bool CFile::Open(const char* path, UINT flags) {
   DWORD access = GENERIC_READ;
   if ((flags & 3) == modeWrite) access = GENERIC_WRITE;
   if ((flags & 3) == modeReadWrite) access = GENERIC_READ | GENERIC_WRITE;
+  if (flags & modeQuery) access = 0;
   DWORD share = (flags & shareDenyNone) ? FILE_SHARE_READ | FILE_SHARE_WRITE : 0;
   if (flags & shareDelete) share |= FILE_SHARE_DELETE;
-  const DWORD creation = (flags & modeCreate) ? CREATE_ALWAYS : OPEN_EXISTING;
-  m_handle = CreateFileA(path, access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD creation = OPEN_EXISTING;
+  if (flags & modeCreate) creation = CREATE_ALWAYS;
+  if (flags & modeCreateNew) creation = CREATE_NEW;
+  DWORD attributes = FILE_ATTRIBUTE_NORMAL;
+  if (flags & openReparsePoint) attributes |= FILE_FLAG_OPEN_REPARSE_POINT;
+  m_handle = CreateFileA(path, access, share, nullptr, creation, attributes, nullptr);
   if (m_handle == INVALID_HANDLE_VALUE) return Fail();
   m_lastError = ERROR_SUCCESS;
   return true;
@@ -139,6 +144,11 @@ bool CFile::GetIdentity(CFileIdentity& identity) {
   identity.volume = info.dwVolumeSerialNumber;
   identity.indexHigh = info.nFileIndexHigh;
   identity.indexLow = info.nFileIndexLow;
+  return true;
+}
+
+bool CFile::GetInformation(BY_HANDLE_FILE_INFORMATION& info) {
+  if (!GetFileInformationByHandle(m_handle, &info)) return Fail();
   return true;
 }
 

@@ -1,8 +1,10 @@
 #include "batch/BatchReport.h"
 
-void BatchReport::AddFailure(const CString& path, TrimFault fault) {
+void BatchReport::AddFailure(const CString& path, TrimFault fault) { AddFailure(path, DescribeTrimFault(fault)); }
+
+void BatchReport::AddFailure(const CString& path, const CString& reason) {
   ++m_failures;
-  if (m_lines.size() < MAX_LISTED) m_lines.push_back(path + " - " + DescribeTrimFault(fault));
+  if (m_lines.size() < MAX_LISTED) m_lines.push_back(path + " - " + reason);
 }
 
 CString BatchReport::Text() const {

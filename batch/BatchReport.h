@@ -15,6 +15,8 @@ class BatchReport {
   explicit BatchReport(uint32_t jobCount) : m_jobCount(jobCount) {}
 
   void AddFailure(const CString& path, TrimFault fault);
+  // The same with the reason told already (one that names another file, say).
+  void AddFailure(const CString& path, const CString& reason);
   bool HasFailures() const { return m_failures != 0; }
   uint32_t FailureCount() const { return m_failures; }
   // E.g. "2 of 5 files were not trimmed:" then one "<path> - <reason>" line each.

@@ -1,7 +1,9 @@
 #include "batch/BatchRunner.h"
 
 #include <atomic>
+#include <mbstring.h>
 #include <new>
+#include <set>
 #include <vector>
 
 #include "afx/AfxInstance.h"
@@ -9,6 +11,7 @@
 #include "batch/BatchProgress.h"
 #include "batch/BatchReport.h"
 #include "batch/JobTable.h"
+#include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
 #include "trim/DialogTrim.h"
 #include "trim/GbaTrim.h"
@@ -21,6 +24,9 @@ struct BatchJob {
   CString input;
   CString output;
   RomKind kind;
+  // An OverWrite job: SetOutputMode(OverWrite) names each job's output as its input,
+  // spelled the same; New File never does. Only such a job cuts its input.
+  bool inPlace;
 };
 
 // What one batch shares between the UI thread and its worker. It lives for the whole
@@ -42,7 +48,8 @@ void CopyJobTable(std::vector<BatchJob>& jobs) {
   jobs.clear();
   jobs.reserve(JobTable.count);
   for (uint32_t i = 0; i < JobTable.count; ++i)
-    jobs.push_back(BatchJob{JobTable.inputPaths[i], JobTable.outputPaths[i], JobTable.kinds[i]});
+    jobs.push_back(BatchJob{JobTable.inputPaths[i], JobTable.outputPaths[i], JobTable.kinds[i],
+                            IsOverWriteJob(JobTable.inputPaths[i], JobTable.outputPaths[i])});
 }
 
 // The worker's view of the dialog, taken once when it starts.
@@ -62,26 +69,42 @@ void SetUpSkinForThisThread() {
 }
 
 TrimResult TrimJob(const BatchJob& job, Trimmer& trimmer) {
-  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output, trimmer);
-  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output, trimmer);
+  if (job.kind == RomKind::Nds) return TrimNdsImage(job.input, job.output, trimmer, job.inPlace);
+  if (job.kind == RomKind::Gba) return TrimGbaImage(job.input, job.output, trimmer, job.inPlace);
   return TrimResult{};  // a job of neither kind is passed over
 }
 
 bool StopRequested() { return State().stopRequested.load(); }
+
+// The inputs a batch has taken, by name without regard to case in the ANSI code page
+// (as the file system compares them): a file picked twice is trimmed once.
+struct NoCaseLess {
+  bool operator()(const CString& a, const CString& b) const {
+    return _mbsicmp(reinterpret_cast<const unsigned char*>(a.GetString()),
+                    reinterpret_cast<const unsigned char*>(b.GetString())) < 0;
+  }
+};
 
 // Trims the jobs in order, the bar after each. False when the batch ends early: on a
 // DS open failure (its box shown) or a stop.
 bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, BatchReport& report) {
   Trimmer trimmer(DialogFiles());  // one copy buffer for every job, released when the batch ends
   const uint32_t count = static_cast<uint32_t>(jobs.size());
+  std::set<CString, NoCaseLess> taken;
   for (uint32_t i = 0; i < count; ++i) {
     if (StopRequested()) return false;
+    if (!taken.insert(jobs[i].input).second) {
+      windows.SetPos(TrimProgressPosition(i + 1, count));
+      continue;
+    }
     const TrimResult result = TrimJob(jobs[i], trimmer);
     if (jobs[i].kind == RomKind::Nds && result.IsOpenFailure()) {
       if (!StopRequested()) windows.Box("Error in open file !", "Error");
       return false;
     }
-    if (!result.Ok()) report.AddFailure(jobs[i].input, result.fault);
+    if (!result.Ok())
+      report.AddFailure(jobs[i].input,
+                        DescribeOutputFault(DialogFiles(), result.fault, jobs[i].output.GetString()).c_str());
     windows.SetPos(TrimProgressPosition(i + 1, count));
   }
   return true;

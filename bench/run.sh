@@ -3,7 +3,8 @@
 #
 # Makes a collection of DS and GBA images on the real disk (under /var/tmp), trims it
 # with the program's own batch code under New File and under OverWrite, times the
-# native floor (head -c into a new file, with and without a flush; truncate in place)
+# native floor (head -c into a new file, with and without a flush; in place a read of
+# the tail, truncate and a flush)
 # in the same run, prints the ratios, the throughput and the peak memory, and removes
 # the collection again. Not part of the test run.
 set -euo pipefail
@@ -167,10 +168,16 @@ verify_small() {
   done
 }
 
+# In place ours reads the tail (the DS check that it is padding; the GBA scan of the
+# fill) and flushes the cut: the floor does the same work with standard tools.
 floor_truncate() {
   local t0 t1 n
   t0=$(now)
-  for n in "${names[@]}"; do truncate -s "${kept[$n]}" "$set/$n"; done
+  for n in "${names[@]}"; do
+    tail -c +$((kept[$n] + 1)) "$set/$n" >/dev/null
+    truncate -s "${kept[$n]}" "$set/$n"
+    sync "$set/$n"
+  done
   t1=$(now)
   elapsed "$t0" "$t1"
 }
@@ -252,7 +259,7 @@ med() { stats | cut -d' ' -f1; }
   printf '%-46s %10s %10s %10s\n' "  head -c into a new file, no flush" $(plain copy | stats)
   printf '%-46s %10s %10s %10s\n' "  head -c into a new file + fsync (sync FILE)" $(plain copy_flush | stats)
   printf '%-46s %10s %10s %10s\n' "OverWrite, ours (in the batch)" $(series seconds_to_box overwrite | stats)
-  printf '%-46s %10s %10s %10s\n' "  truncate -s on each file" $(plain truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "  tail -c + truncate -s + sync on each file" $(plain truncate | stats)
   printf '%-46s %10s %10s %10s\n' "1000 small images, New File, ours" $(series seconds_to_box small | stats)
   printf '%-46s %10s %10s %10s\n' "  head -c + fsync per file" $(plain small_floor | stats)
   printf '%-46s %10s %10s %10s\n' "empty batch (thread, skin, closing box)" $(series seconds_to_box empty | stats)
@@ -267,14 +274,14 @@ med() { stats | cut -d' ' -f1; }
   printf '%-46s %10s %10s %10s\n' "ratio ours / floor (median, min, max)" median min max
   printf '%-46s %10s %10s %10s\n' "New File / head -c + fsync" $(ratios newfile seconds_to_box copy_flush | stats)
   printf '%-46s %10s %10s %10s\n' "New File / head -c, no flush" $(ratios newfile seconds_to_box copy | stats)
-  printf '%-46s %10s %10s %10s\n' "OverWrite / truncate" $(ratios overwrite seconds_to_box truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "OverWrite / tail + truncate + sync" $(ratios overwrite seconds_to_box truncate | stats)
   printf '%-46s %10s %10s %10s\n' "1000 small, New File / head -c + fsync" $(ratios small seconds_to_box small_floor | stats)
   printf '%-46s %10s %10s %10s\n' "core natively: New File / head -c + fsync" $(ratios core_newfile seconds copy_flush | stats)
-  printf '%-46s %10s %10s %10s\n' "core natively: OverWrite / truncate" $(ratios core_overwrite seconds truncate | stats)
+  printf '%-46s %10s %10s %10s\n' "core natively: OverWrite / tail+truncate+sync" $(ratios core_overwrite seconds truncate | stats)
   printf '%-46s %10s %10s %10s\n' "core natively: 1000 small / head -c + fsync" $(ratios core_small seconds small_floor | stats)
   echo
   echo "Throughput (kept bytes / median time): New File $(rate "$total_kept" "$(series seconds_to_box newfile | med)"), head -c + fsync $(rate "$total_kept" "$(plain copy_flush | med)"), head -c $(rate "$total_kept" "$(plain copy | med)")"
-  echo "Per file: OverWrite $(awk -v s="$(series seconds_to_box overwrite | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }'), truncate $(awk -v s="$(plain truncate | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }')"
+  echo "Per file: OverWrite $(awk -v s="$(series seconds_to_box overwrite | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }'), tail + truncate + sync $(awk -v s="$(plain truncate | med)" -v n="${#names[@]}" 'BEGIN { printf "%.2f ms", s * 1000 / n }')"
   echo
   for mode in newfile overwrite; do
     f=$results/$mode.1
@@ -287,7 +294,7 @@ med() { stats | cut -d' ' -f1; }
     awk -v l="$1" -v v="$2" -v t="$3" -v u="$4" 'BEGIN { printf "  %-52s %8.3f%s <= %s%s  %s\n", l, v, u, t, u, (v <= t ? "met" : "missed") }'
   }
   target "New File / head -c + fsync" "$(ratios newfile seconds_to_box copy_flush | med)" 1.0 ""
-  target "OverWrite / truncate" "$(ratios overwrite seconds_to_box truncate | med)" 1.0 ""
+  target "OverWrite / tail + truncate + sync" "$(ratios overwrite seconds_to_box truncate | med)" 1.0 ""
   target "1000 small images, New File / head -c + fsync" "$(ratios small seconds_to_box small_floor | med)" 1.5 ""
   target "empty batch, seconds" "$(series seconds_to_box empty | med)" 0.010 ""
   target "empty batch less the closing box alone, seconds" "$(for r in $(seq "$runs"); do awk -v e="$(value "$results/empty.$r" seconds_to_box)" -v b="$(value "$results/box.$r" seconds_to_box)" 'BEGIN { print e - b }'; done | med)" 0.010 ""
@@ -296,7 +303,7 @@ med() { stats | cut -d' ' -f1; }
     target "peak working set above the start, $mode, MiB" "$(awk -v p="$(value "$f" after_peak_working_set)" -v b="$(value "$f" before_working_set)" 'BEGIN { print (p - b) / 1048576 }')" 16 ""
   done
   target "core natively: New File / head -c + fsync" "$(ratios core_newfile seconds copy_flush | med)" 1.0 ""
-  target "core natively: OverWrite / truncate" "$(ratios core_overwrite seconds truncate | med)" 1.0 ""
+  target "core natively: OverWrite / tail+truncate+sync" "$(ratios core_overwrite seconds truncate | med)" 1.0 ""
   for mode in newfile overwrite; do
     f=$results/core_$mode.1
     target "core natively: peak RSS above the start, $mode, MiB" "$(awk -v p="$(value "$f" peak_rss_after)" -v b="$(value "$f" peak_rss_before)" 'BEGIN { print (p - b) / 1048576 }')" 16 ""

@@ -39,6 +39,7 @@ struct Maybe {
 struct CheckFields {
   ImageInfo info;
   Maybe<bool> tailAllFill;  // DS; unknown with --no-verify
+  std::string trim;         // what trim would do: "would trim", "would fail: REASON", ...
 };
 
 // What verify found: the rom the image is, in which form, and the hashes of that form

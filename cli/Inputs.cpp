@@ -43,7 +43,8 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<InputEntry>& 
     // A linked folder is not entered: it may lead back up the tree.
     if (recursive && child.is_directory(error) && !child.is_symlink(error))
       AddFolder(child.path(), recursive, out);
-    else if (child.is_regular_file(error) && KindOfName(path, entry.kind))
+    // A FIFO or device with an image's name is listed, to be refused by name.
+    else if ((child.is_regular_file(error) || child.is_other(error)) && KindOfName(path, entry.kind))
       out.push_back(entry);
   }
 }

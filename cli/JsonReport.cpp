@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/JsonPath.h"
 #include "cli/Report.h"
 
 using Json = nlohmann::ordered_json;
@@ -48,7 +49,35 @@ void AddCheckFields(Json& line, const ImageResult& result) {
     AddGbaFields(line, result);
   const bool known = result.after.known;
   line["already_trimmed"] = known ? Json(result.action == Action::AlreadyTrimmed) : Json(nullptr);
+  line["trim"] = result.check.trim.empty() ? Json(nullptr) : Json(result.check.trim);
   line["warnings"] = result.warnings;
+}
+
+bool IsUtf8(const std::string& text) {
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[i]);
+    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    if (length == 0 || i + length > text.size()) return false;
+    for (size_t k = 1; k < length; ++k)
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string Base64(const std::string& bytes) {
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string text;
+  for (size_t i = 0; i < bytes.size(); i += 3) {
+    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
+    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
+    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
+    text += kDigits[(group >> 18) & 63];
+    text += kDigits[(group >> 12) & 63];
+    text += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
+    text += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
+  }
+  return text;
 }
 
 // Invalid UTF-8 in a path (bytes on POSIX) is replaced, not a reason to stop.
@@ -66,15 +95,20 @@ std::string Key(Action action) {
 
 }  // namespace
 
+void AddPath(Json& line, const char* key, const std::string& path) {
+  line[key] = path;
+  if (!IsUtf8(path)) line[std::string(key) + "_bytes"] = Base64(path);
+}
+
 void Report::JsonLine(const ImageResult& result) {
   Json line;
-  line["path"] = result.path;
+  AddPath(line, "path", result.path);
   line["kind"] = result.kind.known ? Json(result.kind.value == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
   line["size"] = Value(result.size);
   line[m_options.command == Command::Restore ? "padded" : "kept"] = Value(result.after);
   line["action"] = ActionName(result.action);
   if (result.action == Action::Failed || result.action == Action::Skipped) line["reason"] = result.reason;
-  if (!result.output.empty()) line["output"] = result.output;
+  if (!result.output.empty()) AddPath(line, "output", result.output);
   if (!result.note.empty()) line["note"] = result.note;
   if (result.checked) AddCheckFields(line, result);
   Print(line);
@@ -103,5 +137,4 @@ void Report::Summary(const Tally& tally) {
   summary[restore ? "added" : "saved"] = restore ? tally.After() - tally.Size() : tally.Size() - tally.After();
   summary["exit_status"] = tally.ExitStatus();
   Print(Json{{"summary", summary}});
-  std::fflush(stdout);
 }

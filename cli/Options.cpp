@@ -1,9 +1,40 @@
 #include "cli/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <cctype>
 #include <iostream>
 
 namespace {
+
+const uint64_t kLargestSize = 1ull << 30;  // no restored image is larger (RESTORE_LIMIT)
+
+// "--size": bytes, or a whole number of KiB, MiB or GiB (any case). KB, MB and GB are
+// refused: they are read as powers of 1000 and of 1024 alike.
+std::string ParseSize(const std::string& text, uint64_t& size) {
+  size_t digits = 0;
+  uint64_t value = 0;
+  for (; digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])); ++digits) {
+    const uint64_t digit = static_cast<uint64_t>(text[digits] - '0');
+    if (value > (UINT64_MAX - digit) / 10) return "the size is past 64 bits: " + text;
+    value = value * 10 + digit;
+  }
+  if (digits == 0) return "the size is no number: " + text;
+  std::string unit = text.substr(digits);
+  for (char& c : unit) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  int shift = -1;
+  if (unit.empty() || unit == "b") shift = 0;
+  if (unit == "kib" || unit == "k") shift = 10;
+  if (unit == "mib" || unit == "m") shift = 20;
+  if (unit == "gib" || unit == "g") shift = 30;
+  if (unit == "kb" || unit == "mb" || unit == "gb")
+    return "the size's unit " + text.substr(digits) + " is ambiguous: say KiB, MiB or GiB";
+  if (shift < 0) return "the size's unit is not known: " + text;
+  if (value > (UINT64_MAX >> shift)) return "the size is past 64 bits: " + text;
+  size = value << shift;
+  if (size == 0) return "the size is 0";
+  if (size > kLargestSize) return "the size is more than 1 GiB: " + text;
+  return "";
+}
 
 const char* const kUsage =
     "usage: romtrim trim    [options] PATH...   trim images\n"
@@ -26,7 +57,9 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
 // The options of the subcommands that write.
 void AddOutput(CLI::App& sub, CliOptions& options) {
   CLI::Option* output = sub.add_option("-o,--output", options.outputDir, "write DIR/NAME.EXT");
-  output->type_name("DIR");
+  output->type_name("DIR")->check(
+      [](const std::string& dir) { return dir.empty() ? std::string("the output folder is empty") : std::string(); },
+      "");
   sub.add_flag("-i,--in-place", options.inPlace, "replace the input")->excludes(output);
   sub.add_flag("-f,--force", options.force, "replace an existing output");
   sub.add_flag("-n,--dry-run", options.dryRun, "say what would be done, change nothing");
@@ -55,7 +88,7 @@ void AddCheck(CLI::App& app, CliOptions& options) {
   sub->add_flag("--no-verify", options.noVerify, "DS: do not read whether the tail is all fill");
 }
 
-void AddRestore(CLI::App& app, CliOptions& options, std::string& fill) {
+void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::string& size) {
   CLI::App* sub = app.add_subcommand("restore", "pad images to their cartridge size (NAME_Restored.EXT)");
   sub->callback([&options] { options.command = Command::Restore; });
   AddCommon(*sub, options);
@@ -63,10 +96,16 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill) {
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
-  sub->add_option("--size", options.size, "GBA: pad to this size (default: the next power of two)")
-      ->transform(CLI::AsSizeValue(false).description(""))
-      ->check(CLI::PositiveNumber.description(""))
-      ->type_name("BYTES");
+  sub->add_option("--size", size,
+                  "GBA: pad to this size (default: the next power of two), at most 1 GiB")
+      ->check(
+          [](const std::string& text) {
+            uint64_t value = 0;
+            return ParseSize(text, value);
+          },
+          "")
+      ->type_name("SIZE");
+  sub->footer("SIZE is bytes or a whole number of KiB, MiB or GiB; KB, MB and GB are refused as ambiguous.");
   AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
 }
 
@@ -87,9 +126,10 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
       "romtrim COMMAND --help tells a command's options. Exit status: 0 done, 1 an image failed or was "
       "skipped, 2 usage error.");
   std::string fill = "ff";
+  std::string size;
   AddTrim(app, options);
   AddCheck(app, options);
-  AddRestore(app, options, fill);
+  AddRestore(app, options, fill, size);
   AddVerify(app, options);
   try {
     app.parse(argc, argv);
@@ -106,5 +146,6 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     return 2;
   }
   options.fill = fill == "00" ? 0x00 : 0xFF;
+  if (!size.empty()) ParseSize(size, options.size);  // checked while parsing
   return -1;
 }

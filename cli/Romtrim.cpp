@@ -1,16 +1,44 @@
 #include "cli/Romtrim.h"
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include "cli/DatFile.h"
 #include "cli/Inputs.h"
+#include "cli/OutputClaims.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/Runner.h"
 #include "cli/SystemFiles.h"
 #include "cli/Tally.h"
 
+namespace {
+
+// The first failure to write the report to stdout (an errno value), 0 while none.
+int g_stdoutError = 0;
+
+void FlushReport() {
+  if (std::fflush(stdout) != 0 && g_stdoutError == 0) g_stdoutError = errno != 0 ? errno : EIO;
+}
+
+// A report that did not reach stdout is no success: one line says why, and a reader
+// that went away early (| head) ends the run quietly.
+int ReportStatus(int status) {
+  FlushReport();
+  if (g_stdoutError == 0 && std::ferror(stdout)) g_stdoutError = EIO;
+  if (g_stdoutError == 0) return status;
+  if (g_stdoutError != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
+  return 1;
+}
+
+}  // namespace
+
 int RunRomtrim(int argc, const char* const* argv) {
+#ifdef SIGPIPE
+  std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
+#endif
   CliOptions options;
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
@@ -24,7 +52,8 @@ int RunRomtrim(int argc, const char* const* argv) {
     }
     options.dat = &dats;
   }
-  const std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
+  std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
+  ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
   Tally tally;
   Progress progress(!options.quiet, entries.size());
@@ -34,10 +63,10 @@ int RunRomtrim(int argc, const char* const* argv) {
         progress.Clear();
         report.Image(result);
         tally.Add(result);
-        std::fflush(stdout);
+        FlushReport();
       },
       [&](size_t done) { progress.Show(done); });
   progress.Clear();
   report.Summary(tally);
-  return tally.ExitStatus();
+  return ReportStatus(tally.ExitStatus());
 }

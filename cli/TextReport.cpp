@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/PathText.h"
 #include "cli/Report.h"
 
 namespace {
@@ -59,12 +60,13 @@ void Report::TextLine(const ImageResult& result) {
   const uint64_t change = before > after ? before - after : after - before;
   const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
   std::printf("%-16s %10s -> %-10s  %-16s  %s\n", ActionName(result.action), HumanSize(before).c_str(),
-              HumanSize(after).c_str(), changed.c_str(), result.path.c_str());
+              HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str());
 }
 
 void Report::RefusedLine(const ImageResult& result) {
   std::printf("%-16s %10s                                %s: %s\n", ActionName(result.action),
-              HumanSize(result.size.value).c_str(), result.path.c_str(), result.reason.c_str());
+              HumanSize(result.size.value).c_str(), PrintablePath(result.path).c_str(),
+              PrintablePath(result.reason).c_str());
 }
 
 void Report::CheckLines(const ImageResult& result) {
@@ -81,12 +83,14 @@ void Report::CheckLines(const ImageResult& result) {
       kept += result.check.tailAllFill.value ? "; the tail is all fill" : "; the tail holds data";
     Detail(kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
   }
+  if (!result.check.trim.empty()) Detail("trim: " + PrintablePath(result.check.trim));
 }
 
 void Report::Image(const ImageResult& result) {
   if (result.action == Action::Failed || result.action == Action::Skipped) {
     const char* skipped = result.action == Action::Skipped ? "skipped: " : "";
-    std::fprintf(stderr, "romtrim: %s: %s%s\n", result.path.c_str(), skipped, result.reason.c_str());
+    std::fprintf(stderr, "romtrim: %s: %s%s\n", PrintablePath(result.path).c_str(), skipped,
+                 PrintablePath(result.reason).c_str());
   }
   if (m_options.command == Command::Verify) return m_options.json ? VerifyJsonLine(result) : VerifyTextLine(result);
   if (m_options.json) return JsonLine(result);
@@ -102,6 +106,10 @@ void Report::Image(const ImageResult& result) {
 
 void Report::TextSummary(const Tally& tally) {
   if (m_options.quiet) return;
+  if (tally.Images() == 0) {
+    std::printf("0 images\n");
+    return;
+  }
   std::string counts;
   for (int a = 0; a <= static_cast<int>(Action::Failed); ++a) {
     const unsigned n = tally.Count(static_cast<Action>(a));
@@ -113,5 +121,4 @@ void Report::TextSummary(const Tally& tally) {
   std::printf("%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str(),
               HumanSize(tally.Size()).c_str(), HumanSize(tally.After()).c_str(), WhatChanged(m_options.command, done),
               HumanSize(change).c_str());
-  std::fflush(stdout);
 }

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/JsonPath.h"
+#include "cli/PathText.h"
 #include "cli/Report.h"
 
 using Json = nlohmann::ordered_json;
@@ -36,14 +38,14 @@ void Report::VerifyTextLine(const ImageResult& result) {
     if (!result.dat.status.empty()) line += ", status " + result.dat.status;
   }
   std::printf("%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value).c_str(),
-              Form(result).c_str(), line.c_str());
+              Form(result).c_str(), PrintablePath(line).c_str());
 }
 
 void Report::VerifyJsonLine(const ImageResult& result) {
   const DatFields& dat = result.dat;
   const bool found = result.verified && dat.form != DatForm::None;
   Json line;
-  line["path"] = result.path;
+  AddPath(line, "path", result.path);
   line["kind"] = result.kind.known ? Json(result.kind.value == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
   line["size"] = result.size.known ? Json(result.size.value) : Json(nullptr);
   line["action"] = ActionName(result.action);

@@ -1,10 +1,8 @@
 #include "cli/Worker.h"
 
-#include <filesystem>
-#include <system_error>
-
 #include "cli/OutputPath.h"
 #include "cli/PathText.h"
+#include "core/SafeOutput.h"
 
 namespace {
 
@@ -21,11 +19,6 @@ ImageResult& Fail(ImageResult& result, const std::string& reason) {
   result.action = Action::Failed;
   result.reason = reason;
   return result;
-}
-
-// The size of an input that was opened; a file that could not be has none.
-void SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
-  if (fault != TrimFault::InputOpen && fault != TrimFault::TooLarge) result.size.Set(length);
 }
 
 void AddCheckWarnings(ImageResult& result) {
@@ -47,6 +40,16 @@ void AddCheckWarnings(ImageResult& result) {
 }
 
 }  // namespace
+
+void Worker::SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
+  std::error_code error;
+  if (fault == TrimFault::TooLarge) {
+    const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
+    if (!error) result.size.Set(size);
+  } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
+    result.size.Set(length);
+  }
+}
 
 ImageResult Worker::Run(const InputEntry& entry) {
   if (entry.type != InputEntry::Type::Image) {
@@ -73,43 +76,44 @@ ImageResult Worker::Run(const InputEntry& entry) {
   return Fail(result, DescribeTrimFault(TrimFault::OutOfMemory));
 }
 
-bool Worker::OutputFor(const std::string& path, const char* suffix, ImageResult& result, std::string& output) {
-  if (m_options.inPlace) {
-    output = path;
-    return true;
-  }
-  if (m_options.outputDir.empty()) {
-    output = SuffixedName(path, suffix);
-    return true;
-  }
-  std::error_code error;
-  if (!std::filesystem::is_directory(PathOf(m_options.outputDir), error)) {
-    Fail(result, "the output folder does not exist");
-    return false;
-  }
-  output = InFolder(m_files, m_options.outputDir, path);
-  if (m_files.SameFile(output, path)) {
-    Fail(result, "the output is the input (-i replaces it)");
-    return false;
-  }
+bool Worker::OutputFor(const std::string& path, ImageResult& result, std::string& output) {
+  std::string reason;
+  if (OutputOf(m_files, m_options, path, output, reason)) return true;
+  Fail(result, reason);
+  return false;
+}
+
+bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRequest& request) {
+  request.kind = entry.kind;
+  request.input = entry.path;
+  if (!OutputFor(entry.path, result, request.output)) return false;
+  request.inPlace = m_options.inPlace;
+  request.protectedOutput = ProtectedOutput::Refuse;
+  request.replaceExisting = m_options.force;
+  request.checkTail = !m_options.noVerify && !m_options.force;
+  request.writeWhenUnchanged = false;
   return true;
+}
+
+std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
+  ImageResult planned = Start(entry);
+  TrimRequest request;
+  if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
+  TrimReport report;
+  const TrimFault fault = m_trimmer.Trim(request, report, true);
+  if (fault != TrimFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
+  return report.kept == report.length ? "nothing to cut" : "would trim";
 }
 
 ImageResult Worker::Trim(const InputEntry& entry) {
   ImageResult result = Start(entry);
   TrimRequest request;
-  request.kind = entry.kind;
-  request.input = entry.path;
-  if (!OutputFor(entry.path, "_Trim", result, request.output)) return result;
+  if (!TrimRequestFor(entry, result, request)) return result;
   if (m_options.dat && !DatAllowsTrim(entry, result)) return result;
-  request.protectedOutput = ProtectedOutput::Refuse;
-  request.replaceExisting = m_options.force;
-  request.checkTail = !m_options.noVerify && !m_options.force;
-  request.writeWhenUnchanged = false;
   TrimReport report;
   const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault, report.length);
-  if (fault != TrimFault::None) return Fail(result, DescribeTrimFault(fault));
+  if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after.Set(report.kept);
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
@@ -117,6 +121,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldTrim : Action::Trimmed;
   result.output = request.output;
+  if (report.folderNotFlushed) result.note = FOLDER_NOT_FLUSHED_NOTE;
   return result;
 }
 
@@ -129,10 +134,9 @@ ImageResult Worker::Check(const InputEntry& entry) {
   TrimRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
-  request.output = entry.path;
   request.checkTail = !m_options.noVerify;
   TrimReport report;
-  fault = m_trimmer.Trim(request, report, true);
+  fault = m_trimmer.Measure(request, report);
   if (fault == TrimFault::None || fault == TrimFault::TailHoldsData) {
     result.after.Set(report.kept);
     if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
@@ -142,6 +146,7 @@ ImageResult Worker::Check(const InputEntry& entry) {
     Fail(result, DescribeTrimFault(fault));
   }
   AddCheckWarnings(result);
+  result.check.trim = WhatTrimWouldDo(entry);
   return result;
 }
 
@@ -150,7 +155,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   RestoreRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
-  if (!OutputFor(entry.path, "_Restored", result, request.output)) return result;
+  if (!OutputFor(entry.path, result, request.output)) return result;
+  request.inPlace = m_options.inPlace;
   request.fill = m_options.fill;
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
@@ -160,6 +166,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   SetSize(result, fault.file, report.length);
   if (report.padded != 0) result.after.Set(report.padded);
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
+  if (fault.Failed() && fault.file == TrimFault::InTheWay)
+    return Fail(result, DescribeOutputFault(m_files, fault.file, request.output));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;
@@ -167,5 +175,6 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;
   result.output = request.output;
+  if (report.folderNotFlushed) result.note += std::string(result.note.empty() ? "" : "; ") + FOLDER_NOT_FLUSHED_NOTE;
   return result;
 }

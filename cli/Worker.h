@@ -1,6 +1,6 @@
 #pragma once
 // One worker of a run: its own trimmer and restorer (each with its copy buffer), and
-// the three commands, each turning an image into calls of the core and its report
+// the four commands, each turning an image into calls of the core and its report
 // into an ImageResult.
 #include "cli/ImageResult.h"
 #include "cli/Inputs.h"
@@ -32,8 +32,16 @@ class Worker {
   bool DatAllowsTrim(const InputEntry& entry, ImageResult& result);
   bool DatRestore(const InputEntry& entry, RestoreRequest& request, ImageResult& result);
   DatVerifier& Verifier();
+  // The size of an input that was opened; a file that could not be has none, and one
+  // of 4 GiB or more is told by the system.
+  static void SetSize(ImageResult& result, TrimFault fault, uint32_t length);
   // Where the output of path goes; false with result failed when it cannot go there.
-  bool OutputFor(const std::string& path, const char* suffix, ImageResult& result, std::string& output);
+  bool OutputFor(const std::string& path, ImageResult& result, std::string& output);
+  // The trim the options ask for; false with result failed when its output cannot be.
+  bool TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRequest& request);
+  // What trim with these options would do with the image: its own plan, every check
+  // of the real run included.
+  std::string WhatTrimWouldDo(const InputEntry& entry);
 
   FileSystem& m_files;
   const CliOptions& m_options;

@@ -41,7 +41,7 @@ ImageResult Worker::Verify(const InputEntry& entry) {
   DatMatch match;
   uint32_t length = 0;
   const TrimFault fault = Verifier().Verify(entry.path, match, length);
-  if (fault != TrimFault::InputOpen && fault != TrimFault::TooLarge) result.size.Set(length);
+  SetSize(result, fault, length);
   if (fault != TrimFault::None) {
     result.action = Action::Failed;
     result.reason = DescribeTrimFault(fault);
@@ -57,7 +57,7 @@ ImageResult Worker::Verify(const InputEntry& entry) {
 bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
   DatTrimPlan plan;
   const TrimFault fault = Verifier().PlanTrim(entry.path, entry.kind, plan);
-  if (fault != TrimFault::InputOpen && fault != TrimFault::TooLarge) result.size.Set(plan.length);
+  SetSize(result, fault, plan.length);
   if (fault != TrimFault::None) {
     result.action = Action::Failed;
     result.reason = DescribeTrimFault(fault);
@@ -74,7 +74,7 @@ bool Worker::DatRestore(const InputEntry& entry, RestoreRequest& request, ImageR
   DatMatch match;
   uint32_t length = 0;
   const TrimFault fault = Verifier().Verify(entry.path, match, length);
-  if (fault != TrimFault::InputOpen && fault != TrimFault::TooLarge) result.size.Set(length);
+  SetSize(result, fault, length);
   if (fault != TrimFault::None || match.form == DatForm::None) {
     result.action = Action::Failed;
     result.reason = fault != TrimFault::None ? DescribeTrimFault(fault) : kNotInDat;

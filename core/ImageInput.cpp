@@ -9,7 +9,8 @@ const uint64_t kFourGiB = 1ull << 32;
 TrimFault ImageInput::Open(FileSystem& files, const std::string& path) {
   FileError error = FileError::None;
   m_file = files.Open(path, OpenMode::Read, error);
-  if (!m_file) return TrimFault::InputOpen;
+  if (!m_file) return error == FileError::NotRegular ? TrimFault::NotRegularFile : TrimFault::InputOpen;
+  m_permissions = m_file->Permissions();
   uint64_t length = 0;
   if (!m_file->GetLength(length)) return TrimFault::ReadError;
   if (length >= kFourGiB) return TrimFault::TooLarge;

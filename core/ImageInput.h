@@ -10,9 +10,12 @@
 
 class ImageInput {
  public:
-  // InputOpen when the file cannot be opened, TooLarge at 4 GiB or more.
+  // InputOpen when the file cannot be opened, NotRegularFile for a folder, FIFO or
+  // device, TooLarge at 4 GiB or more.
   TrimFault Open(FileSystem& files, const std::string& path);
   uint32_t Length() const { return m_length; }
+  // What a file made from this image is given (FileApi's Permissions).
+  uint32_t Permissions() const { return m_permissions; }
   // Reads exactly count bytes from offset; ReadError when the read fails or the file
   // ends sooner.
   TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
@@ -21,4 +24,5 @@ class ImageInput {
  private:
   std::unique_ptr<File> m_file;
   uint32_t m_length = 0;
+  uint32_t m_permissions = NEW_FILE_PERMISSIONS;
 };

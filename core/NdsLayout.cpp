@@ -45,8 +45,8 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
     plan.fault = TrimFault::NotDsImage;
     return plan;
   }
-  // A used size of 0 gives an empty output, whatever else the header says.
-  if (ReadHeaderField(header, NDS_USED_SIZE_OFFSET) == 0) return plan;
+  // A used size of 0 keeps nothing but a DSi area; what it would cut is then checked
+  // like any other tail.
   const uint32_t used = UsedSize(header, headerLength);
   if (used > fileLength) {
     // Rounded up past an unpadded end: nothing to cut. Further: the file was cut short.
@@ -55,7 +55,8 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
     return plan;
   }
   plan.keptLength = used;
-  plan.checkSignature = header[NDS_UNIT_CODE_OFFSET] == kUnitDs && fileLength - used >= NDS_SIGNATURE_SIZE;
+  plan.checkSignature =
+      used != 0 && header[NDS_UNIT_CODE_OFFSET] == kUnitDs && fileLength - used >= NDS_SIGNATURE_SIZE;
   return plan;
 }
 

@@ -5,6 +5,7 @@
 #include "core/ImageInfo.h"
 #include "core/ImageInput.h"
 #include "core/NdsLayout.h"
+#include "core/OutputChecks.h"
 #include "core/SafeOutput.h"
 
 namespace {
@@ -84,46 +85,47 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
                                  : GbaSize(report.length, request.gbaSize, size, report.guessed);
   if (fault.Failed()) return fault;
   report.padded = size;
-  if (size != report.length && !report.inPlace && !request.replaceExisting && m_files.Exists(request.output))
-    return FileFault(TrimFault::OutputExists);
   return {};
 }
 
 RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
-  report.inPlace = request.input == request.output || m_files.SameFile(request.input, request.output);
+  report.inPlace = request.inPlace;
+  if (!request.inPlace) {
+    const TrimFault same = CheckOutputIsNotInput(m_files, request.input, request.output);
+    if (same != TrimFault::None) return FileFault(same);
+  }
   ImageInput input;
   RestoreFault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
-  if (fault.Failed() || plan || full) {
+  if (fault.Failed() || full) {
     const TrimFault closed = input.Close();
     return fault.Failed() ? fault : FileFault(closed);
   }
   const uint32_t padded = static_cast<uint32_t>(report.padded);  // at most RESTORE_LIMIT
   TrimFault done = TrimFault::None;
-  if (report.inPlace) {
+  if (request.inPlace) {
     done = input.Close();  // the file is opened again for writing, without sharing
-    if (done == TrimFault::None) done = PadInPlace(request, report.length, padded);
+    if (done == TrimFault::None) done = CheckInPlace(m_files, request.input, ProtectedOutput::Refuse);
+    if (done != TrimFault::None || plan) return FileFault(done);
+    done = PadInPlace(request, report.length, padded);
   } else {
-    done = PadToNewFile(request, input, padded);
+    bool exists = false;
+    done = CheckNewOutput(m_files, request.output, request.replaceExisting, ProtectedOutput::Refuse, exists);
+    if (done != TrimFault::None || plan) {
+      const TrimFault closed = input.Close();
+      return FileFault(done != TrimFault::None ? done : closed);
+    }
+    done = PadToNewFile(request, input, report, padded);
   }
   report.written = done == TrimFault::None;
   return FileFault(done);
 }
 
-// An existing output held by another program, or read-only, is not replaced.
-TrimFault Restorer::CheckOutput(const std::string& path) {
-  if (m_files.IsHeldOpen(path)) return TrimFault::OutputOpen;
-  if (m_files.IsProtected(path)) return TrimFault::OutputProtected;
-  return TrimFault::None;
-}
-
 // The fill is written past the file's end; on any failure the file is cut back to
 // its own length, so that it loses nothing and gains nothing.
 TrimFault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded) {
-  TrimFault fault = CheckOutput(request.input);
-  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
-  if (fault != TrimFault::None) return fault;
+  if (!Buffer()) return TrimFault::OutOfMemory;
   FileError error = FileError::None;
   const std::unique_ptr<File> file = m_files.Open(request.input, OpenMode::ReadWrite, error);
   if (!file) return TrimFault::OutputOpen;
@@ -139,20 +141,22 @@ TrimFault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, u
   }
   ok = ok && file->Flush();
   if (ok) return file->Close() ? TrimFault::None : WriteFault(file->LastError());
-  fault = WriteFault(file->LastError());
+  const TrimFault fault = WriteFault(file->LastError());
   file->SetLength(length);
   file->Flush();
   return fault;
 }
 
 // The image's bytes, then the fill, into a working file that is moved over the
-// output once it is complete and on the disk.
-TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, uint32_t padded) {
-  TrimFault fault = m_files.Exists(request.output) ? CheckOutput(request.output) : TrimFault::None;
-  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
+// output once it is complete and on the disk. The output takes the input's
+// permission bits.
+TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report,
+                                 uint32_t padded) {
+  TrimFault fault = Buffer() ? TrimFault::None : TrimFault::OutOfMemory;
   SafeOutput output(m_files);
-  if (fault == TrimFault::None) fault = output.Create(request.output);
+  if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
   if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), m_buffer, CHUNK);
+  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
   if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
   for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {
     const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;
@@ -162,5 +166,7 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
   if (fault == TrimFault::None) fault = output.Finish();
   const TrimFault closed = input.Close();
   if (fault == TrimFault::None) fault = closed;
-  return fault == TrimFault::None ? output.MoveIntoPlace() : fault;
+  if (fault == TrimFault::None) fault = output.MoveIntoPlace();
+  report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
+  return fault;
 }

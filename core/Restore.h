@@ -41,7 +41,10 @@ const char* DescribeRestoreFault(const RestoreFault& fault);
 struct RestoreRequest {
   ImageKind kind = ImageKind::Nds;
   std::string input;
-  std::string output;  // may name the input itself: the file is then extended in place
+  std::string output;  // the new file; not used in place
+  // Asked for by the user (romtrim -i): the input itself is extended. Otherwise an
+  // output that is the input, by its spelling or through a link, is OutputIsInput.
+  bool inPlace = false;
   uint8_t fill = 0xFF;
   uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
   uint64_t size = 0;     // any kind: exactly this size (a DAT rom's); 0: the kind's own
@@ -52,8 +55,10 @@ struct RestoreReport {
   uint32_t length = 0;   // the input's length
   uint64_t padded = 0;   // the size it is padded to (0 when not known)
   bool guessed = false;  // a GBA size worked out, not given
-  bool inPlace = false;  // the output was the input
+  bool inPlace = false;  // the input itself was (or would be) extended
   bool written = false;  // the output was written or extended
+  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE).
+  bool folderNotFlushed = false;
 };
 
 class Restorer {
@@ -64,7 +69,8 @@ class Restorer {
   Restorer(const Restorer&) = delete;
   Restorer& operator=(const Restorer&) = delete;
 
-  // Restores, or with plan only, works out the report touching nothing. An image at
+  // Restores, or with plan, makes every check the restore makes before it writes and
+  // works out the report, touching nothing. An image at
   // its size already is no fault, and nothing is written for it (report.padded ==
   // report.length). Nothing escapes as an exception.
   RestoreFault Restore(const RestoreRequest& request, RestoreReport& report, bool plan = false);
@@ -73,8 +79,7 @@ class Restorer {
   RestoreFault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
   RestoreFault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
   TrimFault PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded);
-  TrimFault PadToNewFile(const RestoreRequest& request, ImageInput& input, uint32_t padded);
-  TrimFault CheckOutput(const std::string& path);
+  TrimFault PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report, uint32_t padded);
   bool Buffer();
 
   FileSystem& m_files;

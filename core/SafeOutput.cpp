@@ -4,12 +4,13 @@
 
 namespace {
 
-// FNV-1a over the name with ASCII letters folded, so that two spellings of one name
-// on a case-blind file system meet at one working file.
-uint32_t NameHash(const std::string& name) {
+// FNV-1a over the name, with ASCII letters folded on a case-blind file system so that
+// two spellings of one name meet at one working file there.
+uint32_t NameHash(const std::string& name, bool foldCase) {
   uint32_t hash = 2166136261u;
   for (const char c : name) {
-    const unsigned char byte = static_cast<unsigned char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    const bool upper = foldCase && c >= 'A' && c <= 'Z';
+    const unsigned char byte = static_cast<unsigned char>(upper ? c - 'A' + 'a' : c);
     hash = (hash ^ byte) * 16777619u;
   }
   return hash;
@@ -17,10 +18,20 @@ uint32_t NameHash(const std::string& name) {
 
 }  // namespace
 
-std::string WorkingFileName(const std::string& outputName) {
+std::string WorkingFileName(const std::string& outputName, bool foldCase) {
   char name[32];
-  std::snprintf(name, sizeof name, "~RomTrim-%08X.part", static_cast<unsigned>(NameHash(outputName)));
+  std::snprintf(name, sizeof name, "~RomTrim-%08X.part", static_cast<unsigned>(NameHash(outputName, foldCase)));
   return name;
+}
+
+std::string WorkingPath(FileSystem& files, const std::string& outputPath) {
+  return files.Join(files.FolderOf(outputPath), WorkingFileName(files.NameOf(outputPath), files.NamesFoldCase()));
+}
+
+std::string DescribeOutputFault(FileSystem& files, TrimFault fault, const std::string& outputPath) {
+  std::string text = DescribeTrimFault(fault);
+  if (fault == TrimFault::InTheWay) text += ": " + WorkingPath(files, outputPath);
+  return text;
 }
 
 TrimFault WriteFault(FileError error) {
@@ -32,13 +43,17 @@ SafeOutput::~SafeOutput() {
   if (!m_working.empty()) m_files.Remove(m_working);
 }
 
-TrimFault SafeOutput::Create(const std::string& outputPath) {
+TrimFault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
   if (!m_files.PathFits(outputPath)) return TrimFault::OutputOpen;
-  const std::string working = m_files.Join(m_files.FolderOf(outputPath), WorkingFileName(m_files.NameOf(outputPath)));
+  // A move over a FIFO or device would replace it: such a name is no output.
+  if (m_files.IsSpecial(outputPath)) return TrimFault::NotRegularFile;
+  const std::string working = ::WorkingPath(m_files, outputPath);
   if (!m_files.PathFits(working)) return TrimFault::OutputOpen;
+  m_claim.Take(working);
   FileError error = FileError::None;
-  m_file = m_files.Open(working, OpenMode::CreateWorking, error);
-  if (!m_file) return TrimFault::OutputOpen;  // another trim's working file is left alone
+  m_file = m_files.CreateWorking(working, permissions, error);
+  // Another trim's working file, or anything not ours, is left alone.
+  if (!m_file) return error == FileError::NotOurs ? TrimFault::InTheWay : TrimFault::OutputOpen;
   m_working = working;
   m_output = outputPath;
   return TrimFault::None;
@@ -59,6 +74,10 @@ TrimFault SafeOutput::Write(const void* data, uint32_t count) {
   return m_file->Write(data, count) ? TrimFault::None : WriteFault(m_file->LastError());
 }
 
+TrimFault SafeOutput::SetPermissions(uint32_t bits) {
+  return m_file->SetPermissions(bits) ? TrimFault::None : WriteFault(m_file->LastError());
+}
+
 TrimFault SafeOutput::Finish() {
   if (!m_file->Flush()) return WriteFault(m_file->LastError());
   return TrimFault::None;
@@ -70,6 +89,7 @@ TrimFault SafeOutput::Finish() {
 TrimFault SafeOutput::MoveIntoPlace() {
   FileError error = FileError::None;
   if (!m_files.Replace(m_working, m_output, error)) return TrimFault::OutputOpen;
+  m_folderFlushed = error == FileError::None;
   m_working.clear();
   m_file->Close();  // flushed already: the bytes are in place whatever the close says
   return TrimFault::None;

@@ -11,12 +11,20 @@
 #include "core/ImageBuffer.h"
 #include "core/ImageInput.h"
 #include "core/TrimFault.h"
+#include "core/WorkingNames.h"
 
 // The working file's name for an output file name: "~RomTrim-" then eight hex digits
-// of a hash of the name, then ".part". Always the same for one output, so a file
-// left by a trim that was killed is taken over, and removed, by the next trim of the
-// same output.
-std::string WorkingFileName(const std::string& outputName);
+// of a hash of the whole name, then ".part". Always the same for one output, so a
+// file left by a trim that was killed is taken over, and removed, by the next trim
+// of the same output. ASCII case is folded only where the file system folds it
+// (foldCase), so that two outputs differing in case elsewhere get two names.
+std::string WorkingFileName(const std::string& outputName, bool foldCase);
+// The working file's path beside outputPath.
+std::string WorkingPath(FileSystem& files, const std::string& outputPath);
+
+// The reason of a fault as the faces tell it: InTheWay names what is in the way of
+// the output's working file ("...: PATH").
+std::string DescribeOutputFault(FileSystem& files, TrimFault fault, const std::string& outputPath);
 
 // DiskFull for a full disk, otherwise WriteError.
 TrimFault WriteFault(FileError error);
@@ -31,23 +39,32 @@ class SafeOutput {
 
   // OutputOpen when the output's or the working file's path is too long, when no
   // file can be made in the output's folder, or when another trim holds the
-  // working file.
-  TrimFault Create(const std::string& outputPath);
+  // working file; NotRegularFile when a FIFO or device is at the output's name;
+  // InTheWay when a file that is not ours is at the working file's name. The new
+  // file is given permissions (an input's, so a copy is as open as its source).
+  TrimFault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
   // Copies the first length bytes of input, chunk bytes at a time through buffer.
   TrimFault CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk);
   TrimFault Write(const void* data, uint32_t count);
+  // Gives the working file these permission bits (an output gets its input's).
+  TrimFault SetPermissions(uint32_t bits);
   // Puts the working file's bytes on the disk; it stays open (and ours).
   TrimFault Finish();
   // Replaces the output with the finished working file, then closes it; OutputOpen
   // when it cannot.
   TrimFault MoveIntoPlace();
+  // After MoveIntoPlace: false when the move was made but the folder could not be
+  // flushed (the output is in place; its name may not survive a crash).
+  bool FolderFlushed() const { return m_folderFlushed; }
   const std::string& WorkingPath() const { return m_working; }
 
  private:
   FileSystem& m_files;
+  WorkingNameClaim m_claim;  // let go last, once the file is closed and moved or removed
   std::unique_ptr<File> m_file;
   std::string m_output;
   std::string m_working;  // empty once moved into place
+  bool m_folderFlushed = true;
 };
 
 // Cuts the file at path to keptLength, after checking it still holds

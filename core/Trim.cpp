@@ -11,8 +11,16 @@ TrimFault FirstFault(TrimFault first, TrimFault second) { return first != TrimFa
 }  // namespace
 
 TrimFault Trimmer::Trim(const TrimRequest& request, TrimReport& report, bool plan) {
+  return Guarded(request, report, plan ? Stage::Plan : Stage::Write);
+}
+
+TrimFault Trimmer::Measure(const TrimRequest& request, TrimReport& report) {
+  return Guarded(request, report, Stage::Measure);
+}
+
+TrimFault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage) {
   try {
-    return Run(request, report, plan);
+    return Run(request, report, stage);
   } catch (...) {  // only a failed allocation can throw below
     return TrimFault::OutOfMemory;
   }
@@ -23,13 +31,15 @@ bool Trimmer::Buffer() {
   return m_haveBuffer;
 }
 
-TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan) {
+TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
-  // One spelling is one file; a missing output is no file at all. Only two spellings
-  // of existing files cost the system's word (two opens under Windows).
-  const bool sameSpelling = request.input == request.output;
-  const bool outputExists = sameSpelling || m_files.Exists(request.output);
-  report.inPlace = sameSpelling || (outputExists && m_files.SameFile(request.input, request.output));
+  report.inPlace = request.inPlace;
+  // A request to write over the input that did not ask for it is refused before the
+  // input is even read.
+  if (stage != Stage::Measure && !request.inPlace) {
+    const TrimFault same = CheckOutputIsNotInput(m_files, request.input, request.output);
+    if (same != TrimFault::None) return same;
+  }
   ImageInput input;
   TrimFault fault = input.Open(m_files, request.input);
   report.length = input.Length();
@@ -42,46 +52,41 @@ TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, bool plan
   }
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
-  if (fault == TrimFault::None && !unchanged && !report.inPlace && !request.replaceExisting && outputExists)
-    fault = TrimFault::OutputExists;
-  if (fault != TrimFault::None || plan || unchanged) return FirstFault(fault, input.Close());
-  if (report.inPlace) {
+  if (fault != TrimFault::None || stage == Stage::Measure || unchanged) return FirstFault(fault, input.Close());
+  if (request.inPlace) {
+    // Closed before the check: our own handle would count as another program's.
     fault = input.Close();
-    if (fault == TrimFault::None) fault = TrimInPlace(request, report.length, report.kept);
+    if (fault == TrimFault::None) fault = CheckInPlace(m_files, request.input, request.protectedOutput);
+    if (fault != TrimFault::None || stage == Stage::Plan) return fault;
+    fault = TrimInPlace(request, report.length, report.kept);
   } else {
-    fault = TrimToNewFile(request, input, report.kept, outputExists);
+    bool exists = false;
+    fault = CheckNewOutput(m_files, request.output, request.replaceExisting, request.protectedOutput, exists);
+    if (fault != TrimFault::None || stage == Stage::Plan) return FirstFault(fault, input.Close());
+    fault = TrimToNewFile(request, input, report, exists);
   }
   report.written = fault == TrimFault::None;
   return fault;
 }
 
-// An existing output held open by another program is an open failure; a protected
-// one is refused unless its attributes are to be cleared.
-TrimFault Trimmer::CheckOutput(const TrimRequest& request, const std::string& path) {
-  if (m_files.IsHeldOpen(path)) return TrimFault::OutputOpen;
-  if (request.protectedOutput == ProtectedOutput::Refuse && m_files.IsProtected(path))
-    return TrimFault::OutputProtected;
-  return TrimFault::None;
-}
-
 TrimFault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept) {
   const std::string& path = request.input;
-  TrimFault fault = CheckOutput(request, path);
-  if (fault != TrimFault::None) return fault;
   SavedAttributes saved;
   if (request.protectedOutput == ProtectedOutput::Clear) m_files.ClearAttributes(path, saved);
-  fault = CutInPlace(m_files, path, length, kept);
+  const TrimFault fault = CutInPlace(m_files, path, length, kept);
   if (fault != TrimFault::None) m_files.RestoreAttributes(path, saved);
   return fault;
 }
 
 // The kept bytes are streamed into the working file while the input stays open; the
-// input is closed before the working file is moved over the output.
-TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists) {
-  TrimFault fault = outputExists ? CheckOutput(request, request.output) : TrimFault::None;
+// input is closed before the working file is moved over the output. The output takes
+// the input's permission bits, as an output of gzip does.
+TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, TrimReport& report,
+                                 bool outputExists) {
   SafeOutput output(m_files);
-  if (fault == TrimFault::None) fault = output.Create(request.output);
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, kept, m_buffer, COPY_CHUNK);
+  TrimFault fault = output.Create(request.output, input.Permissions());
+  if (fault == TrimFault::None) fault = output.CopyFrom(input, report.kept, m_buffer, COPY_CHUNK);
+  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
   if (fault == TrimFault::None) fault = output.Finish();
   fault = FirstFault(fault, input.Close());
   if (fault != TrimFault::None) return fault;
@@ -92,5 +97,6 @@ TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, 
   }
   fault = output.MoveIntoPlace();
   if (fault != TrimFault::None) m_files.RestoreAttributes(request.output, saved);
+  report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
   return fault;
 }

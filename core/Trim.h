@@ -10,29 +10,32 @@
 #include "core/ImageBuffer.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
+#include "core/OutputChecks.h"
 #include "core/TrimFault.h"
-
-// How a trim treats an existing output that is read-only, hidden or system.
-enum class ProtectedOutput : uint8_t {
-  Clear,   // its attributes are cleared and it is replaced (put back if the trim fails)
-  Refuse,  // OutputProtected, and it keeps every byte and attribute
-};
 
 struct TrimRequest {
   ImageKind kind = ImageKind::Nds;
   std::string input;
-  std::string output;  // may name the input itself: the file is then cut in place
+  std::string output;  // the new file; not used in place
+  // Asked for by the user (the dialog's OverWrite, romtrim -i): the input itself is
+  // cut. Otherwise an output that is the input, by its spelling or through a link, is
+  // OutputIsInput and nothing is touched.
+  bool inPlace = false;
   ProtectedOutput protectedOutput = ProtectedOutput::Refuse;
-  bool replaceExisting = true;     // false: an existing output other than the input is OutputExists
-  bool checkTail = false;          // DS: TailHoldsData when the bytes cut away are not all fill
+  bool replaceExisting = true;  // false: an existing output is OutputExists
+  // DS: TailHoldsData when the bytes cut away are not all fill. Off only on the
+  // user's explicit word: a tail that holds data is never cut by default.
+  bool checkTail = true;
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
 };
 
 struct TrimReport {
   uint32_t length = 0;   // the input's length
   uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
-  bool inPlace = false;  // the output was the input
+  bool inPlace = false;  // the input itself was (or would be) cut
   bool written = false;  // the output was written or cut
+  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE).
+  bool folderNotFlushed = false;
 };
 
 class Trimmer {
@@ -46,15 +49,20 @@ class Trimmer {
   Trimmer(const Trimmer&) = delete;
   Trimmer& operator=(const Trimmer&) = delete;
 
-  // Trims, or with plan only, opens the input and works out the report without
-  // touching any file. Nothing escapes as an exception.
+  // Trims, or with plan, makes every check the trim makes before it writes and works
+  // out the report, touching no file: a plan differs from the trim only by writing
+  // nothing. Nothing escapes as an exception.
   TrimFault Trim(const TrimRequest& request, TrimReport& report, bool plan = false);
+  // The rule and the tail check alone: what a trim of the input would keep, whatever
+  // its output.
+  TrimFault Measure(const TrimRequest& request, TrimReport& report);
 
  private:
-  TrimFault Run(const TrimRequest& request, TrimReport& report, bool plan);
-  TrimFault CheckOutput(const TrimRequest& request, const std::string& path);
+  enum class Stage : uint8_t { Measure, Plan, Write };
+  TrimFault Guarded(const TrimRequest& request, TrimReport& report, Stage stage);
+  TrimFault Run(const TrimRequest& request, TrimReport& report, Stage stage);
   TrimFault TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept);
-  TrimFault TrimToNewFile(const TrimRequest& request, ImageInput& input, uint32_t kept, bool outputExists);
+  TrimFault TrimToNewFile(const TrimRequest& request, ImageInput& input, TrimReport& report, bool outputExists);
   bool Buffer();
 
   FileSystem& m_files;

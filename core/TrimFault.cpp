@@ -1,5 +1,7 @@
 #include "core/TrimFault.h"
 
+const char* const FOLDER_NOT_FLUSHED_NOTE = "written; the folder could not be flushed";
+
 const char* DescribeTrimFault(TrimFault fault) {
   switch (fault) {
     case TrimFault::None:
@@ -15,7 +17,7 @@ const char* DescribeTrimFault(TrimFault fault) {
     case TrimFault::UsedSizePastEnd:
       return "the file is shorter than its header says (it may be incomplete)";
     case TrimFault::TooLarge:
-      return "larger than 4 GB";
+      return "larger than 4 GiB";
     case TrimFault::OutOfMemory:
       return "not enough memory";
     case TrimFault::ReadError:
@@ -29,7 +31,13 @@ const char* DescribeTrimFault(TrimFault fault) {
     case TrimFault::OutputExists:
       return "output exists";
     case TrimFault::TailHoldsData:
-      return "the tail holds data";
+      return "the tail holds data: the bytes after its used size are not padding";
+    case TrimFault::OutputIsInput:
+      return "the output is the input";
+    case TrimFault::NotRegularFile:
+      return "not a regular file";
+    case TrimFault::InTheWay:
+      return "a file that is not ours is in the way";
   }
   return "unknown fault";
 }

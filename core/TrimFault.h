@@ -17,7 +17,15 @@ enum class TrimFault : uint8_t {
   Changed,          // the input changed while it was being trimmed
   OutputExists,     // an output is there already and may not be replaced
   TailHoldsData,    // the bytes a DS trim would cut are not all fill
+  OutputIsInput,    // the output names the input (or a link to it), and in place was not asked for
+  NotRegularFile,   // the input, or what is at the output's name, is a folder, FIFO or device
+  InTheWay,         // a file we did not make is at the working file's name (left as it is)
 };
 
-// A short English reason, e.g. "the file could not be opened".
+// What an image that was written is told with when its folder could not be flushed
+// after the move: the output is in place, only its name may not survive a crash.
+extern const char* const FOLDER_NOT_FLUSHED_NOTE;
+
+// A short English reason, e.g. "the file could not be opened". InTheWay is told with
+// the working file's path after it (DescribeOutputFault).
 const char* DescribeTrimFault(TrimFault fault);

@@ -4,7 +4,9 @@
 #
 # As root it installs what is missing, then runs the build and the tests as an
 # ordinary user (Wine enforces read-only files only for a user who is not root),
-# with a small full tmpfs for the disk-full tests. Xvfb serves the window tests.
+# with a small full tmpfs for the disk-full tests and a folder holding another
+# user's file. Xvfb serves the window tests. ROMTRIM_SANITIZE=1 also runs the native
+# tests under ASan+UBSan, ROMTRIM_FUZZ_SECONDS=N the core's fuzzer (as .ci/run does).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,10 +35,16 @@ if [ "$(id -u)" -eq 0 ]; then
   full=$(mktemp -d /tmp/romtrim-full.XXXXXX)
   mount -t tmpfs -o size=2m,mode=0755 tmpfs "$full"
   chown "$test_user" "$full"
+  # A folder both may write, with a file of root's in it: another user's, to the test user.
+  shared=$(mktemp -d /tmp/romtrim-shared.XXXXXX)
+  chmod 0777 "$shared"
+  printf 'root owns this file\n' >"$shared/planted.doc"
   status=0
-  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" CI="${CI:-}" \
+  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" ROMTRIM_SHARED_UNIX="$shared" CI="${CI:-}" \
+    ROMTRIM_SANITIZE="${ROMTRIM_SANITIZE:-}" ROMTRIM_FUZZ_SECONDS="${ROMTRIM_FUZZ_SECONDS:-}" \
     bash "$src/scripts/test.sh" "$build" "$@" || status=$?
   umount "$full" && rmdir "$full"
+  rm -rf "$shared"
   exit $status
 fi
 
@@ -50,6 +58,12 @@ cmake -S "$here" -B "$native" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$native" -j "$(nproc)"
 native_status=0
 (cd "$native" && ctest --output-on-failure -j "$(nproc)" "$@") || native_status=$?
+if [ -n "${ROMTRIM_SANITIZE:-}" ]; then
+  bash "$here/scripts/sanitize.sh" "$build" || native_status=$?
+fi
+if [ -n "${ROMTRIM_FUZZ_SECONDS:-}" ]; then
+  bash "$here/scripts/fuzz.sh" "$build" "$ROMTRIM_FUZZ_SECONDS" || native_status=$?
+fi
 
 cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw32.cmake" \
   -DCMAKE_BUILD_TYPE=Release -DROMTRIM_WINEPREFIX="$WINEPREFIX" >/dev/null

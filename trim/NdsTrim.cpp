@@ -2,9 +2,13 @@
 
 #include "trim/DialogTrim.h"
 
-TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer) {
+TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
   // An existing output is replaced whatever its attributes: they are cleared first.
-  return TrimForDialog(trimmer, ImageKind::Nds, inputPath, outputPath, ProtectedOutput::Clear);
+  return TrimForDialog(trimmer, ImageKind::Nds, inputPath, outputPath, ProtectedOutput::Clear, inPlace);
+}
+
+TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer) {
+  return TrimNdsImage(inputPath, outputPath, trimmer, IsOverWriteJob(inputPath, outputPath));
 }
 
 TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath) {

@@ -4,7 +4,7 @@
 # Builds romtrim natively, makes the bench collection on the real disk (under
 # /var/tmp), and times with hyperfine, in one run, `romtrim trim` into new files and
 # in place, with and without the DS tail check, against the same work done by standard
-# tools (head -c + fsync; truncate -s; a read of the tail where it is read); then -j 4
+# tools (head -c + fsync; truncate -s + fsync; a read of the tail where it is read); then -j 4
 # against -j 1, and the peak memory (/usr/bin/time -v). Removes the collection after.
 # Not part of the tests: a timing is no test.
 set -euo pipefail
@@ -36,7 +36,7 @@ floor() {  # floor NAME MODE(new|inplace) CHECK(yes|no)
     if [ "$2" = new ]; then
       echo "head -c $kept '$work/src/$name' >'$work/out/$name'; sync '$work/out/$name'" >>"$script"
     else
-      echo "truncate -s $kept '$work/inplace/$name'" >>"$script"
+      echo "truncate -s $kept '$work/inplace/$name'; sync '$work/inplace/$name'" >>"$script"
     fi
   done <"$work/manifest"
   sed -i "s|%IN%|$([ "$2" = new ] && echo src || echo inplace)|" "$script"

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     TrimRequest request;
     KindOf(image, request.kind);
     request.input = image.string();
+    request.inPlace = inPlace;
     request.output = inPlace ? request.input : TrimOutputName(image);
     TrimReport report;
     const TrimFault fault = trimmer.Trim(request, report);

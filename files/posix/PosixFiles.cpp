@@ -22,6 +22,12 @@ class PosixFile : public File {
     return true;
   }
 
+  uint32_t Permissions() override {
+    struct stat info;
+    if (fstat(m_fd, &info) != 0) return NEW_FILE_PERMISSIONS;
+    return static_cast<uint32_t>(info.st_mode & 0777);
+  }
+
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
     char* to = static_cast<char*>(out);
     for (uint32_t done = 0; done < count;) {
@@ -68,6 +74,8 @@ class PosixFile : public File {
     return close(fd) == 0 || Fail(errno);
   }
 
+  bool SetPermissions(uint32_t bits) override { return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno); }
+
   FileError LastError() const override { return m_error; }
 
  private:
@@ -80,33 +88,81 @@ class PosixFile : public File {
   FileError m_error = FileError::None;
 };
 
-// A regular file only: a folder opens for reading on POSIX, but is no image.
+// A regular file only: a folder opens for reading on POSIX, but is no image. Opened
+// without waiting, so that a FIFO is refused at once instead of blocking the open.
 int OpenRegular(const std::string& path, int flags, FileError& error) {
-  const int fd = open(path.c_str(), flags | O_CLOEXEC, 0666);
+  const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = FileErrorOfErrno(errno);
     return -1;
   }
   struct stat info;
   if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    error = FileError::Denied;
+    error = FileError::NotRegular;
+    close(fd);
+    return -1;
+  }
+  const int status = fcntl(fd, F_GETFL);
+  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+    error = FileErrorOfErrno(errno);
     close(fd);
     return -1;
   }
   return fd;
 }
 
-// Created or taken over, but only once our lock is had: another trim's working file
-// is never emptied under it.
-int OpenWorking(const std::string& path, FileError& error) {
-  const int fd = OpenRegular(path, O_WRONLY | O_CREAT, error);
-  if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX | LOCK_NB) != 0 || ftruncate(fd, 0) != 0) {
-    error = errno == EWOULDBLOCK ? FileError::InUse : FileErrorOfErrno(errno);
-    close(fd);
+// Never through a link, never an existing file: O_EXCL makes a link at path itself an
+// existing file.
+int CreateExclusive(const std::string& path, uint32_t permissions) {
+  const mode_t mode = static_cast<mode_t>(permissions & 0777) | S_IRUSR | S_IWUSR;
+  return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+}
+
+// A stale working file is removed only when it is one we could have left: a plain file
+// with one name, of this user, that no other trim holds (its lock is taken first).
+FileError RemoveStale(const std::string& path) {
+  struct stat named;
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? FileError::None : FileErrorOfErrno(errno);
+  if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || named.st_uid != geteuid()) return FileError::NotOurs;
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return errno == ELOOP ? FileError::NotOurs : FileErrorOfErrno(errno);
+  struct stat opened;
+  FileError result = FileError::None;
+  if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
+    result = FileError::NotOurs;  // changed since it was looked at
+  else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
+    result = errno == EWOULDBLOCK ? FileError::InUse : FileErrorOfErrno(errno);
+  else if (unlink(path.c_str()) != 0 && errno != ENOENT)
+    result = FileErrorOfErrno(errno);
+  close(fd);
+  return result;
+}
+
+// Created exclusively, then locked; after the lock the name must still be the file we
+// made, else another trim took it between the two and it is left to that trim.
+int OpenWorking(const std::string& path, uint32_t permissions, FileError& error) {
+  int fd = CreateExclusive(path, permissions);
+  if (fd < 0 && errno == EEXIST) {
+    error = RemoveStale(path);
+    if (error != FileError::None) return -1;
+    fd = CreateExclusive(path, permissions);
+  }
+  if (fd < 0) {
+    error = errno == EEXIST ? FileError::InUse : FileErrorOfErrno(errno);
     return -1;
   }
-  return fd;
+  struct stat opened;
+  struct stat named;
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    error = errno == EWOULDBLOCK ? FileError::InUse : FileErrorOfErrno(errno);
+  } else if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
+             opened.st_ino != named.st_ino) {
+    error = FileError::Other;
+  } else {
+    return fd;
+  }
+  close(fd);
+  return -1;
 }
 
 bool SyncFolder(const std::string& folder) {
@@ -139,6 +195,8 @@ FileError FileErrorOfErrno(int error) {
       return FileError::DiskFull;
     case ENAMETOOLONG:
       return FileError::TooLong;
+    case ENXIO:  // a FIFO without a reader, a device without its driver
+      return FileError::NotRegular;
     default:
       return FileError::Other;
   }
@@ -154,10 +212,14 @@ std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, F
     case OpenMode::ReadWrite:
       fd = OpenRegular(path, O_RDWR, error);
       break;
-    case OpenMode::CreateWorking:
-      fd = OpenWorking(path, error);
-      break;
   }
+  if (fd < 0) return nullptr;
+  return std::unique_ptr<File>(new PosixFile(fd));
+}
+
+std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, FileError& error) {
+  error = FileError::None;
+  const int fd = OpenWorking(path, permissions, error);
   if (fd < 0) return nullptr;
   return std::unique_ptr<File>(new PosixFile(fd));
 }
@@ -168,9 +230,11 @@ bool PosixFiles::Replace(const std::string& from, const std::string& to, FileErr
     return false;
   }
   // The new name lives in the folder: without this a crash may bring the old one back.
+  // The move stands either way; a failed flush is told through error alone.
+  error = FileError::None;
   if (!SyncFolder(FolderOf(to))) {
     error = FileErrorOfErrno(errno);
-    return false;
+    if (error == FileError::None) error = FileError::Other;
   }
   return true;
 }
@@ -181,6 +245,13 @@ bool PosixFiles::Exists(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0;
 }
+
+bool PosixFiles::IsSpecial(const std::string& path) {
+  struct stat info;
+  return lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+}
+
+bool PosixFiles::NamesFoldCase() { return false; }
 
 bool PosixFiles::SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;

@@ -7,9 +7,14 @@
 class PosixFiles : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  // O_CREAT|O_EXCL|O_NOFOLLOW, then flock; a stale file is taken over as FileApi
+  // says (st_uid is this user's).
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override;
   bool Replace(const std::string& from, const std::string& to, FileError& error) override;
   bool Remove(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  bool IsSpecial(const std::string& path) override;
+  bool NamesFoldCase() override;
   bool SameFile(const std::string& a, const std::string& b) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;

@@ -15,6 +15,7 @@ class Win32File : public File {
     length = value;
     return true;
   }
+  uint32_t Permissions() override { return NEW_FILE_PERMISSIONS; }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_file.ReadAt(offset, out, count); }
   bool Write(const void* data, uint32_t count) override { return m_file.Write(data, count); }
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
@@ -23,24 +24,57 @@ class Win32File : public File {
   bool SetLength(uint64_t length) override { return m_file.SetLength(length); }
   bool Flush() override { return m_file.Flush(); }
   bool Close() override { return m_file.Close(); }
+  // Windows keeps no permission bits of this kind: a new output takes its folder's.
+  bool SetPermissions(uint32_t) override { return true; }
   FileError LastError() const override { return FileErrorOf(m_file.LastError()); }
 
  private:
   CFile m_file;
 };
 
-UINT FlagsFor(OpenMode mode) {
-  switch (mode) {
-    case OpenMode::Read:
-      return CFile::modeRead;
-    case OpenMode::ReadWrite:
-      return CFile::modeReadWrite;
-    case OpenMode::CreateWorking:
-      break;
+UINT FlagsFor(OpenMode mode) { return mode == OpenMode::Read ? CFile::modeRead : CFile::modeReadWrite; }
+
+// No sharing but a move: a second trim of the same output fails here instead of
+// mixing bytes, and the finished file is moved into place before it is closed.
+bool CreateNew(CFile& file, const std::string& path) {
+  return file.Open(path.c_str(), CFile::modeCreateNew | CFile::modeWrite | CFile::shareDelete);
+}
+
+const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+
+// A stale working file is removed only when it is one we could have left: not a link
+// or folder, one name (looked at without opening it for reading, which a second name
+// of a held input would refuse), held by no other program (opened without sharing).
+FileError RemoveStale(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+  CFile named;
+  if (!named.Open(path.c_str(), CFile::modeQuery | CFile::shareDenyNone | CFile::shareDelete | CFile::openReparsePoint)) {
+    const DWORD error = named.LastError();
+    return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error);
   }
-  // No sharing but a move: a second trim of the same output fails here instead of
-  // mixing bytes, and the finished file is moved into place before it is closed.
-  return CFile::modeCreate | CFile::modeWrite | CFile::shareDelete;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!named.GetInformation(info)) return FileErrorOf(named.LastError());
+  if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
+  named.Close();
+  CFile stale;
+  if (!stale.Open(path.c_str(), CFile::modeRead | CFile::openReparsePoint)) {
+    const DWORD error = stale.LastError();
+    return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error);
+  }
+  stale.Close();
+  if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return FileErrorOf(GetLastError());
+  return FileError::None;
+}
+
+// The name still names the file we made (a move by another program would change it).
+bool StillAtName(CFile& file, const std::string& path) {
+  CFile named;
+  CFileIdentity ours;
+  CFileIdentity there;
+  return named.Open(path.c_str(), CFile::modeQuery | CFile::shareDenyNone | CFile::shareDelete |
+                                      CFile::openReparsePoint) &&
+         named.GetIdentity(there) && file.GetIdentity(ours) && ours == there;
 }
 
 bool IdentityOf(const std::string& path, CFileIdentity& identity) {
@@ -115,12 +149,44 @@ std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, F
     error = FileErrorOf(file->Handle().LastError());
     return nullptr;
   }
+  if (GetFileType(file->Handle().Handle()) != FILE_TYPE_DISK) {  // a device or a pipe
+    error = FileError::NotRegular;
+    return nullptr;
+  }
+  error = FileError::None;
+  return file;
+}
+
+std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_t, FileError& error) {
+  std::unique_ptr<Win32File> file(new Win32File);
+  bool made = CreateNew(file->Handle(), path);
+  if (!made && file->Handle().LastError() == ERROR_FILE_EXISTS) {
+    error = RemoveStale(path);
+    if (error != FileError::None) return nullptr;
+    made = CreateNew(file->Handle(), path);
+  }
+  if (!made) {
+    const DWORD last = file->Handle().LastError();
+    const DWORD attributes = GetFileAttributesA(path.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0)
+      error = FileError::NotOurs;  // a folder refuses CREATE_NEW as access denied
+    else
+      error = last == ERROR_FILE_EXISTS ? FileError::InUse : FileErrorOf(last);
+    return nullptr;
+  }
+  if (!StillAtName(file->Handle(), path)) {
+    error = FileError::Other;
+    return nullptr;
+  }
   error = FileError::None;
   return file;
 }
 
 bool Win32Files::Replace(const std::string& from, const std::string& to, FileError& error) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) return true;
+  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = FileError::None;
+    return true;
+  }
   error = FileErrorOf(GetLastError());
   return false;
 }
@@ -130,6 +196,13 @@ bool Win32Files::Remove(const std::string& path) {
 }
 
 bool Win32Files::Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+bool Win32Files::IsSpecial(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+}
+
+bool Win32Files::NamesFoldCase() { return true; }
 
 bool Win32Files::SameFile(const std::string& a, const std::string& b) {
   if (a == b) return true;

@@ -7,9 +7,16 @@
 class Win32Files : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  // CREATE_NEW; a stale file is taken over only when it is no reparse point and has
+  // one link (GetFileInformationByHandle). New files take their folder's permissions.
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override;
   bool Replace(const std::string& from, const std::string& to, FileError& error) override;
   bool Remove(const std::string& path) override;
   bool Exists(const std::string& path) override;
+  // A device name (CON, NUL); Windows has no FIFO in a folder.
+  bool IsSpecial(const std::string& path) override;
+  // File names are case-blind here.
+  bool NamesFoldCase() override;
   bool SameFile(const std::string& a, const std::string& b) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is
   // not taken for a backslash. A root keeps its separator ("C:\", "\").

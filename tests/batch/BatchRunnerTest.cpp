@@ -172,6 +172,47 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   EXPECT_FALSE(FileExists(Output("past end.nds")));
 }
 
+// Nothing that holds data is cut, in either mode: a DS image with data after its used
+// size keeps every byte and attribute and is listed in the closing box, and the batch
+// goes on. Under New File an output that is the input through a hard link is refused
+// the same way.
+TEST_F(BatchRunnerTest, ATailThatHoldsDataOrAnOutputThatIsTheInputIsListedAndKept) {
+  Image data = DsImage(0x2000, 0x800, 11);
+  data.bytes.back() = 0x42;  // an archive appended after the used size
+  const Image plain = DsImage(0x2400, 0x600, 12);
+  const std::string dataPath = dir / "data.nds", plainPath = dir / "plain.nds";
+  const std::string tail = " - the tail holds data: the bytes after its used size are not padding";
+  for (const OutputMode mode : {OutputMode::OverWrite, OutputMode::NewFile}) {
+    SCOPED_TRACE(mode == OutputMode::OverWrite ? "OverWrite" : "New File");
+    ClearJobs();
+    SetOutputMode(mode);
+    ASSERT_TRUE(WriteBytes(dataPath, data.bytes));
+    ASSERT_TRUE(WriteBytes(plainPath, plain.bytes));
+    ASSERT_TRUE(SetFileAttributesA(dataPath.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_EQ(AddPickedFile(dataPath.c_str()), PickResult::Added);
+    ASSERT_EQ(AddPickedFile(plainPath.c_str()), PickResult::Added);
+    const BatchRun run = driver.Run(kWaitMs);
+    ExpectEnded(run);
+    ExpectOneBox(run, "Error", "1 of 2 files was not trimmed:\r\n" + dataPath + tail, 5);
+    EXPECT_TRUE(Holds(dataPath, data.bytes));
+    EXPECT_EQ(Attributes(dataPath) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_FALSE(FileExists(Output("data.nds")));
+    EXPECT_TRUE(Holds(mode == OutputMode::OverWrite ? plainPath : Output("plain.nds"), plain.trimmed));
+    ASSERT_TRUE(SetFileAttributesA(dataPath.c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+
+  ClearJobs();
+  SetOutputMode(OutputMode::NewFile);
+  ASSERT_TRUE(WriteBytes(plainPath, plain.bytes));
+  DeleteFileA(Output("plain.nds").c_str());
+  ASSERT_TRUE(CreateHardLinkA(Output("plain.nds").c_str(), plainPath.c_str(), nullptr));
+  ASSERT_EQ(AddPickedFile(plainPath.c_str()), PickResult::Added);
+  const BatchRun run = driver.Run(kWaitMs);
+  ExpectEnded(run);
+  ExpectOneBox(run, "Error", "1 of 1 file was not trimmed:\r\n" + plainPath + " - the output is the input", 4);
+  EXPECT_TRUE(Holds(plainPath, plain.bytes));
+}
+
 // Two jobs write one output: what it holds at the end tells which job ran last.
 TEST_F(BatchRunnerTest, JobsOfBothKindsRunInTableOrderEachByItsRule) {
   const Image ds = DsImage(0x2800, 0xC00, 5), gba = GbaImage(4, 4, 6);

@@ -42,8 +42,9 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
                                   R"("header_crc_ok":true,"logo_crc_ok":true,"secure_area_crc_ok":null,)"
                                   R"("chip_capacity":524288,"used_size":36864,"dsi_total":null,)"
                                   R"("download_play_signature":true,"tail_all_fill":true,)"
-                                  R"("already_trimmed":false,"warnings":[]})"));
+                                  R"("already_trimmed":false,"trim":"would trim","warnings":[]})"));
   EXPECT_EQ(lines[1]["action"], "would trim");
+  EXPECT_EQ(lines[1]["trim"], "would fail: the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["tail_all_fill"], false);
   EXPECT_EQ(lines[1]["warnings"], Json::parse(R"(["the tail holds data: trim cuts it only with --force"])"));
   EXPECT_EQ(lines[2]["title"], "HOMEBREW");

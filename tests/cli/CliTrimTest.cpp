@@ -113,7 +113,7 @@ TEST_F(CliTrim, ADsTailThatHoldsDataIsCutOnlyWithForceOrNoVerify) {
     EXPECT_EQ(run.status, c.status) << run.err;
     EXPECT_EQ(Content(dir / "t.nds"), c.cut ? Head(tail, 0x9000) : tail);
     if (c.status == 1) {
-      EXPECT_EQ(run.err, "romtrim: t.nds: the tail holds data\n");
+      EXPECT_EQ(run.err, "romtrim: t.nds: the tail holds data: the bytes after its used size are not padding\n");
     }
   }
   ASSERT_TRUE(WriteFileBytes(dir / "t.nds", tail));
@@ -149,7 +149,7 @@ TEST_F(CliTrim, InPlaceAndIntoAFolder) {
             "romtrim: a.nds: the output folder does not exist\nromtrim: b.GBA: the output folder does not exist\n");
   run = Run({"trim", "-o", ".", "a.nds"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "romtrim: a.nds: the output is the input (-i replaces it)\n");
+  EXPECT_EQ(run.err, "romtrim: a.nds: the output is the input\n");
   EXPECT_EQ(Content(dir / "a.nds"), ds);
 
   run = Run({"trim", "-i", "-q", "."});

@@ -2,8 +2,11 @@
 // write with hashes worked out apart from the program: by crc32, sha1sum and
 // sha256sum, once, over the fixture images made here, written to files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <functional>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
@@ -218,6 +221,66 @@ TEST_F(CliVerify, RestorePadsToTheRomsSizeWithItsFill) {
   EXPECT_EQ(lines[5]["reason"], "not in the DAT");
   EXPECT_FALSE(PathExists(dir / "unknown_Restored.nds"));
   EXPECT_EQ(Run({"restore", "--dat", "all.dat", "--fill", "00", "gba_trim.gba"}).status, 2);
+}
+
+// The DAT commands take their inputs and write their outputs by the rules of the
+// others: a FIFO is refused at once, an output that is the input only with -i.
+TEST_F(CliVerify, InputsAndOutputsKeepTheRulesOfTheOtherCommands) {
+  const struct {
+    const char* name;
+    std::function<void()> make;
+    std::vector<std::string> args;
+    int status;
+    std::string err;
+    std::string file;  // its bytes afterwards
+    Bytes bytes;
+  } cases[] = {
+      {"verify of a FIFO",
+       [&] { ASSERT_EQ(mkfifo((dir / "f.nds").c_str(), 0644), 0); },
+       {"verify", "--dat", "all.dat", "f.nds"},
+       1,
+       "romtrim: f.nds: not a regular file\n",
+       "ds_ff.nds",
+       DsFull()},
+      {"verify of a folder with a FIFO",
+       [&] { ASSERT_EQ(mkfifo((dir / "f.nds").c_str(), 0644), 0); },
+       {"verify", "--dat", "all.dat", "."},
+       1,
+       "romtrim: ./f.nds: not a regular file\n",
+       "ds_ff.nds",
+       DsFull()},
+      {"trim --dat, the output linked to the input",
+       [&] { std::filesystem::create_hard_link(dir / "ds_ff.nds", dir / "ds_ff_Trim.nds"); },
+       {"trim", "-f", "--dat", "all.dat", "ds_ff.nds"},
+       1,
+       "romtrim: ds_ff.nds: the output is the input\n",
+       "ds_ff.nds",
+       DsFull()},
+      {"restore --dat, the output linked to the input",
+       [&] { std::filesystem::create_hard_link(dir / "ds_00_trim.nds", dir / "ds_00_trim_Restored.nds"); },
+       {"restore", "-f", "--dat", "all.dat", "ds_00_trim.nds"},
+       1,
+       "romtrim: ds_00_trim.nds: the output is the input\n",
+       "ds_00_trim.nds",
+       Head(DsZeroFilled(), 0x9000)},
+      {"restore --dat -i",
+       [] {},
+       {"restore", "-i", "--dat", "all.dat", "ds_00_trim.nds"},
+       0,
+       "",
+       "ds_00_trim.nds",
+       DsZeroFilled()},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.make();
+    const CliRun run = RunRomtrim(c.args, dir.path(), {}, 10);
+    EXPECT_EQ(run.status, c.status) << "killed after 10 s when -1";
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(Content(dir / c.file), c.bytes);
+    for (const char* made : {"f.nds", "ds_ff_Trim.nds", "ds_00_trim_Restored.nds"}) std::filesystem::remove(dir / made);
+  }
 }
 
 }  // namespace

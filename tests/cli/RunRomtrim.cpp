@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,10 +28,20 @@ std::string Slurp(const std::string& path) {
   _exit(127);
 }
 
-int Wait(pid_t child) {
+int Wait(pid_t child, int seconds = -1) {
   int status = 0;
+  for (int waited = 0; seconds >= 0; ++waited) {
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    if (done < 0) return -1;
+    if (waited >= seconds * 100) {
+      kill(child, SIGKILL);
+      break;
+    }
+    usleep(10000);
+  }
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return seconds >= 0 ? -1 : WEXITSTATUS(status);
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
@@ -54,7 +65,8 @@ std::vector<nlohmann::json> CliRun::Lines() const {
 
 std::vector<std::string> CliRun::OutLines() const { return SplitLines(out); }
 
-CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder) {
+CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo,
+                  int seconds) {
   char outName[] = "/tmp/romtrim-out.XXXXXX";
   char errName[] = "/tmp/romtrim-err.XXXXXX";
   const int out = mkstemp(outName);
@@ -62,13 +74,16 @@ CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folde
   CliRun run;
   const pid_t child = fork();
   if (child == 0) {
-    dup2(out, 1);
+    if (stdoutTo.closed)
+      close(1);
+    else
+      dup2(stdoutTo.fd >= 0 ? stdoutTo.fd : out, 1);
     dup2(err, 2);
     Exec(args, folder);
   }
   close(out);
   close(err);
-  run.status = child > 0 ? Wait(child) : -1;
+  run.status = child > 0 ? Wait(child, seconds) : -1;
   run.out = Slurp(outName);
   run.err = Slurp(errName);
   unlink(outName);

@@ -14,7 +14,15 @@ struct CliRun {
   std::vector<std::string> OutLines() const;
 };
 
-// args after the program name; the process starts in folder.
-CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder);
+// What the process gets for its stdout: a file the run reads back, or what a test made.
+struct CliStdout {
+  int fd = -1;          // >= 0: this descriptor (a pipe, /dev/full); -1: a file read back into out
+  bool closed = false;  // no stdout at all
+};
+
+// args after the program name; the process starts in folder. A run that takes longer
+// than seconds is killed (status -1), so that a hang fails the test instead of the suite.
+CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo = {},
+                  int seconds = 120);
 // The same with stdin, stdout and stderr on a new terminal (stdout then holds all).
 CliRun RunRomtrimOnTerminal(const std::vector<std::string>& args, const std::string& folder);

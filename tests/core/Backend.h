@@ -11,6 +11,7 @@ class ForwardingFile : public File {
  public:
   explicit ForwardingFile(std::unique_ptr<File> real) : m_real(std::move(real)) {}
   bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
+  uint32_t Permissions() override { return m_real->Permissions(); }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_real->ReadAt(offset, out, count); }
   bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
@@ -19,6 +20,7 @@ class ForwardingFile : public File {
   bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
   bool Flush() override { return m_real->Flush(); }
   bool Close() override { return m_real->Close(); }
+  bool SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
   FileError LastError() const override { return m_real->LastError(); }
 
  protected:
@@ -33,11 +35,16 @@ class ForwardingFiles : public FileSystem {
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
     return m_real.Open(path, mode, error);
   }
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override {
+    return m_real.CreateWorking(path, permissions, error);
+  }
   bool Replace(const std::string& from, const std::string& to, FileError& error) override {
     return m_real.Replace(from, to, error);
   }
   bool Remove(const std::string& path) override { return m_real.Remove(path); }
   bool Exists(const std::string& path) override { return m_real.Exists(path); }
+  bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
+  bool NamesFoldCase() override { return m_real.NamesFoldCase(); }
   bool SameFile(const std::string& a, const std::string& b) override { return m_real.SameFile(a, b); }
   std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
   std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }

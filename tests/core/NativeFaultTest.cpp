@@ -2,6 +2,7 @@
 // trim killed in the middle of its copy, files that are gone or are folders.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ TrimFault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, 
   request.kind = kind;
   request.input = input;
   request.output = output;
+  request.inPlace = output == input;
   TrimReport report;
   return trimmer.Trim(request, report);
 }
@@ -58,9 +60,11 @@ class SlowFiles : public ForwardingFiles {
   }
 };
 
+// By its status, not by reading it: a read of the growing file would slow the watch
+// until the trim ends before it is seen (in a Debug build, under the sanitizers).
 uint64_t SizeOf(const std::string& path) {
-  Bytes bytes;
-  return ReadFileBytes(path, bytes) ? bytes.size() : 0;
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
 }
 
 TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
@@ -76,7 +80,7 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::DiskFull);
   EXPECT_TRUE(Holds(output, old));
   EXPECT_TRUE(Holds(input, image));
-  EXPECT_FALSE(PathExists(std::string(full) + "/" + WorkingFileName("big_Trim.nds")));
+  EXPECT_FALSE(PathExists(std::string(full) + "/" + WorkingFileName("big_Trim.nds", false)));
   // Once there is room, the same trim goes through.
   std::remove(output.c_str());
   const Bytes small = DsImage(MIB, 256 * 1024);
@@ -92,7 +96,7 @@ TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile)
   ScratchFolder dir;
   const std::string input = dir / "game.nds";
   const std::string output = dir / "game_Trim.nds";
-  const std::string working = dir / WorkingFileName("game_Trim.nds");
+  const std::string working = dir / WorkingFileName("game_Trim.nds", false);
   const Bytes image = DsImage(24 * MIB, 20 * MIB + 0x2A4);
   const Bytes old(0x1000, 0xEE);
   ASSERT_TRUE(WriteFileBytes(input, image));
@@ -130,13 +134,13 @@ TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
   ASSERT_TRUE(WriteFileBytes(output, old));
   FileError error = FileError::None;
   const std::unique_ptr<File> held =
-      SystemFiles().Open(dir / WorkingFileName("game_Trim.nds"), OpenMode::CreateWorking, error);
+      SystemFiles().CreateWorking(dir / WorkingFileName("game_Trim.nds", false), NEW_FILE_PERMISSIONS, error);
   ASSERT_TRUE(held);
   ASSERT_TRUE(held->Write("partial", 7));
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::OutputOpen);
   EXPECT_TRUE(Holds(output, old));
   Bytes partial;
-  ASSERT_TRUE(ReadFileBytes(dir / WorkingFileName("game_Trim.nds"), partial));
+  ASSERT_TRUE(ReadFileBytes(dir / WorkingFileName("game_Trim.nds", false), partial));
   EXPECT_EQ(partial.size(), 7u);  // the other trim's bytes are not touched
 }
 
@@ -152,8 +156,8 @@ TEST(NativeFaults, FilesThatAreGoneOrAreFolders) {
     TrimFault fault;
   } cases[] = {
       {"missing input", dir / "gone.nds", dir / "gone_Trim.nds", TrimFault::InputOpen},
-      {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", TrimFault::InputOpen},
-      {"a folder in place", dir / "folder.nds", dir / "folder.nds", TrimFault::InputOpen},
+      {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", TrimFault::NotRegularFile},
+      {"a folder in place", dir / "folder.nds", dir / "folder.nds", TrimFault::NotRegularFile},
       {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", TrimFault::OutputOpen},
       {"an output that is a folder", dir / "game.nds", dir / "folder.nds", TrimFault::OutputOpen},
   };

@@ -33,8 +33,9 @@ TEST(PlanNdsTrim, KeepsTheUsedSizeAndTheDsiAreaAndTheDownloadPlaySignature) {
   const LayoutCase cases[] = {
       {"plain DS image", 0x100000, 0x80000, 0x00, 0, "xx", TrimFault::None, 0x80000},
       {"used size is the whole file", 0x80000, 0x80000, 0x00, 0, "xx", TrimFault::None, 0x80000},
-      {"used size 0 gives nothing", 0x100000, 0, 0x00, 0, "ac", TrimFault::None, 0},
-      {"used size 0 on a DSi image", 0x100000, 0, 0x02, 0x90000, "xx", TrimFault::None, 0},
+      // The rule keeps nothing; the tail check (on by default) then refuses to cut the header.
+      {"used size 0 keeps nothing, no signature at 0", 0x100000, 0, 0x00, 0, "ac", TrimFault::None, 0},
+      {"used size 0 on a DSi image keeps its DSi area", 0x100000, 0, 0x02, 0x90000, "xx", TrimFault::None, 0x90000},
       {"shortest image", 0x160, 0x160, 0x00, 0, "xx", TrimFault::None, 0x160},
       {"one byte short of the header checks", 0x15F, 0x10, 0x00, 0, "xx", TrimFault::NotDsImage, 0},
       {"too short for the used size field", 0x83, 0x10, 0x00, 0, "xx", TrimFault::NotDsImage, 0},

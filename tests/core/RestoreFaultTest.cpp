@@ -24,6 +24,7 @@ RestoreFault Pad(const std::string& input, const std::string& output) {
   RestoreRequest request;
   request.input = input;
   request.output = output;
+  request.inPlace = output == input;
   RestoreReport report;
   return restorer.Restore(request, report);
 }
@@ -47,7 +48,7 @@ TEST(RestoreFaults, AFullDiskLeavesEveryFileAsItWas) {
   const std::string output = folder + "/game_Restored.nds";
   EXPECT_EQ(Pad(elsewhere, output).file, TrimFault::DiskFull);
   EXPECT_FALSE(PathExists(output));
-  EXPECT_FALSE(PathExists(folder + "/" + WorkingFileName("game_Restored.nds")));
+  EXPECT_FALSE(PathExists(folder + "/" + WorkingFileName("game_Restored.nds", false)));
   std::remove(input.c_str());
 }
 

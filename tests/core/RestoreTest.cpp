@@ -79,6 +79,7 @@ class CoreRestore : public ::testing::Test {
     request.kind = c.kind;
     request.input = input;
     request.output = to;
+    request.inPlace = to == input;
     request.fill = c.fill;
     request.gbaSize = c.gbaSize;
     request.replaceExisting = replace;

@@ -63,7 +63,11 @@ std::vector<RuleCase> RuleCases() {
       {"DS across copy chunks", ImageKind::Nds, DsImage(3 * MIB, big), TrimFault::None, big},
       {"DS exactly one chunk", ImageKind::Nds, DsImage(2 * MIB, Trimmer::COPY_CHUNK), TrimFault::None,
        Trimmer::COPY_CHUNK},
-      {"DS used size 0", ImageKind::Nds, DsImage(0x4000, 0), TrimFault::None, 0},
+      // Nothing is used, but the header is no padding: the file is not emptied.
+      {"DS used size 0", ImageKind::Nds, DsImage(0x4000, 0), TrimFault::TailHoldsData, 0},
+      {"DSi used size 0 keeps its DSi area", ImageKind::Nds, DsiImage(0x9000, 0, 0x6000), TrimFault::None, 0x6000},
+      {"data after the used size", ImageKind::Nds, Signed(DsImage(0x9000, 0x4000), 0x8000), TrimFault::TailHoldsData,
+       0},
       {"DS with a Download Play signature", ImageKind::Nds, Signed(DsImage(0x9000, 0x4000), 0x4000), TrimFault::None,
        0x4088},
       {"DSi-enhanced keeps its DSi area", ImageKind::Nds, DsiImage(0x9000, 0x4000, 0x6000), TrimFault::None, 0x6000},
@@ -93,6 +97,7 @@ class CoreTrim : public ::testing::Test {
     extra.kind = kind;
     extra.input = input;
     extra.output = to;
+    extra.inPlace = to == input;
     TrimReport report;
     return trimmer.Trim(extra, report);
   }
@@ -103,6 +108,7 @@ class CoreTrim : public ::testing::Test {
     request.kind = kind;
     request.input = input;
     request.output = to;
+    request.inPlace = to == input;
     TrimReport report;
     return other.Trim(request, report);
   }
@@ -145,13 +151,14 @@ TEST_F(CoreTrim, TheReportTellsLengthKeptAndWhetherAnythingWasWritten) {
 
   EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
   EXPECT_TRUE(report.written);
-  request.output = input;
+  request.inPlace = true;
   EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
   EXPECT_TRUE(report.inPlace);
   EXPECT_EQ(report.length, 0x9000u);
   EXPECT_EQ(report.kept, 0x4000u);
 
   // Nothing to cut: with writeWhenUnchanged off, nothing is written at all.
+  request.inPlace = false;
   request.output = dir / "again.img";
   request.writeWhenUnchanged = false;
   EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
@@ -212,8 +219,7 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
   for (size_t at = 0x4001; at < alternating.size(); at += 2) alternating[at] = 0x00;
   Bytes hidden = alternating;
   hidden[0x7FF3] = 0x42;  // data inside a word of mixed fill, off any alignment
-  TrimRequest check;
-  check.checkTail = true;
+  TrimRequest check;  // the tail is checked by default
   const struct {
     const char* name;
     const Bytes& image;
@@ -230,7 +236,10 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
     EXPECT_TRUE(Holds(input, c.fault == TrimFault::None ? Head(c.image, 0x4000) : c.image));
   }
   Put(input, image);
-  EXPECT_EQ(Trim(ImageKind::Nds, input), TrimFault::None);  // without the check the rule alone decides
+  TrimRequest unchecked;  // the user's explicit word (romtrim -f, --no-verify): the rule alone decides
+  unchecked.checkTail = false;
+  EXPECT_EQ(Trim(ImageKind::Nds, input, unchecked), TrimFault::None);
+  EXPECT_TRUE(Holds(input, Head(image, 0x4000)));
 }
 
 // A read that fails in the middle of the copy: the output keeps what it held and no
@@ -250,7 +259,7 @@ TEST_F(CoreTrim, AReadFailureInTheMiddleOfTheCopyLeavesTheOutputAlone) {
 // The working file of an output has one name: a stale one, left by a trim that was
 // killed, is taken over and gone after the next trim, whether that one succeeds or not.
 TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
-  const std::string working = dir / WorkingFileName("game_Trim.img");
+  const std::string working = WorkingPath(SystemFiles(), output);
   const Bytes image = DsImage(4 * MIB, 3 * MIB);
   Put(input, image);
   Put(working, Bytes(0x3000, 0x77));
@@ -265,11 +274,13 @@ TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
 }
 
 TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
-  const std::string a = WorkingFileName("game_Trim.nds");
-  EXPECT_EQ(a, WorkingFileName("game_Trim.nds"));
-  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS"));  // one file on a case-blind disk
-  EXPECT_NE(a, WorkingFileName("game2_Trim.nds"));
-  EXPECT_EQ(a.size(), WorkingFileName(std::string(200, 'x')).size());
+  const std::string a = WorkingFileName("game_Trim.nds", true);
+  EXPECT_EQ(a, WorkingFileName("game_Trim.nds", true));
+  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));  // one file on a case-blind disk
+  EXPECT_NE(a, WorkingFileName("GAME_TRIM.NDS", false));  // two files elsewhere
+  EXPECT_EQ(WorkingFileName("game_trim.nds", true), WorkingFileName("game_trim.nds", false));
+  EXPECT_NE(a, WorkingFileName("game2_Trim.nds", true));
+  EXPECT_EQ(a.size(), WorkingFileName(std::string(200, 'x'), true).size());
   EXPECT_EQ(a.rfind("~RomTrim-", 0), 0u);
   EXPECT_EQ(a.substr(a.size() - 5), ".part");
 }

@@ -1,6 +1,7 @@
 // Double-byte paths in code page 936 (GBK), where a trail byte may be 0x5C, the
 // byte of a backslash: the job table and both trimming rules must read such a
 // path by characters.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "batch/JobTable.h"
@@ -16,9 +17,9 @@ const char kTrail5C[] = "\x81\x5C";       // one character whose trail byte is 0
 
 Bytes Nds(size_t length, uint32_t usedSize) {
   Bytes image = Pattern(length, 3);
+  std::fill(image.begin() + usedSize, image.end(), 0xFF);  // padding after the used area
   PutU32(image, 0x80, usedSize);
   image[0x12] = 0;
-  image[usedSize] = 'x';
   SealDsHeader(image);
   return image;
 }

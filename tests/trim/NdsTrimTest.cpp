@@ -1,5 +1,6 @@
 #include "TrimImages.h"
 #include "batch/JobTable.h"
+#include "trim/DialogTrim.h"
 #include "trim/NdsTrim.h"
 
 namespace {
@@ -24,7 +25,7 @@ struct ChunkCase {
 
 // Across the chunks of a copy into a new file, and over the input.
 const ChunkCase kChunkCases[] = {
-    {0x1000, 0},          {0x1000, 0x100},      {0x40000, 0x40000},   {0x80000, 0x40000},   {0x80000, 0x40001},
+    {0x1000, 0x160},      {0x1000, 0x200},      {0x40000, 0x40000},   {0x80000, 0x40000},   {0x80000, 0x40001},
     {0x40001, 0x40001},   {0x7A1300, 0x7A1234}, {0x800000, 0x800000}, {0x160, 0x160},       {0x300000, 0x0FFFFF},
     {0x300000, 0x100000}, {0x300000, 0x100001}, {0x300000, 0x200000}, {0x300000, 0x2A12A4}, {0x2A12A4, 0x2A12A4},
 };
@@ -54,13 +55,24 @@ TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
   }
 }
 
-TEST_F(NdsTrimTest, AnotherPathToTheInputIsTrimmedInPlace) {
+// Only OverWrite cuts the input: a New File job whose output is the input by another
+// spelling or a hard link is refused and touches nothing.
+TEST_F(NdsTrimTest, AnotherPathToTheInputIsRefusedUnlessOverWrite) {
   const Bytes image = NdsImage(0x3000, 0x1000);
   Write(input, image);
   const std::string samePath = dir.path() + "\\.\\GAME.NDS";
-  EXPECT_EQ(TrimNdsImage(input.c_str(), samePath.c_str()).fault, TrimFault::None);
-  EXPECT_TRUE(HoldsBytes(input, Head(image, 0x1000)));
-  ExpectOnly({"game.nds"});
+  const std::string link = dir / "game_Trim.nds";
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), input.c_str(), nullptr));
+  for (const std::string& output : {samePath, link}) {
+    SCOPED_TRACE(output);
+    const TrimResult result = TrimNdsImage(input.c_str(), output.c_str());
+    EXPECT_EQ(result.fault, TrimFault::OutputIsInput);
+    EXPECT_FALSE(result.IsOpenFailure());
+    EXPECT_TRUE(HoldsBytes(input, image));
+  }
+  Trimmer trimmer(DialogFiles());
+  EXPECT_EQ(TrimNdsImage(input.c_str(), samePath.c_str(), trimmer, /*inPlace=*/true).fault, TrimFault::None);
+  EXPECT_TRUE(HoldsBytes(link, Head(image, 0x1000)));
 }
 
 TEST_F(NdsTrimTest, ReplacesAProtectedOutputAndClearsItsAttributes) {
@@ -157,6 +169,9 @@ Bytes NotADsImage(size_t length) {
 TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
   Bytes savedGame(1000000, 0x00);
   for (size_t i = 0x1000; i < savedGame.size(); i += 7) savedGame[i] = static_cast<uint8_t>(i);
+  // An archive after the used size: the dialog keeps every byte, as romtrim does.
+  Bytes dataTail = NdsImage(0x6000, 0x3000);
+  dataTail[0x5FFF] = 0x42;
   const struct {
     const char* name;
     Bytes image;
@@ -166,6 +181,7 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
       {"used size far past the end", NdsImage(0x5000, 0xFFFFFFFF), TrimFault::UsedSizePastEnd},
       {"neither header check holds", NotADsImage(0x5000), TrimFault::NotDsImage},
       {"a saved game, zero at 0x80", savedGame, TrimFault::NotDsImage},
+      {"a tail that holds data", dataTail, TrimFault::TailHoldsData},
       {"one byte short of both header checks", Pattern(0x15F), TrimFault::NotDsImage},
       {"too short for the used size field", Pattern(0x83), TrimFault::NotDsImage},
       {"empty file", Bytes(), TrimFault::NotDsImage},

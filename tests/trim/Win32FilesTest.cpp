@@ -6,6 +6,19 @@
 
 namespace {
 
+// CreateSymbolicLinkA is newer than the system the program is built for.
+bool MakeSymbolicLink(const std::string& link, const std::string& target) {
+  using Create = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+  const Create create =
+      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+  return create && create(link.c_str(), target.c_str(), 0);
+}
+
+FileSystem& SharedFiles() {
+  static Win32Files files;
+  return files;
+}
+
 TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
   const struct {
     const char* path;
@@ -67,7 +80,7 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
 // Where a trim of output keeps its unfinished copy.
 std::string TemporaryPath(const std::string& output) {
   Win32Files files;
-  return files.Join(files.FolderOf(output), WorkingFileName(files.NameOf(output)));
+  return WorkingPath(files, output);
 }
 
 TEST(WorkingFileName, IsOneFixedLengthNamePerOutputInItsFolder) {
@@ -142,6 +155,66 @@ TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
     EXPECT_TRUE(HoldsBytes(output, Bytes(0x100, 0xEE)));
     EXPECT_TRUE(HoldsBytes(temp, Bytes(0x80, 0x11)));
     EXPECT_TRUE(HoldsBytes(input, c.image));
+  }
+}
+
+// A link or a folder at the working file's name is not ours: the trim fails, naming it,
+// and every file keeps every byte. Symbolic links where the system makes them.
+TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
+  enum class Thing { HardToInput, HardToOther, SymbolicToInput, SymbolicToOther, Folder };
+  for (const Thing thing : {Thing::HardToInput, Thing::HardToOther, Thing::SymbolicToInput, Thing::SymbolicToOther,
+                            Thing::Folder}) {
+    SCOPED_TRACE(static_cast<int>(thing));
+    for (const RuleCase& c : RuleCases()) {
+      SCOPED_TRACE(c.name);
+      TempDir dir;
+      const std::string input = dir / "in.img";
+      const std::string other = dir / "other.doc";
+      const std::string output = dir / c.name;
+      const std::string working = TemporaryPath(output);
+      ASSERT_TRUE(WriteBytes(input, c.image));
+      ASSERT_TRUE(WriteBytes(other, Bytes(0x1234, 0x5A)));
+      bool made = false;
+      switch (thing) {
+        case Thing::HardToInput:
+          made = CreateHardLinkA(working.c_str(), input.c_str(), nullptr);
+          break;
+        case Thing::HardToOther:
+          made = CreateHardLinkA(working.c_str(), other.c_str(), nullptr);
+          break;
+        case Thing::SymbolicToInput:
+        case Thing::SymbolicToOther:
+          made = MakeSymbolicLink(working, thing == Thing::SymbolicToInput ? input : other);
+          if (!made) GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+          break;
+        case Thing::Folder:
+          made = CreateDirectoryA(working.c_str(), nullptr);
+          break;
+      }
+      ASSERT_TRUE(made) << GetLastError();
+      Trimmer trimmer(SharedFiles());
+      TrimRequest request;
+      request.kind = std::string(c.name).find(".nds") != std::string::npos ? ImageKind::Nds : ImageKind::Gba;
+      request.input = input;
+      request.output = output;
+      TrimReport report;
+      const TrimFault fault = trimmer.Trim(request, report);
+      const bool symbolic = thing == Thing::SymbolicToInput || thing == Thing::SymbolicToOther;
+      if (symbolic && fault == TrimFault::None) {
+        // Wine shows its symbolic links as plain files: the link itself is removed, never
+        // followed, and every file keeps its bytes.
+        EXPECT_TRUE(HoldsBytes(input, c.image));
+        EXPECT_TRUE(HoldsBytes(other, Bytes(0x1234, 0x5A)));
+        EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
+        continue;
+      }
+      EXPECT_EQ(fault, TrimFault::InTheWay);
+      EXPECT_EQ(DescribeOutputFault(SharedFiles(), fault, output), "a file that is not ours is in the way: " + working);
+      EXPECT_TRUE(HoldsBytes(input, c.image));
+      EXPECT_TRUE(HoldsBytes(other, Bytes(0x1234, 0x5A)));
+      EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES);
+      EXPECT_NE(GetFileAttributesA(working.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
   }
 }
 

@@ -28,7 +28,6 @@ ModelResult ModelNdsTrim(const std::vector<uint8_t>& image) {
   if (!logoCrc && !headerCrc) return result;
   size_t used = U32At(image, 0x80);
   result.trimmed = true;
-  if (used == 0) return result;  // a used size of 0 gives an empty output, whatever follows
   const uint8_t unit = image[0x12];
   if ((unit == 2 || unit == 3) && length >= 0x214 && U32At(image, 0x210) > used) used = U32At(image, 0x210);
   if (used > length) {
@@ -37,7 +36,12 @@ ModelResult ModelNdsTrim(const std::vector<uint8_t>& image) {
     return result;
   }
   result.kept = used;
-  if (unit == 0 && length - used >= 0x88 && image[used] == 'a' && image[used + 1] == 'c') result.kept = used + 0x88;
+  if (used != 0 && unit == 0 && length - used >= 0x88 && image[used] == 'a' && image[used + 1] == 'c')
+    result.kept = used + 0x88;
+  // Only padding is cut: a byte after the kept length that is neither 0xFF nor 0x00
+  // refuses the image.
+  for (size_t i = result.kept; i < length; ++i)
+    if (image[i] != 0xFF && image[i] != 0x00) result.trimmed = false;
   return result;
 }
 

@@ -13,9 +13,10 @@ struct ModelResult {
 // DS: refused under 0x160 bytes or unless the logo CRC at 0x15C reads 0xCF56 or the
 // header CRC at 0x15E matches bytes 0x000..0x15D. Keeps the used size at 0x80, or the
 // DSi total at 0x210 for unit codes 2 and 3 when it is larger; a Download Play
-// signature ("ac" and 0x88 bytes in all) right after it for unit code 0. A used size
-// of 0 keeps nothing. Past the end by less than 0x200 bytes the whole file is kept;
-// by more the image is refused.
+// signature ("ac" and 0x88 bytes in all) right after a used size that is not 0, for
+// unit code 0. Past the end by less than 0x200 bytes the whole file is kept; by more
+// the image is refused. Refused too when any byte after what is kept is neither 0xFF
+// nor 0x00: a tail that holds data is never cut.
 ModelResult ModelNdsTrim(const std::vector<uint8_t>& image);
 
 // GBA: trailing 1 KiB blocks of 0xFF, or when there are none of 0x00, cut; block 0

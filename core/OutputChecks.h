@@ -1,0 +1,34 @@
+#pragma once
+// The checks a trim or a restore makes before it writes anything. The real run and
+// its plan (a dry run) call these same functions at the same point, so a plan never
+// says "would" where the real run would refuse.
+#include <cstdint>
+#include <string>
+
+#include "core/FileApi.h"
+#include "core/TrimFault.h"
+
+// How a trim treats an existing output that is read-only, hidden or system.
+enum class ProtectedOutput : uint8_t {
+  Clear,   // its attributes are cleared and it is replaced (put back if the trim fails)
+  Refuse,  // OutputProtected, and it keeps every byte and attribute
+};
+
+// OutputIsInput when output names input: the same spelling, or one file reached
+// through a hard or symbolic link.
+TrimFault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output);
+
+// A new output, before anything is created: NotRegularFile when a FIFO or device is
+// at its name, OutputExists when it exists and may not be replaced, OutputOpen when another program holds it or when it or its working
+// file's path is too long, OutputProtected when it is protected and to be refused.
+// exists tells whether the output is there already.
+TrimFault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
+                         ProtectedOutput protectedOutput, bool& exists);
+
+// The input itself, before it is changed in place (and after our own handle on it is
+// closed): OutputOpen when another program holds it, OutputProtected when it is
+// protected and to be refused.
+TrimFault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput);
+
+// Whether the output's path and its working file's both fit the system's limit.
+bool WorkingPathFits(FileSystem& files, const std::string& output);

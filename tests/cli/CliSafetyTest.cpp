@@ -1,0 +1,203 @@
+// The working file is ours alone, as romtrim runs on real files: a link, a FIFO or
+// another user's file at any name a trim or restore writes is refused and every byte
+// of every file stays; two outputs differing in case never meet; a report that does
+// not reach stdout is no success.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+
+#include "CliImages.h"
+#include "RunRomtrim.h"
+#include "common/Scratch.h"
+#include "core/SafeOutput.h"
+
+namespace {
+
+// Every name in a folder: a link by where it points, a file by its bytes.
+using Snapshot = std::map<std::string, std::string>;
+
+Snapshot Take(const ScratchFolder& dir) {
+  Snapshot snapshot;
+  for (const std::string& name : dir.List()) {
+    const std::string path = dir / name;
+    struct stat info;
+    if (lstat(path.c_str(), &info) != 0) continue;
+    if (S_ISLNK(info.st_mode)) {
+      char target[4096] = {};
+      const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
+      snapshot[name] = "link to " + std::string(target, length > 0 ? static_cast<size_t>(length) : 0);
+    } else if (S_ISREG(info.st_mode)) {
+      const Bytes bytes = Content(path);
+      snapshot[name] = std::string(bytes.begin(), bytes.end()) + "|links " + std::to_string(info.st_nlink);
+    } else {
+      snapshot[name] = "special";
+    }
+  }
+  return snapshot;
+}
+
+std::string Working(const std::string& output) { return WorkingFileName(output, false); }
+
+TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
+  enum class Kind { Symbolic, Hard };
+  struct Site {
+    const char* name;
+    std::vector<std::string> args;
+    std::string at;      // the name the link is planted at
+    const char* reason;  // what the run says (after "romtrim: IN: ")
+  };
+  const std::string trimWorking = Working("a_Trim.nds");
+  const std::string restoreWorking = Working("t_Restored.nds");
+  const std::vector<Site> sites = {
+      {"trim's working file", {"trim", "a.nds"}, trimWorking, "a file that is not ours is in the way: ./"},
+      {"trim's default output", {"trim", "a.nds"}, "a_Trim.nds", "output exists"},
+      {"restore's working file", {"restore", "t.nds"}, restoreWorking, "a file that is not ours is in the way: ./"},
+      {"restore's output", {"restore", "t.nds"}, "t_Restored.nds", "output exists"},
+  };
+  const char* const isInput = "the output is the input";
+  for (const Kind kind : {Kind::Symbolic, Kind::Hard}) {
+    for (const Site& site : sites) {
+      for (const char* target : {"input", "other"}) {
+        const std::string label = std::string(kind == Kind::Symbolic ? "symbolic" : "hard") + " link at " +
+                                  site.name + " to the " + target;
+        SCOPED_TRACE(label);
+        ScratchFolder dir;
+        ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+        ASSERT_TRUE(WriteFileBytes(dir / "t.nds", DsImage(0x9000, 0x9000)));
+        ASSERT_TRUE(WriteFileBytes(dir / "other.doc", Bytes(5000, 0x5A)));
+        const std::string input = site.args[1];
+        const std::string to = std::string(target) == "input" ? input : "other.doc";
+        if (kind == Kind::Symbolic)
+          ASSERT_EQ(symlink(to.c_str(), (dir / site.at).c_str()), 0);
+        else
+          ASSERT_EQ(link((dir / to).c_str(), (dir / site.at).c_str()), 0);
+        const Snapshot before = Take(dir);
+        const CliRun run = RunRomtrim(site.args, dir.path());
+        EXPECT_EQ(run.status, 1) << run.out;
+        std::string reason = site.reason;
+        if (reason.back() == '/') reason += site.at;
+        if (to == input && reason == "output exists") reason = isInput;
+        EXPECT_EQ(run.err, "romtrim: " + input + ": " + reason + "\n");
+        EXPECT_EQ(Take(dir), before);
+      }
+    }
+  }
+}
+
+// Another user's file moved to our working name (in a folder both may write) is left
+// alone: a trim would once have emptied it and made it the output.
+TEST(CliLinks, AnotherUsersFileAtTheWorkingNameIsLeftAlone) {
+  ScratchFolder dir;
+  ScratchFolder sharedByRoot;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+  const char* shared = std::getenv("ROMTRIM_SHARED_UNIX");  // test.sh: a folder with a file of another user
+  std::string folder;
+  std::string planted;
+  if (shared && *shared) {
+    folder = shared;
+    planted = folder + "/planted.doc";
+  } else if (geteuid() == 0) {
+    folder = sharedByRoot.path();
+    planted = sharedByRoot / "planted.doc";
+    ASSERT_TRUE(WriteFileBytes(planted, Bytes(3000, 0x33)));
+    ASSERT_EQ(chown(planted.c_str(), 65534, 65534), 0);
+  } else {
+    GTEST_SKIP() << "no file of another user to plant (ROMTRIM_SHARED_UNIX, or run as root)";
+  }
+  const std::string working = folder + "/" + Working("a.nds");  // -o keeps the name
+  ASSERT_EQ(rename(planted.c_str(), working.c_str()), 0);
+  struct stat was;
+  ASSERT_EQ(stat(working.c_str(), &was), 0);
+  const Bytes bytes = Content(working);
+  const CliRun run = RunRomtrim({"trim", "-o", folder, "a.nds"}, dir.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: a.nds: a file that is not ours is in the way: " + working + "\n");
+  struct stat is;
+  ASSERT_EQ(stat(working.c_str(), &is), 0);
+  EXPECT_EQ(is.st_ino, was.st_ino);
+  EXPECT_EQ(is.st_uid, was.st_uid);
+  EXPECT_EQ(Content(working), bytes);
+  EXPECT_FALSE(PathExists(folder + "/a.nds"));
+  ASSERT_EQ(rename(working.c_str(), planted.c_str()), 0);
+}
+
+TEST(CliSpecialFiles, AFifoIsRefusedAtOnceWhereverItIs) {
+  struct Case {
+    const char* name;
+    const char* fifo;
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const std::string working = Working("a_Trim.nds");
+  const std::vector<Case> cases = {
+      {"check of a FIFO", "f.nds", {"check", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
+      {"trim of a FIFO", "f.nds", {"trim", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
+      {"dry run of a FIFO", "f.nds", {"trim", "-n", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
+      {"restore dry run of a FIFO", "f.nds", {"restore", "-n", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
+      {"a FIFO in a folder", "f.nds", {"check", "."}, "romtrim: ./f.nds: not a regular file\n"},
+      {"a FIFO at the output", "a_Trim.nds", {"trim", "-f", "a.nds"}, "romtrim: a.nds: not a regular file\n"},
+      {"a FIFO at the working name",
+       working.c_str(),
+       {"trim", "a.nds"},
+       "romtrim: a.nds: a file that is not ours is in the way: ./" + working + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+    ASSERT_EQ(mkfifo((dir / c.fifo).c_str(), 0644), 0);
+    const Snapshot before = Take(dir);
+    const CliRun run = RunRomtrim(c.args, dir.path(), {}, 10);
+    EXPECT_EQ(run.status, 1) << "killed after 10 s when -1";
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(Take(dir), before);
+  }
+}
+
+// The working name hashes the output's name as it is: a.nds and A.nds never share one.
+TEST(CliCase, TwoOutputsDifferingOnlyInCaseAreBothWritten) {
+  ScratchFolder dir;
+  const Bytes lower = DsImage(0x40000, 0x9000, 0, 1);
+  const Bytes upper = DsImage(0x40000, 0xA000, 0, 2);
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", lower));
+  ASSERT_TRUE(WriteFileBytes(dir / "A.nds", upper));
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    const CliRun run = RunRomtrim({"trim", "-f", "-j", "2", "."}, dir.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(lower, 0x9000));
+    EXPECT_EQ(Content(dir / "A_Trim.nds"), Head(upper, 0xA000));
+  }
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"A.nds", "A_Trim.nds", "a.nds", "a_Trim.nds"}));
+}
+
+TEST(CliReport, AReportThatDoesNotReachStdoutIsNoSuccess) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  CliRun run = RunRomtrim({"check", "--json", "a.nds"}, dir.path(), {full, false});
+  close(full);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: writing the report failed: No space left on device\n");
+
+  run = RunRomtrim({"check", "a.nds"}, dir.path(), {-1, true});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: writing the report failed: Bad file descriptor\n");
+
+  // A reader that is gone (| head -1 done): quietly 1, and the work itself is done.
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  close(ends[0]);
+  run = RunRomtrim({"trim", "a.nds"}, dir.path(), {ends[1], false});
+  close(ends[1]);
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(DsImage(0x20000, 0x9000), 0x9000));
+}
+
+}  // namespace

@@ -1,0 +1,102 @@
+// libFuzzer over the core: any bytes are an image (the first byte picks the kind and
+// the options), trimmed and restored in memory, planned first. Checked against the
+// rules: a plan never disagrees with the real run; a trim's output is the kept prefix
+// of the input; a restore's is the input plus fill; the input never changes and no
+// working file is left.
+#include <cstdio>
+#include <cstdlib>
+
+#include "MemoryFiles.h"
+#include "core/Restore.h"
+#include "core/Trim.h"
+
+namespace {
+
+const uint64_t kLargestRestore = 4u << 20;  // keeps a run fast; the rules do not change with size
+
+void Require(bool rule, const char* what) {
+  if (rule) return;
+  std::fprintf(stderr, "rule broken: %s\n", what);
+  std::abort();
+}
+
+using ByteVector = std::vector<uint8_t>;
+
+void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool replace) {
+  MemoryFiles files;
+  files.Put("in", image);
+  Trimmer trimmer(files);
+  TrimRequest request;
+  request.kind = kind;
+  request.input = "in";
+  request.output = "out";
+  request.checkTail = checkTail;
+  request.replaceExisting = replace;
+  request.writeWhenUnchanged = false;
+  TrimReport plan;
+  const TrimFault planned = trimmer.Trim(request, plan, true);
+  Require(files.Count() == 1, "a plan touches no file");
+  TrimReport done;
+  const TrimFault real = trimmer.Trim(request, done);
+  Require(planned == real, "the plan's fault is the real run's");
+  Require(plan.kept == done.kept && plan.length == done.length, "the plan keeps what the run keeps");
+  Require(*files.Get("in") == image, "the input is never changed");
+  const ByteVector* out = files.Get("out");
+  if (real != TrimFault::None || done.kept == done.length) {
+    Require(out == nullptr && files.Count() == 1, "nothing is written by a failed or needless trim");
+    return;
+  }
+  Require(out != nullptr && files.Count() == 2, "one output and no working file");
+  Require(*out == ByteVector(image.begin(), image.begin() + done.kept), "the output is the kept prefix");
+
+  // The same trim in place cuts the file to the same prefix.
+  const ByteVector kept = *out;
+  files.Put("out", image);
+  request.input = request.output;
+  TrimReport inPlace;
+  Require(trimmer.Trim(request, inPlace) == TrimFault::None, "an in-place trim does what the copy did");
+  Require(*files.Get("out") == kept && files.Count() == 2, "an in-place trim keeps the prefix");
+}
+
+void CheckRestore(const ByteVector& image, ImageKind kind, uint8_t fill, uint64_t gbaSize) {
+  MemoryFiles files;
+  files.Put("in", image);
+  Restorer restorer(files);
+  RestoreRequest request;
+  request.kind = kind;
+  request.input = "in";
+  request.output = "out";
+  request.fill = fill;
+  request.gbaSize = gbaSize;
+  RestoreReport plan;
+  const RestoreFault planned = restorer.Restore(request, plan, true);
+  Require(files.Count() == 1, "a plan touches no file");
+  if (plan.padded > kLargestRestore) return;
+  RestoreReport done;
+  const RestoreFault real = restorer.Restore(request, done);
+  Require(planned.file == real.file && planned.pad == real.pad, "the plan's fault is the real run's");
+  Require(plan.padded == done.padded, "the plan pads to what the run pads to");
+  Require(*files.Get("in") == image, "the input is never changed");
+  const ByteVector* out = files.Get("out");
+  if (real.Failed() || done.padded == done.length) {
+    Require(out == nullptr && files.Count() == 1, "nothing is written by a failed or needless restore");
+    return;
+  }
+  ByteVector expected = image;
+  expected.resize(done.padded, fill);
+  Require(out != nullptr && *out == expected, "the output is the input plus fill");
+  Require(files.Count() == 2, "no working file is left");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 3 || size > (2u << 20)) return 0;
+  const uint8_t flags = data[0];
+  const ImageKind kind = (flags & 1) ? ImageKind::Gba : ImageKind::Nds;
+  const uint64_t gbaSize = (flags & 8) ? (static_cast<uint64_t>(data[1]) << 12 | data[2]) : 0;
+  const ByteVector image(data + 3, data + size);
+  CheckTrim(image, kind, (flags & 2) != 0, (flags & 16) != 0);
+  CheckRestore(image, kind, (flags & 4) ? 0x00 : 0xFF, gbaSize);
+  return 0;
+}
