@@ -53,6 +53,7 @@ void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool rep
   const ByteVector kept = *out;
   files.Put("out", image);
   request.input = request.output;
+  request.inPlace = true;
   TrimReport inPlace;
   Require(trimmer.Trim(request, inPlace) == TrimFault::None, "an in-place trim does what the copy did");
   Require(*files.Get("out") == kept && files.Count() == 2, "an in-place trim keeps the prefix");

@@ -33,6 +33,7 @@ class MemoryFile : public File {
   }
   bool Flush() override { return true; }
   bool Close() override { return true; }
+  bool SetPermissions(uint32_t) override { return true; }  // memory keeps no permissions
   FileError LastError() const override { return m_error; }
 
  private:
