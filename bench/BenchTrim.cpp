@@ -7,17 +7,18 @@
 
 #include "batch/JobTable.h"
 #include "bench/Memory.h"
+#include "core/ImageNames.h"
 #include "support/BatchDriver.h"
 #include "support/BoxWatcher.h"
-#include "trim/GbaTrim.h"
-#include "trim/NdsTrim.h"
+#include "batch/DialogTrim.h"
+#include "support/OneTrim.h"
 #include "ui/MainDlgControls.h"
 
 namespace {
 
 bool EndsWithImageExtension(const std::string& name) {
   RomKind kind;
-  return ClassifyRomPath(name.c_str(), kind) && name.find("_Trim") == std::string::npos;
+  return KindOfPick(name, kind) && name.find(TRIM_SUFFIX) == std::string::npos;
 }
 
 std::vector<std::string> ImagesIn(const std::string& folder) {
@@ -111,8 +112,8 @@ int RunDirectTrims(const std::string& mode, const std::string& folder) {
   for (uint32_t i = 0; i < jobs; ++i) {
     const LONGLONG start = PerformanceNow();
     const TrimResult result = JobTable.kinds[i] == RomKind::Nds
-                                  ? TrimNdsImage(JobTable.inputPaths[i], JobTable.outputPaths[i])
-                                  : TrimGbaImage(JobTable.inputPaths[i], JobTable.outputPaths[i]);
+                                  ? TrimNdsAlone(JobTable.inputPaths[i], JobTable.outputPaths[i])
+                                  : TrimGbaAlone(JobTable.inputPaths[i], JobTable.outputPaths[i]);
     std::printf("file %s %.6f %s\n", JobTable.inputPaths[i].GetString(), SecondsBetween(start, PerformanceNow()),
                 DescribeTrimFault(result.fault));
     if (!result.Ok()) status = 1;

@@ -108,7 +108,7 @@ bool WriteImage(const std::string& folder, const ImageSpec& image) {
   const HANDLE file =
       CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
-  std::unique_ptr<uint8_t[]> chunk(new uint8_t[CHUNK]);
+  const auto chunk = std::make_unique<uint8_t[]>(CHUNK);
   DataStream data(image.length ^ image.dataLength);
   bool ok = true;
   for (uint32_t offset = 0; ok && offset < image.length; offset += CHUNK) {

@@ -1,6 +1,7 @@
 #pragma once
 // What became of one image: what the reports print, as text or as JSON.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,21 +25,10 @@ enum class Action : uint8_t {
 // As the JSON and the text lines spell it, e.g. "would trim".
 const char* ActionName(Action action);
 
-// A value that may be unknown (null in JSON).
-template <typename T>
-struct Maybe {
-  bool known = false;
-  T value{};
-  void Set(T v) {
-    known = true;
-    value = v;
-  }
-};
-
 // What check found beyond the trim's report.
 struct CheckFields {
   ImageInfo info;
-  Maybe<bool> tailAllFill;  // DS; unknown with --no-verify
+  std::optional<bool> tailAllFill;  // DS; unknown with --no-verify
   std::string trim;         // what trim would do: "would trim", "would fail: REASON", ...
 };
 
@@ -55,9 +45,9 @@ struct DatFields {
 
 struct ImageResult {
   std::string path;
-  Maybe<ImageKind> kind;
-  Maybe<uint64_t> size;
-  Maybe<uint64_t> after;  // kept (trim, check) or padded (restore)
+  std::optional<ImageKind> kind;  // each unknown is null in JSON
+  std::optional<uint64_t> size;
+  std::optional<uint64_t> after;  // kept (trim, check) or padded (restore)
   Action action = Action::Failed;
   std::string reason;  // Skipped or Failed
   std::string output;  // what was (or would be) written

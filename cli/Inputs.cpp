@@ -10,13 +10,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool EndsWithNoCase(const std::string& text, const char* end) {
-  const std::string tail(end);
-  if (text.size() < tail.size()) return false;
-  return std::equal(tail.begin(), tail.end(), text.end() - tail.size(),
-                    [](char a, char b) { return a == (b >= 'A' && b <= 'Z' ? b - 'A' + 'a' : b); });
-}
-
 InputEntry Failed(const std::string& path, const char* reason) {
   InputEntry entry;
   entry.path = path;
@@ -34,7 +27,7 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<InputEntry>& 
     return;
   }
   std::sort(children.begin(), children.end(), [](const fs::directory_entry& a, const fs::directory_entry& b) {
-    return PathText(a.path().filename()) < PathText(b.path().filename());
+    return NameBefore(PathText(a.path().filename()), PathText(b.path().filename()));
   });
   for (const fs::directory_entry& child : children) {
     const std::string path = PathText(child.path());
@@ -50,18 +43,6 @@ void AddFolder(const fs::path& folder, bool recursive, std::vector<InputEntry>& 
 }
 
 }  // namespace
-
-bool KindOfName(const std::string& name, ImageKind& kind) {
-  if (EndsWithNoCase(name, ".nds")) {
-    kind = ImageKind::Nds;
-    return true;
-  }
-  if (EndsWithNoCase(name, ".gba")) {
-    kind = ImageKind::Gba;
-    return true;
-  }
-  return false;
-}
 
 std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive) {
   std::vector<InputEntry> out;

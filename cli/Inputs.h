@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/ImageKind.h"
+#include "core/ImageNames.h"
 
 struct InputEntry {
   enum class Type { Image, Skipped, Failed };
@@ -14,9 +14,6 @@ struct InputEntry {
   ImageKind kind = ImageKind::Nds;
   std::string reason;  // Skipped or Failed
 };
-
-// Tells the kind by the name's extension, any case; false for any other name.
-bool KindOfName(const std::string& name, ImageKind& kind);
 
 // A named file that is no image is Skipped; a folder's other files are left out. A
 // path that is missing or a folder that cannot be read is Failed.

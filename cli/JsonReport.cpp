@@ -11,8 +11,8 @@ using Json = nlohmann::ordered_json;
 namespace {
 
 template <typename T>
-Json Value(const Maybe<T>& value) {
-  return value.known ? Json(value.value) : Json(nullptr);
+Json Value(const std::optional<T>& value) {
+  return value ? Json(*value) : Json(nullptr);
 }
 
 Json CrcValue(CrcCheck check) { return check == CrcCheck::Absent ? Json(nullptr) : Json(check == CrcCheck::Ok); }
@@ -47,7 +47,7 @@ void AddCheckFields(Json& line, const ImageResult& result) {
     AddDsFields(line, result);
   else
     AddGbaFields(line, result);
-  const bool known = result.after.known;
+  const bool known = result.after.has_value();
   line["already_trimmed"] = known ? Json(result.action == Action::AlreadyTrimmed) : Json(nullptr);
   line["trim"] = result.check.trim.empty() ? Json(nullptr) : Json(result.check.trim);
   line["warnings"] = result.warnings;
@@ -103,7 +103,7 @@ void AddPath(Json& line, const char* key, const std::string& path) {
 void Report::JsonLine(const ImageResult& result) {
   Json line;
   AddPath(line, "path", result.path);
-  line["kind"] = result.kind.known ? Json(result.kind.value == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
+  line["kind"] = result.kind ? Json(*result.kind == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
   line["size"] = Value(result.size);
   line[m_options.command == Command::Restore ? "padded" : "kept"] = Value(result.after);
   line["action"] = ActionName(result.action);

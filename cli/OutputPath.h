@@ -6,15 +6,10 @@
 
 #include "cli/Options.h"
 #include "core/FileApi.h"
-
-// path less its last four bytes, suffix, then those four bytes.
-std::string SuffixedName(const std::string& path, const char* suffix);
+#include "core/ImageNames.h"
 
 // outputDir joined with the input's file name.
 std::string InFolder(FileSystem& files, const std::string& outputDir, const std::string& path);
-
-// The suffix of the command's outputs: "_Trim" or "_Restored".
-const char* OutputSuffix(Command command);
 
 // Where the output of path goes under options (the input itself with -i); false, with
 // reason set, when it cannot go anywhere.

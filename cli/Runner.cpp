@@ -22,7 +22,7 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
           std::atomic<size_t>& next, Board& board) {
   Worker worker(files, options);
   for (size_t i = next++; i < entries.size(); i = next++) {
-    std::unique_ptr<ImageResult> result(new ImageResult(worker.Run(entries[i])));
+    auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
     std::lock_guard<std::mutex> hold(board.lock);
     board.results[i] = std::move(result);
     ++board.done;

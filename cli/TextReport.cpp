@@ -55,8 +55,8 @@ std::string HumanSize(uint64_t bytes) {
 
 void Report::TextLine(const ImageResult& result) {
   const bool done = m_options.command != Command::Check && !m_options.dryRun;
-  const uint64_t before = result.size.value;
-  const uint64_t after = result.after.value;
+  const uint64_t before = result.size.value_or(0);
+  const uint64_t after = result.after.value_or(0);
   const uint64_t change = before > after ? before - after : after - before;
   const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
   std::printf("%-16s %10s -> %-10s  %-16s  %s\n", ActionName(result.action), HumanSize(before).c_str(),
@@ -65,7 +65,7 @@ void Report::TextLine(const ImageResult& result) {
 
 void Report::RefusedLine(const ImageResult& result) {
   std::printf("%-16s %10s                                %s: %s\n", ActionName(result.action),
-              HumanSize(result.size.value).c_str(), PrintablePath(result.path).c_str(),
+              HumanSize(result.size.value_or(0)).c_str(), PrintablePath(result.path).c_str(),
               PrintablePath(result.reason).c_str());
 }
 
@@ -77,10 +77,10 @@ void Report::CheckLines(const ImageResult& result) {
     DsLines(info.ds);
   else
     GbaLines(info.gba);
-  if (result.after.known) {
-    std::string kept = "keeps " + std::to_string(result.after.value) + " bytes";
-    if (result.check.tailAllFill.known)
-      kept += result.check.tailAllFill.value ? "; the tail is all fill" : "; the tail holds data";
+  if (result.after) {
+    std::string kept = "keeps " + std::to_string(*result.after) + " bytes";
+    if (result.check.tailAllFill)
+      kept += *result.check.tailAllFill ? "; the tail is all fill" : "; the tail holds data";
     Detail(kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
   }
   if (!result.check.trim.empty()) Detail("trim: " + PrintablePath(result.check.trim));
@@ -98,8 +98,8 @@ void Report::Image(const ImageResult& result) {
   const bool refused = result.action == Action::Failed || result.action == Action::Skipped;
   if (!refused) TextLine(result);
   // The facts of a refused image are headed by its name too, not left under the last one.
-  if (refused && result.checked && result.size.known) RefusedLine(result);
-  if (result.checked && result.size.known) CheckLines(result);
+  if (refused && result.checked && result.size) RefusedLine(result);
+  if (result.checked && result.size) CheckLines(result);
   if (!result.note.empty()) Detail("note: " + result.note);
   for (const std::string& warning : result.warnings) Detail("warning: " + warning);
 }

@@ -37,7 +37,7 @@ void Report::VerifyTextLine(const ImageResult& result) {
     if (!result.dat.dat.empty()) line += " (" + result.dat.dat + ")";
     if (!result.dat.status.empty()) line += ", status " + result.dat.status;
   }
-  std::printf("%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value).c_str(),
+  std::printf("%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value_or(0)).c_str(),
               Form(result).c_str(), PrintablePath(line).c_str());
 }
 
@@ -46,8 +46,8 @@ void Report::VerifyJsonLine(const ImageResult& result) {
   const bool found = result.verified && dat.form != DatForm::None;
   Json line;
   AddPath(line, "path", result.path);
-  line["kind"] = result.kind.known ? Json(result.kind.value == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
-  line["size"] = result.size.known ? Json(result.size.value) : Json(nullptr);
+  line["kind"] = result.kind ? Json(*result.kind == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
+  line["size"] = result.size ? Json(*result.size) : Json(nullptr);
   line["action"] = ActionName(result.action);
   if (result.action == Action::Failed || result.action == Action::Skipped) line["reason"] = result.reason;
   line["match"] = found ? Json(dat.form == DatForm::Exact ? "exact" : "trimmed") : Json(nullptr);

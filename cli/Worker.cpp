@@ -11,7 +11,7 @@ const char* const kGbaGuess = "a GBA size is a guess (no header field holds it):
 ImageResult Start(const InputEntry& entry) {
   ImageResult result;
   result.path = entry.path;
-  result.kind.Set(entry.kind);
+  result.kind = entry.kind;
   return result;
 }
 
@@ -35,7 +35,7 @@ void AddCheckWarnings(ImageResult& result) {
   if (!info.ds.logoCrcOk) result.warnings.push_back("the logo CRC is not 0xCF56");
   if (info.ds.secureAreaCrc == CrcCheck::Differs)
     result.warnings.push_back("the secure-area CRC differs (as on a dump whose secure area was decrypted)");
-  if (result.check.tailAllFill.known && !result.check.tailAllFill.value)
+  if (result.check.tailAllFill == false)
     result.warnings.push_back("the tail holds data: trim cuts it only with --force");
 }
 
@@ -45,9 +45,9 @@ void Worker::SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
   std::error_code error;
   if (fault == TrimFault::TooLarge) {
     const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
-    if (!error) result.size.Set(size);
+    if (!error) result.size = size;
   } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
-    result.size.Set(length);
+    result.size = length;
   }
 }
 
@@ -114,7 +114,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault, report.length);
   if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
-  result.after.Set(report.kept);
+  result.after = report.kept;
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
     return result;
@@ -138,9 +138,9 @@ ImageResult Worker::Check(const InputEntry& entry) {
   TrimReport report;
   fault = m_trimmer.Measure(request, report);
   if (fault == TrimFault::None || fault == TrimFault::TailHoldsData) {
-    result.after.Set(report.kept);
+    result.after = report.kept;
     if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
-      result.check.tailAllFill.Set(fault == TrimFault::None);
+      result.check.tailAllFill = fault == TrimFault::None;
     result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
   } else {
     Fail(result, DescribeTrimFault(fault));
@@ -164,7 +164,7 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   RestoreReport report;
   const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);
   SetSize(result, fault.file, report.length);
-  if (report.padded != 0) result.after.Set(report.padded);
+  if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
   if (fault.Failed() && fault.file == TrimFault::InTheWay)
     return Fail(result, DescribeOutputFault(m_files, fault.file, request.output));

@@ -10,7 +10,7 @@ const char* const kWouldNotRestore = "the trimmed image would not restore to the
 ImageResult Started(const InputEntry& entry) {
   ImageResult result;
   result.path = entry.path;
-  result.kind.Set(entry.kind);
+  result.kind = entry.kind;
   return result;
 }
 
@@ -32,7 +32,7 @@ void SetDatFields(ImageResult& result, const DatIndex& index, const DatMatch& ma
 }  // namespace
 
 DatVerifier& Worker::Verifier() {
-  if (!m_verifier) m_verifier.reset(new DatVerifier(m_files, SystemHashes(), *m_options.dat));
+  if (!m_verifier) m_verifier = std::make_unique<DatVerifier>(m_files, SystemHashes(), *m_options.dat);
   return *m_verifier;
 }
 

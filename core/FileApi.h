@@ -31,11 +31,8 @@ class File {
   virtual uint32_t Permissions() = 0;
   // Reads exactly count bytes from offset; a file that ends sooner fails (Other).
   virtual bool ReadAt(uint64_t offset, void* out, uint32_t count) = 0;
-  // Writes all count bytes at the file's current end of writing (from 0 after an
-  // open, then on from where the last write ended).
-  virtual bool Write(const void* data, uint32_t count) = 0;
-  // Writes all count bytes at offset, past the end too (the file grows); the end of
-  // writing that Write uses is then unspecified.
+  // Writes all count bytes at offset, past the end too (the file grows). Every write
+  // names its place: the caller keeps where it is.
   virtual bool WriteAt(uint64_t offset, const void* data, uint32_t count) = 0;
   // Cuts or extends the file to length.
   virtual bool SetLength(uint64_t length) = 0;

@@ -7,7 +7,7 @@ namespace {
 const uint32_t kWindowBlocks = GBA_SCAN_WINDOW / GBA_BLOCK_SIZE;
 
 // A partial last block counts as fill when its real bytes are all fill.
-bool IsFill(GbaBlockSource& blocks, uint32_t index, const uint8_t* reference, bool& fill) {
+bool IsFill(FileTailBlocks& blocks, uint32_t index, const uint8_t* reference, bool& fill) {
   const uint8_t* data = nullptr;
   if (!blocks.Block(index, data)) return false;
   fill = std::memcmp(data, reference, blocks.BlockLength(index)) == 0;
@@ -15,7 +15,7 @@ bool IsFill(GbaBlockSource& blocks, uint32_t index, const uint8_t* reference, bo
 }
 
 // Lowers n past trailing blocks of fill, stopping at block 1 at the lowest.
-bool ScanDown(GbaBlockSource& blocks, const uint8_t* reference, uint32_t& n) {
+bool ScanDown(FileTailBlocks& blocks, const uint8_t* reference, uint32_t& n) {
   bool fill = true;
   while (n > 0) {
     if (!IsFill(blocks, n, reference, fill)) return false;
@@ -27,7 +27,7 @@ bool ScanDown(GbaBlockSource& blocks, const uint8_t* reference, uint32_t& n) {
 
 }  // namespace
 
-uint32_t GbaBlockSource::BlockLength(uint32_t index) const {
+uint32_t FileTailBlocks::BlockLength(uint32_t index) const {
   const uint32_t start = index * GBA_BLOCK_SIZE;
   return m_length - start < GBA_BLOCK_SIZE ? m_length - start : GBA_BLOCK_SIZE;
 }
@@ -51,7 +51,7 @@ bool FileTailBlocks::Load(uint32_t index) {
   return true;
 }
 
-TrimFault FindGbaKeptLength(GbaBlockSource& blocks, uint32_t& keptLength) {
+TrimFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   keptLength = 0;
   if (blocks.Length() == 0) return TrimFault::None;
   uint8_t allFF[GBA_BLOCK_SIZE];

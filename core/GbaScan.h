@@ -9,36 +9,27 @@
 
 constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 
-// Blocks of an image of Length() bytes; the last one may be partial.
-class GbaBlockSource {
+// The blocks of an open image of Length() bytes (the last one may be partial), read
+// in large reads that run backwards from its end, into a window the caller lends
+// (GBA_SCAN_WINDOW bytes at least).
+constexpr uint32_t GBA_SCAN_WINDOW = 1u << 20;
+class FileTailBlocks {
  public:
-  explicit GbaBlockSource(uint32_t length) : m_length(length) {}
-  virtual ~GbaBlockSource() = default;
+  FileTailBlocks(ImageInput& input, ImageBuffer& window)
+      : m_input(input), m_window(window), m_length(input.Length()) {}
   uint32_t Length() const { return m_length; }
   uint32_t BlockCount() const { return m_length / GBA_BLOCK_SIZE + (m_length % GBA_BLOCK_SIZE != 0 ? 1 : 0); }
   // The real bytes of block index (GBA_BLOCK_SIZE but for a partial last block).
   uint32_t BlockLength(uint32_t index) const;
   // Points data at block index; false when it cannot be read.
-  virtual bool Block(uint32_t index, const uint8_t*& data) = 0;
-
- private:
-  uint32_t m_length;
-};
-
-// Blocks read from an open image in large reads that run backwards from its end,
-// into a window the caller lends (GBA_SCAN_WINDOW bytes at least).
-constexpr uint32_t GBA_SCAN_WINDOW = 1u << 20;
-class FileTailBlocks : public GbaBlockSource {
- public:
-  FileTailBlocks(ImageInput& input, ImageBuffer& window)
-      : GbaBlockSource(input.Length()), m_input(input), m_window(window) {}
-  bool Block(uint32_t index, const uint8_t*& data) override;
+  bool Block(uint32_t index, const uint8_t*& data);
 
  private:
   bool Load(uint32_t index);
 
   ImageInput& m_input;
   ImageBuffer& m_window;
+  uint32_t m_length;
   bool m_haveWindow = false;
   uint32_t m_firstBlock = 0;
   uint32_t m_endBlock = 0;  // one past the last block in the window
@@ -46,4 +37,4 @@ class FileTailBlocks : public GbaBlockSource {
 
 // The number of leading bytes to keep: min((n + 1) x 1 KiB, length) for the last
 // kept block n; 0 for an empty image. ReadError when a block cannot be read.
-TrimFault FindGbaKeptLength(GbaBlockSource& blocks, uint32_t& keptLength);
+TrimFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength);

@@ -160,7 +160,7 @@ TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& inpu
   if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
   for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {
     const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;
-    fault = output.Write(m_buffer.data(), count);
+    fault = output.WriteAt(at, m_buffer.data(), count);
     at += count;
   }
   if (fault == TrimFault::None) fault = output.Finish();

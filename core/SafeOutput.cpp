@@ -64,14 +64,14 @@ TrimFault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& 
     const uint32_t count = length - done < chunk ? length - done : chunk;
     const TrimFault fault = input.ReadAt(done, buffer.data(), count);
     if (fault != TrimFault::None) return fault;
-    if (!m_file->Write(buffer.data(), count)) return WriteFault(m_file->LastError());
+    if (!m_file->WriteAt(done, buffer.data(), count)) return WriteFault(m_file->LastError());
     done += count;
   }
   return TrimFault::None;
 }
 
-TrimFault SafeOutput::Write(const void* data, uint32_t count) {
-  return m_file->Write(data, count) ? TrimFault::None : WriteFault(m_file->LastError());
+TrimFault SafeOutput::WriteAt(uint64_t offset, const void* data, uint32_t count) {
+  return m_file->WriteAt(offset, data, count) ? TrimFault::None : WriteFault(m_file->LastError());
 }
 
 TrimFault SafeOutput::SetPermissions(uint32_t bits) {

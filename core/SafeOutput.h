@@ -43,9 +43,11 @@ class SafeOutput {
   // InTheWay when a file that is not ours is at the working file's name. The new
   // file is given permissions (an input's, so a copy is as open as its source).
   TrimFault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
-  // Copies the first length bytes of input, chunk bytes at a time through buffer.
+  // Copies the first length bytes of input to the same place in the working file,
+  // chunk bytes at a time through buffer.
   TrimFault CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk);
-  TrimFault Write(const void* data, uint32_t count);
+  // Writes count bytes at offset of the working file.
+  TrimFault WriteAt(uint64_t offset, const void* data, uint32_t count);
   // Gives the working file these permission bits (an output gets its input's).
   TrimFault SetPermissions(uint32_t bits);
   // Puts the working file's bytes on the disk; it stays open (and ours).
@@ -56,7 +58,6 @@ class SafeOutput {
   // After MoveIntoPlace: false when the move was made but the folder could not be
   // flushed (the output is in place; its name may not survive a crash).
   bool FolderFlushed() const { return m_folderFlushed; }
-  const std::string& WorkingPath() const { return m_working; }
 
  private:
   FileSystem& m_files;

@@ -36,7 +36,7 @@ images=$WINEPREFIX/drive_c/Games/ROMs
 rm -rf "$images" && mkdir -p "$images" "$work/handover" "$here/docs"
 winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 # Wine's own desktop window draws the title bars that a bare X server has no one to draw.
-wine explorer /desktop=RomTrim,800x500 "$build/tests/ui/ui_shot_driver.exe" 'C:\Games\ROMs' "$(winpath "$work/handover")" &
+wine explorer /desktop=RomTrim,800x500 "$build/tests/dialog/ui/ui_shot_driver.exe" 'C:\Games\ROMs' "$(winpath "$work/handover")" &
 driver_pid=$!
 
 # scene name -> picture (empty: no picture, just go on)

@@ -40,18 +40,6 @@ class PosixFile : public File {
     return true;
   }
 
-  bool Write(const void* data, uint32_t count) override {
-    const char* from = static_cast<const char*>(data);
-    for (uint32_t done = 0; done < count;) {
-      const ssize_t put = write(m_fd, from + done, count - done);
-      if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Fail(errno);
-      if (put == 0) return Fail(ENOSPC);
-      done += static_cast<uint32_t>(put);
-    }
-    return true;
-  }
-
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     const char* from = static_cast<const char*>(data);
     for (uint32_t done = 0; done < count;) {
@@ -214,14 +202,14 @@ std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, F
       break;
   }
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new PosixFile(fd));
+  return std::make_unique<PosixFile>(fd);
 }
 
 std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, FileError& error) {
   error = FileError::None;
   const int fd = OpenWorking(path, permissions, error);
   if (fd < 0) return nullptr;
-  return std::unique_ptr<File>(new PosixFile(fd));
+  return std::make_unique<PosixFile>(fd);
 }
 
 bool PosixFiles::Replace(const std::string& from, const std::string& to, FileError& error) {

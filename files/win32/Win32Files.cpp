@@ -17,7 +17,6 @@ class Win32File : public File {
   }
   uint32_t Permissions() override { return NEW_FILE_PERMISSIONS; }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_file.ReadAt(offset, out, count); }
-  bool Write(const void* data, uint32_t count) override { return m_file.Write(data, count); }
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     return m_file.Seek(static_cast<LONGLONG>(offset), CFile::begin) && m_file.Write(data, count);
   }
@@ -144,7 +143,7 @@ FileError FileErrorOf(unsigned long win32Error) {
 }
 
 std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, FileError& error) {
-  std::unique_ptr<Win32File> file(new Win32File);
+  auto file = std::make_unique<Win32File>();
   if (!file->Handle().Open(path.c_str(), FlagsFor(mode))) {
     error = FileErrorOf(file->Handle().LastError());
     return nullptr;
@@ -158,7 +157,7 @@ std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, F
 }
 
 std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_t, FileError& error) {
-  std::unique_ptr<Win32File> file(new Win32File);
+  auto file = std::make_unique<Win32File>();
   bool made = CreateNew(file->Handle(), path);
   if (!made && file->Handle().LastError() == ERROR_FILE_EXISTS) {
     error = RemoveStale(path);

@@ -45,5 +45,5 @@ const char* SystemFilesName() {
 std::unique_ptr<File> FailingReads::Open(const std::string& path, OpenMode mode, FileError& error) {
   std::unique_ptr<File> file = m_real.Open(path, mode, error);
   if (!file || mode != OpenMode::Read) return file;
-  return std::unique_ptr<File>(new FailingFile(std::move(file), m_failAt));
+  return std::make_unique<FailingFile>(std::move(file), m_failAt);
 }

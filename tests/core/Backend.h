@@ -13,7 +13,6 @@ class ForwardingFile : public File {
   bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
   uint32_t Permissions() override { return m_real->Permissions(); }
   bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_real->ReadAt(offset, out, count); }
-  bool Write(const void* data, uint32_t count) override { return m_real->Write(data, count); }
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     return m_real->WriteAt(offset, data, count);
   }

@@ -136,7 +136,7 @@ TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
   const std::unique_ptr<File> held =
       SystemFiles().CreateWorking(dir / WorkingFileName("game_Trim.nds", false), NEW_FILE_PERMISSIONS, error);
   ASSERT_TRUE(held);
-  ASSERT_TRUE(held->Write("partial", 7));
+  ASSERT_TRUE(held->WriteAt(0, "partial", 7));
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::OutputOpen);
   EXPECT_TRUE(Holds(output, old));
   Bytes partial;

@@ -256,6 +256,52 @@ TEST_F(CoreTrim, AReadFailureInTheMiddleOfTheCopyLeavesTheOutputAlone) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
 
+// A read that fails while the GBA scan walks back from the end: nothing is written,
+// into a new file or over the input.
+TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
+  const Bytes image = GbaImage(MIB + 0x123, 3 * MIB, 0xFF);
+  const Bytes old(0x100, 0xEE);
+  Put(input, image);
+  Put(output, old);
+  FailingReads failing(SystemFiles(), 2 * MIB + MIB / 2);  // in the scan's first window
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, output), TrimFault::ReadError);
+  EXPECT_TRUE(Holds(output, old));
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, input), TrimFault::ReadError);
+  EXPECT_TRUE(Holds(input, image));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
+}
+
+// Grows the file by a block of data as it is opened for the cut, as another program
+// might write to it after the trim measured it.
+class GrowsBeforeTheCut : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+    if (mode == OpenMode::ReadWrite) {
+      Bytes bytes;
+      if (ReadFileBytes(path, bytes)) {
+        bytes.insert(bytes.end(), 0x400, 0x5A);
+        WriteFileBytes(path, bytes);
+      }
+    }
+    return m_real.Open(path, mode, error);
+  }
+};
+
+// The in-place cut checks that the input is still what was measured: an input that
+// changed in between is not cut, and keeps every byte it now holds.
+TEST_F(CoreTrim, AnInputThatChangesBeforeTheCutIsNotCut) {
+  for (const ImageKind kind : {ImageKind::Nds, ImageKind::Gba}) {
+    const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : GbaImage(3000, 0x4000, 0xFF);
+    Put(input, image);
+    GrowsBeforeTheCut growing(SystemFiles());
+    EXPECT_EQ(TrimThrough(growing, kind, input), TrimFault::Changed);
+    Bytes grown = image;
+    grown.insert(grown.end(), 0x400, 0x5A);
+    EXPECT_TRUE(Holds(input, grown));
+  }
+}
+
 // The working file of an output has one name: a stale one, left by a trim that was
 // killed, is taken over and gone after the next trim, whether that one succeeds or not.
 TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {

@@ -17,11 +17,6 @@ class MemoryFile : public File {
     if (count != 0) std::memcpy(out, m_bytes->data() + offset, count);
     return true;
   }
-  bool Write(const void* data, uint32_t count) override {
-    if (!WriteAt(m_end, data, count)) return false;
-    m_end += count;
-    return true;
-  }
   bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     if (offset + count > m_bytes->size()) m_bytes->resize(offset + count);
     if (count != 0) std::memcpy(m_bytes->data() + offset, data, count);
@@ -43,7 +38,6 @@ class MemoryFile : public File {
   }
 
   FileBytes m_bytes;
-  uint64_t m_end = 0;
   FileError m_error = FileError::None;
 };
 

@@ -1,0 +1,29 @@
+#pragma once
+// The closing message of a batch in which some files were not trimmed: how many, and
+// a bounded list of them with the reason of each.
+#include <cstdint>
+#include <vector>
+
+#include "afx/AfxString.h"
+#include "batch/TrimResult.h"
+
+class BatchReport {
+ public:
+  // The most files the message lists by name; the rest are counted.
+  static constexpr uint32_t MAX_LISTED = 10;
+
+  explicit BatchReport(uint32_t jobCount) : m_jobCount(jobCount) {}
+
+  void AddFailure(const CString& path, TrimFault fault);
+  // The same with the reason told already (one that names another file, say).
+  void AddFailure(const CString& path, const CString& reason);
+  bool HasFailures() const { return m_failures != 0; }
+  uint32_t FailureCount() const { return m_failures; }
+  // E.g. "2 of 5 files were not trimmed:" then one "<path> - <reason>" line each.
+  CString Text() const;
+
+ private:
+  uint32_t m_jobCount;
+  uint32_t m_failures = 0;
+  std::vector<CString> m_lines;
+};

@@ -1,0 +1,212 @@
+#include "batch/BatchRunner.h"
+
+#include <atomic>
+#include <mbstring.h>
+#include <new>
+#include <set>
+#include <vector>
+
+#include "afx/AfxInstance.h"
+#include "afx/AfxThread.h"
+#include "batch/BatchProgress.h"
+#include "batch/BatchReport.h"
+#include "batch/JobTable.h"
+#include "core/SafeOutput.h"
+#include "skin/SkinKit.h"
+#include "batch/DialogTrim.h"
+#include "ui/MainDlgControls.h"
+
+namespace {
+
+struct BatchJob {
+  CString input;
+  CString output;
+  RomKind kind;
+  // An OverWrite job: SetOutputMode(OverWrite) names each job's output as its input,
+  // spelled the same; New File never does. Only such a job cuts its input.
+  bool inPlace;
+};
+
+// What one batch shares between the UI thread and its worker. It lives for the whole
+// process (never destroyed), since a worker may still be ending while statics go.
+struct BatchState {
+  CCriticalSection lock;  // guards running, and the end of a batch against a new start
+  bool running = false;
+  std::atomic<bool> stopRequested{false};
+  CEvent ended;                // set once the worker has let go of every file and window
+  std::vector<BatchJob> jobs;  // written by StartTrimBatch before the worker exists
+};
+
+BatchState& State() {
+  static BatchState* state = new BatchState;
+  return *state;
+}
+
+void CopyJobTable(std::vector<BatchJob>& jobs) {
+  jobs.clear();
+  jobs.reserve(JobTable.count);
+  for (uint32_t i = 0; i < JobTable.count; ++i)
+    jobs.push_back(BatchJob{JobTable.inputPaths[i], JobTable.outputPaths[i], JobTable.kinds[i],
+                            IsOverWriteJob(JobTable.inputPaths[i], JobTable.outputPaths[i])});
+}
+
+// The worker's view of the dialog, taken once when it starts.
+struct BatchWindows {
+  HWND owner;
+  HWND progress;
+  void SetRange() const { SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
+  void SetPos(int position) const { SendMessageA(progress, PBM_SETPOS, position, 0); }
+  void Box(const char* text, const char* caption) const { MessageBoxA(owner, text, caption, MB_OK); }
+};
+
+void SetUpSkinForThisThread() {
+  // Results not examined: without the skin the boxes keep the system's look.
+  SkinInitThread(AfxGetInstanceHandle());
+  SkinLoadFromResource(AfxGetInstanceHandle(), "VOZORO", "SKINMAGIC");
+  SkinSetDialogSection("Dialog");
+}
+
+TrimResult TrimJob(const BatchJob& job, Trimmer& trimmer) {
+  return job.kind == RomKind::Nds ? TrimNdsImage(job.input, job.output, trimmer, job.inPlace)
+                                  : TrimGbaImage(job.input, job.output, trimmer, job.inPlace);
+}
+
+bool StopRequested() { return State().stopRequested.load(); }
+
+// The inputs a batch has taken, by name without regard to case in the ANSI code page
+// (as the file system compares them): a file picked twice is trimmed once.
+struct NoCaseLess {
+  bool operator()(const CString& a, const CString& b) const {
+    return _mbsicmp(reinterpret_cast<const unsigned char*>(a.GetString()),
+                    reinterpret_cast<const unsigned char*>(b.GetString())) < 0;
+  }
+};
+
+// Trims the jobs in order, the bar after each. False when the batch ends early: on a
+// DS open failure (its box shown) or a stop.
+bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, BatchReport& report) {
+  Trimmer trimmer(DialogFiles());  // one copy buffer for every job, released when the batch ends
+  const uint32_t count = static_cast<uint32_t>(jobs.size());
+  std::set<CString, NoCaseLess> taken;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (StopRequested()) return false;
+    if (!taken.insert(jobs[i].input).second) {
+      windows.SetPos(TrimProgressPosition(i + 1, count));
+      continue;
+    }
+    const TrimResult result = TrimJob(jobs[i], trimmer);
+    if (jobs[i].kind == RomKind::Nds && result.IsOpenFailure()) {
+      if (!StopRequested()) windows.Box("Error in open file !", "Error");
+      return false;
+    }
+    if (!result.Ok())
+      report.AddFailure(jobs[i].input,
+                        DescribeOutputFault(DialogFiles(), result.fault, jobs[i].output.GetString()).c_str());
+    windows.SetPos(TrimProgressPosition(i + 1, count));
+  }
+  return true;
+}
+
+// "Trim OK !" only when every job was trimmed; otherwise the list of what was not.
+void CloseBatch(const BatchWindows& windows, const BatchReport& report) {
+  windows.SetPos(100);
+  if (report.HasFailures())
+    windows.Box(report.Text(), "Error");
+  else
+    windows.Box("Trim OK !", "OK");
+  windows.SetPos(0);
+}
+
+// Returns once the batch has ended, its closing box dismissed.
+void RunBatch(const std::vector<BatchJob>& jobs, const BatchWindows& windows) {
+  BatchReport report(static_cast<uint32_t>(jobs.size()));
+  windows.SetRange();
+  windows.SetPos(0);
+  if (RunJobs(jobs, windows, report) && !StopRequested()) CloseBatch(windows, report);
+}
+
+// The worker's last acts: the batch is over for IsTrimBatchRunning, the dialog is told,
+// and a waiting StopTrimBatchAndWait may return.
+void EndBatch(HWND owner) {
+  BatchState& state = State();
+  CSingleLock lock(state.lock);
+  state.jobs.clear();
+  state.running = false;
+  PostMessageA(owner, WM_TRIM_BATCH_ENDED, 0, 0);
+  state.ended.SetEvent();
+}
+
+// Ends the batch however the worker leaves, an exception included.
+class BatchEndGuard {
+ public:
+  explicit BatchEndGuard(HWND owner) : m_owner(owner) {}
+  ~BatchEndGuard() { EndBatch(m_owner); }
+  BatchEndGuard(const BatchEndGuard&) = delete;
+  BatchEndGuard& operator=(const BatchEndGuard&) = delete;
+
+ private:
+  HWND m_owner;
+};
+
+// A failure that stopped the batch before its end (jobs done stay done).
+void TellBatchFailed(const BatchWindows& windows, const char* text) {
+  if (!StopRequested()) windows.Box(text, "Error");
+}
+
+// Runs the messages other threads send to this one until the worker has ended: the
+// worker's SendMessageA to the progress bar would otherwise never return.
+void WaitForBatchEnd(HANDLE ended) {
+  for (;;) {
+    MSG message;  // peeking runs the sent messages; nothing posted is taken
+    PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
+    if (MsgWaitForMultipleObjects(1, &ended, FALSE, INFINITE, QS_SENDMESSAGE) != WAIT_OBJECT_0 + 1) return;
+  }
+}
+
+}  // namespace
+
+bool StartTrimBatch(CWnd* dialog) {
+  BatchState& state = State();
+  CSingleLock lock(state.lock);
+  if (state.running || !state.ended.IsValid()) return false;
+  CopyJobTable(state.jobs);
+  state.stopRequested = false;
+  state.ended.ResetEvent();
+  state.running = true;
+  if (AfxBeginThread(TrimBatchThread, dialog, THREAD_PRIORITY_NORMAL, 0, 0, nullptr)) return true;
+  state.running = false;
+  state.ended.SetEvent();
+  return false;
+}
+
+bool IsTrimBatchRunning() {
+  BatchState& state = State();
+  CSingleLock lock(state.lock);
+  return state.running;
+}
+
+void StopTrimBatchAndWait() {
+  BatchState& state = State();
+  {
+    CSingleLock lock(state.lock);
+    if (!state.running) return;
+    state.stopRequested = true;
+  }
+  WaitForBatchEnd(state.ended.m_hObject);
+}
+
+UINT TrimBatchThread(LPVOID) {
+  const BatchWindows windows{g_hMainDlg, g_Progress.GetSafeHwnd()};
+  const BatchEndGuard end(windows.owner);
+  try {
+    SetUpSkinForThisThread();
+    // The jobs are this batch's own: StartTrimBatch wrote them before this thread began,
+    // and no one else touches them until EndBatch.
+    RunBatch(State().jobs, windows);
+  } catch (const std::bad_alloc&) {
+    TellBatchFailed(windows, "The batch stopped early: there was not enough memory to go on.");
+  } catch (...) {
+    TellBatchFailed(windows, "The batch stopped early on an unexpected failure.");
+  }
+  return 0;
+}

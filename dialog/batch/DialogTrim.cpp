@@ -1,0 +1,42 @@
+#include "batch/DialogTrim.h"
+
+#include <string>
+
+#include "files/win32/Win32Files.h"
+
+namespace {
+
+TrimResult TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath,
+                         bool inPlace) {
+  TrimRequest request;
+  request.kind = kind;
+  request.input = inputPath.GetString();
+  request.output = outputPath.GetString();
+  request.inPlace = inPlace;
+  request.protectedOutput = DialogProtectedOutput(kind);
+  TrimReport report;
+  return TrimResult{trimmer.Trim(request, report)};
+}
+
+}  // namespace
+
+FileSystem& DialogFiles() {
+  static Win32Files files;
+  return files;
+}
+
+ProtectedOutput DialogProtectedOutput(ImageKind kind) {
+  return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;
+}
+
+TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
+  return TrimForDialog(trimmer, ImageKind::Nds, inputPath, outputPath, inPlace);
+}
+
+TrimResult TrimGbaImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
+  return TrimForDialog(trimmer, ImageKind::Gba, inputPath, outputPath, inPlace);
+}
+
+bool IsOverWriteJob(const CString& inputPath, const CString& outputPath) {
+  return std::string(inputPath.GetString()) == outputPath.GetString();
+}

@@ -1,0 +1,316 @@
+#include "TrimImages.h"
+#include "batch/JobTable.h"
+#include "batch/DialogTrim.h"
+#include "support/OneTrim.h"
+
+namespace {
+
+class NdsTrimTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+  std::string input = dir / "game.nds";
+  std::string output = dir / "game_Trim.nds";
+
+  void Write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteBytes(path, bytes)) << path; }
+  void ExpectOnly(std::vector<std::string> names) {
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(dir.List(), names);  // no temporary file left beside the output
+  }
+};
+
+struct ChunkCase {
+  size_t length;
+  uint32_t usedSize;
+};
+
+// Across the chunks of a copy into a new file, and over the input.
+const ChunkCase kChunkCases[] = {
+    {0x1000, 0x160},      {0x1000, 0x200},      {0x40000, 0x40000},   {0x80000, 0x40000},   {0x80000, 0x40001},
+    {0x40001, 0x40001},   {0x7A1300, 0x7A1234}, {0x800000, 0x800000}, {0x160, 0x160},       {0x300000, 0x0FFFFF},
+    {0x300000, 0x100000}, {0x300000, 0x100001}, {0x300000, 0x200000}, {0x300000, 0x2A12A4}, {0x2A12A4, 0x2A12A4},
+};
+
+TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {
+  for (const auto& c : kChunkCases) {
+    SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
+    const Bytes image = NdsImage(c.length, c.usedSize);
+    Write(input, image);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(output, Head(image, c.usedSize)));
+    EXPECT_TRUE(HoldsBytes(input, image));
+    ExpectOnly({"game.nds", "game_Trim.nds"});
+  }
+}
+
+TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
+  for (const auto& c : kChunkCases) {
+    SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
+    const Bytes image = NdsImage(c.length, c.usedSize);
+    Write(input, image);
+    const ULONGLONG index = FileIndex(input);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(input, Head(image, c.usedSize)));
+    EXPECT_EQ(FileIndex(input), index);  // the same file, not a rewritten copy
+    ExpectOnly({"game.nds"});
+  }
+}
+
+// Only OverWrite cuts the input: a New File job whose output is the input by another
+// spelling or a hard link is refused and touches nothing.
+TEST_F(NdsTrimTest, AnotherPathToTheInputIsRefusedUnlessOverWrite) {
+  const Bytes image = NdsImage(0x3000, 0x1000);
+  Write(input, image);
+  const std::string samePath = dir.path() + "\\.\\GAME.NDS";
+  const std::string link = dir / "game_Trim.nds";
+  ASSERT_TRUE(CreateHardLinkA(link.c_str(), input.c_str(), nullptr));
+  for (const std::string& output : {samePath, link}) {
+    SCOPED_TRACE(output);
+    const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
+    EXPECT_EQ(result.fault, TrimFault::OutputIsInput);
+    EXPECT_FALSE(result.IsOpenFailure());
+    EXPECT_TRUE(HoldsBytes(input, image));
+  }
+  Trimmer trimmer(DialogFiles());
+  EXPECT_EQ(TrimNdsImage(input.c_str(), samePath.c_str(), trimmer, /*inPlace=*/true).fault, TrimFault::None);
+  EXPECT_TRUE(HoldsBytes(link, Head(image, 0x1000)));
+}
+
+TEST_F(NdsTrimTest, ReplacesAProtectedOutputAndClearsItsAttributes) {
+  const DWORD cases[] = {FILE_ATTRIBUTE_READONLY, FILE_ATTRIBUTE_HIDDEN, FILE_ATTRIBUTE_SYSTEM,
+                         // Wine cannot keep hidden or system on a read-only file: not combined.
+                         FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
+  const bool readOnlyEnforced = ReadOnlyIsEnforced(dir.path());
+  const Bytes image = NdsImage(0x50000, 0x44444);
+  Write(input, image);
+  for (const DWORD attributes : cases) {
+    SCOPED_TRACE(testing::Message() << "attributes 0x" << std::hex << attributes);
+    if ((attributes & FILE_ATTRIBUTE_READONLY) && !readOnlyEnforced) continue;
+    Write(output, Bytes(0x90000, 0xEE));
+    ASSERT_TRUE(SetFileAttributesA(output.c_str(), attributes));
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(output, Head(image, 0x44444)));
+    EXPECT_EQ(Attributes(output) & kProtectedAttributes, 0u);
+    ExpectOnly({"game.nds", "game_Trim.nds"});
+  }
+  if (!readOnlyEnforced) GTEST_SKIP() << "read-only is not enforced for this user (root)";
+}
+
+TEST_F(NdsTrimTest, OverWriteOfAReadOnlyInputClearsItAndCuts) {
+  if (!ReadOnlyIsEnforced(dir.path())) GTEST_SKIP() << "read-only is not enforced for this user (root)";
+  const Bytes image = NdsImage(0x50000, 0x41000);
+  Write(input, image);
+  ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
+  EXPECT_TRUE(HoldsBytes(input, Head(image, 0x41000)));
+  EXPECT_EQ(Attributes(input) & kProtectedAttributes, 0u);
+}
+
+TEST_F(NdsTrimTest, AnOutputHeldOpenIsAnOpenFailureAndStaysUnchanged) {
+  const Bytes old(0x2000, 0xEE);
+  Write(input, NdsImage(0x50000, 0x44444));
+  Write(output, old);
+  ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  {
+    HeldOpen holder(output);
+    ASSERT_TRUE(holder.ok());
+    const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
+    EXPECT_EQ(result.fault, TrimFault::OutputOpen);
+    EXPECT_TRUE(result.IsOpenFailure());
+  }
+  EXPECT_TRUE(HoldsBytes(output, old));
+  EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  ExpectOnly({"game.nds", "game_Trim.nds"});
+}
+
+TEST_F(NdsTrimTest, AnInputHeldOpenIsAnOpenFailure) {
+  const Bytes image = NdsImage(0x5000, 0x1000);
+  Write(input, image);
+  HeldOpen holder(input);
+  ASSERT_TRUE(holder.ok());
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::InputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::InputOpen);
+  ExpectOnly({"game.nds"});
+}
+
+TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
+  const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
+  EXPECT_EQ(result.fault, TrimFault::InputOpen);
+  EXPECT_TRUE(result.IsOpenFailure());
+  ExpectOnly({});
+}
+
+TEST_F(NdsTrimTest, AMissingOutputFolderIsAnOpenFailure) {
+  Write(input, NdsImage(0x5000, 0x1000));
+  const std::string nowhere = dir / "missing\\game_Trim.nds";
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), nowhere.c_str()).fault, TrimFault::OutputOpen);
+  ExpectOnly({"game.nds"});
+}
+
+// Wine would make such a file, but no program could open it again by its ANSI name.
+TEST_F(NdsTrimTest, AnOutputPathTooLongToOpenIsAnOpenFailure) {
+  Write(input, NdsImage(0x5000, 0x1000));
+  const std::string name(MAX_PATH - dir.path().size(), 'n');
+  const std::string tooLong = dir / (name + ".nds");
+  ASSERT_GE(tooLong.size(), static_cast<size_t>(MAX_PATH));
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), tooLong.c_str()).fault, TrimFault::OutputOpen);
+  EXPECT_TRUE(HoldsBytes(input, NdsImage(0x5000, 0x1000)));
+  ExpectOnly({"game.nds"});
+}
+
+// A file that is no DS image, stale or not; a saved game named .nds above all.
+Bytes NotADsImage(size_t length) {
+  Bytes image = NdsImage(length, 0x1000);
+  if (image.size() > 0x15F) image[0x15F] ^= 0xFF;  // header CRC wrong
+  if (image.size() > 0x15C) image[0x15C] = 0;      // logo CRC wrong
+  return image;
+}
+
+// Images that cannot be trimmed: not an open failure, nothing created or touched.
+TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
+  Bytes savedGame(1000000, 0x00);
+  for (size_t i = 0x1000; i < savedGame.size(); i += 7) savedGame[i] = static_cast<uint8_t>(i);
+  // An archive after the used size: the dialog keeps every byte, as romtrim does.
+  Bytes dataTail = NdsImage(0x6000, 0x3000);
+  dataTail[0x5FFF] = 0x42;
+  const struct {
+    const char* name;
+    Bytes image;
+    TrimFault fault;
+  } cases[] = {
+      {"used size 0x200 past the end", NdsImage(0x5000, 0x5200), TrimFault::UsedSizePastEnd},
+      {"used size far past the end", NdsImage(0x5000, 0xFFFFFFFF), TrimFault::UsedSizePastEnd},
+      {"neither header check holds", NotADsImage(0x5000), TrimFault::NotDsImage},
+      {"a saved game, zero at 0x80", savedGame, TrimFault::NotDsImage},
+      {"a tail that holds data", dataTail, TrimFault::TailHoldsData},
+      {"one byte short of both header checks", Pattern(0x15F), TrimFault::NotDsImage},
+      {"too short for the used size field", Pattern(0x83), TrimFault::NotDsImage},
+      {"empty file", Bytes(), TrimFault::NotDsImage},
+  };
+  const Bytes old(0x3000, 0xEE);
+  const bool readOnlyEnforced = ReadOnlyIsEnforced(dir.path());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(input, c.image);
+    DeleteFileA(output.c_str());
+    TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
+    EXPECT_EQ(result.fault, c.fault);
+    EXPECT_FALSE(result.IsOpenFailure());
+    ExpectOnly({"game.nds"});
+    Write(output, old);
+    ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, c.fault);
+    EXPECT_TRUE(HoldsBytes(output, old));
+    EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL));
+    DeleteFileA(output.c_str());
+    const DWORD inputAttributes = readOnlyEnforced ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_HIDDEN;
+    ASSERT_TRUE(SetFileAttributesA(input.c_str(), inputAttributes));
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, c.fault);
+    EXPECT_TRUE(HoldsBytes(input, c.image));
+    EXPECT_EQ(Attributes(input) & kProtectedAttributes, inputAttributes);
+    ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_NORMAL));
+  }
+}
+
+// Either header check is enough: a patched image whose header CRC was not updated trims.
+TEST_F(NdsTrimTest, AStaleHeaderCrcWithTheLogoCrcStillTrims) {
+  Bytes image = NdsImage(0x5000, 0x2000);
+  image[0x15E] ^= 0xFF;
+  for (const bool inPlace : {false, true}) {
+    SCOPED_TRACE(inPlace ? "over the input" : "new file");
+    Write(input, image);
+    const std::string& target = inPlace ? input : output;
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), target.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(target, Head(image, 0x2000)));
+  }
+}
+
+// Homebrew tools round the used size up to 0x200 without padding the file: such an
+// image has nothing to cut. Past that, the file is taken to be cut short.
+TEST_F(NdsTrimTest, AUsedSizeRoundedPastTheEndKeepsTheWholeFile) {
+  const uint32_t length = 35849;
+  const struct {
+    const char* name;
+    uint8_t unit;
+    uint32_t past;
+    TrimFault fault;
+  } cases[] = {
+      {"DS, 1 past", 0x00, 1, TrimFault::None},
+      {"DS, 0x1FF past", 0x00, 0x1FF, TrimFault::None},
+      {"DS, 0x200 past", 0x00, 0x200, TrimFault::UsedSizePastEnd},
+      {"DSi, 1 past", 0x02, 1, TrimFault::None},
+      {"DSi, 0x1FF past", 0x03, 0x1FF, TrimFault::None},
+      {"DSi, 0x200 past", 0x02, 0x200, TrimFault::UsedSizePastEnd},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const bool dsi = c.unit != 0x00;
+    Bytes image = NdsImage(length, dsi ? 0x4000 : length + c.past, c.unit);
+    if (dsi) PutU32(image, 0x210, length + c.past);
+    for (const bool inPlace : {false, true}) {
+      SCOPED_TRACE(inPlace ? "over the input" : "new file");
+      Write(input, image);
+      DeleteFileA(output.c_str());
+      const std::string& target = inPlace ? input : output;
+      EXPECT_EQ(TrimNdsAlone(input.c_str(), target.c_str()).fault, c.fault);
+      EXPECT_TRUE(HoldsBytes(input, image));
+      if (c.fault == TrimFault::None) {
+        EXPECT_TRUE(HoldsBytes(target, image));
+      }
+      ExpectOnly(inPlace || c.fault != TrimFault::None ? std::vector<std::string>{"game.nds"}
+                                                       : std::vector<std::string>{"game.nds", "game_Trim.nds"});
+    }
+  }
+}
+
+TEST_F(NdsTrimTest, KeepsTheDsiAreaAndTheDownloadPlaySignature) {
+  Bytes dsi = NdsImage(0x90000, 0x40000, 0x02);
+  PutU32(dsi, 0x210, 0x60000);
+  Bytes signedImage = NdsImage(0x90000, 0x40000, 0x00);
+  signedImage[0x40000] = 'a';
+  signedImage[0x40001] = 'c';
+  const struct {
+    const char* name;
+    Bytes image;
+    size_t kept;
+  } cases[] = {{"DSi-enhanced", dsi, 0x60000}, {"Download Play", signedImage, 0x40088}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write(input, c.image);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(input, Head(c.image, c.kept)));
+  }
+}
+
+TEST_F(NdsTrimTest, TrimsToTheJobTablesOutputName) {
+  const Bytes image = NdsImage(0x5000, 0x2345);
+  Write(input, image);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), MakeTrimOutputName(input.c_str())).fault, TrimFault::None);
+  EXPECT_TRUE(HoldsBytes(output, Head(image, 0x2345)));
+}
+
+}  // namespace
+
+namespace {
+
+// A handle with no data access lets the probe through but, sharing no delete,
+// keeps the output from being replaced: the cleared attributes come back.
+TEST_F(NdsTrimTest, AFailedReplacementPutsTheAttributesBack) {
+  const Bytes old(0x2000, 0xEE);
+  Write(input, NdsImage(0x5000, 0x1000));
+  Write(output, old);
+  ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
+  const HANDLE holder = CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const TrimFault fault = TrimNdsAlone(input.c_str(), output.c_str()).fault;
+  CloseHandle(holder);
+  EXPECT_EQ(fault, TrimFault::OutputOpen);
+  EXPECT_TRUE(HoldsBytes(output, old));
+  EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
+  ExpectOnly({"game.nds", "game_Trim.nds"});
+}
+
+}  // namespace

@@ -1,0 +1,112 @@
+// Double-byte paths in code page 936 (GBK), where a trail byte may be 0x5C, the
+// byte of a backslash: the job table and both trimming rules must read such a
+// path by characters.
+#include <algorithm>
+#include <gtest/gtest.h>
+
+#include "batch/JobTable.h"
+#include "files/win32/Win32Files.h"
+#include "support/TestFiles.h"
+#include "batch/DialogTrim.h"
+#include "support/OneTrim.h"
+
+namespace {
+
+const char kGame[] = "\xD3\xCE\xCF\xB7";  // two characters
+const char kTrail5C[] = "\x81\x5C";       // one character whose trail byte is 0x5C
+
+Bytes Nds(size_t length, uint32_t usedSize) {
+  Bytes image = Pattern(length, 3);
+  std::fill(image.begin() + usedSize, image.end(), 0xFF);  // padding after the used area
+  PutU32(image, 0x80, usedSize);
+  image[0x12] = 0;
+  SealDsHeader(image);
+  return image;
+}
+
+Bytes Gba() {
+  Bytes image = Pattern(5 * 1024 + 10, 4);
+  image.resize(9 * 1024, 0xFF);
+  return image;
+}
+
+class Cp936Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(GetACP(), 936u) << "run with LANG=zh_CN.UTF-8 LC_ALL=zh_CN.UTF-8";
+    folder = dir / (std::string(kGame) + kTrail5C);
+    ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+    ClearJobs();
+    SetOutputMode(OutputMode::NewFile);
+  }
+  void TearDown() override { ClearJobs(); }
+
+  std::string In(const std::string& name) const { return folder + "\\" + name; }
+  std::vector<std::string> Names() const { return ::ListFolder(folder); }
+
+  TempDir dir;
+  std::string folder;
+};
+
+bool Holds(const std::string& path, const Bytes& expected) {
+  Bytes actual;
+  return ReadBytes(path, actual) && actual == expected;
+}
+
+TEST_F(Cp936Test, TheFolderOfADoubleBytePathEndsAtARealBackslash) {
+  Win32Files files;
+  EXPECT_EQ(files.FolderOf(In(std::string(kTrail5C) + ".nds")), folder);
+  EXPECT_EQ(files.FolderOf(In(std::string("a") + kTrail5C)), folder);
+  EXPECT_EQ(files.NameOf(In(std::string("a") + kTrail5C)), std::string("a") + kTrail5C);
+}
+
+TEST_F(Cp936Test, JobTableTestOpensAndClassifiesDoubleBytePaths) {
+  const std::string nds = In(std::string(kTrail5C) + kGame + ".nds");
+  const std::string gba = In(std::string(kGame) + kTrail5C + ".GBA");
+  ASSERT_TRUE(WriteBytes(nds, Bytes{1}));
+  ASSERT_TRUE(WriteBytes(gba, Bytes{1}));
+  EXPECT_EQ(AddPickedFile(nds.c_str()), PickResult::Added);
+  EXPECT_EQ(AddPickedFile(gba.c_str()), PickResult::Added);
+  ASSERT_EQ(JobTable.count, 2u);
+  EXPECT_EQ(JobTable.kinds[0], RomKind::Nds);
+  EXPECT_EQ(JobTable.kinds[1], RomKind::Gba);
+  EXPECT_EQ(JobTable.outputPaths[0], CString(In(std::string(kTrail5C) + kGame + "_Trim.nds")));
+  {
+    HeldOpen holder(nds);
+    ASSERT_TRUE(holder.ok());
+    EXPECT_EQ(AddPickedFile(nds.c_str()), PickResult::NotOpened);
+  }
+  EXPECT_EQ(JobTable.count, 2u);
+}
+
+TEST_F(Cp936Test, TrimsDoubleByteNamesToANewFileAndInPlace) {
+  const std::string nds = In(std::string("d") + kTrail5C + ".nds");
+  const std::string gba = In(std::string("g") + kTrail5C + ".gba");
+  const Bytes ndsImage = Nds(0x50000, 0x41234);
+  const Bytes gbaImage = Gba();
+  ASSERT_TRUE(WriteBytes(nds, ndsImage));
+  ASSERT_TRUE(WriteBytes(gba, gbaImage));
+  const CString ndsOut = MakeTrimOutputName(nds.c_str());
+  const CString gbaOut = MakeTrimOutputName(gba.c_str());
+
+  EXPECT_EQ(TrimNdsAlone(nds.c_str(), ndsOut).fault, TrimFault::None);
+  EXPECT_EQ(TrimGbaAlone(gba.c_str(), gbaOut).fault, TrimFault::None);
+  EXPECT_TRUE(Holds(ndsOut.str(), Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
+  EXPECT_TRUE(Holds(gbaOut.str(), Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
+  // Only the inputs and their outputs: no temporary file left, none beside the folder.
+  const std::vector<std::string> expected = {
+      std::string("d") + kTrail5C + "_Trim.nds", std::string("d") + kTrail5C + ".nds",
+      std::string("g") + kTrail5C + "_Trim.gba", std::string("g") + kTrail5C + ".gba"};
+  std::vector<std::string> sorted = expected;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(Names(), sorted);
+  EXPECT_EQ(dir.List(), std::vector<std::string>{std::string(kGame) + kTrail5C});
+
+  EXPECT_EQ(TrimNdsAlone(nds.c_str(), nds.c_str()).fault, TrimFault::None);
+  EXPECT_EQ(TrimGbaAlone(gba.c_str(), gba.c_str()).fault, TrimFault::None);
+  EXPECT_TRUE(Holds(nds, Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
+  EXPECT_TRUE(Holds(gba, Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
+  EXPECT_EQ(Names(), sorted);
+}
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include "TrimImages.h"
+#include "core/SafeOutput.h"
+#include "files/win32/Win32Files.h"
+#include "support/OneTrim.h"
+#include "batch/DialogTrim.h"
+
+namespace {
+
+// CreateSymbolicLinkA is newer than the system the program is built for.
+bool MakeSymbolicLink(const std::string& link, const std::string& target) {
+  using Create = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
+  const Create create =
+      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+  return create && create(link.c_str(), target.c_str(), 0);
+}
+
+FileSystem& SharedFiles() {
+  static Win32Files files;
+  return files;
+}
+
+TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
+  const struct {
+    const char* path;
+    const char* folder;
+  } cases[] = {
+      {"C:\\Roms\\game.nds", "C:\\Roms"},
+      {"C:\\Roms\\sub\\game.nds", "C:\\Roms\\sub"},
+      {"C:/Roms/game.nds", "C:/Roms"},
+      {"C:\\game.nds", "C:\\"},
+      {"\\game.nds", "\\"},
+      {"\\\\server\\share\\game.nds", "\\\\server\\share"},
+      {"C:game.nds", "C:"},
+      {"game.nds", "."},
+  };
+  Win32Files files;
+  for (const auto& c : cases) {
+    EXPECT_EQ(files.FolderOf(c.path), c.folder) << c.path;
+    // The working file of an output goes beside it, in the same folder.
+    const std::string beside = files.Join(files.FolderOf(c.path), "x");
+    EXPECT_EQ(files.FolderOf(beside), c.folder) << c.path;
+    EXPECT_EQ(files.NameOf(beside), "x") << c.path;
+  }
+}
+
+TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
+  TempDir dir;
+  Win32Files files;
+  const auto IsOutputTheInput = [&](const char* a, const char* b) { return files.SameFile(a, b); };
+  ASSERT_TRUE(WriteBytes(dir / "a.nds", Bytes{1}));
+  ASSERT_TRUE(WriteBytes(dir / "b.nds", Bytes{1}));
+  EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a.nds").c_str()));
+  EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "A.NDS").c_str()));
+  EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir.path() + "\\x\\..\\a.nds").c_str()));
+  EXPECT_FALSE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "b.nds").c_str()));
+  EXPECT_FALSE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a_Trim.nds").c_str()));
+  // A second name of the same file is the same file, whatever its path says.
+  ASSERT_TRUE(CreateHardLinkA((dir / "link.nds").c_str(), (dir / "a.nds").c_str(), nullptr));
+  EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "link.nds").c_str()));
+  // A missing input with an existing output is not the same file.
+  EXPECT_FALSE(IsOutputTheInput((dir / "gone.nds").c_str(), (dir / "a.nds").c_str()));
+}
+
+TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
+  TempDir dir;
+  const std::string output = dir / "out.nds";
+  ASSERT_TRUE(WriteBytes(output, Bytes{9, 9}));
+  Win32Files files;
+  {
+    SafeOutput temp(files);
+    ASSERT_EQ(temp.Create(output), TrimFault::None);
+    const uint8_t bytes[] = {1, 2, 3};
+    EXPECT_EQ(temp.WriteAt(0, bytes, 3), TrimFault::None);
+    EXPECT_EQ(dir.List().size(), 2u);  // the temporary file sits beside the output
+  }
+  EXPECT_EQ(dir.List(), std::vector<std::string>{"out.nds"});
+  EXPECT_TRUE(HoldsBytes(output, Bytes{9, 9}));
+}
+
+// Where a trim of output keeps its unfinished copy.
+std::string TemporaryPath(const std::string& output) {
+  Win32Files files;
+  return WorkingPath(files, output);
+}
+
+TEST(WorkingFileName, IsOneFixedLengthNamePerOutputInItsFolder) {
+  const std::string name = TemporaryPath("C:\\Roms\\game_Trim.nds").substr(8);
+  EXPECT_EQ(name.size(), 22u) << name;
+  EXPECT_EQ(name.rfind("~RomTrim-", 0), 0u) << name;
+  EXPECT_EQ(name.substr(name.size() - 5), ".part") << name;
+  const struct {
+    const char* output;
+    const char* folder;
+  } folders[] = {
+      {"C:\\Roms\\game_Trim.nds", "C:\\Roms\\"},
+      {"C:/Roms/game_Trim.nds", "C:/Roms\\"},
+      {"C:\\game_Trim.nds", "C:\\"},
+      {"C:game_Trim.nds", "C:"},
+      {"game_Trim.nds", ".\\"},
+      {"\\\\server\\share\\game_Trim.nds", "\\\\server\\share\\"},
+  };
+  for (const auto& c : folders) EXPECT_EQ(TemporaryPath(c.output), c.folder + name) << c.output;
+  // One output however its name is spelt; another output, another name.
+  EXPECT_EQ(TemporaryPath("C:\\Roms\\GAME_TRIM.NDS"), TemporaryPath("C:\\Roms\\game_Trim.nds"));
+  EXPECT_NE(TemporaryPath("C:\\Roms\\game_Trim.gba"), TemporaryPath("C:\\Roms\\game_Trim.nds"));
+  EXPECT_NE(TemporaryPath("C:\\Roms\\gamf_Trim.nds"), TemporaryPath("C:\\Roms\\game_Trim.nds"));
+}
+
+// The two rules, each with an image and its trimmed bytes.
+struct RuleCase {
+  const char* name;
+  TrimResult (*trim)(const CString&, const CString&);
+  Bytes image;
+  size_t kept;
+};
+
+std::vector<RuleCase> RuleCases() {
+  Bytes gba = Pattern(0x2400, 3);
+  gba.resize(0x6000, 0xFF);
+  return {{"game_Trim.nds", TrimNdsAlone, NdsImage(0x6000, 0x2345), 0x2345},
+          {"game_Trim.gba", TrimGbaAlone, gba, 0x2400}};
+}
+
+// What a killed trim left is taken over by the next trim of the same output, and gone after it.
+TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
+  for (const RuleCase& c : RuleCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir / "in.img";
+    const std::string output = dir / c.name;
+    ASSERT_TRUE(WriteBytes(input, c.image));
+    ASSERT_TRUE(WriteBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
+    EXPECT_EQ(dir.List(), (std::vector<std::string>{c.name, "in.img"}));
+  }
+}
+
+// Another trim of the same output holds its unfinished copy: this one fails as an
+// output failure and touches neither that copy nor the output.
+TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
+  for (const RuleCase& c : RuleCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string input = dir / "in.img";
+    const std::string output = dir / c.name;
+    const std::string temp = TemporaryPath(output);
+    ASSERT_TRUE(WriteBytes(input, c.image));
+    ASSERT_TRUE(WriteBytes(output, Bytes(0x100, 0xEE)));
+    ASSERT_TRUE(WriteBytes(temp, Bytes(0x80, 0x11)));
+    const HANDLE held = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, TrimFault::OutputOpen);
+    CloseHandle(held);
+    EXPECT_TRUE(HoldsBytes(output, Bytes(0x100, 0xEE)));
+    EXPECT_TRUE(HoldsBytes(temp, Bytes(0x80, 0x11)));
+    EXPECT_TRUE(HoldsBytes(input, c.image));
+  }
+}
+
+// A link or a folder at the working file's name is not ours: the trim fails, naming it,
+// and every file keeps every byte. Symbolic links where the system makes them.
+TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
+  enum class Thing { HardToInput, HardToOther, SymbolicToInput, SymbolicToOther, Folder };
+  for (const Thing thing : {Thing::HardToInput, Thing::HardToOther, Thing::SymbolicToInput, Thing::SymbolicToOther,
+                            Thing::Folder}) {
+    SCOPED_TRACE(static_cast<int>(thing));
+    for (const RuleCase& c : RuleCases()) {
+      SCOPED_TRACE(c.name);
+      TempDir dir;
+      const std::string input = dir / "in.img";
+      const std::string other = dir / "other.doc";
+      const std::string output = dir / c.name;
+      const std::string working = TemporaryPath(output);
+      ASSERT_TRUE(WriteBytes(input, c.image));
+      ASSERT_TRUE(WriteBytes(other, Bytes(0x1234, 0x5A)));
+      bool made = false;
+      switch (thing) {
+        case Thing::HardToInput:
+          made = CreateHardLinkA(working.c_str(), input.c_str(), nullptr);
+          break;
+        case Thing::HardToOther:
+          made = CreateHardLinkA(working.c_str(), other.c_str(), nullptr);
+          break;
+        case Thing::SymbolicToInput:
+        case Thing::SymbolicToOther:
+          made = MakeSymbolicLink(working, thing == Thing::SymbolicToInput ? input : other);
+          if (!made) GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+          break;
+        case Thing::Folder:
+          made = CreateDirectoryA(working.c_str(), nullptr);
+          break;
+      }
+      ASSERT_TRUE(made) << GetLastError();
+      Trimmer trimmer(SharedFiles());
+      TrimRequest request;
+      request.kind = std::string(c.name).find(".nds") != std::string::npos ? ImageKind::Nds : ImageKind::Gba;
+      request.input = input;
+      request.output = output;
+      TrimReport report;
+      const TrimFault fault = trimmer.Trim(request, report);
+      const bool symbolic = thing == Thing::SymbolicToInput || thing == Thing::SymbolicToOther;
+      if (symbolic && fault == TrimFault::None) {
+        // Wine shows its symbolic links as plain files: the link itself is removed, never
+        // followed, and every file keeps its bytes.
+        EXPECT_TRUE(HoldsBytes(input, c.image));
+        EXPECT_TRUE(HoldsBytes(other, Bytes(0x1234, 0x5A)));
+        EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
+        continue;
+      }
+      EXPECT_EQ(fault, TrimFault::InTheWay);
+      EXPECT_EQ(DescribeOutputFault(SharedFiles(), fault, output), "a file that is not ours is in the way: " + working);
+      EXPECT_TRUE(HoldsBytes(input, c.image));
+      EXPECT_TRUE(HoldsBytes(other, Bytes(0x1234, 0x5A)));
+      EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES);
+      EXPECT_NE(GetFileAttributesA(working.c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,8 @@
+#pragma once
+// One trim of the dialog's outside a batch, with a trimmer of its own, in the mode
+// its two paths tell (IsOverWriteJob): how the tests and the bench trim one file.
+#include "afx/AfxString.h"
+#include "batch/DialogTrim.h"
+
+TrimResult TrimNdsAlone(const CString& inputPath, const CString& outputPath);
+TrimResult TrimGbaAlone(const CString& inputPath, const CString& outputPath);
