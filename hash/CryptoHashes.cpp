@@ -23,7 +23,7 @@ class EvpHasher : public Hasher {
   std::unique_ptr<Hasher> Clone() const override {
     Context copy(EVP_MD_CTX_new());
     if (!copy || !m_ok || EVP_MD_CTX_copy_ex(copy.get(), m_context.get()) != 1) return nullptr;
-    return std::unique_ptr<Hasher>(new EvpHasher(std::move(copy)));
+    return std::make_unique<EvpHasher>(std::move(copy));
   }
 
   bool Finish(std::string& hex) override {
@@ -62,7 +62,7 @@ class CryptoHashes : public HashLibrary {
   std::unique_ptr<Hasher> Start(HashKind kind) override {
     Context context(EVP_MD_CTX_new());
     if (!context || EVP_DigestInit_ex(context.get(), Digest(kind), nullptr) != 1) return nullptr;
-    return std::unique_ptr<Hasher>(new EvpHasher(std::move(context)));
+    return std::make_unique<EvpHasher>(std::move(context));
   }
 
   uint32_t Crc32(uint32_t crc, const void* data, size_t count) override { return ZlibCrc32(crc, data, count); }

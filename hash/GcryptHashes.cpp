@@ -31,7 +31,7 @@ class GcryptHasher : public Hasher {
   std::unique_ptr<Hasher> Clone() const override {
     gcry_md_hd_t copy = nullptr;
     if (gcry_md_copy(&copy, m_handle) != 0) return nullptr;
-    return std::unique_ptr<Hasher>(new GcryptHasher(copy, m_algorithm));
+    return std::make_unique<GcryptHasher>(copy, m_algorithm);
   }
 
   bool Finish(std::string& hex) override {
@@ -63,7 +63,7 @@ class GcryptHashes : public HashLibrary {
   std::unique_ptr<Hasher> Start(HashKind kind) override {
     gcry_md_hd_t handle = nullptr;
     if (!m_ready || gcry_md_open(&handle, Algorithm(kind), 0) != 0) return nullptr;
-    return std::unique_ptr<Hasher>(new GcryptHasher(handle, Algorithm(kind)));
+    return std::make_unique<GcryptHasher>(handle, Algorithm(kind));
   }
   uint32_t Crc32(uint32_t crc, const void* data, size_t count) override { return ZlibCrc32(crc, data, count); }
   uint32_t Crc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB) override {
