@@ -40,6 +40,7 @@ const char* const kUsage =
     "usage: romtrim trim    [options] PATH...   trim images\n"
     "       romtrim check   [options] PATH...   tell what each image is and what a trim would keep\n"
     "       romtrim restore [options] PATH...   pad trimmed images back to their cartridge size\n"
+    "       romtrim verify --dat FILE [options] PATH...   prove each image against DAT files\n"
     "       romtrim --help | --version          (romtrim COMMAND --help: its options)\n";
 
 // The options every subcommand takes.
@@ -67,12 +68,19 @@ void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
       ->type_name("WHEN");
 }
 
+CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const char* what) {
+  CLI::Option* dat = sub.add_option("--dat", options.datFiles, what)->type_name("FILE")->allow_extra_args(false);
+  if (required) dat->required();
+  return dat;
+}
+
 void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   CLI::App* sub = app.add_subcommand("trim", "trim images (NAME_Trim.EXT beside each, unless -o or -i)");
   sub->callback([&options] { options.command = Command::Trim; });
   AddCommon(*sub, options);
   AddOutput(*sub, options, reflink);
   sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
+  AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
   sub->footer("-f also cuts a DS image whose tail holds data.");
 }
 
@@ -101,6 +109,14 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
           "")
       ->type_name("SIZE");
   sub->footer("SIZE is bytes or a whole number of KiB, MiB or GiB; KB, MB and GB are refused as ambiguous.");
+  AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
+}
+
+void AddVerify(CLI::App& app, CliOptions& options) {
+  CLI::App* sub = app.add_subcommand("verify", "tell which DAT rom each image is, as it is or as a trimmed image");
+  sub->callback([&options] { options.command = Command::Verify; });
+  AddCommon(*sub, options);
+  AddDat(*sub, options, true, "a Logiqx XML DAT of full dumps (again for more)");
 }
 
 }  // namespace
@@ -118,12 +134,19 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   AddTrim(app, options, reflink);
   AddCheck(app, options);
   AddRestore(app, options, fill, size, reflink);
+  AddVerify(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
     std::cerr << "romtrim: " << e.what() << "\n" << kUsage;
+    return 2;
+  }
+  // CLI11 would print an exclusion in the help, two lines each: told here instead.
+  const CLI::App* restore = app.get_subcommand("restore");
+  if (restore->parsed() && !options.datFiles.empty() && (restore->count("--fill") || restore->count("--size"))) {
+    std::cerr << "romtrim: --dat takes the size and the fill from the DAT: no --fill or --size with it\n" << kUsage;
     return 2;
   }
   options.fill = fill == "00" ? 0x00 : 0xFF;

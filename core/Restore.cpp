@@ -79,7 +79,8 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
   report.length = input.Length();
   if (opened != TrimFault::None) return FileFault(opened);
   uint64_t size = 0;
-  const RestoreFault fault = request.kind == ImageKind::Nds
+  const RestoreFault fault = request.size != 0 ? GbaSize(report.length, request.size, size, report.guessed)
+                             : request.kind == ImageKind::Nds
                                  ? DsSize(input, size)
                                  : GbaSize(report.length, request.gbaSize, size, report.guessed);
   if (fault.Failed()) return fault;

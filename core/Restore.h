@@ -47,6 +47,7 @@ struct RestoreRequest {
   bool inPlace = false;
   uint8_t fill = 0xFF;
   uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
+  uint64_t size = 0;     // any kind: exactly this size (a DAT rom's); 0: the kind's own
   bool replaceExisting = false;
   CloneMode clone = CloneMode::Auto;  // how a new file may share the input's blocks
 };

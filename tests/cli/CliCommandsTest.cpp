@@ -147,7 +147,7 @@ TEST(CliUsage, AUsageErrorIsOneLineThenTheUsageAndStatusTwo) {
 
 TEST(CliUsage, HelpFitsAScreenAndVersionNamesTheProgram) {
   ScratchFolder dir;
-  for (const char* command : {"", "trim", "check", "restore"}) {
+  for (const char* command : {"", "trim", "check", "restore", "verify"}) {
     SCOPED_TRACE(command);
     const CliRun run = RunRomtrim(*command ? std::vector<std::string>{command, "--help"} : Names{"--help"}, dir.path());
     EXPECT_EQ(run.status, 0);

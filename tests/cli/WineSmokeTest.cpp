@@ -116,6 +116,17 @@ TEST(WineCli, EachCommandOnRealFiles) {
   run = RunCli("restore --fill 12 .", dir);
   EXPECT_EQ(run.status, 2u);
   EXPECT_NE(run.out.find("usage: romtrim"), std::string::npos) << run.out;
+
+  // This build reads no DAT, and says so before it touches an image.
+  ASSERT_TRUE(WriteFileBytes(dir / "x.dat", Bytes{'<', 'd', '/', '>'}));
+  for (const char* args : {"verify --dat x.dat .", "trim --dat x.dat -i a_Trim.nds"}) {
+    run = RunCli(args, dir);
+    EXPECT_EQ(run.status, 2u) << args;
+    EXPECT_EQ(
+        run.out.rfind("romtrim: this build has no verify: it was made without an XML library to read DAT files", 0), 0u)
+        << args << ": " << run.out;
+  }
+  EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
 }
 
 // A report that cannot be written (stdout a file opened for reading only: every write

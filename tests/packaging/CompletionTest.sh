@@ -38,9 +38,9 @@ help_options() {
   "$romtrim" "$1" --help | grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]//' | LC_ALL=C sort -u
 }
 
-expect $'--help\n--version\ncheck\nrestore\ntrim' ''
+expect $'--help\n--version\ncheck\nrestore\ntrim\nverify' ''
 expect 'restore' re
-for command in trim check restore; do
+for command in trim check restore verify; do
   expect "$(help_options $command)" $command -
 done
 expect $'--fill\n--force' restore --f

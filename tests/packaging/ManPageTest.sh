@@ -8,7 +8,7 @@ romtrim=$1
 page=$2
 
 help_options() {
-  for command in "" trim check restore; do
+  for command in "" trim check restore verify; do
     # shellcheck disable=SC2086
     "$romtrim" $command --help
   done | grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]//' | sort -u
