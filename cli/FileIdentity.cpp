@@ -8,10 +8,12 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include "files/win32/WidePath.h"
+
 bool FileIdentityOf(const std::string& path, std::string& identity) {
   // No access asked for: only the file's facts are read, whoever holds it.
-  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  const HANDLE file = CreateFileW(ExtendedPath(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   BY_HANDLE_FILE_INFORMATION info;
   const bool got = GetFileInformationByHandle(file, &info) != 0;

@@ -14,6 +14,10 @@ const char* ActionName(Action action) {
       return "would restore";
     case Action::AlreadyFull:
       return "already full";
+    case Action::Verified:
+      return "verified";
+    case Action::Unknown:
+      return "unknown";
     case Action::Skipped:
       return "skipped";
     case Action::Failed:

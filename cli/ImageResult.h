@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DatMatch.h"
 #include "core/ImageInfo.h"
 #include "core/ImageKind.h"
 
@@ -15,6 +16,8 @@ enum class Action : uint8_t {
   Restored,
   WouldRestore,
   AlreadyFull,
+  Verified,  // verify: the image, as it is or re-padded, is a DAT's rom
+  Unknown,   // verify: it is in no DAT given
   Skipped,
   Failed,
 };
@@ -29,6 +32,17 @@ struct CheckFields {
   std::string trim;         // what trim would do: "would trim", "would fail: REASON", ...
 };
 
+// What verify found: the rom the image is, in which form, and the hashes of that form
+// (of the image as it is when it is in no DAT).
+struct DatFields {
+  DatForm form = DatForm::None;
+  uint8_t fill = 0xFF;  // Trimmed
+  uint64_t fullSize = 0;
+  std::string game, rom, dat, status;
+  uint32_t crc32 = 0;
+  std::string sha1;
+};
+
 struct ImageResult {
   std::string path;
   std::optional<ImageKind> kind;  // each unknown is null in JSON
@@ -37,8 +51,11 @@ struct ImageResult {
   Action action = Action::Failed;
   std::string reason;  // Skipped or Failed
   std::string output;  // what was (or would be) written
+  std::optional<bool> cloned;  // known for an output written: it shares the input's blocks
   std::string note;
   std::vector<std::string> warnings;
   bool checked = false;  // check's fields below are set
   CheckFields check;
+  bool verified = false;  // verify's fields below are set
+  DatFields dat;
 };

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/ConsoleText.h"
+#include "cli/JsonPath.h"
 #include "cli/Report.h"
 
 using Json = nlohmann::ordered_json;
@@ -79,17 +81,10 @@ std::string Base64(const std::string& bytes) {
   return text;
 }
 
-// A path that is not UTF-8 is shown replaced in key, and its exact bytes are given in
-// key_bytes (base64), so that a script can name the file again.
-void AddPath(Json& line, const char* key, const std::string& path) {
-  line[key] = path;
-  if (!IsUtf8(path)) line[std::string(key) + "_bytes"] = Base64(path);
-}
-
 // Invalid UTF-8 in a path (bytes on POSIX) is replaced, not a reason to stop.
 void Print(const Json& line) {
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::printf("%s\n", text.c_str());
+  PutText(stdout, text + "\n");
 }
 
 std::string Key(Action action) {
@@ -101,6 +96,11 @@ std::string Key(Action action) {
 
 }  // namespace
 
+void AddPath(Json& line, const char* key, const std::string& path) {
+  line[key] = path;
+  if (!IsUtf8(path)) line[std::string(key) + "_bytes"] = Base64(path);
+}
+
 void Report::JsonLine(const ImageResult& result) {
   Json line;
   AddPath(line, "path", result.path);
@@ -110,12 +110,14 @@ void Report::JsonLine(const ImageResult& result) {
   line["action"] = ActionName(result.action);
   if (result.action == Action::Failed || result.action == Action::Skipped) line["reason"] = result.reason;
   if (!result.output.empty()) AddPath(line, "output", result.output);
+  if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
   if (result.checked) AddCheckFields(line, result);
   Print(line);
 }
 
 void Report::Summary(const Tally& tally) {
+  if (m_options.command == Command::Verify) return VerifySummary(tally);
   if (!m_options.json) return TextSummary(tally);
   static const Action kTrim[] = {Action::Trimmed, Action::WouldTrim, Action::AlreadyTrimmed};
   static const Action kCheck[] = {Action::WouldTrim, Action::AlreadyTrimmed};

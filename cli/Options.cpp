@@ -40,6 +40,7 @@ const char* const kUsage =
     "usage: romtrim trim    [options] PATH...   trim images\n"
     "       romtrim check   [options] PATH...   tell what each image is and what a trim would keep\n"
     "       romtrim restore [options] PATH...   pad trimmed images back to their cartridge size\n"
+    "       romtrim verify --dat FILE [options] PATH...   prove each image against DAT files\n"
     "       romtrim --help | --version          (romtrim COMMAND --help: its options)\n";
 
 // The options every subcommand takes.
@@ -54,7 +55,7 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
 }
 
 // The options of the subcommands that write.
-void AddOutput(CLI::App& sub, CliOptions& options) {
+void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
   CLI::Option* output = sub.add_option("-o,--output", options.outputDir, "write DIR/NAME.EXT");
   output->type_name("DIR")->check(
       [](const std::string& dir) { return dir.empty() ? std::string("the output folder is empty") : std::string(); },
@@ -62,14 +63,24 @@ void AddOutput(CLI::App& sub, CliOptions& options) {
   sub.add_flag("-i,--in-place", options.inPlace, "replace the input")->excludes(output);
   sub.add_flag("-f,--force", options.force, "replace an existing output");
   sub.add_flag("-n,--dry-run", options.dryRun, "say what would be done, change nothing");
+  sub.add_option("--reflink", reflink, "a new file shares the input's blocks where it can (auto), always, never")
+      ->check(CLI::IsMember({"auto", "always", "never"}).description(""))
+      ->type_name("WHEN");
 }
 
-void AddTrim(CLI::App& app, CliOptions& options) {
+CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const char* what) {
+  CLI::Option* dat = sub.add_option("--dat", options.datFiles, what)->type_name("FILE")->allow_extra_args(false);
+  if (required) dat->required();
+  return dat;
+}
+
+void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   CLI::App* sub = app.add_subcommand("trim", "trim images (NAME_Trim.EXT beside each, unless -o or -i)");
   sub->callback([&options] { options.command = Command::Trim; });
   AddCommon(*sub, options);
-  AddOutput(*sub, options);
+  AddOutput(*sub, options, reflink);
   sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
+  AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
   sub->footer("-f also cuts a DS image whose tail holds data.");
 }
 
@@ -80,11 +91,11 @@ void AddCheck(CLI::App& app, CliOptions& options) {
   sub->add_flag("--no-verify", options.noVerify, "DS: do not read whether the tail is all fill");
 }
 
-void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::string& size) {
+void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::string& size, std::string& reflink) {
   CLI::App* sub = app.add_subcommand("restore", "pad images to their cartridge size (NAME_Restored.EXT)");
   sub->callback([&options] { options.command = Command::Restore; });
   AddCommon(*sub, options);
-  AddOutput(*sub, options);
+  AddOutput(*sub, options, reflink);
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
@@ -98,6 +109,14 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
           "")
       ->type_name("SIZE");
   sub->footer("SIZE is bytes or a whole number of KiB, MiB or GiB; KB, MB and GB are refused as ambiguous.");
+  AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
+}
+
+void AddVerify(CLI::App& app, CliOptions& options) {
+  CLI::App* sub = app.add_subcommand("verify", "tell which DAT rom each image is, as it is or as a trimmed image");
+  sub->callback([&options] { options.command = Command::Verify; });
+  AddCommon(*sub, options);
+  AddDat(*sub, options, true, "a Logiqx XML DAT of full dumps (again for more)");
 }
 
 }  // namespace
@@ -111,9 +130,11 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
       "skipped, 2 usage error.");
   std::string fill = "ff";
   std::string size;
-  AddTrim(app, options);
+  std::string reflink = "auto";
+  AddTrim(app, options, reflink);
   AddCheck(app, options);
-  AddRestore(app, options, fill, size);
+  AddRestore(app, options, fill, size, reflink);
+  AddVerify(app, options);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& e) {  // --help or --version
@@ -122,7 +143,14 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     std::cerr << "romtrim: " << e.what() << "\n" << kUsage;
     return 2;
   }
+  // CLI11 would print an exclusion in the help, two lines each: told here instead.
+  const CLI::App* restore = app.get_subcommand("restore");
+  if (restore->parsed() && !options.datFiles.empty() && (restore->count("--fill") || restore->count("--size"))) {
+    std::cerr << "romtrim: --dat takes the size and the fill from the DAT: no --fill or --size with it\n" << kUsage;
+    return 2;
+  }
   options.fill = fill == "00" ? 0x00 : 0xFF;
   if (!size.empty()) ParseSize(size, options.size);  // checked while parsing
+  options.reflink = reflink == "always" ? CloneMode::Always : reflink == "never" ? CloneMode::Never : CloneMode::Auto;
   return -1;
 }

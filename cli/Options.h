@@ -1,11 +1,15 @@
 #pragma once
-// The command line as users script against it: three subcommands and their options,
+// The command line as users script against it: four subcommands and their options,
 // parsed by CLI11 into one plain struct.
 #include <cstdint>
 #include <string>
 #include <vector>
 
-enum class Command : uint8_t { Trim, Check, Restore };
+#include "core/FileApi.h"
+
+enum class Command : uint8_t { Trim, Check, Restore, Verify };
+
+class DatIndex;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -21,6 +25,9 @@ struct CliOptions {
   bool noVerify = false;
   uint8_t fill = 0xFF;
   uint64_t size = 0;  // GBA restore size; 0: the next power of two
+  CloneMode reflink = CloneMode::Auto;
+  std::vector<std::string> datFiles;  // --dat: verify's, and trim's and restore's guard
+  const DatIndex* dat = nullptr;      // datFiles, loaded before the run
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit status, once

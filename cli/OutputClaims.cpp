@@ -47,8 +47,10 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
     if (!Claim(inputs, KeysOf(entry.path), kept.size(), first)) continue;  // taken once already
     std::string output;
     std::string reason;
-    // An output that cannot go anywhere is told by the worker, in its place.
-    if (options.command != Command::Check && OutputOf(files, options, entry.path, output, reason) &&
+    // An output that cannot go anywhere is told by the worker, in its place; check and
+    // verify write none.
+    const bool writes = options.command == Command::Trim || options.command == Command::Restore;
+    if (writes && OutputOf(files, options, entry.path, output, reason) &&
         !Claim(outputs, KeysOf(output), kept.size(), first)) {
       entry.type = InputEntry::Type::Failed;
       entry.reason = "another input has the same output: " + kept[first].path;

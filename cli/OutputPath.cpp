@@ -1,9 +1,6 @@
 #include "cli/OutputPath.h"
 
-#include <filesystem>
-#include <system_error>
-
-#include "cli/PathText.h"
+#include "cli/FolderList.h"
 
 std::string InFolder(FileSystem& files, const std::string& outputDir, const std::string& path) {
   return files.Join(outputDir, files.NameOf(path));
@@ -19,8 +16,7 @@ bool OutputOf(FileSystem& files, const CliOptions& options, const std::string& p
     output = options.command == Command::Restore ? RestoredOutputName(path) : TrimOutputName(path);
     return true;
   }
-  std::error_code error;
-  if (!std::filesystem::is_directory(PathOf(options.outputDir), error)) {
+  if (TypeOfPath(options.outputDir) != PathType::Folder) {
     reason = "the output folder does not exist";
     return false;
   }

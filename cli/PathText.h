@@ -1,6 +1,6 @@
 #pragma once
-// Paths between std::filesystem and the byte strings the file interface takes: bytes
-// on POSIX, the ANSI code page on Windows (where std::filesystem holds wide text).
+// Paths between std::filesystem and the command line's own strings: bytes on POSIX,
+// UTF-8 on Windows (where std::filesystem holds UTF-16).
 #include <filesystem>
 #include <string>
 

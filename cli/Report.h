@@ -20,6 +20,10 @@ class Report {
   void RefusedLine(const ImageResult& result);
   void JsonLine(const ImageResult& result);
   void TextSummary(const Tally& tally);
+  // verify's forms (VerifyReport.cpp).
+  void VerifyTextLine(const ImageResult& result);
+  void VerifyJsonLine(const ImageResult& result);
+  void VerifySummary(const Tally& tally);
 
   const CliOptions& m_options;
 };

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/ConsoleText.h"
+#include "cli/DatFile.h"
 #include "cli/Inputs.h"
 #include "cli/OutputClaims.h"
 #include "cli/Progress.h"
@@ -26,7 +28,7 @@ void FlushReport() {
 // that went away early (| head) ends the run quietly.
 int ReportStatus(int status) {
   FlushReport();
-  if (g_stdoutError == 0 && std::ferror(stdout)) g_stdoutError = EIO;
+  if (g_stdoutError == 0 && (std::ferror(stdout) || ConsoleWriteFailed(stdout))) g_stdoutError = EIO;
   if (g_stdoutError == 0) return status;
   if (g_stdoutError != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
   return 1;
@@ -41,6 +43,16 @@ int RunRomtrim(int argc, const char* const* argv) {
   CliOptions options;
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
+  // The DATs are read whole before any image: a DAT that cannot be is a usage error.
+  DatIndex dats;
+  if (!options.datFiles.empty()) {
+    std::string error;
+    if (!LoadDats(options.datFiles, dats, error)) {
+      std::fprintf(stderr, "romtrim: %s\n", error.c_str());
+      return 2;
+    }
+    options.dat = &dats;
+  }
   std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
   ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);

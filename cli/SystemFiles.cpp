@@ -1,8 +1,9 @@
 #include "cli/SystemFiles.h"
 
 #ifdef _WIN32
-#include "files/win32/Win32Files.h"
-using SystemBackEnd = Win32Files;
+// UTF-8 paths through the wide calls; the dialog keeps the ANSI Win32Files.
+#include "files/win32/WideFiles.h"
+using SystemBackEnd = WideFiles;
 #else
 #include "files/posix/PosixFiles.h"
 using SystemBackEnd = PosixFiles;

@@ -13,8 +13,9 @@ class Tally {
   unsigned Images() const { return m_images; }
   uint64_t Size() const { return m_size; }
   uint64_t After() const { return m_after; }
-  // 0 when every image succeeded or needed nothing, 1 when any failed or was skipped.
-  int ExitStatus() const { return Count(Action::Failed) + Count(Action::Skipped) > 0 ? 1 : 0; }
+  // 0 when every image succeeded or needed nothing, 1 when any failed, was skipped
+  // or is in no DAT.
+  int ExitStatus() const { return Count(Action::Failed) + Count(Action::Skipped) + Count(Action::Unknown) > 0 ? 1 : 0; }
 
  private:
   std::array<unsigned, static_cast<size_t>(Action::Failed) + 1> m_counts{};

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "cli/ConsoleText.h"
 #include "cli/PathText.h"
 #include "cli/Report.h"
 
@@ -12,7 +13,7 @@ const char* WhatChanged(Command command, bool done) {
   return done ? "saved" : "saves";
 }
 
-void Detail(const std::string& text) { std::printf("    %s\n", text.c_str()); }
+void Detail(const std::string& text) { PrintText(stdout, "    %s\n", text.c_str()); }
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -59,14 +60,14 @@ void Report::TextLine(const ImageResult& result) {
   const uint64_t after = result.after.value_or(0);
   const uint64_t change = before > after ? before - after : after - before;
   const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
-  std::printf("%-16s %10s -> %-10s  %-16s  %s\n", ActionName(result.action), HumanSize(before).c_str(),
-              HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str());
+  PrintText(stdout, "%-16s %10s -> %-10s  %-16s  %s\n", ActionName(result.action), HumanSize(before).c_str(),
+            HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str());
 }
 
 void Report::RefusedLine(const ImageResult& result) {
-  std::printf("%-16s %10s                                %s: %s\n", ActionName(result.action),
-              HumanSize(result.size.value_or(0)).c_str(), PrintablePath(result.path).c_str(),
-              PrintablePath(result.reason).c_str());
+  PrintText(stdout, "%-16s %10s                                %s: %s\n", ActionName(result.action),
+            HumanSize(result.size.value_or(0)).c_str(), PrintablePath(result.path).c_str(),
+            PrintablePath(result.reason).c_str());
 }
 
 void Report::CheckLines(const ImageResult& result) {
@@ -89,9 +90,10 @@ void Report::CheckLines(const ImageResult& result) {
 void Report::Image(const ImageResult& result) {
   if (result.action == Action::Failed || result.action == Action::Skipped) {
     const char* skipped = result.action == Action::Skipped ? "skipped: " : "";
-    std::fprintf(stderr, "romtrim: %s: %s%s\n", PrintablePath(result.path).c_str(), skipped,
-                 PrintablePath(result.reason).c_str());
+    PrintText(stderr, "romtrim: %s: %s%s\n", PrintablePath(result.path).c_str(), skipped,
+              PrintablePath(result.reason).c_str());
   }
+  if (m_options.command == Command::Verify) return m_options.json ? VerifyJsonLine(result) : VerifyTextLine(result);
   if (m_options.json) return JsonLine(result);
   if (m_options.quiet) return;
   const bool refused = result.action == Action::Failed || result.action == Action::Skipped;
@@ -106,7 +108,7 @@ void Report::Image(const ImageResult& result) {
 void Report::TextSummary(const Tally& tally) {
   if (m_options.quiet) return;
   if (tally.Images() == 0) {
-    std::printf("0 images\n");
+    PutText(stdout, "0 images\n");
     return;
   }
   std::string counts;
@@ -117,7 +119,7 @@ void Report::TextSummary(const Tally& tally) {
   }
   const uint64_t change = tally.Size() > tally.After() ? tally.Size() - tally.After() : tally.After() - tally.Size();
   const bool done = m_options.command != Command::Check && !m_options.dryRun;
-  std::printf("%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str(),
-              HumanSize(tally.Size()).c_str(), HumanSize(tally.After()).c_str(), WhatChanged(m_options.command, done),
-              HumanSize(change).c_str());
+  PrintText(stdout, "%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s",
+            counts.c_str(), HumanSize(tally.Size()).c_str(), HumanSize(tally.After()).c_str(),
+            WhatChanged(m_options.command, done), HumanSize(change).c_str());
 }

@@ -21,18 +21,6 @@ ImageResult& Fail(ImageResult& result, const std::string& reason) {
   return result;
 }
 
-// The size of an input that was opened; a file that could not be has none, and one
-// of 4 GiB or more is told by the system.
-void SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
-  std::error_code error;
-  if (fault == TrimFault::TooLarge) {
-    const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
-    if (!error) result.size = size;
-  } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
-    result.size = length;
-  }
-}
-
 void AddCheckWarnings(ImageResult& result) {
   const ImageInfo& info = result.check.info;
   if (!info.hasHeader) return;
@@ -53,6 +41,16 @@ void AddCheckWarnings(ImageResult& result) {
 
 }  // namespace
 
+void Worker::SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
+  std::error_code error;
+  if (fault == TrimFault::TooLarge) {
+    const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
+    if (!error) result.size = size;
+  } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
+    result.size = length;
+  }
+}
+
 ImageResult Worker::Run(const InputEntry& entry) {
   if (entry.type != InputEntry::Type::Image) {
     ImageResult result;
@@ -69,6 +67,8 @@ ImageResult Worker::Run(const InputEntry& entry) {
         return Check(entry);
       case Command::Restore:
         return Restore(entry);
+      case Command::Verify:
+        return Verify(entry);
     }
   } catch (const std::exception&) {  // the core throws nothing; this is the CLI's own allocation
   }
@@ -92,6 +92,7 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   request.replaceExisting = m_options.force;
   request.checkTail = !m_options.noVerify && !m_options.force;
   request.writeWhenUnchanged = false;
+  request.clone = m_options.reflink;
   return true;
 }
 
@@ -109,11 +110,13 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   ImageResult result = Start(entry);
   TrimRequest request;
   if (!TrimRequestFor(entry, result, request)) return result;
+  if (m_options.dat && !DatAllowsTrim(entry, result)) return result;
   TrimReport report;
   const Fault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault.kind, report.length);
   if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after = report.kept;
+  if (report.written) result.cloned = report.cloned;
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
     return result;
@@ -159,11 +162,14 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   request.fill = m_options.fill;
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
+  request.clone = m_options.reflink;
+  if (m_options.dat && !DatRestore(entry, request, result)) return result;
   RestoreReport report;
   const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);
   SetSize(result, fault.file, report.length);
   if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
+  if (report.written) result.cloned = report.cloned;
   if (fault.Failed() && fault.pad == PadProblem::None)
     return Fail(result, DescribeOutputFault(m_files, FileFaultOf(fault), request.output));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));

@@ -1,10 +1,13 @@
 #pragma once
 // One worker of a run: its own trimmer and restorer (each with its copy buffer), and
-// the three commands, each turning an image into calls of the core and its report
+// the four commands, each turning an image into calls of the core and its report
 // into an ImageResult.
+#include <memory>
+
 #include "cli/ImageResult.h"
 #include "cli/Inputs.h"
 #include "cli/Options.h"
+#include "core/DatVerify.h"
 #include "core/FileApi.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
@@ -23,6 +26,15 @@ class Worker {
   ImageResult Trim(const InputEntry& entry);
   ImageResult Check(const InputEntry& entry);
   ImageResult Restore(const InputEntry& entry);
+  // The DAT commands (WorkerDat.cpp): verify, and the guards of trim and restore --dat;
+  // a guard returns false with result skipped or failed.
+  ImageResult Verify(const InputEntry& entry);
+  bool DatAllowsTrim(const InputEntry& entry, ImageResult& result);
+  bool DatRestore(const InputEntry& entry, RestoreRequest& request, ImageResult& result);
+  DatVerifier& Verifier();
+  // The size of an input that was opened; a file that could not be has none, and one
+  // of 4 GiB or more is told by the system.
+  static void SetSize(ImageResult& result, TrimFault fault, uint32_t length);
   // Where the output of path goes; false with result failed when it cannot go there.
   bool OutputFor(const std::string& path, ImageResult& result, std::string& output);
   // The trim the options ask for; false with result failed when its output cannot be.
@@ -35,4 +47,5 @@ class Worker {
   const CliOptions& m_options;
   Trimmer m_trimmer;
   Restorer m_restorer;
+  std::unique_ptr<DatVerifier> m_verifier;  // made at the first DAT look-up
 };

@@ -1,8 +1,9 @@
 #pragma once
 // The only way the core reaches the operating system: one small interface of file
 // operations, implemented once per system (files/win32 over our CFile, files/posix
-// over open/pread/ftruncate/fsync/rename). Paths are byte strings as the system
-// takes them: the ANSI code page on Windows, bytes on POSIX.
+// over open/pread/ftruncate/fsync/rename). Paths are byte strings as the back end
+// takes them: bytes on POSIX; on Windows the ANSI code page (Win32Files, the dialog's)
+// or UTF-8 (WideFiles, the command line's).
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -41,6 +42,20 @@ struct SystemError {
 // The answer to a question about a path: the system could not tell (the error says
 // why) is neither yes nor no, and is never taken for either.
 enum class Answer : uint8_t { No, Yes, CouldNotTell };
+// How a copy into a working file may share the input's blocks (a clone, on file
+// systems that share extents between files: btrfs, XFS).
+enum class CloneMode : uint8_t {
+  Auto,    // a clone where the file system can make one, a copy where it cannot
+  Always,  // a clone or nothing: CopyResult::CannotClone when the file system refuses
+  Never,   // a real copy: no block is shared with the input
+};
+
+// How a copy went: whether its blocks are shared, and on failure which side failed.
+struct CopyResult {
+  enum class Failure : uint8_t { None, Read, Write, CannotClone };
+  Failure failure = Failure::None;
+  bool cloned = false;
+};
 
 // An open file. Owns its handle: closed when the object goes. Every operation
 // returns false on failure and keeps the reason in LastError().
@@ -66,6 +81,17 @@ class File {
   // mask aside); a no-op where the system keeps none (Windows).
   virtual bool SetPermissions(uint32_t bits) = 0;
   virtual SystemError LastError() const = 0;
+
+  // Puts the first length bytes of from at the same places of this file, which is
+  // empty and open for writing. A back end clones where it can and mode allows; a copy
+  // goes through buffer, chunk bytes at a time. False on failure, result.failure
+  // saying which side failed (a write's reason in LastError()).
+  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
+
+ protected:
+  // The copy by reads and writes of from's bytes at..length to the same places:
+  // what every back end can do.
+  bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, CopyResult& result);
 };
 
 // Both open a regular file only (else NotRegular), and never wait on a FIFO.

@@ -25,6 +25,8 @@ class ImageInput {
   const std::string& Reason() const { return m_reason; }
   // The last fault with that reason.
   Fault WithItsReason(TrimFault fault) const { return Fault(fault, fault == TrimFault::None ? "" : m_reason); }
+  // The open file, for a copy the back end makes itself; nullptr when none is open.
+  File* Opened() { return m_file.get(); }
 
  private:
   std::unique_ptr<File> m_file;

@@ -36,6 +36,7 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
     files.RestoreAttributes(target.output, saved);
     return fault;
   }
+  done.cloned = output.Cloned();
   done.folderNotFlushed = !output.FolderFlushed();
   done.folderReason = output.FolderReason();
   return fault;

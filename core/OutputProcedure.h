@@ -34,6 +34,7 @@ class OutputContent {
 
 struct OutputDone {
   bool written = false;  // the output was written, or the input changed in place
+  bool cloned = false;   // a new file written shares the input's blocks
   // Written, but the folder could not be flushed after the move, for this reason.
   bool folderNotFlushed = false;
   std::string folderReason;

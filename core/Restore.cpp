@@ -45,11 +45,11 @@ RestoreFault FileFault(const Fault& fault) { return {fault.kind, PadProblem::Non
 // once there is something to write (buffer, of Restorer::CHUNK bytes).
 class PaddedBytes : public OutputContent {
  public:
-  PaddedBytes(ImageInput& input, ImageBuffer& buffer, uint8_t fill, uint32_t padded)
-      : m_input(input), m_buffer(buffer), m_fill(fill), m_padded(padded) {}
+  PaddedBytes(ImageInput& input, ImageBuffer& buffer, uint8_t fill, uint32_t padded, CloneMode clone)
+      : m_input(input), m_buffer(buffer), m_fill(fill), m_padded(padded), m_clone(clone) {}
 
   Fault WriteNew(SafeOutput& output) override {
-    Fault fault = output.CopyFrom(m_input, m_input.Length(), m_buffer, Restorer::CHUNK);
+    Fault fault = output.CopyFrom(m_input, m_input.Length(), m_clone, m_buffer, Restorer::CHUNK);
     if (!fault.Failed()) std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
     for (uint32_t at = m_input.Length(); !fault.Failed() && at < m_padded;) {
       const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
@@ -89,6 +89,7 @@ class PaddedBytes : public OutputContent {
   ImageBuffer& m_buffer;
   uint8_t m_fill;
   uint32_t m_padded;
+  CloneMode m_clone;
 };
 
 }  // namespace
@@ -130,7 +131,8 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
   report.length = input.Length();
   if (opened != TrimFault::None) return FileFault(input.WithItsReason(opened));
   uint64_t size = 0;
-  const RestoreFault fault = request.kind == ImageKind::Nds
+  const RestoreFault fault = request.size != 0 ? GbaSize(report.length, request.size, size, report.guessed)
+                             : request.kind == ImageKind::Nds
                                  ? DsSize(input, size)
                                  : GbaSize(report.length, request.gbaSize, size, report.guessed);
   if (fault.Failed()) return fault;
@@ -153,11 +155,13 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
     return fault.Failed() ? fault : FileFault(closed);
   }
   if (!plan && !Buffer()) return FileFault(FirstFault(TrimFault::OutOfMemory, input.WithItsReason(input.Close())));
-  PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded));  // at most RESTORE_LIMIT
+  PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded),
+                      request.clone);  // at most RESTORE_LIMIT
   OutputDone done;
   const Fault put = PutOutput(m_files, target, input, content, plan, done);
   report.written = done.written;
   report.folderNotFlushed = done.folderNotFlushed;
   report.folderReason = done.folderReason;
+  report.cloned = done.cloned;
   return FileFault(put);
 }

@@ -56,7 +56,9 @@ struct RestoreRequest {
   bool inPlace = false;
   uint8_t fill = 0xFF;
   uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
+  uint64_t size = 0;     // any kind: exactly this size (a DAT rom's); 0: the kind's own
   bool replaceExisting = false;
+  CloneMode clone = CloneMode::Auto;  // how a new file may share the input's blocks
 };
 
 struct RestoreReport {
@@ -65,6 +67,7 @@ struct RestoreReport {
   bool guessed = false;  // a GBA size worked out, not given
   bool inPlace = false;  // the input itself was (or would be) extended
   bool written = false;  // the output was written or extended
+  bool cloned = false;   // a new file written shares the image's blocks (the fill is written)
   // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
   // for the system's reason.
   bool folderNotFlushed = false;

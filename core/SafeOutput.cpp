@@ -59,15 +59,21 @@ Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
   return TrimFault::None;
 }
 
-Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk) {
-  for (uint32_t done = 0; done < length;) {
-    const uint32_t count = length - done < chunk ? length - done : chunk;
-    const TrimFault fault = input.ReadAt(done, buffer.data(), count);
-    if (fault != TrimFault::None) return input.WithItsReason(fault);
-    if (!m_file->WriteAt(done, buffer.data(), count)) return WriteFault(m_file->LastError());
-    done += count;
+Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk) {
+  File* from = input.Opened();
+  if (!from) return TrimFault::ReadError;
+  CopyResult result;
+  const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, result);
+  m_cloned = copied && result.cloned;
+  if (copied) return TrimFault::None;
+  switch (result.failure) {
+    case CopyResult::Failure::Read:
+      return Fault(TrimFault::ReadError, from->LastError().text);
+    case CopyResult::Failure::CannotClone:
+      return TrimFault::CannotClone;
+    default:
+      return WriteFault(m_file->LastError());
   }
-  return TrimFault::None;
 }
 
 Fault SafeOutput::WriteAt(uint64_t offset, const void* data, uint32_t count) {

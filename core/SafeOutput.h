@@ -43,9 +43,12 @@ class SafeOutput {
   // InTheWay when a file that is not ours is at the working file's name. The new
   // file is given permissions (an input's, so a copy is as open as its source).
   Fault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
-  // Copies the first length bytes of input to the same place in the working file,
-  // chunk bytes at a time through buffer.
-  Fault CopyFrom(ImageInput& input, uint32_t length, ImageBuffer& buffer, uint32_t chunk);
+  // Puts the first length bytes of input at the same places of the working file,
+  // which is still empty: cloned as mode allows, or copied chunk bytes at a time
+  // through buffer.
+  Fault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk);
+  // The bytes copied share the input's blocks.
+  bool Cloned() const { return m_cloned; }
   // Writes count bytes at offset of the working file.
   Fault WriteAt(uint64_t offset, const void* data, uint32_t count);
   // Gives the working file these permission bits (an output gets its input's).
@@ -69,6 +72,7 @@ class SafeOutput {
   std::string m_working;  // empty once moved into place
   bool m_folderFlushed = true;
   std::string m_folderReason;
+  bool m_cloned = false;
 };
 
 // Cuts the file at path to keptLength, after checking it still holds

@@ -11,10 +11,10 @@ namespace {
 // where it stands.
 class KeptBytes : public OutputContent {
  public:
-  KeptBytes(ImageInput& input, ImageBuffer& buffer, uint32_t length, uint32_t kept)
-      : m_input(input), m_buffer(buffer), m_length(length), m_kept(kept) {}
+  KeptBytes(ImageInput& input, ImageBuffer& buffer, uint32_t length, uint32_t kept, CloneMode clone)
+      : m_input(input), m_buffer(buffer), m_length(length), m_kept(kept), m_clone(clone) {}
   Fault WriteNew(SafeOutput& output) override {
-    return output.CopyFrom(m_input, m_kept, m_buffer, Trimmer::COPY_CHUNK);
+    return output.CopyFrom(m_input, m_kept, m_clone, m_buffer, Trimmer::COPY_CHUNK);
   }
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
     return CutInPlace(files, path, m_length, m_kept);
@@ -25,6 +25,7 @@ class KeptBytes : public OutputContent {
   ImageBuffer& m_buffer;
   uint32_t m_length;
   uint32_t m_kept;
+  CloneMode m_clone;
 };
 
 }  // namespace
@@ -77,11 +78,12 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault.Failed() || stage == Stage::Measure || unchanged)
     return FirstFault(fault, input.WithItsReason(input.Close()));
-  KeptBytes content(input, m_buffer, report.length, report.kept);
+  KeptBytes content(input, m_buffer, report.length, report.kept, request.clone);
   OutputDone done;
   const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
   report.written = done.written;
   report.folderNotFlushed = done.folderNotFlushed;
   report.folderReason = done.folderReason;
+  report.cloned = done.cloned;
   return put;
 }

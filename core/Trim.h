@@ -27,6 +27,8 @@ struct TrimRequest {
   // user's explicit word: a tail that holds data is never cut by default.
   bool checkTail = true;
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
+  // How a new file may share the input's blocks.
+  CloneMode clone = CloneMode::Auto;
 };
 
 struct TrimReport {
@@ -34,6 +36,7 @@ struct TrimReport {
   uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
   bool inPlace = false;  // the input itself was (or would be) cut
   bool written = false;  // the output was written or cut
+  bool cloned = false;   // a new file written shares the input's blocks
   // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
   // for the system's reason.
   bool folderNotFlushed = false;

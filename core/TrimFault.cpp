@@ -40,6 +40,8 @@ const char* DescribeTrimFault(TrimFault fault) {
       return "a file that is not ours is in the way";
     case TrimFault::OutputUnchecked:
       return "the output could not be checked";
+    case TrimFault::CannotClone:
+      return "this file system cannot clone";
   }
   return "unknown fault";
 }

@@ -23,6 +23,7 @@ enum class TrimFault : uint8_t {
   NotRegularFile,   // the input, or what is at the output's name, is a folder, FIFO or device
   InTheWay,         // a file we did not make is at the working file's name (left as it is)
   OutputUnchecked,  // the system could not tell whether the output is there, or is the input
+  CannotClone,      // a clone was asked for and the output's file system cannot make one
 };
 
 // A fault and the system's own reason for it (its text, e.g. "No space left on

@@ -4,9 +4,10 @@
 #
 # As root it installs what is missing, then runs the build and the tests as an
 # ordinary user (Wine enforces read-only files only for a user who is not root),
-# with a small full tmpfs for the disk-full tests and a folder holding another
-# user's file. Xvfb serves the window tests. ROMTRIM_SANITIZE=1 also runs the native
-# tests under ASan+UBSan, ROMTRIM_FUZZ_SECONDS=N the core's fuzzer (as .ci/run does).
+# with a small full tmpfs for the disk-full tests, a folder holding another user's
+# file and btrfs and XFS loop file systems for the clone tests. Xvfb serves the window
+# tests. ROMTRIM_SANITIZE=1 also runs the native tests under ASan+UBSan,
+# ROMTRIM_FUZZ_SECONDS=N the core's fuzzer (as .ci/run does).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -33,18 +34,40 @@ if [ "$(id -u)" -eq 0 ]; then
 
   # A real full disk: a 2 MiB tmpfs the test user owns.
   full=$(mktemp -d /tmp/romtrim-full.XXXXXX)
+  clones=$(mktemp -d /tmp/romtrim-clone.XXXXXX)
+  shared=$(mktemp -d /tmp/romtrim-shared.XXXXXX)
+  unmount_all() {
+    mountpoint -q "$full" && umount "$full"
+    rmdir "$full"
+    for fs in btrfs xfs; do
+      if mountpoint -q "$clones/$fs"; then umount "$clones/$fs"; fi
+    done
+    rm -rf "$clones" "$shared"
+  }
+  trap unmount_all EXIT
   mount -t tmpfs -o size=2m,mode=0755 tmpfs "$full"
   chown "$test_user" "$full"
+  # File systems that share extents between files, for the clone tests: a sparse image
+  # file each, loop-mounted. Where they cannot be made or mounted the tests skip.
+  chmod 0755 "$clones"  # the test user goes through it to the mounts
+  clone_dirs=()
+  for fs in btrfs xfs; do
+    truncate -s 320M "$clones/$fs.img" && mkdir "$clones/$fs"
+    if "mkfs.$fs" -q "$clones/$fs.img" >/dev/null 2>&1 &&
+      mount -o loop "$clones/$fs.img" "$clones/$fs" 2>/dev/null; then
+      chown "$test_user" "$clones/$fs"
+      clone_dirs+=("ROMTRIM_${fs^^}_DIR=$clones/$fs")
+    else
+      echo "test.sh: no $fs loop file system here: its clone tests are skipped" >&2
+    fi
+  done
   # A folder both may write, with a file of root's in it: another user's, to the test user.
-  shared=$(mktemp -d /tmp/romtrim-shared.XXXXXX)
   chmod 0777 "$shared"
   printf 'root owns this file\n' >"$shared/planted.doc"
   status=0
-  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" ROMTRIM_SHARED_UNIX="$shared" CI="${CI:-}" \
-    ROMTRIM_SANITIZE="${ROMTRIM_SANITIZE:-}" ROMTRIM_FUZZ_SECONDS="${ROMTRIM_FUZZ_SECONDS:-}" \
+  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" ROMTRIM_SHARED_UNIX="$shared" "${clone_dirs[@]}" \
+    CI="${CI:-}" ROMTRIM_SANITIZE="${ROMTRIM_SANITIZE:-}" ROMTRIM_FUZZ_SECONDS="${ROMTRIM_FUZZ_SECONDS:-}" \
     bash "$src/scripts/test.sh" "$build" "$@" || status=$?
-  umount "$full" && rmdir "$full"
-  rm -rf "$shared"
   exit $status
 fi
 

@@ -1,7 +1,8 @@
 // Writes the command line's bench collection into a folder and prints one manifest
 // line per image: "NAME KIND LENGTH KEPT". The same shape as the dialog's bench: 8 DS
 // images of 32 to 256 MiB (three with a Download Play signature, one DSi-enhanced),
-// 6 GBA images of 4 to 32 MiB with 0xFF and 0x00 fill.
+// 6 GBA images of 4 to 32 MiB with 0xFF and 0x00 fill. With --clone, one DS image of
+// 512 MiB that keeps 384 MiB (and 0x2A4 bytes), for the bench of clones.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -72,11 +73,13 @@ bool Write(const std::string& folder, const ImagePlan& s, std::vector<uint8_t>& 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: romtrim_bench_images FOLDER\n");
+  const bool clone = argc == 3 && std::strcmp(argv[1], "--clone") == 0;
+  if (argc != 2 && !clone) {
+    std::fprintf(stderr, "usage: romtrim_bench_images [--clone] FOLDER\n");
     return 2;
   }
-  const std::vector<ImagePlan> plans = {
+  const char* folder = argv[argc - 1];
+  const std::vector<ImagePlan> collection = {
       Nds("01_ds_032_95_dlp.nds", 32, 95, true),   Nds("02_ds_064_40.nds", 64, 40, false),
       Nds("03_ds_064_70_dlp.nds", 64, 70, true),   Nds("04_ds_128_55.nds", 128, 55, false),
       Dsi("05_dsi_128_50_75.nds", 128, 50, 75),    Nds("06_ds_128_85.nds", 128, 85, false),
@@ -85,10 +88,12 @@ int main(int argc, char** argv) {
       Gba("11_gba_16_ff.gba", 16, 10066331, 0xFF), Gba("12_gba_16_00.gba", 16, 7549747, 0x00),
       Gba("13_gba_32_ff.gba", 32, 23488101, 0xFF), Gba("14_gba_32_00.gba", 32, 28521267, 0x00),
   };
+  const std::vector<ImagePlan> plans =
+      clone ? std::vector<ImagePlan>{Nds("clone_ds_512_75.nds", 512, 75, false)} : collection;
   std::vector<uint8_t> chunk(4 * MIB);
   for (const ImagePlan& s : plans) {
-    if (!Write(argv[1], s, chunk)) {
-      std::fprintf(stderr, "romtrim_bench_images: %s/%s: could not be written\n", argv[1], s.name);
+    if (!Write(folder, s, chunk)) {
+      std::fprintf(stderr, "romtrim_bench_images: %s/%s: could not be written\n", folder, s.name);
       return 1;
     }
     std::printf("%s %s %u %u\n", s.name, s.ds ? "nds" : "gba", s.length, s.kept);

@@ -8,12 +8,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/posix/PosixCopy.h"
+
 namespace {
 
 // Owns one file descriptor.
 class PosixFile : public File {
  public:
-  explicit PosixFile(int fd) : m_fd(fd) {}
+  PosixFile(int fd, CopyCalls& calls) : m_fd(fd), m_calls(calls) {}
   ~PosixFile() override { Close(); }
 
   bool GetLength(uint64_t& length) override {
@@ -67,13 +69,39 @@ class PosixFile : public File {
 
   SystemError LastError() const override { return m_error; }
 
+  // Only between two files of this back end can the system copy by itself; a copy
+  // from any other File goes through its reads.
+  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                CopyResult& result) override {
+    result = CopyResult{};
+    const PosixFile* source = mode == CloneMode::Never ? nullptr : dynamic_cast<const PosixFile*>(&from);
+    uint64_t done = 0;
+    int error = 0;
+    CopyStep step = source ? CloneStart(m_calls, m_fd, source->m_fd, length, done, error) : CopyStep::Refused;
+    if (step == CopyStep::Refused && mode == CloneMode::Always)
+      return Failed(result, CopyResult::Failure::CannotClone, 0);
+    result.cloned = step == CopyStep::Done && done > 0;
+    const bool more = step == CopyStep::Refused || (step == CopyStep::Done && done < length);
+    if (source && more) step = CopyInKernel(m_calls, m_fd, source->m_fd, length, done, error);
+    if (step == CopyStep::Short) return Failed(result, CopyResult::Failure::Read, 0);
+    if (step == CopyStep::Failed) return Failed(result, CopyResult::Failure::Write, error);
+    return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, result);
+  }
+
  private:
+  bool Failed(CopyResult& result, CopyResult::Failure failure, int error) {
+    result.failure = failure;
+    result.cloned = false;
+    return Fail(error);
+  }
+
   bool Fail(int error) {
     m_error = error == 0 ? SystemError(FileError::Other) : SystemErrorOfErrno(error);
     return false;
   }
 
   int m_fd;
+  CopyCalls& m_calls;
   SystemError m_error;
 };
 
@@ -180,6 +208,7 @@ SystemError SystemErrorOfErrno(int error) {
   char buffer[256] = {};
   return SystemError(FileErrorOfErrno(error), error, ErrorText(strerror_r(error, buffer, sizeof buffer), buffer));
 }
+PosixFiles::PosixFiles() : m_calls(SystemCopyCalls()) {}
 
 FileError FileErrorOfErrno(int error) {
   switch (error) {
@@ -220,14 +249,14 @@ std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, S
       break;
   }
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
+  return std::make_unique<PosixFile>(fd, m_calls);
 }
 
 std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) {
   error = SystemError();
   const int fd = OpenWorking(path, permissions, error);
   if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd);
+  return std::make_unique<PosixFile>(fd, m_calls);
 }
 
 bool PosixFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {

@@ -4,8 +4,13 @@
 // own working files are locked (flock), so that two trims of one output never mix.
 #include "core/FileApi.h"
 
+class CopyCalls;
+
 class PosixFiles : public FileSystem {
  public:
+  PosixFiles();
+  // Copies into working files go through calls (a test's), which must outlive this.
+  explicit PosixFiles(CopyCalls& calls) : m_calls(calls) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
   // O_CREAT|O_EXCL|O_NOFOLLOW, then flock; a stale file is taken over as FileApi
   // says (st_uid is this user's).
@@ -27,6 +32,9 @@ class PosixFiles : public FileSystem {
   // Adds the owner's write permission; the former mode is put back on failure.
   void ClearAttributes(const std::string& path, SavedAttributes& saved) override;
   void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+
+ private:
+  CopyCalls& m_calls;
 };
 
 // The errno value told as a file error.

@@ -84,23 +84,6 @@ DWORD IdentityOf(const std::string& path, CFileIdentity& identity) {
   return ERROR_SUCCESS;
 }
 
-// A missing folder or file, or a name the system cannot hold, holds nothing.
-bool MeansNothingThere(DWORD error) {
-  switch (error) {
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-    case ERROR_INVALID_NAME:
-    case ERROR_BAD_PATHNAME:
-    case ERROR_FILENAME_EXCED_RANGE:
-    case ERROR_INVALID_DRIVE:
-    case ERROR_BAD_NETPATH:
-    case ERROR_BAD_NET_NAME:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool SameFullPath(const std::string& a, const std::string& b) {
   char fullA[MAX_PATH] = {};
   char fullB[MAX_PATH] = {};
@@ -138,6 +121,22 @@ void ClearStatusAttributes(const char* path) {
 }
 
 }  // namespace
+
+bool MeansNothingThere(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
 
 SystemError SystemErrorOf(unsigned long win32Error) {
   if (win32Error == ERROR_SUCCESS) return SystemError();

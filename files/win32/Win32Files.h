@@ -40,3 +40,5 @@ FileError FileErrorOf(unsigned long win32Error);
 // The same with its code and the system's text for it (FormatMessageA, without its
 // closing full stop); none for ERROR_SUCCESS.
 SystemError SystemErrorOf(unsigned long win32Error);
+// A missing folder or file, or a name the system cannot hold: nothing is there.
+bool MeansNothingThere(unsigned long win32Error);

@@ -72,6 +72,8 @@ TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   EXPECT_EQ(run.status, 1);
   std::vector<Json> lines = run.Lines();
   ASSERT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines[0]["cloned"].is_boolean()) << lines[0];  // as the scratch folder's file system can
+  lines[0].erase("cloned");
   EXPECT_EQ(lines[0], Json::parse(R"({"path":"./a.nds","kind":"nds","size":36864,"padded":131072,)"
                                   R"("action":"restored","output":"./a_Restored.nds"})"));
   EXPECT_EQ(Content(dir / "a_Restored.nds"), full);  // trim and restore give the dump back
@@ -145,7 +147,7 @@ TEST(CliUsage, AUsageErrorIsOneLineThenTheUsageAndStatusTwo) {
 
 TEST(CliUsage, HelpFitsAScreenAndVersionNamesTheProgram) {
   ScratchFolder dir;
-  for (const char* command : {"", "trim", "check", "restore"}) {
+  for (const char* command : {"", "trim", "check", "restore", "verify"}) {
     SCOPED_TRACE(command);
     const CliRun run = RunRomtrim(*command ? std::vector<std::string>{command, "--help"} : Names{"--help"}, dir.path());
     EXPECT_EQ(run.status, 0);

@@ -48,8 +48,11 @@ TEST_F(CliTrim, JsonLinesThenASummary) {
   ASSERT_TRUE(WriteFileBytes(dir / "notes.txt", Bytes(10, 1)));
   const CliRun again = Run({"trim", "--json", "a.nds", "c.nds", "notes.txt", "gone.nds"});
   EXPECT_EQ(again.status, 1);
-  const std::vector<Json> lines = again.Lines();
+  std::vector<Json> lines = again.Lines();
   ASSERT_EQ(lines.size(), 5u) << again.out;
+  // Whether a written output is a clone depends on the scratch folder's file system.
+  EXPECT_TRUE(lines[0]["cloned"].is_boolean()) << lines[0];
+  lines[0].erase("cloned");
   EXPECT_EQ(lines[0], Json::parse(R"({"path":"a.nds","kind":"nds","size":131072,"kept":36864,"action":"trimmed",)"
                                   R"("output":"a_Trim.nds"})"));
   EXPECT_EQ(lines[1]["action"], "already trimmed");

@@ -11,10 +11,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string NewFolder() {
+std::string NewFolder(const std::string& under) {
   static std::atomic<unsigned> serial{0};
   const char* root = std::getenv("ROMTRIM_TEST_ROOT");
-  const fs::path base = root && *root ? fs::path(root) : fs::temp_directory_path();
+  const fs::path base = !under.empty() ? fs::path(under) : root && *root ? fs::path(root) : fs::temp_directory_path();
   const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
   for (;;) {
     const fs::path folder = base / ("rtcore-" + std::to_string(stamp % 1000000007) + "-" + std::to_string(serial++));
@@ -26,7 +26,8 @@ std::string NewFolder() {
 
 }  // namespace
 
-ScratchFolder::ScratchFolder() : m_path(NewFolder()) {}
+ScratchFolder::ScratchFolder() : m_path(NewFolder("")) {}
+ScratchFolder::ScratchFolder(const std::string& root) : m_path(NewFolder(root)) {}
 
 ScratchFolder::~ScratchFolder() {
   std::error_code error;

@@ -6,11 +6,12 @@
 
 #include "common/ImageBytes.h"
 
-// A fresh folder under the system's temporary folder (or ROMTRIM_TEST_ROOT), removed
-// with everything in it when the object goes.
+// A fresh folder under the system's temporary folder (or ROMTRIM_TEST_ROOT, or root),
+// removed with everything in it when the object goes.
 class ScratchFolder {
  public:
   ScratchFolder();
+  explicit ScratchFolder(const std::string& root);
   ~ScratchFolder();
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;

@@ -1,6 +1,9 @@
 #include "Backend.h"
 
-#ifdef _WIN32
+#if defined(ROMTRIM_WIDE_FILES)
+#include "files/win32/WideFiles.h"
+using SystemBackEnd = WideFiles;
+#elif defined(_WIN32)
 #include "files/win32/Win32Files.h"
 using SystemBackEnd = Win32Files;
 #else
@@ -35,7 +38,9 @@ FileSystem& SystemFiles() {
 }
 
 const char* SystemFilesName() {
-#ifdef _WIN32
+#if defined(ROMTRIM_WIDE_FILES)
+  return "Win32, wide";
+#elif defined(_WIN32)
   return "Win32";
 #else
   return "POSIX";

@@ -21,6 +21,10 @@ class ForwardingFile : public File {
   bool Close() override { return m_real->Close(); }
   bool SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
   SystemError LastError() const override { return m_real->LastError(); }
+  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                CopyResult& result) override {
+    return m_real->CopyFrom(from, length, mode, buffer, chunk, result);
+  }
 
  protected:
   std::unique_ptr<File> m_real;

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <functional>
 
 #include "Backend.h"
 #include "common/Scratch.h"
@@ -317,6 +319,43 @@ TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
   FailingReads failing(SystemFiles(), 2 * MIB);  // in the middle of the copy
   EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), TrimFault::ReadError);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
+}
+
+// Anything at the working file's name that we did not make is left alone: a second
+// name of the input (which the trim holds open) or of another file, a folder, a
+// symbolic link where the test can make one. The trim fails naming it, and every file
+// keeps every byte.
+TEST_F(CoreTrim, ALinkOrFolderAtTheWorkingNameIsNotOurs) {
+  namespace fs = std::filesystem;
+  const std::string working = WorkingPath(SystemFiles(), output);
+  const std::string other = dir / "other.doc";
+  const Bytes image = DsImage(0x9000, 0x4000);
+  const Bytes document = Pattern(0x1234, 9);
+  Put(input, image);
+  Put(other, document);
+  std::vector<std::pair<const char*, std::function<void()>>> planted{
+      {"a hard link to the input", [&] { fs::create_hard_link(input, working); }},
+      {"a hard link to another file", [&] { fs::create_hard_link(other, working); }},
+      {"a folder", [&] { fs::create_directory(working); }},
+  };
+#ifndef _WIN32
+  planted.push_back({"a symbolic link to the input", [&] { fs::create_symlink(input, working); }});
+  planted.push_back({"a symbolic link to another file", [&] { fs::create_symlink(other, working); }});
+#endif
+  for (const auto& thing : planted) {
+    SCOPED_TRACE(thing.first);
+    thing.second();
+    const Fault fault = Trim(ImageKind::Nds, output);
+    EXPECT_EQ(fault, TrimFault::InTheWay);
+    EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output), "a file that is not ours is in the way: " + working);
+    EXPECT_TRUE(Holds(input, image));
+    EXPECT_TRUE(Holds(other, document));
+    SystemError unexpected;
+    EXPECT_EQ(SystemFiles().Exists(output, unexpected), Answer::No);
+    std::error_code error;
+    EXPECT_TRUE(fs::symlink_status(working, error).type() != fs::file_type::not_found);
+    fs::remove(working, error);
+  }
 }
 
 TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {

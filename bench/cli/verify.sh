@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The benchmark of romtrim verify: bash bench/cli/verify.sh [BUILD_DIR] [RUNS]
+#
+# Builds romtrim natively, makes the bench collection under /var/tmp, trims it into a
+# second folder, and writes a DAT of the full images with crc32 and sha1sum. Then times
+# with hyperfine, in one run, `romtrim verify` of the trimmed collection against that
+# DAT beside `sha1sum` of the full images (both from the page cache; verify hashes the
+# padding from memory, it never reads it), and the load of a DAT of 60,000 entries.
+# Prints each figure against its target: met or missed. Not part of the tests.
+set -euo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=${1:-$here/build-cli-bench}
+runs=${2:-5}
+case "$build" in /*) ;; *) build=$PWD/$build ;; esac
+if [ "$(id -u)" -eq 0 ]; then bash "$here/scripts/setup.sh"; fi
+
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=Release -DROMTRIM_TESTS=OFF >/dev/null
+cmake --build "$build" -j "$(nproc)" --target romtrim romtrim_bench_images >/dev/null
+romtrim=$build/cli/romtrim
+
+work=$(mktemp -d "${ROMTRIM_BENCH_ROOT:-/var/tmp}/romtrim-verify-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/src" "$work/trimmed"
+"$build/bench/cli/romtrim_bench_images" "$work/src" >"$work/manifest"
+"$romtrim" trim -q -o "$work/trimmed" "$work/src"
+
+# The DAT of the full images, hashed by other programs.
+{
+  echo '<?xml version="1.0"?>'
+  echo '<datafile><header><name>Bench collection</name></header>'
+  for f in "$work"/src/*; do
+    name=$(basename "$f")
+    printf '<game name="%s"><rom name="%s" size="%s" crc="%s" sha1="%s"/></game>\n' "${name%.*}" "$name" \
+      "$(stat -c %s "$f")" "$(crc32 "$f")" "$(sha1sum "$f" | cut -c1-40)"
+  done
+  echo '</datafile>'
+} >"$work/full.dat"
+
+# 60,000 entries of the shape a large DAT has: power-of-two sizes, random hashes.
+awk 'BEGIN {
+  srand(21)
+  print "<?xml version=\"1.0\"?>\n<datafile><header><name>Large</name></header>"
+  for (i = 0; i < 60000; i++) {
+    sha1 = ""; for (j = 0; j < 5; j++) sha1 = sha1 sprintf("%08x", int(rand() * 4294967296))
+    printf "<game name=\"Game %d (World)\"><description>Game %d</description>", i, i
+    printf "<rom name=\"Game %d (World).nds\" size=\"%d\" crc=\"%08x\" sha1=\"%s\" status=\"verified\"/></game>\n",
+      i, 2 ^ (17 + i % 13), int(rand() * 4294967296), sha1
+  }
+  print "</datafile>"
+}' >"$work/large.dat"
+head -c 1024 /dev/zero >"$work/tiny.gba"
+
+"$romtrim" verify -q --dat "$work/full.dat" "$work/trimmed"  # every trimmed image verifies
+hf() { hyperfine --style basic --runs "$runs" --export-csv "$work/$1.csv" "${@:2}" >/dev/null; }
+hf verify --warmup 1 \
+  -n "romtrim verify of the trimmed collection" "$romtrim verify -q --dat '$work/full.dat' '$work/trimmed'" \
+  -n "sha1sum of the full collection" "sha1sum '$work'/src/* >/dev/null"
+hf load --warmup 1 -i -n "romtrim verify with a DAT of 60000 entries" "$romtrim verify -q --dat '$work/large.dat' '$work/tiny.gba'"
+
+row() { awk -F, -v r="$2" 'NR == r + 1 { printf "%.3f (%.3f-%.3f)", $4, $7, $8 }' "$work/$1.csv"; }
+verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "met" : "missed") }'; }
+ratio=$(awk -F, 'NR == 2 { a = $4 } NR == 3 { printf "%.2f", a / $4 }' "$work/verify.csv")
+load=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/load.csv")
+echo "seconds, median (min-max) of $runs runs; collection: $(wc -l <"$work/manifest") images," \
+  "$(du -sm "$work/src" | cut -f1) MiB full, $(du -sm "$work/trimmed" | cut -f1) MiB trimmed;" \
+  "large DAT: $(du -sm "$work/large.dat" | cut -f1) MiB"
+printf "| %s | %s | %s |\n" "case" "seconds" "target"
+printf "|---|---|---|\n"
+printf "| %s | %s | %s |\n" "romtrim verify (trimmed)" "$(row verify 1)" ""
+printf "| %s | %s | %s |\n" "sha1sum (full)" "$(row verify 2)" ""
+printf "| %s | %s | %s |\n" "verify / sha1sum" "$ratio" "<= 1.0: $(verdict "$ratio" 1.0)"
+printf "| %s | %s | %s |\n" "60,000-entry DAT loaded" "$(row load 1)" "< 0.3 s: $(verdict "$load" 0.3)"

@@ -1,0 +1,74 @@
+#include "cli/ConsoleText.h"
+
+#include <atomic>
+#include <cstdarg>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+
+#include "files/win32/WidePath.h"
+
+namespace {
+
+std::atomic<bool> g_stdoutFailed{false};
+std::atomic<bool> g_stderrFailed{false};
+
+std::atomic<bool>& FailedFlag(std::FILE* stream) { return stream == stderr ? g_stderrFailed : g_stdoutFailed; }
+
+// The console the stream writes to, or nullptr for a file or pipe.
+HANDLE ConsoleOf(std::FILE* stream) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) ? handle : nullptr;
+}
+
+bool PutOnConsole(std::FILE* stream, const std::string& text) {
+  const HANDLE console = ConsoleOf(stream);
+  if (console == nullptr) return false;
+  std::fflush(stream);  // what went through the stream before stays before
+  const std::wstring wide = WideText(text);
+  for (size_t done = 0; done < wide.size();) {
+    DWORD put = 0;
+    const DWORD want = static_cast<DWORD>(wide.size() - done < 16384 ? wide.size() - done : 16384);
+    if (!WriteConsoleW(console, wide.data() + done, want, &put, nullptr) || put == 0) {
+      FailedFlag(stream) = true;
+      break;
+    }
+    done += put;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool ConsoleWriteFailed(std::FILE* stream) { return FailedFlag(stream); }
+
+#else
+
+namespace {
+
+bool PutOnConsole(std::FILE*, const std::string&) { return false; }
+
+}  // namespace
+
+bool ConsoleWriteFailed(std::FILE*) { return false; }
+
+#endif
+
+void PutText(std::FILE* stream, const std::string& text) {
+  if (!PutOnConsole(stream, text)) std::fwrite(text.data(), 1, text.size(), stream);
+}
+
+void PrintText(std::FILE* stream, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
+  if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+  va_end(again);
+  PutText(stream, text);
+}

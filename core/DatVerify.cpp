@@ -1,0 +1,42 @@
+#include "core/DatVerify.h"
+
+#include "core/FileDigests.h"
+#include "core/ImageInput.h"
+#include "core/KeptLength.h"
+
+namespace {
+
+TrimFault FirstFault(TrimFault first, TrimFault second) { return first != TrimFault::None ? first : second; }
+
+}  // namespace
+
+bool DatVerifier::Buffer() {
+  if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
+  return m_haveBuffer;
+}
+
+TrimFault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
+  ImageInput input;
+  TrimFault fault = input.Open(m_files, path);
+  length = input.Length();
+  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
+  FileDigests digests(m_library, input, m_buffer, CHUNK);
+  if (fault == TrimFault::None) fault = digests.Read(input.Length());
+  if (fault == TrimFault::None) fault = FindInDat(m_index, m_library, digests, match);
+  return FirstFault(fault, input.Close());
+}
+
+TrimFault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan) {
+  plan = DatTrimPlan{};
+  ImageInput input;
+  TrimFault fault = input.Open(m_files, path);
+  plan.length = input.Length();
+  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
+  if (fault == TrimFault::None) fault = FindKeptLength(input, kind, m_buffer, plan.kept);
+  FileDigests digests(m_library, input, m_buffer, CHUNK);
+  if (fault == TrimFault::None) fault = digests.Read(plan.kept);
+  if (fault == TrimFault::None) fault = FindInDat(m_index, m_library, digests, plan.match);
+  if (fault == TrimFault::None && plan.match.rom)
+    fault = RestoresTo(*plan.match.rom, m_library, digests, plan.kept, plan.restores, plan.fill);
+  return FirstFault(fault, input.Close());
+}

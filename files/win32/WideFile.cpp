@@ -1,0 +1,73 @@
+#include "files/win32/WideFile.h"
+
+#include "files/win32/Win32Files.h"
+
+namespace {
+
+// Chunks for one ReadFile/WriteFile call: large enough to cost nothing per call.
+const DWORD kIoChunk = 64u << 20;
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+DWORD ChunkOf(uint32_t left) { return left < kIoChunk ? left : kIoChunk; }
+
+}  // namespace
+
+bool WideFile::Fail(DWORD error) {
+  m_lastError = error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error;
+  return false;
+}
+
+bool WideFile::GetLength(uint64_t& length) {
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(m_handle, &size)) return Fail();
+  length = static_cast<uint64_t>(size.QuadPart);
+  return true;
+}
+
+bool WideFile::ReadAt(uint64_t offset, void* out, uint32_t count) {
+  BYTE* into = static_cast<BYTE*>(out);
+  for (uint32_t done = 0; done < count;) {
+    OVERLAPPED at = At(offset + done);
+    DWORD got = 0;
+    if (!ReadFile(m_handle, into + done, ChunkOf(count - done), &got, &at)) return Fail();
+    if (got == 0) return Fail(ERROR_HANDLE_EOF);
+    done += got;
+  }
+  return true;
+}
+
+bool WideFile::WriteAt(uint64_t offset, const void* data, uint32_t count) {
+  const BYTE* from = static_cast<const BYTE*>(data);
+  for (uint32_t done = 0; done < count;) {
+    OVERLAPPED at = At(offset + done);
+    DWORD put = 0;
+    if (!WriteFile(m_handle, from + done, ChunkOf(count - done), &put, &at)) return Fail();
+    if (put == 0) return Fail(ERROR_DISK_FULL);
+    done += put;
+  }
+  return true;
+}
+
+bool WideFile::SetLength(uint64_t length) {
+  LARGE_INTEGER distance;
+  distance.QuadPart = static_cast<LONGLONG>(length);
+  if (!SetFilePointerEx(m_handle, distance, nullptr, FILE_BEGIN) || !SetEndOfFile(m_handle)) return Fail();
+  return true;
+}
+
+bool WideFile::Flush() { return FlushFileBuffers(m_handle) ? true : Fail(); }
+
+bool WideFile::Close() {
+  if (m_handle == INVALID_HANDLE_VALUE) return true;
+  const HANDLE handle = m_handle;
+  m_handle = INVALID_HANDLE_VALUE;
+  return CloseHandle(handle) ? true : Fail();
+}
+
+SystemError WideFile::LastError() const { return SystemErrorOf(m_lastError); }

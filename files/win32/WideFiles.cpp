@@ -1,0 +1,263 @@
+#include "files/win32/WideFiles.h"
+
+#include <windows.h>
+
+#include "files/win32/WideFile.h"
+#include "files/win32/WidePath.h"
+#include "files/win32/Win32Files.h"
+
+namespace {
+
+const size_t kExtendedLimit = 32767;
+const size_t kNameLimit = 255;
+
+HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD creation, DWORD flags = 0) {
+  return CreateFileW(ExtendedPath(path).c_str(), access, share, nullptr, creation, FILE_ATTRIBUTE_NORMAL | flags,
+                     nullptr);
+}
+
+DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(ExtendedPath(path).c_str()); }
+
+HANDLE OpenFor(const std::string& path, OpenMode mode) {
+  const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  return OpenHandle(path, access, 0, OPEN_EXISTING);
+}
+
+// No sharing but a move: a second trim of the same output fails here instead of
+// mixing bytes, and the finished file is moved into place before it is closed.
+HANDLE CreateNew(const std::string& path) { return OpenHandle(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW); }
+
+const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// The file at path itself, a link not followed, opened for its facts only: no access
+// asked for, so a file that another program holds opens too.
+HANDLE OpenNamed(const std::string& path) {
+  return OpenHandle(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
+}
+
+// A handle closed when the object goes.
+class HandleCloser {
+ public:
+  explicit HandleCloser(HANDLE handle) : m_handle(handle) {}
+  ~HandleCloser() {
+    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
+  }
+  HandleCloser(const HandleCloser&) = delete;
+  HandleCloser& operator=(const HandleCloser&) = delete;
+  HANDLE Get() const { return m_handle; }
+
+ private:
+  HANDLE m_handle;
+};
+
+// A missing file is no failure: the next CREATE_NEW makes it.
+SystemError UnlessGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(error); }
+
+// A stale working file is removed only when it is one we could have left: not a link
+// or folder, one name (looked at without opening it for reading, which a second name
+// of a held input would refuse), held by no other program (opened without sharing).
+SystemError RemoveStale(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+  {
+    const HandleCloser named(OpenNamed(path));
+    if (named.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(named.Get(), &info)) return SystemErrorOf(GetLastError());
+    if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
+  }
+  {
+    const HandleCloser stale(OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
+    if (stale.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
+  }
+  if (!DeleteFileW(ExtendedPath(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+    return SystemErrorOf(GetLastError());
+  return SystemError();
+}
+
+bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+// The name still names the file we made (a move by another program would change it).
+bool StillAtName(HANDLE file, const std::string& path) {
+  const HandleCloser named(OpenNamed(path));
+  BY_HANDLE_FILE_INFORMATION ours;
+  BY_HANDLE_FILE_INFORMATION there;
+  return named.Get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(named.Get(), &there) &&
+         GetFileInformationByHandle(file, &ours) && SameIdentity(ours, there);
+}
+
+// 0 with the identity, or the error of the open or of the query.
+DWORD IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+  const HANDLE file = OpenHandle(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  const DWORD read = GetFileInformationByHandle(file, &info) != 0 ? ERROR_SUCCESS : GetLastError();
+  CloseHandle(file);
+  return read;
+}
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+
+// The index of the last separator, or -1.
+int LastSeparator(const std::string& path) {
+  for (size_t i = path.size(); i > 0; --i)
+    if (IsSeparator(path[i - 1])) return static_cast<int>(i - 1);
+  return -1;
+}
+
+bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
+bool OpensForReading(const std::string& path) {
+  const HANDLE file = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  CloseHandle(file);
+  return true;
+}
+
+}  // namespace
+
+std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
+  const HANDLE handle = OpenFor(path, mode);
+  if (handle == INVALID_HANDLE_VALUE) {
+    error = SystemErrorOf(GetLastError());
+    return nullptr;
+  }
+  auto file = std::make_unique<WideFile>(handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device or a pipe
+    error = FileError::NotRegular;
+    return nullptr;
+  }
+  error = SystemError();
+  return file;
+}
+
+std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t, SystemError& error) {
+  HANDLE handle = CreateNew(path);
+  if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
+    error = RemoveStale(path);
+    if (error != FileError::None) return nullptr;
+    handle = CreateNew(path);
+  }
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD last = GetLastError();
+    const DWORD attributes = AttributesOf(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0)
+      error = FileError::NotOurs;  // a folder refuses CREATE_NEW as access denied
+    else
+      error = last == ERROR_FILE_EXISTS ? SystemError(FileError::InUse) : SystemErrorOf(last);
+    return nullptr;
+  }
+  auto file = std::make_unique<WideFile>(handle);
+  if (!StillAtName(handle, path)) {
+    error = FileError::Other;
+    return nullptr;
+  }
+  error = SystemError();
+  return file;
+}
+
+bool WideFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
+  if (MoveFileExW(ExtendedPath(from).c_str(), ExtendedPath(to).c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    error = SystemError();
+    return true;
+  }
+  error = SystemErrorOf(GetLastError());
+  return false;
+}
+
+bool WideFiles::Remove(const std::string& path) {
+  return DeleteFileW(ExtendedPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+Answer WideFiles::Exists(const std::string& path, SystemError& error) {
+  error = SystemError();
+  if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES) return Answer::Yes;
+  const DWORD last = GetLastError();
+  if (MeansNothingThere(last)) return Answer::No;
+  error = SystemErrorOf(last);
+  return Answer::CouldNotTell;
+}
+
+bool WideFiles::IsSpecial(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+}
+
+bool WideFiles::NamesFoldCase() { return true; }
+
+Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemError& error) {
+  error = SystemError();
+  if (a == b || lstrcmpiW(ExtendedPath(a).c_str(), ExtendedPath(b).c_str()) == 0) return Answer::Yes;
+  BY_HANDLE_FILE_INFORMATION first;
+  BY_HANDLE_FILE_INFORMATION second;
+  DWORD failed = IdentityOf(a, first);
+  if (failed == ERROR_SUCCESS) failed = IdentityOf(b, second);
+  // Some file systems give no file index; only the paths can tell there.
+  if (failed == ERROR_SUCCESS)
+    return (first.nFileIndexLow | first.nFileIndexHigh) != 0 && SameIdentity(first, second) ? Answer::Yes : Answer::No;
+  // A file another program holds gives no identity, yet no trim can write it either:
+  // the open that follows fails on it. The paths answer then, as for a missing file.
+  if (MeansNothingThere(failed) || failed == ERROR_SHARING_VIOLATION || failed == ERROR_LOCK_VIOLATION)
+    return Answer::No;
+  error = SystemErrorOf(failed);
+  return Answer::CouldNotTell;
+}
+
+std::string WideFiles::FolderOf(const std::string& path) {
+  const int last = LastSeparator(path);
+  if (last < 0) return HasDrive(path) ? path.substr(0, 2) : std::string(".");
+  const bool isRoot = last == 0 || (last == 2 && HasDrive(path));
+  return path.substr(0, static_cast<size_t>(isRoot ? last + 1 : last));
+}
+
+std::string WideFiles::NameOf(const std::string& path) {
+  const int last = LastSeparator(path);
+  if (last < 0) return HasDrive(path) ? path.substr(2) : path;
+  return path.substr(static_cast<size_t>(last) + 1);
+}
+
+std::string WideFiles::Join(const std::string& folder, const std::string& name) {
+  const bool bare = folder.empty() || IsSeparator(folder.back()) || (folder.size() == 2 && HasDrive(folder));
+  return bare ? folder + name : folder + "\\" + name;
+}
+
+bool WideFiles::PathFits(const std::string& path) {
+  const std::wstring full = ExtendedPath(path);
+  if (full.size() >= kExtendedLimit) return false;
+  size_t nameStart = 0;
+  for (size_t i = 0; i <= full.size(); ++i) {
+    if (i < full.size() && full[i] != L'\\') continue;
+    if (i - nameStart > kNameLimit) return false;
+    nameStart = i + 1;
+  }
+  return true;
+}
+
+bool WideFiles::IsHeldOpen(const std::string& path) {
+  if (OpensForReading(path)) return false;
+  return GetLastError() == ERROR_SHARING_VIOLATION;
+}
+
+bool WideFiles::IsProtected(const std::string& path) {
+  const DWORD attributes = AttributesOf(path);
+  const DWORD protectedMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & protectedMask) != 0;
+}
+
+void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
+  saved = SavedAttributes{};
+  if (!OpensForReading(path)) return;
+  const DWORD former = AttributesOf(path);
+  if (former == INVALID_FILE_ATTRIBUTES) return;
+  saved.saved = true;
+  saved.value = former;
+  SetFileAttributesW(ExtendedPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+void WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
+  if (saved.saved) SetFileAttributesW(ExtendedPath(path).c_str(), saved.value);
+}

@@ -1,0 +1,13 @@
+#pragma once
+// UTF-8 paths, as the command line holds them, in the UTF-16 the wide Win32 calls
+// take. Absolute paths go in the extended form (\\?\), which the system takes up to
+// 32767 characters long instead of MAX_PATH.
+#include <string>
+
+std::wstring WideText(const std::string& utf8);
+std::string Utf8Text(const std::wstring& wide);
+
+// The path made full against the current folder ("." and ".." resolved, "/" made
+// "\"), in the extended form: \\?\C:\... or \\?\UNC\server\share\.... A path in that
+// form stays as it is; one the system cannot make full is only converted.
+std::wstring ExtendedPath(const std::string& utf8);

@@ -1,0 +1,207 @@
+// The DAT rules over images in memory: which rom an image is, in which form, and
+// whether a trim's kept bytes restore to it. The roms' hashes are those of the whole
+// padded images, hashed as bytes, apart from the combining the rules do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "common/ImageBytes.h"
+#include "core/DatMatch.h"
+#include "hash/SystemHashes.h"
+
+namespace {
+
+std::string Digest(HashKind kind, const Bytes& bytes) {
+  std::unique_ptr<Hasher> hasher = SystemHashes().Start(kind);
+  std::string hex;
+  hasher->Update(bytes.data(), bytes.size());
+  hasher->Finish(hex);
+  return hex;
+}
+
+uint32_t Crc(const Bytes& bytes) { return SystemHashes().Crc32(0, bytes.data(), bytes.size()); }
+
+// Hashes each padded form by building it whole.
+class MemoryDigests : public ImageDigests {
+ public:
+  explicit MemoryDigests(Bytes bytes) : m_bytes(std::move(bytes)) {}
+  uint64_t Length() const override { return m_bytes.size(); }
+  TrimFault Crc32(uint64_t prefix, uint32_t& crc) override {
+    crc = Crc(Bytes(m_bytes.begin(), m_bytes.begin() + prefix));
+    return TrimFault::None;
+  }
+  TrimFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+    Bytes form(m_bytes.begin(), m_bytes.begin() + prefix);
+    form.resize(size, fill);
+    hex = Digest(kind, form);
+    return TrimFault::None;
+  }
+
+ private:
+  Bytes m_bytes;
+};
+
+Bytes Padded(size_t data, size_t length, uint8_t fill, uint32_t seed) {
+  Bytes bytes = Pattern(length, seed);
+  std::fill(bytes.begin() + data, bytes.end(), fill);
+  return bytes;
+}
+
+DatRom Rom(const std::string& game, const Bytes& full) {
+  DatRom rom;
+  rom.game = game;
+  rom.size = full.size();
+  rom.crc32 = Crc(full);
+  rom.sha1 = Digest(HashKind::Sha1, full);
+  return rom;
+}
+
+Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
+
+const Bytes kFf = Padded(3000, 0x10000, 0xFF, 1);
+const Bytes kZero = Padded(3000, 0x10000, 0x00, 2);
+const Bytes kMixed = [] {
+  Bytes bytes = Padded(3000, 0x10000, 0xFF, 3);
+  std::fill(bytes.begin() + 0x8000, bytes.end(), 0x00);
+  return bytes;
+}();
+
+class DatMatchTest : public ::testing::Test {
+ protected:
+  DatIndex index;
+  void SetUp() override {
+    index.AddDat("test");
+    index.Add(Rom("ff", kFf));
+    index.Add(Rom("zero", kZero));
+    index.Add(Rom("mixed", kMixed));
+    DatRom small = Rom("other size", Pattern(0x800, 9));
+    index.Add(small);
+    index.Seal();
+  }
+  DatMatch Find(const Bytes& image) {
+    MemoryDigests digests(image);
+    DatMatch match;
+    EXPECT_EQ(FindInDat(index, SystemHashes(), digests, match), TrimFault::None);
+    return match;
+  }
+};
+
+TEST_F(DatMatchTest, AsItIsOrReFilledToTheRomsSize) {
+  struct Case {
+    Bytes image;
+    DatForm form;
+    const char* game;
+    uint8_t fill;
+  };
+  const Case cases[] = {
+      {kFf, DatForm::Exact, "ff", 0xFF},
+      {Head(kFf, 3000), DatForm::Trimmed, "ff", 0xFF},
+      {Head(kFf, 0x1000), DatForm::Trimmed, "ff", 0xFF},  // a trim that kept some fill
+      {Head(kZero, 3000), DatForm::Trimmed, "zero", 0x00},
+      {Head(kMixed, 0x8000), DatForm::Trimmed, "mixed", 0x00},
+      {Head(kMixed, 3000), DatForm::None, "", 0xFF},  // no one fill makes it
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.game) + " " + std::to_string(c.image.size()));
+    const DatMatch match = Find(c.image);
+    EXPECT_EQ(match.form, c.form);
+    if (c.form == DatForm::None) {
+      EXPECT_EQ(match.rom, nullptr);
+      EXPECT_EQ(match.crc32, Crc(c.image));  // the image as it is
+      EXPECT_EQ(match.sha1, Digest(HashKind::Sha1, c.image));
+      continue;
+    }
+    ASSERT_NE(match.rom, nullptr);
+    EXPECT_EQ(match.rom->game, c.game);
+    EXPECT_EQ(match.fullSize, 0x10000u);
+    EXPECT_EQ(match.fill, c.fill);
+    EXPECT_EQ(match.crc32, match.rom->crc32);
+    EXPECT_EQ(match.sha1, match.rom->sha1);
+  }
+}
+
+TEST_F(DatMatchTest, TheStrongestHashTheRomListsDecides) {
+  const Bytes image = Pattern(0x800, 4);
+  struct Case {
+    const char* name;
+    std::string md5, sha1, sha256;
+    bool matches;
+  };
+  const std::string wrong(40, '0');
+  const Case cases[] = {
+      {"crc only", "", "", "", true},
+      {"sha1", "", Digest(HashKind::Sha1, image), "", true},
+      {"sha1 differs", "", wrong, "", false},
+      {"sha256 over a wrong sha1", "", wrong, Digest(HashKind::Sha256, image), true},
+      {"sha256 differs", "", Digest(HashKind::Sha1, image), std::string(64, '0'), false},
+      {"md5", Digest(HashKind::Md5, image), "", "", true},
+      {"md5 differs", std::string(32, '0'), "", "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DatIndex one;
+    DatRom rom;
+    rom.size = image.size();
+    rom.crc32 = Crc(image);  // as a rom of another image with the same CRC-32 would
+    rom.md5 = c.md5;
+    rom.sha1 = c.sha1;
+    rom.sha256 = c.sha256;
+    one.Add(rom);
+    one.Seal();
+    MemoryDigests digests(image);
+    DatMatch match;
+    ASSERT_EQ(FindInDat(one, SystemHashes(), digests, match), TrimFault::None);
+    EXPECT_EQ(match.form, c.matches ? DatForm::Exact : DatForm::None);
+  }
+}
+
+TEST_F(DatMatchTest, ATrimRestoresOnlyWhenItsKeptBytesPaddedWithOneFillAreTheRom) {
+  struct Case {
+    const Bytes* full;
+    size_t kept;
+    bool restores;
+    uint8_t fill;
+  };
+  const Case cases[] = {
+      {&kFf, 3000, true, 0xFF},   {&kFf, 2000, false, 0xFF},  // a kept length that cuts data
+      {&kZero, 3072, true, 0x00}, {&kMixed, 3000, false, 0xFF}, {&kMixed, 0x8000, true, 0x00},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    const DatMatch match = Find(*c.full);
+    ASSERT_NE(match.rom, nullptr);
+    MemoryDigests digests(*c.full);
+    bool restores = false;
+    uint8_t fill = 0x55;
+    ASSERT_EQ(RestoresTo(*match.rom, SystemHashes(), digests, c.kept, restores, fill), TrimFault::None);
+    EXPECT_EQ(restores, c.restores);
+    if (c.restores) {
+      EXPECT_EQ(fill, c.fill);
+    }
+  }
+}
+
+TEST(DatIndex, FindsBySizeAndCrcInTheOrderAdded) {
+  DatIndex index;
+  for (uint32_t i = 0; i < 1000; ++i) {
+    DatRom rom;
+    rom.size = 1024u << (i % 7);
+    rom.crc32 = i * 2654435761u;
+    rom.game = std::to_string(i);
+    index.Add(rom);
+  }
+  DatRom twin;
+  twin.size = 1024u << (7 % 7);
+  twin.crc32 = 7 * 2654435761u;
+  twin.game = "twin";
+  index.Add(twin);
+  index.Seal();
+  const DatIndex::Range range = index.Find(1024, 7 * 2654435761u);
+  ASSERT_EQ(range.second - range.first, 2);
+  EXPECT_EQ(range.first[0].game, "7");
+  EXPECT_EQ(range.first[1].game, "twin");
+  EXPECT_EQ(index.Find(2048, 7 * 2654435761u).first, nullptr);
+  EXPECT_EQ(index.Sizes(), (std::vector<uint64_t>{1024, 2048, 4096, 8192, 16384, 32768, 65536}));
+}
+
+}  // namespace

@@ -1,0 +1,69 @@
+// The build's hash library against published check values, and the runs of one fill
+// byte the DAT rules hash without reading them.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "hash/SystemHashes.h"
+
+namespace {
+
+const char kDigits[] = "123456789";
+
+std::string Digest(HashKind kind, const void* data, size_t count) {
+  std::unique_ptr<Hasher> hasher = SystemHashes().Start(kind);
+  std::string hex;
+  if (!hasher) return "no hasher";
+  hasher->Update(data, count);
+  return hasher->Finish(hex) ? hex : "failed";
+}
+
+TEST(Hashes, TheCheckValuesOfTheNineDigits) {
+  EXPECT_EQ(Crc32Hex(SystemHashes().Crc32(0, kDigits, 9)), "cbf43926");
+  EXPECT_EQ(Digest(HashKind::Md5, kDigits, 9), "25f9e794323b453885f5181f1b624d0b");
+  EXPECT_EQ(Digest(HashKind::Sha1, kDigits, 9), "f7c3bc1d808e04732adf679965ccc34ca7ae3441");
+  EXPECT_EQ(Digest(HashKind::Sha256, kDigits, 9), "15e2b0d3c33891ebb0f1ef609ec419420c20e320ce94c65fbc8c3312448eb225");
+}
+
+TEST(Hashes, AClonedHasherGoesOnFromItsOriginalsState) {
+  std::unique_ptr<Hasher> first = SystemHashes().Start(HashKind::Sha1);
+  ASSERT_TRUE(first);
+  first->Update(kDigits, 4);
+  std::unique_ptr<Hasher> second = first->Clone();
+  ASSERT_TRUE(second);
+  first->Update(kDigits + 4, 5);
+  second->Update(kDigits + 4, 5);
+  std::string a, b;
+  ASSERT_TRUE(first->Finish(a));
+  ASSERT_TRUE(second->Finish(b));
+  EXPECT_EQ(a, "f7c3bc1d808e04732adf679965ccc34ca7ae3441");
+  EXPECT_EQ(b, a);
+  const uint32_t head = SystemHashes().Crc32(0, kDigits, 4);
+  const uint32_t tail = SystemHashes().Crc32(0, kDigits + 4, 5);
+  EXPECT_EQ(Crc32Hex(SystemHashes().Crc32Combine(head, tail, 5)), "cbf43926");
+}
+
+// Around the chunk the run is built from, and well past it.
+TEST(Hashes, ARunOfOneByteIsCombinedAsIfItWereRead) {
+  for (uint64_t count : {0ull, 1ull, 100ull, 65535ull, 65536ull, 65537ull, 3 * 65536ull + 5, 1ull << 20}) {
+    for (uint8_t byte : {uint8_t(0xFF), uint8_t(0x00)}) {
+      SCOPED_TRACE(count);
+      const std::vector<uint8_t> run(count, byte);
+      EXPECT_EQ(Crc32OfRun(SystemHashes(), byte, count), SystemHashes().Crc32(0, run.data(), run.size()));
+      const uint32_t after = SystemHashes().Crc32(SystemHashes().Crc32(0, kDigits, 9), run.data(), run.size());
+      EXPECT_EQ(Crc32WithRun(SystemHashes(), SystemHashes().Crc32(0, kDigits, 9), byte, count), after);
+      std::unique_ptr<Hasher> fed = SystemHashes().Start(HashKind::Sha1);
+      ASSERT_TRUE(fed);
+      FeedRun(*fed, byte, count);
+      std::string hex;
+      ASSERT_TRUE(fed->Finish(hex));
+      EXPECT_EQ(hex, Digest(HashKind::Sha1, run.data(), run.size()));
+    }
+  }
+  // Worked out by another program.
+  EXPECT_EQ(Crc32Hex(Crc32OfRun(SystemHashes(), 0xFF, 1u << 20)), "956bac74");
+  EXPECT_EQ(Crc32Hex(Crc32OfRun(SystemHashes(), 0x00, 3 * 65536 + 5)), "56abbc40");
+}
+
+}  // namespace

@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a native build folder, as a packager would, and checks
+# it: the files Debian expects, a stripped binary, and lintian with no error or warning.
+# usage: DebTest.sh BUILD_DIR
+set -euo pipefail
+build=$1
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 || {
+  cat "$out/cpack.log"
+  exit 1
+}
+deb=$(echo "$out"/romtrim_*.deb)
+[ -f "$deb" ] || { echo "no package made"; exit 1; }
+
+status=0
+listing=$(dpkg-deb -c "$deb" | awk '{print $NF}')
+for path in ./usr/bin/romtrim ./usr/share/doc/romtrim/copyright ./usr/share/doc/romtrim/changelog.gz \
+            ./usr/share/man/man1/romtrim.1.gz ./usr/share/bash-completion/completions/romtrim; do
+  grep -qx -- "$path" <<<"$listing" || { echo "missing from the package: $path"; status=1; }
+done
+
+dpkg-deb -x "$deb" "$out/root"
+if ! file "$out/root/usr/bin/romtrim" | grep -q ', stripped'; then
+  echo "usr/bin/romtrim is not stripped"
+  status=1
+fi
+gzip -t "$out/root/usr/share/doc/romtrim/changelog.gz" || status=1
+"$out/root/usr/bin/romtrim" --version | grep -q '^romtrim ' || { echo "the packaged romtrim does not run"; status=1; }
+
+if command -v lintian >/dev/null; then
+  # Every tag of error or warning level fails; information and pedantic tags do not.
+  tags=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
+  if [ -n "$tags" ]; then
+    echo "lintian:"
+    echo "$tags"
+    status=1
+  fi
+else
+  echo "lintian is not installed: the package's checks ran without it"
+fi
+exit $status

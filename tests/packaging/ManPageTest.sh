@@ -1,0 +1,32 @@
+#!/usr/bin/env bash
+# The manual page and --help tell the same options: every option that romtrim or one of
+# its commands prints in --help is described in romtrim(1), and the page describes no
+# option that --help no longer prints. man also renders the page without a warning.
+# usage: ManPageTest.sh ROMTRIM MANPAGE
+set -euo pipefail
+romtrim=$1
+page=$2
+
+help_options() {
+  for command in "" trim check restore verify; do
+    # shellcheck disable=SC2086
+    "$romtrim" $command --help
+  done | grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]//' | sort -u
+}
+
+# The options of the page: the bold words of its OPTIONS section's items, \- made -.
+page_options() {
+  sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$page" | grep -E '^\.B[RI]? ' | sed 's/\\-/-/g' |
+    grep -oE '(^|[ "])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ "]//' | sort -u
+}
+
+status=0
+missing=$(comm -23 <(help_options) <(page_options))
+stale=$(comm -13 <(help_options) <(page_options))
+[ -z "$missing" ] || { echo "in --help but not in the manual page:" $missing; status=1; }
+[ -z "$stale" ] || { echo "in the manual page but not in --help:" $stale; status=1; }
+[ -n "$(page_options)" ] || { echo "the manual page has no options"; status=1; }
+
+warnings=$(LC_ALL=C.UTF-8 MANROFFSEQ='' MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null || true)
+[ -z "$warnings" ] || { echo "man warns:"; echo "$warnings"; status=1; }
+exit $status
