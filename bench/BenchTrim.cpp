@@ -115,7 +115,7 @@ int RunDirectTrims(const std::string& mode, const std::string& folder) {
                                   ? TrimNdsAlone(JobTable.inputPaths[i], JobTable.outputPaths[i])
                                   : TrimGbaAlone(JobTable.inputPaths[i], JobTable.outputPaths[i]);
     std::printf("file %s %.6f %s\n", JobTable.inputPaths[i].GetString(), SecondsBetween(start, PerformanceNow()),
-                DescribeTrimFault(result.fault));
+                DescribeImageFault(result.fault));
     if (!result.Ok()) status = 1;
   }
   return status;

@@ -41,12 +41,12 @@ void AddCheckWarnings(ImageResult& result) {
 
 }  // namespace
 
-void Worker::SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
+void Worker::SetSize(ImageResult& result, ImageFault fault, uint32_t length) {
   std::error_code error;
-  if (fault == TrimFault::TooLarge) {
+  if (fault == ImageFault::TooLarge) {
     const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
     if (!error) result.size = size;
-  } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
+  } else if (fault != ImageFault::InputOpen && fault != ImageFault::NotRegularFile) {
     result.size = length;
   }
 }
@@ -73,7 +73,7 @@ ImageResult Worker::Run(const InputEntry& entry) {
   } catch (const std::exception&) {  // the core throws nothing; this is the CLI's own allocation
   }
   ImageResult result = Start(entry);
-  return Fail(result, DescribeTrimFault(TrimFault::OutOfMemory));
+  return Fail(result, DescribeImageFault(ImageFault::OutOfMemory));
 }
 
 bool Worker::OutputFor(const std::string& path, ImageResult& result, std::string& output) {
@@ -102,7 +102,7 @@ std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
   if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
   TrimReport report;
   const Fault fault = m_trimmer.Trim(request, report, true);
-  if (fault != TrimFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
+  if (fault != ImageFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
   return report.kept == report.length ? "nothing to cut" : "would trim";
 }
 
@@ -114,7 +114,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   TrimReport report;
   const Fault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault.kind, report.length);
-  if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
+  if (fault != ImageFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after = report.kept;
   if (report.written) result.cloned = report.cloned;
   if (report.kept == report.length) {
@@ -132,20 +132,20 @@ ImageResult Worker::Check(const InputEntry& entry) {
   result.checked = true;
   Fault fault = ReadImageInfo(m_files, entry.path, entry.kind, result.check.info);
   SetSize(result, fault.kind, result.check.info.length);
-  if (fault.Failed()) return Fail(result, WithReason(DescribeTrimFault(fault.kind), fault.reason));
+  if (fault.Failed()) return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   TrimRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
   request.checkTail = !m_options.noVerify;
   TrimReport report;
   fault = m_trimmer.Measure(request, report);
-  if (fault == TrimFault::None || fault == TrimFault::TailHoldsData) {
+  if (fault == ImageFault::None || fault == ImageFault::TailHoldsData) {
     result.after = report.kept;
     if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
-      result.check.tailAllFill = fault == TrimFault::None;
+      result.check.tailAllFill = fault == ImageFault::None;
     result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
   } else {
-    Fail(result, WithReason(DescribeTrimFault(fault.kind), fault.reason));
+    Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   }
   AddCheckWarnings(result);
   result.check.trim = WhatTrimWouldDo(entry);

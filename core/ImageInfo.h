@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/FileApi.h"
+#include "core/ImageFault.h"
 #include "core/ImageKind.h"
-#include "core/TrimFault.h"
 
 // A checksum that may have nothing to check.
 enum class CrcCheck : uint8_t { Ok, Differs, Absent };

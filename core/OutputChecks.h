@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/FileApi.h"
-#include "core/TrimFault.h"
+#include "core/ImageFault.h"
 
 // How a trim treats an existing output that is read-only, hidden or system.
 enum class ProtectedOutput : uint8_t {

@@ -28,7 +28,7 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   if (fault.Failed()) return fault;
   SavedAttributes saved;
   if (outputExists && target.protectedOutput == ProtectedOutput::Clear) {
-    if (files.IsHeldOpen(target.output)) return TrimFault::OutputOpen;
+    if (files.IsHeldOpen(target.output)) return ImageFault::OutputOpen;
     files.ClearAttributes(target.output, saved);
   }
   fault = output.MoveIntoPlace();
@@ -45,7 +45,7 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
 }  // namespace
 
 Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target) {
-  if (target.inPlace) return TrimFault::None;
+  if (target.inPlace) return ImageFault::None;
   return CheckOutputIsNotInput(files, target.input, target.output);
 }
 

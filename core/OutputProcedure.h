@@ -7,10 +7,10 @@
 #include <string>
 
 #include "core/FileApi.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/OutputChecks.h"
 #include "core/SafeOutput.h"
-#include "core/TrimFault.h"
 
 // Where one result goes.
 struct OutputTarget {

@@ -18,23 +18,23 @@ uint64_t NextPowerOfTwo(uint64_t value) {
 
 // The DS size: the chip capacity of a header a DS would boot.
 RestoreFault DsSize(ImageInput& input, uint64_t& size) {
-  if (input.Length() < NDS_MIN_LENGTH) return {TrimFault::NotDsImage, PadProblem::None};
+  if (input.Length() < NDS_MIN_LENGTH) return {ImageFault::NotDsImage, PadProblem::None};
   uint8_t header[NDS_MIN_LENGTH];
-  const TrimFault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
-  if (fault != TrimFault::None) return {fault, PadProblem::None, input.Reason()};
-  if (!IsDsHeader(header)) return {TrimFault::NotDsImage, PadProblem::None};
+  const ImageFault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
+  if (fault != ImageFault::None) return {fault, PadProblem::None, input.Reason()};
+  if (!IsDsHeader(header)) return {ImageFault::NotDsImage, PadProblem::None};
   if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT)
-    return {TrimFault::None, PadProblem::CapacityOverLimit};
-  if (size < input.Length()) return {TrimFault::None, PadProblem::CapacityBelowImage};
+    return {ImageFault::None, PadProblem::CapacityOverLimit};
+  if (size < input.Length()) return {ImageFault::None, PadProblem::CapacityBelowImage};
   return {};
 }
 
 RestoreFault GbaSize(uint32_t length, uint64_t asked, uint64_t& size, bool& guessed) {
   guessed = asked == 0;
-  if (guessed && length == 0) return {TrimFault::None, PadProblem::Empty};
+  if (guessed && length == 0) return {ImageFault::None, PadProblem::Empty};
   size = guessed ? NextPowerOfTwo(length) : asked;
-  if (size > RESTORE_LIMIT) return {TrimFault::None, PadProblem::SizeOverLimit};
-  if (size < length) return {TrimFault::None, PadProblem::SizeBelowImage};
+  if (size > RESTORE_LIMIT) return {ImageFault::None, PadProblem::SizeOverLimit};
+  if (size < length) return {ImageFault::None, PadProblem::SizeBelowImage};
   return {};
 }
 
@@ -66,10 +66,10 @@ class PaddedBytes : public OutputContent {
     const uint32_t length = m_input.Length();
     SystemError error;
     const std::unique_ptr<File> file = files.Open(path, OpenMode::ReadWrite, error);
-    if (!file) return Fault(TrimFault::OutputOpen, error.text);
+    if (!file) return Fault(ImageFault::OutputOpen, error.text);
     uint64_t now = 0;
-    if (!file->GetLength(now)) return Fault(TrimFault::ReadError, file->LastError().text);
-    if (now != length) return TrimFault::Changed;
+    if (!file->GetLength(now)) return Fault(ImageFault::ReadError, file->LastError().text);
+    if (now != length) return ImageFault::Changed;
     bool ok = true;
     for (uint32_t at = length; ok && at < m_padded;) {
       const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
@@ -97,7 +97,7 @@ class PaddedBytes : public OutputContent {
 const char* DescribeRestoreFault(const RestoreFault& fault) {
   switch (fault.pad) {
     case PadProblem::None:
-      return fault.file == TrimFault::None ? "restored" : DescribeTrimFault(fault.file);
+      return fault.file == ImageFault::None ? "restored" : DescribeImageFault(fault.file);
     case PadProblem::CapacityBelowImage:
       return "the chip capacity (byte 0x14) is less than the image";
     case PadProblem::CapacityOverLimit:
@@ -116,7 +116,7 @@ RestoreFault Restorer::Restore(const RestoreRequest& request, RestoreReport& rep
   try {
     return Run(request, report, plan);
   } catch (...) {  // only a failed allocation can throw below
-    return FileFault(TrimFault::OutOfMemory);
+    return FileFault(ImageFault::OutOfMemory);
   }
 }
 
@@ -127,9 +127,9 @@ bool Restorer::Buffer() {
 
 // Opens the input and works out the size it is padded to; touches no file.
 RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report) {
-  const TrimFault opened = input.Open(m_files, request.input);
+  const ImageFault opened = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (opened != TrimFault::None) return FileFault(input.WithItsReason(opened));
+  if (opened != ImageFault::None) return FileFault(input.WithItsReason(opened));
   uint64_t size = 0;
   const RestoreFault fault = request.size != 0 ? GbaSize(report.length, request.size, size, report.guessed)
                              : request.kind == ImageKind::Nds
@@ -154,7 +154,7 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
     const Fault closed = input.WithItsReason(input.Close());
     return fault.Failed() ? fault : FileFault(closed);
   }
-  if (!plan && !Buffer()) return FileFault(FirstFault(TrimFault::OutOfMemory, input.WithItsReason(input.Close())));
+  if (!plan && !Buffer()) return FileFault(FirstFault(ImageFault::OutOfMemory, input.WithItsReason(input.Close())));
   PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded),
                       request.clone);  // at most RESTORE_LIMIT
   OutputDone done;

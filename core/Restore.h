@@ -10,9 +10,9 @@
 
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
-#include "core/TrimFault.h"
 
 // No restored image is larger than this: a capacity byte beyond it is taken for a
 // broken header.
@@ -31,14 +31,14 @@ enum class PadProblem : uint8_t {
 // A restore failed by a file fault (as a trim's, with the system's reason where it
 // gave one) or by the size it would pad to.
 struct RestoreFault {
-  TrimFault file = TrimFault::None;
+  ImageFault file = ImageFault::None;
   PadProblem pad = PadProblem::None;
   std::string reason;
 
   RestoreFault() = default;
-  RestoreFault(TrimFault ofFile, PadProblem ofPad, std::string systemReason = {})
+  RestoreFault(ImageFault ofFile, PadProblem ofPad, std::string systemReason = {})
       : file(ofFile), pad(ofPad), reason(std::move(systemReason)) {}
-  bool Failed() const { return file != TrimFault::None || pad != PadProblem::None; }
+  bool Failed() const { return file != ImageFault::None || pad != PadProblem::None; }
 };
 
 // A short English reason, e.g. "the chip capacity (byte 0x14) is less than the image"

@@ -9,8 +9,8 @@
 
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
-#include "core/TrimFault.h"
 #include "core/WorkingNames.h"
 
 // The working file's name for an output file name: "~RomTrim-" then eight hex digits

@@ -42,7 +42,7 @@ Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage sta
   try {
     return Run(request, report, stage);
   } catch (...) {  // only a failed allocation can throw below
-    return TrimFault::OutOfMemory;
+    return ImageFault::OutOfMemory;
   }
 }
 
@@ -63,15 +63,15 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
     if (same.Failed()) return same;
   }
   ImageInput input;
-  TrimFault measured = input.Open(m_files, request.input);
+  ImageFault measured = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (measured == TrimFault::None && !Buffer()) measured = TrimFault::OutOfMemory;
-  if (measured == TrimFault::None) measured = FindKeptLength(input, request.kind, m_buffer, report.kept);
-  if (measured == TrimFault::None && request.checkTail && request.kind == ImageKind::Nds &&
+  if (measured == ImageFault::None && !Buffer()) measured = ImageFault::OutOfMemory;
+  if (measured == ImageFault::None) measured = FindKeptLength(input, request.kind, m_buffer, report.kept);
+  if (measured == ImageFault::None && request.checkTail && request.kind == ImageKind::Nds &&
       report.kept < report.length) {
     bool fill = true;
     measured = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
-    if (measured == TrimFault::None && !fill) measured = TrimFault::TailHoldsData;
+    if (measured == ImageFault::None && !fill) measured = ImageFault::TailHoldsData;
   }
   const Fault fault = input.WithItsReason(measured);
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.

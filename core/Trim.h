@@ -8,10 +8,10 @@
 #include "core/FileApi.h"
 #include "core/GbaScan.h"
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
 #include "core/OutputChecks.h"
-#include "core/TrimFault.h"
 
 struct TrimRequest {
   ImageKind kind = ImageKind::Nds;

@@ -63,7 +63,7 @@ int main(int argc, char** argv) {
     const Fault fault = trimmer.Trim(request, report);
     if (fault.Failed()) {
       std::fprintf(stderr, "%s: %s\n", request.input.c_str(),
-                   WithReason(DescribeTrimFault(fault.kind), fault.reason).c_str());
+                   WithReason(DescribeImageFault(fault.kind), fault.reason).c_str());
       ++failed;
     }
   }

@@ -3,12 +3,12 @@
 // failure of a DS image; every other fault is reported and the batch goes on.
 #include <string>
 
-#include "core/TrimFault.h"
+#include "core/ImageFault.h"
 
 struct TrimResult {
-  TrimFault fault = TrimFault::None;
+  ImageFault fault = ImageFault::None;
   std::string reason;  // the system's, where it gave one
-  bool Ok() const { return fault == TrimFault::None; }
+  bool Ok() const { return fault == ImageFault::None; }
   // The failures the runner treats as "the input or its output failed to open".
-  bool IsOpenFailure() const { return fault == TrimFault::InputOpen || fault == TrimFault::OutputOpen; }
+  bool IsOpenFailure() const { return fault == ImageFault::InputOpen || fault == ImageFault::OutputOpen; }
 };

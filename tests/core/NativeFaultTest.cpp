@@ -81,7 +81,7 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_TRUE(WriteFileBytes(output, old));
   const Fault fault = TrimWith(SystemFiles(), ImageKind::Nds, input, output);
-  EXPECT_EQ(fault, TrimFault::DiskFull);
+  EXPECT_EQ(fault, ImageFault::DiskFull);
   EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
             std::string("the disk is full: ") + std::strerror(ENOSPC));
   EXPECT_TRUE(Holds(output, old));
@@ -91,7 +91,7 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   std::remove(output.c_str());
   const Bytes small = DsImage(MIB, 256 * 1024);
   ASSERT_TRUE(WriteFileBytes(input, small));
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::None);
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::None);
   EXPECT_TRUE(Holds(output, Head(small, 256 * 1024)));
   std::remove(output.c_str());
 }
@@ -108,7 +108,7 @@ TEST(NativeFaults, AnOutputTheSystemCannotTellOfIsRefusedWithItsReason) {
   const std::string reason = std::strerror(ELOOP);
   const std::string output = dir / "loop/game_Trim.nds";
   const Fault trimmed = TrimWith(SystemFiles(), ImageKind::Nds, input, output);
-  EXPECT_EQ(trimmed, TrimFault::OutputUnchecked);
+  EXPECT_EQ(trimmed, ImageFault::OutputUnchecked);
   EXPECT_EQ(DescribeOutputFault(SystemFiles(), trimmed, output), "the output could not be checked: " + reason);
   Restorer restorer(SystemFiles());
   RestoreRequest request;
@@ -116,7 +116,7 @@ TEST(NativeFaults, AnOutputTheSystemCannotTellOfIsRefusedWithItsReason) {
   request.output = dir / "loop/game_Restored.nds";
   RestoreReport report;
   const RestoreFault restored = restorer.Restore(request, report);
-  EXPECT_EQ(restored.file, TrimFault::OutputUnchecked);
+  EXPECT_EQ(restored.file, ImageFault::OutputUnchecked);
   EXPECT_EQ(restored.reason, reason);
   EXPECT_TRUE(Holds(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "loop"}));
@@ -137,7 +137,7 @@ TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile)
   ASSERT_GE(child, 0);
   if (child == 0) {
     SlowFiles slow(SystemFiles());
-    _exit(TrimWith(slow, ImageKind::Nds, input, output) == TrimFault::None ? 0 : 1);
+    _exit(TrimWith(slow, ImageKind::Nds, input, output) == ImageFault::None ? 0 : 1);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (SizeOf(working) < 2 * MIB && std::chrono::steady_clock::now() < deadline)
@@ -150,7 +150,7 @@ TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile)
   EXPECT_TRUE(Holds(input, image));
   EXPECT_TRUE(PathExists(working));
 
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::None);
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::None);
   EXPECT_TRUE(Holds(output, Head(image, 20 * MIB + 0x2A4)));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "game_Trim.nds"}));
 }
@@ -169,7 +169,7 @@ TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
       SystemFiles().CreateWorking(dir / WorkingFileName("game_Trim.nds", false), NEW_FILE_PERMISSIONS, error);
   ASSERT_TRUE(held);
   ASSERT_TRUE(held->WriteAt(0, "partial", 7));
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::OutputOpen);
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::OutputOpen);
   EXPECT_TRUE(Holds(output, old));
   Bytes partial;
   ASSERT_TRUE(ReadFileBytes(dir / WorkingFileName("game_Trim.nds", false), partial));
@@ -185,13 +185,13 @@ TEST(NativeFaults, FilesThatAreGoneOrAreFolders) {
     const char* name;
     std::string input;
     std::string output;
-    TrimFault fault;
+    ImageFault fault;
   } cases[] = {
-      {"missing input", dir / "gone.nds", dir / "gone_Trim.nds", TrimFault::InputOpen},
-      {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", TrimFault::NotRegularFile},
-      {"a folder in place", dir / "folder.nds", dir / "folder.nds", TrimFault::NotRegularFile},
-      {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", TrimFault::OutputOpen},
-      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", TrimFault::OutputOpen},
+      {"missing input", dir / "gone.nds", dir / "gone_Trim.nds", ImageFault::InputOpen},
+      {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", ImageFault::NotRegularFile},
+      {"a folder in place", dir / "folder.nds", dir / "folder.nds", ImageFault::NotRegularFile},
+      {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", ImageFault::OutputOpen},
+      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", ImageFault::OutputOpen},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, c.input, c.output), c.fault) << c.name;

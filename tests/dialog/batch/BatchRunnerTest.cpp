@@ -53,7 +53,7 @@ Image ImageOf(RomKind kind, uint32_t seed) {
   return ::testing::AssertionSuccess();
 }
 
-std::string Reason(TrimFault fault) { return DescribeTrimFault(fault); }
+std::string Reason(ImageFault fault) { return DescribeImageFault(fault); }
 
 class BatchRunnerTest : public ::testing::Test {
  protected:
@@ -158,9 +158,9 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({16, 33, 50, 66, 83, 100}));
   ExpectOneBox(run, "Error",
-               "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(TrimFault::InputOpen) + "\r\n" +
-                   pastEndPath + " - " + Reason(TrimFault::UsedSizePastEnd) + "\r\n" + savePath + " - " +
-                   Reason(TrimFault::NotDsImage),
+               "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(ImageFault::InputOpen) + "\r\n" +
+                   pastEndPath + " - " + Reason(ImageFault::UsedSizePastEnd) + "\r\n" + savePath + " - " +
+                   Reason(ImageFault::NotDsImage),
                9);
   EXPECT_TRUE(Holds(Output("a.gba"), gba.trimmed));
   EXPECT_TRUE(Holds(Output("d.nds"), ds.trimmed));

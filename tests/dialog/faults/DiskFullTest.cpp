@@ -101,7 +101,7 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   EXPECT_EQ(run.Caption(), "Error");
   EXPECT_NE(run.Text().find(input), std::string::npos) << run.Text();
   // Ours, then the system's own words for it.
-  EXPECT_NE(run.Text().find(DescribeTrimFault(TrimFault::DiskFull) + std::string(": ")), std::string::npos)
+  EXPECT_NE(run.Text().find(DescribeImageFault(ImageFault::DiskFull) + std::string(": ")), std::string::npos)
       << run.Text();
   if (c.oldOutput) {
     EXPECT_TRUE(FileHolds(output, old)) << "the old output changed";

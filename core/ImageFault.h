@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-enum class TrimFault : uint8_t {
+enum class ImageFault : uint8_t {
   None,             // done: the output holds exactly the kept bytes
   InputOpen,        // the input could not be opened (missing, denied, held open)
   OutputOpen,       // the output could not be created or replaced
@@ -30,15 +30,15 @@ enum class TrimFault : uint8_t {
 // device"), where the system gave one: what a trim or a restore and each of its steps
 // end with. It compares with a bare fault as that fault.
 struct Fault {
-  TrimFault kind = TrimFault::None;
+  ImageFault kind = ImageFault::None;
   std::string reason;  // empty where the system gave none, or the fault is ours
 
   Fault() = default;
-  Fault(TrimFault ofKind) : kind(ofKind) {}  // one the system gave no reason for
-  Fault(TrimFault ofKind, std::string systemReason) : kind(ofKind), reason(std::move(systemReason)) {}
-  bool Failed() const { return kind != TrimFault::None; }
-  bool operator==(TrimFault other) const { return kind == other; }
-  bool operator!=(TrimFault other) const { return kind != other; }
+  Fault(ImageFault ofKind) : kind(ofKind) {}  // one the system gave no reason for
+  Fault(ImageFault ofKind, std::string systemReason) : kind(ofKind), reason(std::move(systemReason)) {}
+  bool Failed() const { return kind != ImageFault::None; }
+  bool operator==(ImageFault other) const { return kind == other; }
+  bool operator!=(ImageFault other) const { return kind != other; }
 };
 
 // The first of two faults that is one (a later close does not hide an earlier write).
@@ -53,4 +53,4 @@ extern const char* const FOLDER_NOT_FLUSHED_NOTE;
 
 // A short English reason, e.g. "the file could not be opened". InTheWay is told with
 // the working file's path after it (DescribeOutputFault).
-const char* DescribeTrimFault(TrimFault fault);
+const char* DescribeImageFault(ImageFault fault);
