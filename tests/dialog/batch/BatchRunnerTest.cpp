@@ -288,9 +288,9 @@ TEST_F(BatchRunnerTest, TheSameTableRunsAgainAndTrimsTrimmedFilesOnceMore) {
 TEST_F(BatchRunnerTest, ASecondStartIsRefusedWhileABatchRuns) {
   const Image gba = GbaImage(2, 2, 11);
   Put("one.gba", gba, RomKind::Gba);
-  ASSERT_TRUE(StartTrimBatch(nullptr));
+  ASSERT_TRUE(driver.Start());
   EXPECT_TRUE(IsTrimBatchRunning());
-  EXPECT_FALSE(StartTrimBatch(nullptr));
+  EXPECT_FALSE(driver.Start());
   BatchRun run;
   driver.PumpUntilEnded(run);
   ExpectEnded(run);
@@ -313,7 +313,7 @@ TEST_F(BatchRunnerTest, ATableChangedUnderARunningBatchDoesNotAffectIt) {
   ASSERT_EQ(AddPickedFile(dsPath.c_str()), PickResult::Added);
   ASSERT_EQ(AddPickedFile(gbaPath.c_str()), PickResult::Added);
 
-  ASSERT_TRUE(StartTrimBatch(nullptr));
+  ASSERT_TRUE(driver.Start());
   SetOutputMode(OutputMode::OverWrite);  // a mode switch and a new pick while it runs
   ClearJobs();
   ASSERT_EQ(AddPickedFile(otherPath.c_str()), PickResult::Added);
@@ -338,7 +338,7 @@ TEST_F(BatchRunnerTest, StopAndWaitFinishesTheFileInHandAndShowsNoBox) {
     images.push_back(DsImage(0x60000 + i * 0x400, 0x20000, i + 20));
     Put("s" + std::to_string(100 + i) + ".nds", images[i], RomKind::Nds);
   }
-  ASSERT_TRUE(StartTrimBatch(nullptr));
+  ASSERT_TRUE(driver.Start());
   BatchRun run;
   driver.PumpUntilBarMessages(run, 3);  // the range, 0 and the first job's position
   ASSERT_FALSE(run.timedOut);
