@@ -23,12 +23,8 @@ struct Image {
 // A plain DS image (unit code 0, no Download Play signature) with a 0xFF tail.
 Image DsImage(uint32_t used, uint32_t tail, uint32_t seed) {
   Image image;
-  image.bytes = Pattern(used, seed);
-  image.bytes[0x12] = 0x00;
-  PutU32(image.bytes, 0x80, used);
-  SealDsHeader(image.bytes);
-  image.trimmed = image.bytes;
-  image.bytes.insert(image.bytes.end(), tail, 0xFF);
+  image.bytes = FilledDsImage(used + tail, used, 0x00, 0x00, seed);
+  image.trimmed.assign(image.bytes.begin(), image.bytes.begin() + used);
   return image;
 }
 
