@@ -33,7 +33,7 @@ int Generate(const std::string& folder, const std::vector<ImageSpec>& images) {
 
 int main(int argc, char** argv) {
   const std::string command = argc > 1 ? argv[1] : "";
-  if (command == "gen" && argc == 3) return Generate(argv[2], BenchCollection());
+  if (command == "gen" && argc == 3) return Generate(argv[2], DialogBenchCollection());
   if (command == "gensmall" && argc == 3) return Generate(argv[2], SmallCollection());
   if (command == "trim" && argc == 4) return RunBenchTrim(argv[2], argv[3]);
   if (command == "box" && argc == 2) return RunBareBox();

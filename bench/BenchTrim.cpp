@@ -5,14 +5,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "bench/Memory.h"
 #include "core/ImageNames.h"
 #include "support/BatchDriver.h"
 #include "support/BoxWatcher.h"
-#include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
-#include "ui/MainDlgControls.h"
 
 namespace {
 
@@ -80,8 +79,8 @@ int RunBenchTrim(const std::string& mode, const std::string& folder) {
 
 namespace {
 
-DWORD WINAPI ShowBareBox(LPVOID) {
-  MessageBoxA(g_hMainDlg, "Trim OK !", "OK", MB_OK);
+DWORD WINAPI ShowBareBox(LPVOID owner) {
+  MessageBoxA(static_cast<HWND>(owner), "Trim OK !", "OK", MB_OK);
   return 0;
 }
 
@@ -90,9 +89,9 @@ DWORD WINAPI ShowBareBox(LPVOID) {
 int RunBareBox() {
   BatchDriver driver;  // the same owner window and bar as a batch's
   if (!driver.ok()) return 3;
-  BoxWatcher watcher(g_hMainDlg, 2);
+  BoxWatcher watcher(driver.main(), 2);
   const LONGLONG start = PerformanceNow();
-  const HANDLE thread = CreateThread(nullptr, 0, ShowBareBox, nullptr, 0, nullptr);
+  const HANDLE thread = CreateThread(nullptr, 0, ShowBareBox, driver.main(), 0, nullptr);
   if (!thread) return 3;
   while (MsgWaitForMultipleObjects(1, &thread, FALSE, 60000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
     MSG message;

@@ -192,7 +192,7 @@ int RunStreamedCollection(const std::string& folder) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
   const LONGLONG start = PerformanceNow();
   bool ok = true;
-  for (const ImageSpec& image : BenchCollection())
+  for (const ImageSpec& image : DialogBenchCollection())
     ok = StreamOne(folder + "\\" + image.name, folder, image.kept, buffer.get(), size) && ok;
   std::printf("seconds_streamed=%.6f\n", SecondsBetween(start, PerformanceNow()));
   return ok ? 0 : 1;

@@ -1,7 +1,10 @@
 #include "batch/BatchRunner.h"
 
-#include <atomic>
+// after windows.h (BatchRunner.h), which it needs
+#include <commctrl.h>
 #include <mbstring.h>
+
+#include <atomic>
 #include <new>
 #include <set>
 #include <vector>
@@ -10,11 +13,10 @@
 #include "afx/AfxThread.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchReport.h"
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
-#include "batch/DialogTrim.h"
-#include "ui/MainDlgControls.h"
 
 namespace {
 
@@ -27,6 +29,15 @@ struct BatchJob {
   bool inPlace;
 };
 
+// The two windows of the dialog that a batch reaches, given by StartTrimBatch.
+struct BatchWindows {
+  HWND owner;
+  HWND progress;
+  void SetRange() const { SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
+  void SetPos(int position) const { SendMessageA(progress, PBM_SETPOS, position, 0); }
+  void Box(const char* text, const char* caption) const { MessageBoxA(owner, text, caption, MB_OK); }
+};
+
 // What one batch shares between the UI thread and its worker. It lives for the whole
 // process (never destroyed), since a worker may still be ending while statics go.
 struct BatchState {
@@ -35,6 +46,7 @@ struct BatchState {
   std::atomic<bool> stopRequested{false};
   CEvent ended;                // set once the worker has let go of every file and window
   std::vector<BatchJob> jobs;  // written by StartTrimBatch before the worker exists
+  BatchWindows windows{};      // likewise; the worker's thread parameter points here
 };
 
 BatchState& State() {
@@ -49,15 +61,6 @@ void CopyJobTable(std::vector<BatchJob>& jobs) {
     jobs.push_back(BatchJob{JobTable.inputPaths[i], JobTable.outputPaths[i], JobTable.kinds[i],
                             IsOverWriteJob(JobTable.inputPaths[i], JobTable.outputPaths[i])});
 }
-
-// The worker's view of the dialog, taken once when it starts.
-struct BatchWindows {
-  HWND owner;
-  HWND progress;
-  void SetRange() const { SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
-  void SetPos(int position) const { SendMessageA(progress, PBM_SETPOS, position, 0); }
-  void Box(const char* text, const char* caption) const { MessageBoxA(owner, text, caption, MB_OK); }
-};
 
 void SetUpSkinForThisThread() {
   // Results not examined: without the skin the boxes keep the system's look.
@@ -166,15 +169,16 @@ void WaitForBatchEnd(HANDLE ended) {
 
 }  // namespace
 
-bool StartTrimBatch(CWnd* dialog) {
+bool StartTrimBatch(HWND owner, HWND progress) {
   BatchState& state = State();
   CSingleLock lock(state.lock);
   if (state.running || !state.ended.IsValid()) return false;
   CopyJobTable(state.jobs);
+  state.windows = BatchWindows{owner, progress};
   state.stopRequested = false;
   state.ended.ResetEvent();
   state.running = true;
-  if (AfxBeginThread(TrimBatchThread, dialog, THREAD_PRIORITY_NORMAL, 0, 0, nullptr)) return true;
+  if (AfxBeginThread(TrimBatchThread, &state.windows, THREAD_PRIORITY_NORMAL, 0, 0, nullptr)) return true;
   state.running = false;
   state.ended.SetEvent();
   return false;
@@ -196,8 +200,8 @@ void StopTrimBatchAndWait() {
   WaitForBatchEnd(state.ended.m_hObject);
 }
 
-UINT TrimBatchThread(LPVOID) {
-  const BatchWindows windows{g_hMainDlg, g_Progress.GetSafeHwnd()};
+UINT TrimBatchThread(LPVOID parameter) {
+  const BatchWindows windows = *static_cast<const BatchWindows*>(parameter);
   const BatchEndGuard end(windows.owner);
   try {
     SetUpSkinForThisThread();

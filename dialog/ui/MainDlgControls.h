@@ -1,7 +1,7 @@
 #pragma once
 // The main dialog's control objects and window handle: globals built before any
-// window exists, bound to the dialog's controls when it opens. The batch worker
-// drives g_Progress and owns its message boxes by g_hMainDlg.
+// window exists, bound to the dialog's controls when it opens. The dialog hands
+// g_Progress's window and its own to each batch it starts.
 #include "afx/AfxButton.h"
 #include "afx/AfxListCtrl.h"
 #include "afx/AfxProgress.h"

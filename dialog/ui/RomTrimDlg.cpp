@@ -117,7 +117,7 @@ HCURSOR CRomTrimDlg::OnQueryDragIcon() { return static_cast<HCURSOR>(m_hIcon); }
 void CRomTrimDlg::OnTrimRom() {
   // One batch at a time, on a table that stays as it is: the controls that start a
   // batch or change the table come back when the batch has ended.
-  if (StartTrimBatch(this)) EnableBatchControls(false);
+  if (StartTrimBatch(m_hWnd, g_Progress.GetSafeHwnd())) EnableBatchControls(false);
 }
 
 LRESULT CRomTrimDlg::OnTrimBatchEnded(WPARAM, LPARAM) {

@@ -38,9 +38,10 @@ void SealDsHeader(Bytes& image) {
 Bytes FilledDsImage(size_t length, uint32_t used, uint8_t unit, uint8_t capacityCode, uint32_t seed) {
   Bytes image = Pattern(length, seed);
   if (used < length) std::fill(image.begin() + used, image.end(), 0xFF);
-  PutU32(image, 0x80, used);
-  image[0x12] = unit;
-  image[0x14] = capacityCode;
+  // Fields that do not fit stay out: a short image stays as short as asked.
+  if (length >= 0x84) PutU32(image, 0x80, used);
+  if (length > 0x12) image[0x12] = unit;
+  if (length > 0x14) image[0x14] = capacityCode;
   SealDsHeader(image);
   return image;
 }

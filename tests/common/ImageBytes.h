@@ -19,6 +19,8 @@ uint16_t TestCrc16(const uint8_t* bytes, size_t length);
 // image shorter than 0x160 bytes is left as it is.
 void SealDsHeader(Bytes& image);
 
-// A DS image of length bytes with a valid header: pattern data up to used, 0xFF fill
-// after it, the used size at 0x80, the unit code at 0x12, the capacity code at 0x14.
+// The tests' one DS image: length bytes with a valid header, pattern data up to used,
+// 0xFF fill after it, the used size at 0x80, the unit code at 0x12, the capacity code
+// at 0x14 (each only where it fits). Changes to the first 0x160 bytes need
+// SealDsHeader after them.
 Bytes FilledDsImage(size_t length, uint32_t used, uint8_t unit = 0x00, uint8_t capacityCode = 0x00, uint32_t seed = 7);

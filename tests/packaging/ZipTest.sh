@@ -32,7 +32,7 @@ grep -q 'MIT' "$out/$folder/LICENSE" || { echo "LICENSE is not the MIT licence";
 
 # The DLLs every Windows has in its system folder; a mingw runtime DLL would have to be
 # shipped beside the program.
-system_dll='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|ole32|oleaut32|shlwapi|msvcrt)\.dll$'
+system_dll='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|ole32|oleaut32|shlwapi|ws2_32|msvcrt)\.dll$'
 for program in RomTrim.exe romtrim-cli.exe; do
   file=$out/$folder/$program
   imports=$("$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 #include "batch/BatchRunner.h"
-#include "ui/MainDlgControls.h"
 
 namespace {
 
@@ -107,9 +106,6 @@ BatchDriver::BatchDriver() {
   }
   g_barProc = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrA(m_progress, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(RecordingBarProc)));
-  m_view.Attach(m_main);
-  g_hMainDlg = m_main;
-  g_Progress.Attach(m_progress);
   ClearRecord();
 }
 
@@ -118,11 +114,6 @@ BatchDriver::~BatchDriver() {
     // A batch left running (a time-out, a failed test) would outlive the windows.
     BoxWatcher watcher(m_main);
     StopTrimBatchAndWait();
-  }
-  if (ok()) {
-    g_Progress.Detach();
-    g_hMainDlg = nullptr;
-    m_view.Detach();
   }
   if (m_main) DestroyWindow(m_main);
 }
@@ -133,6 +124,8 @@ void BatchDriver::CollectBar(BatchRun& run) {
   ClearRecord();
 }
 
+bool BatchDriver::Start() const { return StartTrimBatch(m_main, m_progress); }
+
 BatchRun BatchDriver::Run(DWORD timeoutMs, DWORD pollMs) {
   BatchRun run;
   if (!ok()) return run;
@@ -140,7 +133,7 @@ BatchRun BatchDriver::Run(DWORD timeoutMs, DWORD pollMs) {
   {
     BoxWatcher watcher(m_main, pollMs, &g_recordedCount);
     const LONGLONG start = PerformanceNow();
-    run.started = StartTrimBatch(&m_view);
+    run.started = Start();
     if (run.started) run.timedOut = !PumpUntil(timeoutMs, SIZE_MAX);
     run.secondsToEnd = SecondsBetween(start, PerformanceNow());
     AppendBoxes(run, watcher);

@@ -1,6 +1,6 @@
 #pragma once
 // Drives the program's own batch runner as the main dialog does: a real top-level
-// window (left hidden) as g_hMainDlg, a real progress bar as g_Progress whose every
+// window (left hidden) as the batch's owner, a real progress bar as its bar whose every
 // range and position is recorded, and a BoxWatcher that reads and dismisses the
 // worker's message boxes while this thread runs the window's messages.
 #include <windows.h>
@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "afx/AfxWnd.h"
 #include "batch/JobTable.h"
 #include "support/BoxWatcher.h"
 #include "support/PerfClock.h"
@@ -55,7 +54,7 @@ std::vector<BarMessage> FullBatchBar(const std::vector<int>& positions);
 // The bar messages up to the given positions, for a batch cut short.
 std::vector<BarMessage> StartedBatchBar(const std::vector<int>& positions);
 
-// One at a time: the runner's globals name one dialog and one bar.
+// One at a time: one batch runs at once, and its end message reaches one window.
 class BatchDriver {
  public:
   BatchDriver();
@@ -66,6 +65,10 @@ class BatchDriver {
   bool ok() const { return m_main && m_progress; }
   DWORD error() const { return m_error; }  // why the windows could not be made
   HWND main() const { return m_main; }
+
+  // Starts a batch on the job table as it stands, on this driver's windows, as the
+  // dialog's "Trim Rom" does; its messages are the caller's to run.
+  bool Start() const;
 
   // Starts a batch on the job table as it stands and runs this thread's messages until
   // it has ended (or timeoutMs has passed), the boxes watched every pollMs.
@@ -82,7 +85,6 @@ class BatchDriver {
 
   HWND m_main = nullptr;      // owned
   HWND m_progress = nullptr;  // a child of m_main
-  CWnd m_view;                // the main window as StartTrimBatch takes it
   DWORD m_error = 0;
 };
 

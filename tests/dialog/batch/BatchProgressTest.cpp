@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <map>
 #include <vector>
 
 #include "batch/BatchProgress.h"
@@ -15,33 +16,28 @@ std::vector<int> Positions(uint32_t count) {
 }
 
 TEST(TrimProgressPosition, SmallBatches) {
-  EXPECT_EQ(Positions(1), (std::vector<int>{100}));
-  EXPECT_EQ(Positions(2), (std::vector<int>{50, 100}));
-  EXPECT_EQ(Positions(3), (std::vector<int>{33, 66, 100}));
-  EXPECT_EQ(Positions(5), (std::vector<int>{20, 40, 60, 80, 100}));
-  EXPECT_EQ(Positions(7), (std::vector<int>{14, 28, 42, 57, 71, 85, 100}));
+  const struct {
+    uint32_t count;
+    std::vector<int> positions;
+  } cases[] = {
+      {1, {100}}, {2, {50, 100}}, {3, {33, 66, 100}}, {5, {20, 40, 60, 80, 100}}, {7, {14, 28, 42, 57, 71, 85, 100}}};
+  for (const auto& c : cases) EXPECT_EQ(Positions(c.count), c.positions) << c.count << " jobs";
 }
 
 // The quotient is rounded to double before it is scaled, so a few positions fall
-// one short of the integer formula.
-TEST(TrimProgressPosition, HundredJobsFallShortAfterThe29th57thAnd58th) {
-  for (uint32_t done = 1; done <= 100; ++done) {
-    int expected = static_cast<int>(done);
-    if (done == 29) expected = 28;
-    if (done == 57) expected = 56;
-    if (done == 58) expected = 57;
-    EXPECT_EQ(TrimProgressPosition(done, 100), expected) << done;
-  }
-}
-
-TEST(TrimProgressPosition, FullTableFallsShortAfterThe2900th5700thAnd5800th) {
+// one short of the integer formula done * 100 / count.
+TEST(TrimProgressPosition, AFewPositionsFallShortOfTheIntegerFormula) {
   ASSERT_EQ(MAX_JOBS, 10000u);
-  for (uint32_t done = 1; done <= MAX_JOBS; ++done) {
-    int expected = static_cast<int>(done / 100);
-    if (done == 2900) expected = 28;
-    if (done == 5700) expected = 56;
-    if (done == 5800) expected = 57;
-    EXPECT_EQ(TrimProgressPosition(done, MAX_JOBS), expected) << done;
+  const struct {
+    uint32_t count;
+    std::map<uint32_t, int> shortOnes;  // jobs done -> position
+  } cases[] = {{100, {{29, 28}, {57, 56}, {58, 57}}}, {MAX_JOBS, {{2900, 28}, {5700, 56}, {5800, 57}}}};
+  for (const auto& c : cases) {
+    for (uint32_t done = 1; done <= c.count; ++done) {
+      const auto shortOne = c.shortOnes.find(done);
+      const int expected = shortOne != c.shortOnes.end() ? shortOne->second : static_cast<int>(done * 100 / c.count);
+      EXPECT_EQ(TrimProgressPosition(done, c.count), expected) << done << " of " << c.count;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "batch/BatchReport.h"
 
@@ -8,50 +10,50 @@ namespace {
 
 std::string Reason(ImageFault fault) { return DescribeImageFault(fault); }
 
-TEST(BatchReport, CountsAndListsEachFileWithItsReason) {
-  BatchReport report(5);
+TEST(BatchReport, NothingToTellWhileNoFileFailed) {
+  const BatchReport report(5);
   EXPECT_FALSE(report.HasFailures());
-  report.AddFailure("C:\\r\\a.gba", ImageFault::InputOpen);
-  report.AddFailure("C:\\r\\b.nds", ImageFault::UsedSizePastEnd);
-  EXPECT_TRUE(report.HasFailures());
-  EXPECT_EQ(report.Text().str(),
-            "2 of 5 files were not trimmed:\r\n"
-            "C:\\r\\a.gba - " +
-                Reason(ImageFault::InputOpen) +
-                "\r\n"
-                "C:\\r\\b.nds - " +
-                Reason(ImageFault::UsedSizePastEnd));
 }
 
-TEST(BatchReport, OneJob) {
-  BatchReport report(1);
-  report.AddFailure("x.gba", ImageFault::DiskFull);
-  EXPECT_EQ(report.Text().str(), "1 of 1 file was not trimmed:\r\nx.gba - " + Reason(ImageFault::DiskFull));
+TEST(BatchReport, ListsEachFileWithItsReason) {
+  const struct {
+    uint32_t jobs;
+    std::vector<std::pair<const char*, ImageFault>> failures;
+    std::string text;
+  } cases[] = {
+      {5,
+       {{"C:\\r\\a.gba", ImageFault::InputOpen}, {"C:\\r\\b.nds", ImageFault::UsedSizePastEnd}},
+       "2 of 5 files were not trimmed:\r\nC:\\r\\a.gba - " + Reason(ImageFault::InputOpen) + "\r\nC:\\r\\b.nds - " +
+           Reason(ImageFault::UsedSizePastEnd)},
+      {1, {{"x.gba", ImageFault::DiskFull}}, "1 of 1 file was not trimmed:\r\nx.gba - " + Reason(ImageFault::DiskFull)},
+      {3,
+       {{"x.nds", ImageFault::NotDsImage}},
+       "1 of 3 files was not trimmed:\r\nx.nds - " + Reason(ImageFault::NotDsImage)},
+  };
+  for (const auto& c : cases) {
+    BatchReport report(c.jobs);
+    for (const auto& failure : c.failures) report.AddFailure(failure.first, failure.second);
+    EXPECT_TRUE(report.HasFailures());
+    EXPECT_EQ(report.Text().str(), c.text);
+  }
 }
 
-TEST(BatchReport, OneFailureAmongSeveralJobs) {
-  BatchReport report(3);
-  report.AddFailure("x.nds", ImageFault::NotDsImage);
-  EXPECT_EQ(report.Text().str(), "1 of 3 files was not trimmed:\r\nx.nds - " + Reason(ImageFault::NotDsImage));
-}
-
+// Ten files are listed; the rest are counted.
 TEST(BatchReport, ListsTenFilesAndCountsTheRest) {
-  BatchReport report(300);
-  for (int i = 0; i < 250; ++i) report.AddFailure(("f" + std::to_string(i) + ".gba").c_str(), ImageFault::ReadError);
-  const std::string text = report.Text().str();
-  std::string expected = "250 of 300 files were not trimmed:";
-  for (int i = 0; i < 10; ++i) expected += "\r\nf" + std::to_string(i) + ".gba - " + Reason(ImageFault::ReadError);
-  expected += "\r\n... and 240 more";
-  EXPECT_EQ(text, expected);
-  EXPECT_EQ(report.FailureCount(), 250u);
-}
-
-TEST(BatchReport, ElevenFailuresLeaveOneUnlisted) {
-  BatchReport report(11);
-  for (int i = 0; i < 11; ++i) report.AddFailure("g.gba", ImageFault::InputOpen);
-  const std::string text = report.Text().str();
-  EXPECT_NE(text.find("11 of 11 files were not trimmed:"), std::string::npos);
-  EXPECT_EQ(text.substr(text.size() - 14), "... and 1 more");
+  const struct {
+    uint32_t jobs;
+    int failures;
+    const char* rest;
+  } cases[] = {{300, 250, "\r\n... and 240 more"}, {11, 11, "\r\n... and 1 more"}};
+  for (const auto& c : cases) {
+    BatchReport report(c.jobs);
+    for (int i = 0; i < c.failures; ++i)
+      report.AddFailure(("f" + std::to_string(i) + ".gba").c_str(), ImageFault::ReadError);
+    std::string expected = std::to_string(c.failures) + " of " + std::to_string(c.jobs) + " files were not trimmed:";
+    for (int i = 0; i < 10; ++i) expected += "\r\nf" + std::to_string(i) + ".gba - " + Reason(ImageFault::ReadError);
+    EXPECT_EQ(report.Text().str(), expected + c.rest);
+    EXPECT_EQ(report.FailureCount(), static_cast<uint32_t>(c.failures));
+  }
 }
 
 }  // namespace

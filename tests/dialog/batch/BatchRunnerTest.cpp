@@ -23,12 +23,8 @@ struct Image {
 // A plain DS image (unit code 0, no Download Play signature) with a 0xFF tail.
 Image DsImage(uint32_t used, uint32_t tail, uint32_t seed) {
   Image image;
-  image.bytes = Pattern(used, seed);
-  image.bytes[0x12] = 0x00;
-  PutU32(image.bytes, 0x80, used);
-  SealDsHeader(image.bytes);
-  image.trimmed = image.bytes;
-  image.bytes.insert(image.bytes.end(), tail, 0xFF);
+  image.bytes = FilledDsImage(used + tail, used, 0x00, 0x00, seed);
+  image.trimmed.assign(image.bytes.begin(), image.bytes.begin() + used);
   return image;
 }
 
@@ -288,9 +284,9 @@ TEST_F(BatchRunnerTest, TheSameTableRunsAgainAndTrimsTrimmedFilesOnceMore) {
 TEST_F(BatchRunnerTest, ASecondStartIsRefusedWhileABatchRuns) {
   const Image gba = GbaImage(2, 2, 11);
   Put("one.gba", gba, RomKind::Gba);
-  ASSERT_TRUE(StartTrimBatch(nullptr));
+  ASSERT_TRUE(driver.Start());
   EXPECT_TRUE(IsTrimBatchRunning());
-  EXPECT_FALSE(StartTrimBatch(nullptr));
+  EXPECT_FALSE(driver.Start());
   BatchRun run;
   driver.PumpUntilEnded(run);
   ExpectEnded(run);
@@ -313,7 +309,7 @@ TEST_F(BatchRunnerTest, ATableChangedUnderARunningBatchDoesNotAffectIt) {
   ASSERT_EQ(AddPickedFile(dsPath.c_str()), PickResult::Added);
   ASSERT_EQ(AddPickedFile(gbaPath.c_str()), PickResult::Added);
 
-  ASSERT_TRUE(StartTrimBatch(nullptr));
+  ASSERT_TRUE(driver.Start());
   SetOutputMode(OutputMode::OverWrite);  // a mode switch and a new pick while it runs
   ClearJobs();
   ASSERT_EQ(AddPickedFile(otherPath.c_str()), PickResult::Added);
@@ -338,7 +334,7 @@ TEST_F(BatchRunnerTest, StopAndWaitFinishesTheFileInHandAndShowsNoBox) {
     images.push_back(DsImage(0x60000 + i * 0x400, 0x20000, i + 20));
     Put("s" + std::to_string(100 + i) + ".nds", images[i], RomKind::Nds);
   }
-  ASSERT_TRUE(StartTrimBatch(nullptr));
+  ASSERT_TRUE(driver.Start());
   BatchRun run;
   driver.PumpUntilBarMessages(run, 3);  // the range, 0 and the first job's position
   ASSERT_FALSE(run.timedOut);

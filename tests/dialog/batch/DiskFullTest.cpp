@@ -40,7 +40,7 @@ void DiskFullTest::FillTheDisk() const {
 }
 
 TEST_F(DiskFullTest, ANewFileThatDoesNotFitLeavesTheOldOutput) {
-  const Bytes nds = NdsImage(4 * kMiB, 3 * kMiB);
+  const Bytes nds = FilledDsImage(4 * kMiB, 3 * kMiB);
   const Bytes gba = Pattern(3 * kMiB);
   ASSERT_TRUE(WriteBytes(local / "big.nds", nds));
   ASSERT_TRUE(WriteBytes(local / "big.gba", gba));
@@ -58,7 +58,7 @@ TEST_F(DiskFullTest, ANewFileThatDoesNotFitLeavesTheOldOutput) {
 }
 
 TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
-  const Bytes nds = NdsImage(600 * 1024, 300 * 1024);
+  const Bytes nds = FilledDsImage(600 * 1024, 300 * 1024);
   Bytes gba = Pattern(200 * 1024);
   gba.resize(600 * 1024, 0xFF);
   ASSERT_TRUE(WriteBytes(On("game.nds"), nds));
@@ -73,7 +73,7 @@ TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
 }
 
 TEST_F(DiskFullTest, ANewFileOnAFullDiskFailsAsDiskFull) {
-  ASSERT_TRUE(WriteBytes(local / "g.nds", NdsImage(64 * 1024, 64 * 1024)));
+  ASSERT_TRUE(WriteBytes(local / "g.nds", FilledDsImage(64 * 1024, 64 * 1024)));
   FillTheDisk();
   const ImageFault fault = TrimNdsAlone((local / "g.nds").c_str(), On("g_Trim.nds").c_str()).fault;
   EXPECT_EQ(fault, ImageFault::DiskFull);

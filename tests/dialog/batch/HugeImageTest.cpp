@@ -47,7 +47,7 @@ TEST(HugeImages, ANearlyFourGiBImageIsTrimmedWithoutABufferOfItsSize) {
   const ULONGLONG length = 0xFFFF0000ull;
   const std::string nds = dir / "big.nds";
   ASSERT_TRUE(MakeSparse(nds, length));
-  const Bytes header = NdsImage(0x200, 0x300000);  // 3 MiB used
+  const Bytes header = FilledDsImage(0x200, 0x300000);  // 3 MiB used
   ASSERT_TRUE(PutHeader(nds, header));
   EXPECT_EQ(TrimNdsAlone(nds.c_str(), (dir / "big_Trim.nds").c_str()).fault, ImageFault::None);
   Bytes expected(0x300000, 0x00);

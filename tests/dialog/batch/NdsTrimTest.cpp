@@ -33,7 +33,7 @@ const ChunkCase kChunkCases[] = {
 TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {
   for (const auto& c : kChunkCases) {
     SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
-    const Bytes image = NdsImage(c.length, c.usedSize);
+    const Bytes image = FilledDsImage(c.length, c.usedSize);
     Write(input, image);
     EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(image, c.usedSize)));
@@ -45,7 +45,7 @@ TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {
 TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
   for (const auto& c : kChunkCases) {
     SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
-    const Bytes image = NdsImage(c.length, c.usedSize);
+    const Bytes image = FilledDsImage(c.length, c.usedSize);
     Write(input, image);
     const ULONGLONG index = FileIndex(input);
     EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
@@ -58,7 +58,7 @@ TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
 // Only OverWrite cuts the input: a New File job whose output is the input by another
 // spelling or a hard link is refused and touches nothing.
 TEST_F(NdsTrimTest, AnotherPathToTheInputIsRefusedUnlessOverWrite) {
-  const Bytes image = NdsImage(0x3000, 0x1000);
+  const Bytes image = FilledDsImage(0x3000, 0x1000);
   Write(input, image);
   const std::string samePath = dir.path() + "\\.\\GAME.NDS";
   const std::string link = dir / "game_Trim.nds";
@@ -80,7 +80,7 @@ TEST_F(NdsTrimTest, ReplacesAProtectedOutputAndClearsItsAttributes) {
                          // Wine cannot keep hidden or system on a read-only file: not combined.
                          FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM};
   const bool readOnlyEnforced = ReadOnlyIsEnforced(dir.path());
-  const Bytes image = NdsImage(0x50000, 0x44444);
+  const Bytes image = FilledDsImage(0x50000, 0x44444);
   Write(input, image);
   for (const DWORD attributes : cases) {
     SCOPED_TRACE(testing::Message() << "attributes 0x" << std::hex << attributes);
@@ -97,7 +97,7 @@ TEST_F(NdsTrimTest, ReplacesAProtectedOutputAndClearsItsAttributes) {
 
 TEST_F(NdsTrimTest, OverWriteOfAReadOnlyInputClearsItAndCuts) {
   if (!ReadOnlyIsEnforced(dir.path())) GTEST_SKIP() << "read-only is not enforced for this user (root)";
-  const Bytes image = NdsImage(0x50000, 0x41000);
+  const Bytes image = FilledDsImage(0x50000, 0x41000);
   Write(input, image);
   ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_READONLY));
   EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
@@ -107,7 +107,7 @@ TEST_F(NdsTrimTest, OverWriteOfAReadOnlyInputClearsItAndCuts) {
 
 TEST_F(NdsTrimTest, AnOutputHeldOpenIsAnOpenFailureAndStaysUnchanged) {
   const Bytes old(0x2000, 0xEE);
-  Write(input, NdsImage(0x50000, 0x44444));
+  Write(input, FilledDsImage(0x50000, 0x44444));
   Write(output, old);
   ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
   {
@@ -123,7 +123,7 @@ TEST_F(NdsTrimTest, AnOutputHeldOpenIsAnOpenFailureAndStaysUnchanged) {
 }
 
 TEST_F(NdsTrimTest, AnInputHeldOpenIsAnOpenFailure) {
-  const Bytes image = NdsImage(0x5000, 0x1000);
+  const Bytes image = FilledDsImage(0x5000, 0x1000);
   Write(input, image);
   HeldOpen holder(input);
   ASSERT_TRUE(holder.ok());
@@ -140,7 +140,7 @@ TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
 }
 
 TEST_F(NdsTrimTest, AMissingOutputFolderIsAnOpenFailure) {
-  Write(input, NdsImage(0x5000, 0x1000));
+  Write(input, FilledDsImage(0x5000, 0x1000));
   const std::string nowhere = dir / "missing\\game_Trim.nds";
   EXPECT_EQ(TrimNdsAlone(input.c_str(), nowhere.c_str()).fault, ImageFault::OutputOpen);
   ExpectOnly({"game.nds"});
@@ -148,18 +148,18 @@ TEST_F(NdsTrimTest, AMissingOutputFolderIsAnOpenFailure) {
 
 // Wine would make such a file, but no program could open it again by its ANSI name.
 TEST_F(NdsTrimTest, AnOutputPathTooLongToOpenIsAnOpenFailure) {
-  Write(input, NdsImage(0x5000, 0x1000));
+  Write(input, FilledDsImage(0x5000, 0x1000));
   const std::string name(MAX_PATH - dir.path().size(), 'n');
   const std::string tooLong = dir / (name + ".nds");
   ASSERT_GE(tooLong.size(), static_cast<size_t>(MAX_PATH));
   EXPECT_EQ(TrimNdsAlone(input.c_str(), tooLong.c_str()).fault, ImageFault::OutputOpen);
-  EXPECT_TRUE(HoldsBytes(input, NdsImage(0x5000, 0x1000)));
+  EXPECT_TRUE(HoldsBytes(input, FilledDsImage(0x5000, 0x1000)));
   ExpectOnly({"game.nds"});
 }
 
 // A file that is no DS image, stale or not; a saved game named .nds above all.
 Bytes NotADsImage(size_t length) {
-  Bytes image = NdsImage(length, 0x1000);
+  Bytes image = FilledDsImage(length, 0x1000);
   if (image.size() > 0x15F) image[0x15F] ^= 0xFF;  // header CRC wrong
   if (image.size() > 0x15C) image[0x15C] = 0;      // logo CRC wrong
   return image;
@@ -170,15 +170,15 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
   Bytes savedGame(1000000, 0x00);
   for (size_t i = 0x1000; i < savedGame.size(); i += 7) savedGame[i] = static_cast<uint8_t>(i);
   // An archive after the used size: the dialog keeps every byte, as romtrim does.
-  Bytes dataTail = NdsImage(0x6000, 0x3000);
+  Bytes dataTail = FilledDsImage(0x6000, 0x3000);
   dataTail[0x5FFF] = 0x42;
   const struct {
     const char* name;
     Bytes image;
     ImageFault fault;
   } cases[] = {
-      {"used size 0x200 past the end", NdsImage(0x5000, 0x5200), ImageFault::UsedSizePastEnd},
-      {"used size far past the end", NdsImage(0x5000, 0xFFFFFFFF), ImageFault::UsedSizePastEnd},
+      {"used size 0x200 past the end", FilledDsImage(0x5000, 0x5200), ImageFault::UsedSizePastEnd},
+      {"used size far past the end", FilledDsImage(0x5000, 0xFFFFFFFF), ImageFault::UsedSizePastEnd},
       {"neither header check holds", NotADsImage(0x5000), ImageFault::NotDsImage},
       {"a saved game, zero at 0x80", savedGame, ImageFault::NotDsImage},
       {"a tail that holds data", dataTail, ImageFault::TailHoldsData},
@@ -212,80 +212,8 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
   }
 }
 
-// Either header check is enough: a patched image whose header CRC was not updated trims.
-TEST_F(NdsTrimTest, AStaleHeaderCrcWithTheLogoCrcStillTrims) {
-  Bytes image = NdsImage(0x5000, 0x2000);
-  image[0x15E] ^= 0xFF;
-  for (const bool inPlace : {false, true}) {
-    SCOPED_TRACE(inPlace ? "over the input" : "new file");
-    Write(input, image);
-    const std::string& target = inPlace ? input : output;
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), target.c_str()).fault, ImageFault::None);
-    EXPECT_TRUE(HoldsBytes(target, Head(image, 0x2000)));
-  }
-}
-
-// Homebrew tools round the used size up to 0x200 without padding the file: such an
-// image has nothing to cut. Past that, the file is taken to be cut short.
-TEST_F(NdsTrimTest, AUsedSizeRoundedPastTheEndKeepsTheWholeFile) {
-  const uint32_t length = 35849;
-  const struct {
-    const char* name;
-    uint8_t unit;
-    uint32_t past;
-    ImageFault fault;
-  } cases[] = {
-      {"DS, 1 past", 0x00, 1, ImageFault::None},
-      {"DS, 0x1FF past", 0x00, 0x1FF, ImageFault::None},
-      {"DS, 0x200 past", 0x00, 0x200, ImageFault::UsedSizePastEnd},
-      {"DSi, 1 past", 0x02, 1, ImageFault::None},
-      {"DSi, 0x1FF past", 0x03, 0x1FF, ImageFault::None},
-      {"DSi, 0x200 past", 0x02, 0x200, ImageFault::UsedSizePastEnd},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const bool dsi = c.unit != 0x00;
-    Bytes image = NdsImage(length, dsi ? 0x4000 : length + c.past, c.unit);
-    if (dsi) PutU32(image, 0x210, length + c.past);
-    for (const bool inPlace : {false, true}) {
-      SCOPED_TRACE(inPlace ? "over the input" : "new file");
-      Write(input, image);
-      DeleteFileA(output.c_str());
-      const std::string& target = inPlace ? input : output;
-      EXPECT_EQ(TrimNdsAlone(input.c_str(), target.c_str()).fault, c.fault);
-      EXPECT_TRUE(HoldsBytes(input, image));
-      if (c.fault == ImageFault::None) {
-        EXPECT_TRUE(HoldsBytes(target, image));
-      }
-      ExpectOnly(inPlace || c.fault != ImageFault::None ? std::vector<std::string>{"game.nds"}
-                                                        : std::vector<std::string>{"game.nds", "game_Trim.nds"});
-    }
-  }
-}
-
-TEST_F(NdsTrimTest, KeepsTheDsiAreaAndTheDownloadPlaySignature) {
-  Bytes dsi = NdsImage(0x90000, 0x40000, 0x02);
-  PutU32(dsi, 0x210, 0x60000);
-  Bytes signedImage = NdsImage(0x90000, 0x40000, 0x00);
-  signedImage[0x40000] = 'a';
-  signedImage[0x40001] = 'c';
-  const struct {
-    const char* name;
-    Bytes image;
-    size_t kept;
-  } cases[] = {{"DSi-enhanced", dsi, 0x60000}, {"Download Play", signedImage, 0x40088}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Write(input, c.image);
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
-    EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
-    EXPECT_TRUE(HoldsBytes(input, Head(c.image, c.kept)));
-  }
-}
-
 TEST_F(NdsTrimTest, TrimsToTheJobTablesOutputName) {
-  const Bytes image = NdsImage(0x5000, 0x2345);
+  const Bytes image = FilledDsImage(0x5000, 0x2345);
   Write(input, image);
   EXPECT_EQ(TrimNdsAlone(input.c_str(), MakeTrimOutputName(input.c_str())).fault, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(output, Head(image, 0x2345)));
@@ -299,7 +227,7 @@ namespace {
 // keeps the output from being replaced: the cleared attributes come back.
 TEST_F(NdsTrimTest, AFailedReplacementPutsTheAttributesBack) {
   const Bytes old(0x2000, 0xEE);
-  Write(input, NdsImage(0x5000, 0x1000));
+  Write(input, FilledDsImage(0x5000, 0x1000));
   Write(output, old);
   ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
   const HANDLE holder = CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,

@@ -8,18 +8,6 @@
 
 #include "support/TestFiles.h"
 
-// A DS image of length bytes with a valid header: pattern data up to usedSize, 0xFF
-// padding after it, the used size at 0x80 and the unit code at 0x12. Changes to the
-// first 0x160 bytes need SealDsHeader after them.
-inline Bytes NdsImage(size_t length, uint32_t usedSize, uint8_t unitCode = 0x00, uint32_t seed = 7) {
-  Bytes image = Pattern(length, seed);
-  if (usedSize < length) std::fill(image.begin() + usedSize, image.end(), 0xFF);
-  if (length >= 0x84) PutU32(image, 0x80, usedSize);
-  if (length > 0x12) image[0x12] = unitCode;
-  SealDsHeader(image);
-  return image;
-}
-
 inline Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 // Expects the file at path to hold exactly expected.

@@ -126,7 +126,7 @@ TEST(BadImagesInABatch, AreListedAndLeftAlone) {
   Bytes pastTheEnd = DsImage(0x1000, 0x1200, 0, 2);
   Bytes savedGame(0x2000, 0x00);  // named .nds: zero at 0x80, no valid header
   savedGame[0x1000] = 1;
-  const Bytes good = PaddedDsImage(0x800, 0x1000, 3);
+  const Bytes good = FilledDsImage(0x1000, 0x800, 0x00, 0x00, 3);
   const struct {
     const char* name;
     const Bytes& image;

@@ -25,7 +25,7 @@ TEST(Capacity, TenThousandAndOnePicksOverTheInputs) {
   TempDir dir;
   ClearJobs();
   SetOutputMode(OutputMode::OverWrite);
-  const Bytes image = PaddedDsImage(kUsed, kLength);
+  const Bytes image = FilledDsImage(kLength, kUsed, 0x00, 0x00, 1);
   std::vector<std::string> paths;
   const DWORD t0 = GetTickCount();
   for (uint32_t i = 0; i < kPicks; ++i) {

@@ -39,7 +39,7 @@ class Cp936Test : public ::testing::Test {
     SetOutputMode(OutputMode::NewFile);
   }
   Bytes ImageFor(RomKind kind, uint32_t seed) const {
-    return kind == RomKind::Nds ? PaddedDsImage(0x2400 + seed * 4, 0x4000, seed)
+    return kind == RomKind::Nds ? FilledDsImage(0x4000, 0x2400 + seed * 4, 0x00, 0x00, seed)
                                 : FilledGbaImage(0x2401 + seed, 0x4000, 0xFF, seed);
   }
 

@@ -32,9 +32,9 @@ std::string VictimPath() {
 class KillTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Add("a.nds", RomKind::Nds, PaddedDsImage(30 * MIB + 0x2A4, 48 * MIB, 1));
+    Add("a.nds", RomKind::Nds, FilledDsImage(48 * MIB, 30 * MIB + 0x2A4, 0x00, 0x00, 1));
     Add("b.gba", RomKind::Gba, FilledGbaImage(14 * MIB + 77, 24 * MIB, 0xFF, 2));
-    Add("c.nds", RomKind::Nds, PaddedDsImage(20 * MIB + 0x1000, 40 * MIB, 3));
+    Add("c.nds", RomKind::Nds, FilledDsImage(40 * MIB, 20 * MIB + 0x1000, 0x00, 0x00, 3));
     Add("d.gba", RomKind::Gba, FilledGbaImage(9 * MIB + 5, 24 * MIB, 0x00, 4));
   }
   void Add(const char* name, RomKind kind, Bytes bytes) {

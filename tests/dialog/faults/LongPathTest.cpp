@@ -71,7 +71,7 @@ class LongPathTest : public ::testing::Test {
         EXPECT_EQ(job.input.size(), length);
         job.output = mode == 'o' ? job.input : MakeTrimOutputName(job.input.c_str()).str();
         job.kind = kind;
-        job.image = kind == RomKind::Nds ? PaddedDsImage(0x3000, 0x5000, static_cast<uint32_t>(length))
+        job.image = kind == RomKind::Nds ? FilledDsImage(0x5000, 0x3000, 0x00, 0x00, static_cast<uint32_t>(length))
                                          : FilledGbaImage(0x3001, 0x5000, 0x00, static_cast<uint32_t>(length));
         EXPECT_TRUE(WriteBytes(job.input, job.image)) << job.input.size();
         jobs.push_back(job);
@@ -166,7 +166,7 @@ TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {
   for (RomKind kind : {RomKind::Nds, RomKind::Gba}) {
     const bool nds = kind == RomKind::Nds;
     const std::string input = dir / (nds ? "in.nds" : "in.gba");
-    const Bytes image = nds ? PaddedDsImage(0x3000, 0x5000, 9) : FilledGbaImage(0x3001, 0x5000, 0xFF, 9);
+    const Bytes image = nds ? FilledDsImage(0x5000, 0x3000, 0x00, 0x00, 9) : FilledGbaImage(0x3001, 0x5000, 0xFF, 9);
     ASSERT_TRUE(WriteBytes(input, image));
     bool failedBefore = false;
     for (size_t length = 230; length <= 258; ++length) {

@@ -74,15 +74,6 @@ bool TrimMatchesModel(const TempDir& dir, RomKind kind, TrimMode mode, const Byt
   return ok;
 }
 
-Bytes PaddedDsImage(size_t used, size_t length, uint32_t seed) {
-  Bytes image = Pattern(length, seed);
-  std::fill(image.begin() + static_cast<long>(used), image.end(), 0xFF);
-  image[0x12] = 0;
-  PutU32(image, 0x80, static_cast<uint32_t>(used));
-  SealDsHeader(image);
-  return image;
-}
-
 Bytes FilledGbaImage(size_t dataLength, size_t length, uint8_t fill, uint32_t seed) {
   Bytes image = Pattern(length, seed);
   std::fill(image.begin() + static_cast<long>(dataLength), image.end(), fill);

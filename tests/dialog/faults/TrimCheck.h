@@ -22,8 +22,6 @@ class FailureBudget {
   int m_failures = 0;
 };
 
-// A DS image of length bytes: unit code 0, used size used, 0xFF padding after it.
-Bytes PaddedDsImage(size_t used, size_t length, uint32_t seed = 1);
 // A GBA image of length bytes: data, then fill from dataLength on.
 Bytes FilledGbaImage(size_t dataLength, size_t length, uint8_t fill, uint32_t seed = 1);
 // What the rules keep of the image (the model's answer); the image itself when refused.

@@ -40,7 +40,7 @@ class VanishTest : public ::testing::TestWithParam<VanishCase> {
     const char* ext = GetParam().kind == RomKind::Nds ? ".nds" : ".gba";
     for (int i = 0; i < 3; ++i) {
       paths[i] = dir / (std::string(1, static_cast<char>('a' + i)) + ext);
-      images[i] = GetParam().kind == RomKind::Nds ? PaddedDsImage(0x2000 + i * 4, 0x5000, i + 1)
+      images[i] = GetParam().kind == RomKind::Nds ? FilledDsImage(0x5000, 0x2000 + i * 4, 0x00, 0x00, i + 1)
                                                   : FilledGbaImage(0x2100 + i, 0x5000, 0xFF, i + 1);
       ASSERT_TRUE(WriteBytes(paths[i], images[i]));
       ASSERT_EQ(AddPickedFile(paths[i].c_str()), PickResult::Added);

@@ -338,7 +338,6 @@ TEST_F(ProgramResources, VersionBlock) {
 TEST_F(ProgramResources, SkinIsTheKitsDataFile) {
   HRSRC found = FindResourceExA(s_module, "SKINMAGIC", "VOZORO", ZH_CN);
   ASSERT_NE(found, nullptr);
-  EXPECT_EQ(SizeofResource(s_module, found), 32214u);
   std::ifstream file(WindowsPath(ROMTRIM_SKIN_UNIX_PATH), std::ios::binary);
   const std::vector<uint8_t> onDisk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   EXPECT_EQ(Bytes(L"SKINMAGIC", L"VOZORO"), onDisk);

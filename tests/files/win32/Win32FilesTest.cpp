@@ -120,7 +120,7 @@ struct RuleCase {
 std::vector<RuleCase> RuleCases() {
   Bytes gba = Pattern(0x2400, 3);
   gba.resize(0x6000, 0xFF);
-  return {{"game_Trim.nds", TrimNdsAlone, NdsImage(0x6000, 0x2345), 0x2345},
+  return {{"game_Trim.nds", TrimNdsAlone, FilledDsImage(0x6000, 0x2345), 0x2345},
           {"game_Trim.gba", TrimGbaAlone, gba, 0x2400}};
 }
 
