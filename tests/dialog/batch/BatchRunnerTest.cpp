@@ -4,6 +4,7 @@
 
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
+#include "files/win32/Win32Files.h"
 #include "skin/SkinKit.h"
 #include "support/BatchDriver.h"
 #include "support/HandleCount.h"
@@ -154,7 +155,8 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({16, 33, 50, 66, 83, 100}));
   ExpectOneBox(run, "Error",
-               "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(ImageFault::InputOpen) + "\r\n" +
+               "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(ImageFault::InputOpen) + ": " +
+                   SystemErrorOf(ERROR_FILE_NOT_FOUND).text + "\r\n" +
                    pastEndPath + " - " + Reason(ImageFault::UsedSizePastEnd) + "\r\n" + savePath + " - " +
                    Reason(ImageFault::NotDsImage),
                9);
