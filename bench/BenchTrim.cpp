@@ -5,12 +5,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "bench/Memory.h"
 #include "core/ImageNames.h"
 #include "support/BatchDriver.h"
 #include "support/BoxWatcher.h"
-#include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
 
 namespace {
@@ -114,7 +114,7 @@ int RunDirectTrims(const std::string& mode, const std::string& folder) {
                                   ? TrimNdsAlone(JobTable.inputPaths[i], JobTable.outputPaths[i])
                                   : TrimGbaAlone(JobTable.inputPaths[i], JobTable.outputPaths[i]);
     std::printf("file %s %.6f %s\n", JobTable.inputPaths[i].GetString(), SecondsBetween(start, PerformanceNow()),
-                DescribeTrimFault(result.fault));
+                DescribeImageFault(result.fault));
     if (!result.Ok()) status = 1;
   }
   return status;

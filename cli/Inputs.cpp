@@ -27,8 +27,7 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry
     InputEntry entry;
     entry.path = SystemFiles().Join(folder, child.name);
     // A linked folder is not entered: it may lead back up the tree.
-    if (recursive && child.isFolder && !child.isLink)
-      AddFolder(entry.path, recursive, out);
+    if (recursive && child.isFolder && !child.isLink) AddFolder(entry.path, recursive, out);
     // A FIFO or device with an image's name is listed, to be refused by name.
     else if (child.isFile && KindOfName(entry.path, entry.kind))
       out.push_back(entry);

@@ -41,12 +41,12 @@ void AddCheckWarnings(ImageResult& result) {
 
 }  // namespace
 
-void Worker::SetSize(ImageResult& result, TrimFault fault, uint32_t length) {
+void Worker::SetSize(ImageResult& result, ImageFault fault, uint32_t length) {
   std::error_code error;
-  if (fault == TrimFault::TooLarge) {
+  if (fault == ImageFault::TooLarge) {
     const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
     if (!error) result.size = size;
-  } else if (fault != TrimFault::InputOpen && fault != TrimFault::NotRegularFile) {
+  } else if (fault != ImageFault::InputOpen && fault != ImageFault::NotRegularFile) {
     result.size = length;
   }
 }
@@ -73,7 +73,7 @@ ImageResult Worker::Run(const InputEntry& entry) {
   } catch (const std::exception&) {  // the core throws nothing; this is the CLI's own allocation
   }
   ImageResult result = Start(entry);
-  return Fail(result, DescribeTrimFault(TrimFault::OutOfMemory));
+  return Fail(result, DescribeImageFault(ImageFault::OutOfMemory));
 }
 
 bool Worker::OutputFor(const std::string& path, ImageResult& result, std::string& output) {
@@ -101,8 +101,8 @@ std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
   TrimRequest request;
   if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
   TrimReport report;
-  const TrimFault fault = m_trimmer.Trim(request, report, true);
-  if (fault != TrimFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
+  const Fault fault = m_trimmer.Trim(request, report, true);
+  if (fault != ImageFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
   return report.kept == report.length ? "nothing to cut" : "would trim";
 }
 
@@ -112,9 +112,9 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   if (!TrimRequestFor(entry, result, request)) return result;
   if (m_options.dat && !DatAllowsTrim(entry, result)) return result;
   TrimReport report;
-  const TrimFault fault = m_trimmer.Trim(request, report, m_options.dryRun);
-  SetSize(result, fault, report.length);
-  if (fault != TrimFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
+  const Fault fault = m_trimmer.Trim(request, report, m_options.dryRun);
+  SetSize(result, fault.kind, report.length);
+  if (fault != ImageFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   result.after = report.kept;
   if (report.written) result.cloned = report.cloned;
   if (report.kept == report.length) {
@@ -123,29 +123,29 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldTrim : Action::Trimmed;
   result.output = request.output;
-  if (report.folderNotFlushed) result.note = FOLDER_NOT_FLUSHED_NOTE;
+  if (report.folderNotFlushed) result.note = WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
   return result;
 }
 
 ImageResult Worker::Check(const InputEntry& entry) {
   ImageResult result = Start(entry);
   result.checked = true;
-  TrimFault fault = ReadImageInfo(m_files, entry.path, entry.kind, result.check.info);
-  SetSize(result, fault, result.check.info.length);
-  if (fault != TrimFault::None) return Fail(result, DescribeTrimFault(fault));
+  Fault fault = ReadImageInfo(m_files, entry.path, entry.kind, result.check.info);
+  SetSize(result, fault.kind, result.check.info.length);
+  if (fault.Failed()) return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   TrimRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
   request.checkTail = !m_options.noVerify;
   TrimReport report;
   fault = m_trimmer.Measure(request, report);
-  if (fault == TrimFault::None || fault == TrimFault::TailHoldsData) {
+  if (fault == ImageFault::None || fault == ImageFault::TailHoldsData) {
     result.after = report.kept;
     if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
-      result.check.tailAllFill = fault == TrimFault::None;
+      result.check.tailAllFill = fault == ImageFault::None;
     result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
   } else {
-    Fail(result, DescribeTrimFault(fault));
+    Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   }
   AddCheckWarnings(result);
   result.check.trim = WhatTrimWouldDo(entry);
@@ -170,8 +170,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
   if (report.written) result.cloned = report.cloned;
-  if (fault.Failed() && fault.file == TrimFault::InTheWay)
-    return Fail(result, DescribeOutputFault(m_files, fault.file, request.output));
+  if (fault.Failed() && fault.pad == PadProblem::None)
+    return Fail(result, DescribeOutputFault(m_files, FileFaultOf(fault), request.output));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;
@@ -179,6 +179,8 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   }
   result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;
   result.output = request.output;
-  if (report.folderNotFlushed) result.note += std::string(result.note.empty() ? "" : "; ") + FOLDER_NOT_FLUSHED_NOTE;
+  if (report.folderNotFlushed)
+    result.note +=
+        std::string(result.note.empty() ? "" : "; ") + WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
   return result;
 }

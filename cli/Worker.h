@@ -2,6 +2,8 @@
 // One worker of a run: its own trimmer and restorer (each with its copy buffer), and
 // the four commands, each turning an image into calls of the core and its report
 // into an ImageResult.
+#include <memory>
+
 #include "cli/ImageResult.h"
 #include "cli/Inputs.h"
 #include "cli/Options.h"
@@ -9,8 +11,6 @@
 #include "core/FileApi.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
-
-#include <memory>
 
 class Worker {
  public:
@@ -34,7 +34,7 @@ class Worker {
   DatVerifier& Verifier();
   // The size of an input that was opened; a file that could not be has none, and one
   // of 4 GiB or more is told by the system.
-  static void SetSize(ImageResult& result, TrimFault fault, uint32_t length);
+  static void SetSize(ImageResult& result, ImageFault fault, uint32_t length);
   // Where the output of path goes; false with result failed when it cannot go there.
   bool OutputFor(const std::string& path, ImageResult& result, std::string& output);
   // The trim the options ask for; false with result failed when its output cannot be.

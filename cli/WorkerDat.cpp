@@ -40,11 +40,11 @@ ImageResult Worker::Verify(const InputEntry& entry) {
   ImageResult result = Started(entry);
   DatMatch match;
   uint32_t length = 0;
-  const TrimFault fault = Verifier().Verify(entry.path, match, length);
+  const ImageFault fault = Verifier().Verify(entry.path, match, length);
   SetSize(result, fault, length);
-  if (fault != TrimFault::None) {
+  if (fault != ImageFault::None) {
     result.action = Action::Failed;
-    result.reason = DescribeTrimFault(fault);
+    result.reason = DescribeImageFault(fault);
     return result;
   }
   SetDatFields(result, *m_options.dat, match);
@@ -56,11 +56,11 @@ ImageResult Worker::Verify(const InputEntry& entry) {
 // it is or trimmed, and its kept bytes padded with one fill give that rom again.
 bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
   DatTrimPlan plan;
-  const TrimFault fault = Verifier().PlanTrim(entry.path, entry.kind, plan);
+  const ImageFault fault = Verifier().PlanTrim(entry.path, entry.kind, plan);
   SetSize(result, fault, plan.length);
-  if (fault != TrimFault::None) {
+  if (fault != ImageFault::None) {
     result.action = Action::Failed;
-    result.reason = DescribeTrimFault(fault);
+    result.reason = DescribeImageFault(fault);
     return false;
   }
   if (plan.match.form != DatForm::None && plan.restores) return true;
@@ -73,11 +73,11 @@ bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
 bool Worker::DatRestore(const InputEntry& entry, RestoreRequest& request, ImageResult& result) {
   DatMatch match;
   uint32_t length = 0;
-  const TrimFault fault = Verifier().Verify(entry.path, match, length);
+  const ImageFault fault = Verifier().Verify(entry.path, match, length);
   SetSize(result, fault, length);
-  if (fault != TrimFault::None || match.form == DatForm::None) {
+  if (fault != ImageFault::None || match.form == DatForm::None) {
     result.action = Action::Failed;
-    result.reason = fault != TrimFault::None ? DescribeTrimFault(fault) : kNotInDat;
+    result.reason = fault != ImageFault::None ? DescribeImageFault(fault) : kNotInDat;
     return false;
   }
   request.size = match.fullSize;

@@ -8,7 +8,7 @@
 
 #include "core/DatIndex.h"
 #include "core/Hashes.h"
-#include "core/TrimFault.h"
+#include "core/ImageFault.h"
 
 // The hashes of an image's first bytes followed by a fill, as its reader works them out.
 class ImageDigests {
@@ -17,9 +17,9 @@ class ImageDigests {
   virtual uint64_t Length() const = 0;
   // The CRC-32 of the first prefix bytes (the length, or the kept length the reader
   // was given).
-  virtual TrimFault Crc32(uint64_t prefix, uint32_t& crc) = 0;
+  virtual ImageFault Crc32(uint64_t prefix, uint32_t& crc) = 0;
   // The digest of the first prefix bytes followed by fill up to size bytes.
-  virtual TrimFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) = 0;
+  virtual ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) = 0;
 };
 
 enum class DatForm : uint8_t {
@@ -44,9 +44,9 @@ bool StrongestHash(const DatRom& rom, HashKind& kind);
 // Looks the image up: as it is first, then re-padded to each larger size with 0xFF,
 // then 0x00. A candidate is a rom of that size and CRC-32, confirmed by its strongest
 // hash; a stronger hash is computed for candidates only.
-TrimFault FindInDat(const DatIndex& index, HashLibrary& library, ImageDigests& image, DatMatch& match);
+ImageFault FindInDat(const DatIndex& index, HashLibrary& library, ImageDigests& image, DatMatch& match);
 
 // Whether the image's first kept bytes, re-padded with one fill to the rom's size,
 // give that rom; fill is then that fill.
-TrimFault RestoresTo(const DatRom& rom, HashLibrary& library, ImageDigests& image, uint64_t kept, bool& restores,
-                     uint8_t& fill);
+ImageFault RestoresTo(const DatRom& rom, HashLibrary& library, ImageDigests& image, uint64_t kept, bool& restores,
+                      uint8_t& fill);

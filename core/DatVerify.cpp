@@ -6,7 +6,7 @@
 
 namespace {
 
-TrimFault FirstFault(TrimFault first, TrimFault second) { return first != TrimFault::None ? first : second; }
+ImageFault FirstFault(ImageFault first, ImageFault second) { return first != ImageFault::None ? first : second; }
 
 }  // namespace
 
@@ -15,28 +15,28 @@ bool DatVerifier::Buffer() {
   return m_haveBuffer;
 }
 
-TrimFault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
+ImageFault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
   ImageInput input;
-  TrimFault fault = input.Open(m_files, path);
+  ImageFault fault = input.Open(m_files, path);
   length = input.Length();
-  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
+  if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   FileDigests digests(m_library, input, m_buffer, CHUNK);
-  if (fault == TrimFault::None) fault = digests.Read(input.Length());
-  if (fault == TrimFault::None) fault = FindInDat(m_index, m_library, digests, match);
+  if (fault == ImageFault::None) fault = digests.Read(input.Length());
+  if (fault == ImageFault::None) fault = FindInDat(m_index, m_library, digests, match);
   return FirstFault(fault, input.Close());
 }
 
-TrimFault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan) {
+ImageFault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan) {
   plan = DatTrimPlan{};
   ImageInput input;
-  TrimFault fault = input.Open(m_files, path);
+  ImageFault fault = input.Open(m_files, path);
   plan.length = input.Length();
-  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
-  if (fault == TrimFault::None) fault = FindKeptLength(input, kind, m_buffer, plan.kept);
+  if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
+  if (fault == ImageFault::None) fault = FindKeptLength(input, kind, m_buffer, plan.kept);
   FileDigests digests(m_library, input, m_buffer, CHUNK);
-  if (fault == TrimFault::None) fault = digests.Read(plan.kept);
-  if (fault == TrimFault::None) fault = FindInDat(m_index, m_library, digests, plan.match);
-  if (fault == TrimFault::None && plan.match.rom)
+  if (fault == ImageFault::None) fault = digests.Read(plan.kept);
+  if (fault == ImageFault::None) fault = FindInDat(m_index, m_library, digests, plan.match);
+  if (fault == ImageFault::None && plan.match.rom)
     fault = RestoresTo(*plan.match.rom, m_library, digests, plan.kept, plan.restores, plan.fill);
   return FirstFault(fault, input.Close());
 }

@@ -27,9 +27,9 @@ class DatVerifier {
   DatVerifier& operator=(const DatVerifier&) = delete;
 
   // Looks the file up; length is set once it is open.
-  TrimFault Verify(const std::string& path, DatMatch& match, uint32_t& length);
+  ImageFault Verify(const std::string& path, DatMatch& match, uint32_t& length);
   // Looks the file up and, when it is found, whether its rule's kept bytes restore to it.
-  TrimFault PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan);
+  ImageFault PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan);
 
  private:
   bool Buffer();

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 // Why a file operation failed, as far as the core tells failures apart.
 enum class FileError : uint8_t {
@@ -21,6 +22,26 @@ enum class FileError : uint8_t {
   Other,
 };
 
+// A failure as the system told it: our kind of it, and the system's own code (errno,
+// GetLastError) with its own text for that code, made once by the back end. A failure
+// the back end found itself (a short read, a file that is no plain file) has no code
+// and no text.
+struct SystemError {
+  FileError kind = FileError::None;
+  int code = 0;
+  std::string text;  // e.g. "No space left on device"
+
+  SystemError() = default;
+  SystemError(FileError ofKind) : kind(ofKind) {}  // one of our own finding
+  SystemError(FileError ofKind, int systemCode, std::string systemText)
+      : kind(ofKind), code(systemCode), text(std::move(systemText)) {}
+  bool operator==(FileError other) const { return kind == other; }
+  bool operator!=(FileError other) const { return kind != other; }
+};
+
+// The answer to a question about a path: the system could not tell (the error says
+// why) is neither yes nor no, and is never taken for either.
+enum class Answer : uint8_t { No, Yes, CouldNotTell };
 // How a copy into a working file may share the input's blocks (a clone, on file
 // systems that share extents between files: btrfs, XFS).
 enum class CloneMode : uint8_t {
@@ -59,7 +80,7 @@ class File {
   // Gives the file these permission bits exactly (POSIX: mode & 0777, the process's
   // mask aside); a no-op where the system keeps none (Windows).
   virtual bool SetPermissions(uint32_t bits) = 0;
-  virtual FileError LastError() const = 0;
+  virtual SystemError LastError() const = 0;
 
   // Puts the first length bytes of from at the same places of this file, which is
   // empty and open for writing. A back end clones where it can and mode allows; a copy
@@ -96,30 +117,34 @@ class FileSystem {
   // Opened without sharing where the system can refuse others (Windows): no other
   // program can open the file while the core holds it. nullptr on failure, with
   // error set.
-  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) = 0;
+  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) = 0;
   // Our own working file, made anew and exclusively: never opened through a link,
   // never another's file emptied. A stale one in the way is removed and made again
   // only when it is a plain file with one name, of this user, that no program holds;
   // held by another trim: InUse; anything else there: NotOurs. While it is open no
   // other program can open it, yet Replace can move it.
-  virtual std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) = 0;
+  virtual std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) = 0;
 
   // Moves from over to in one step and makes the move durable; from is gone after.
   // from may be a working file that is still open. False when nothing was moved; true
   // with error set when the move was made but could not be made durable (the folder
   // could not be flushed): the output is in place all the same.
-  virtual bool Replace(const std::string& from, const std::string& to, FileError& error) = 0;
+  virtual bool Replace(const std::string& from, const std::string& to, SystemError& error) = 0;
   // Removes a file; false when it could not be removed (a missing file is no error).
   virtual bool Remove(const std::string& path) = 0;
-  virtual bool Exists(const std::string& path) = 0;
+  // Something is at path: No when nothing is (its folder missing too, or a name the
+  // system cannot hold); CouldNotTell with error when the system would not say
+  // (a folder on the way that may not be searched).
+  virtual Answer Exists(const std::string& path, SystemError& error) = 0;
   // Something is at path that is no plain file, folder or link (a FIFO, a socket, a
   // device): never to be replaced or opened.
   virtual bool IsSpecial(const std::string& path) = 0;
   // File names that differ only in ASCII case name one file (Windows).
   virtual bool NamesFoldCase() = 0;
 
-  // Both paths name one existing file (the same spelling always does).
-  virtual bool SameFile(const std::string& a, const std::string& b) = 0;
+  // Both paths name one existing file (the same spelling always does); No when either
+  // is missing; CouldNotTell with error when the system would not say.
+  virtual Answer SameFile(const std::string& a, const std::string& b, SystemError& error) = 0;
   // The folder part of path ("." when it has none) and the name after it.
   virtual std::string FolderOf(const std::string& path) = 0;
   virtual std::string NameOf(const std::string& path) = 0;

@@ -16,15 +16,15 @@ class FileDigests : public ImageDigests {
       : m_library(library), m_input(input), m_buffer(buffer), m_bufferSize(bufferSize) {}
 
   // Reads the whole image once; kept (at most the length) is the other prefix asked for.
-  TrimFault Read(uint32_t kept);
+  ImageFault Read(uint32_t kept);
 
   uint64_t Length() const override { return m_input.Length(); }
-  TrimFault Crc32(uint64_t prefix, uint32_t& crc) override;
-  TrimFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
+  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override;
+  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
 
  private:
   // Feeds [from, to) to hasher (when given) and to the CRC-32 crc.
-  TrimFault Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc);
+  ImageFault Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc);
 
   HashLibrary& m_library;
   ImageInput& m_input;

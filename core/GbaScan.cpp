@@ -46,23 +46,23 @@ bool FileTailBlocks::Load(uint32_t index) {
   const uint32_t end = m_endBlock == BlockCount() ? Length() : m_endBlock * GBA_BLOCK_SIZE;
   // A small image needs no more window than its own length.
   if (!m_window.Reserve(static_cast<uint64_t>(m_endBlock - m_firstBlock) * GBA_BLOCK_SIZE)) return false;
-  if (m_input.ReadAt(start, m_window.data(), end - start) != TrimFault::None) return false;
+  if (m_input.ReadAt(start, m_window.data(), end - start) != ImageFault::None) return false;
   m_haveWindow = true;
   return true;
 }
 
-TrimFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
+ImageFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   keptLength = 0;
-  if (blocks.Length() == 0) return TrimFault::None;
+  if (blocks.Length() == 0) return ImageFault::None;
   uint8_t allFF[GBA_BLOCK_SIZE];
   uint8_t all00[GBA_BLOCK_SIZE];
   std::memset(allFF, 0xFF, sizeof allFF);
   std::memset(all00, 0x00, sizeof all00);
   const uint32_t last = blocks.BlockCount() - 1;
   uint32_t n = last;
-  if (!ScanDown(blocks, allFF, n)) return TrimFault::ReadError;
-  if (n == last && !ScanDown(blocks, all00, n)) return TrimFault::ReadError;
+  if (!ScanDown(blocks, allFF, n)) return ImageFault::ReadError;
+  if (n == last && !ScanDown(blocks, all00, n)) return ImageFault::ReadError;
   const uint64_t kept = (static_cast<uint64_t>(n) + 1) * GBA_BLOCK_SIZE;
   keptLength = kept < blocks.Length() ? static_cast<uint32_t>(kept) : blocks.Length();
-  return TrimFault::None;
+  return ImageFault::None;
 }

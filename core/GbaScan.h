@@ -4,8 +4,8 @@
 #include <cstdint>
 
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
-#include "core/TrimFault.h"
 
 constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 
@@ -37,4 +37,4 @@ class FileTailBlocks {
 
 // The number of leading bytes to keep: min((n + 1) x 1 KiB, length) for the last
 // kept block n; 0 for an empty image. ReadError when a block cannot be read.
-TrimFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength);
+ImageFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength);

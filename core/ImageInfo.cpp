@@ -32,31 +32,31 @@ std::string Text(const uint8_t* bytes, uint32_t count) {
 
 bool IsDsiUnit(uint8_t unit) { return unit == 0x02 || unit == 0x03; }
 
-CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, TrimFault& fault) {
+CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, ImageFault& fault) {
   const uint32_t arm9 = ReadHeaderField(header, kNdsArm9Offset);
   if (arm9 < kSecureStart || arm9 >= kSecureEnd || input.Length() < kSecureEnd) return CrcCheck::Absent;
   uint8_t area[kSecureEnd - kSecureStart];
   fault = input.ReadAt(arm9, area, kSecureEnd - arm9);
-  if (fault != TrimFault::None) return CrcCheck::Absent;
+  if (fault != ImageFault::None) return CrcCheck::Absent;
   return Crc16Modbus(area, kSecureEnd - arm9) == ReadHeaderField16(header, kNdsSecureCrc) ? CrcCheck::Ok
                                                                                           : CrcCheck::Differs;
 }
 
 // The same decision the trim makes: the header's plan, then the two bytes after it.
-bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLength, TrimFault& fault) {
+bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLength, ImageFault& fault) {
   const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
-  if (plan.fault != TrimFault::None || !plan.checkSignature) return false;
+  if (plan.fault != ImageFault::None || !plan.checkSignature) return false;
   uint8_t start[2] = {};
   fault = input.ReadAt(plan.keptLength, start, 2);
-  return fault == TrimFault::None && NdsKeptLength(plan, start) > plan.keptLength;
+  return fault == ImageFault::None && NdsKeptLength(plan, start) > plan.keptLength;
 }
 
-TrimFault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
-  if (input.Length() < NDS_MIN_LENGTH) return TrimFault::None;
+ImageFault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
+  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::None;
   uint8_t header[NDS_HEADER_BYTES] = {};
   const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  TrimFault fault = input.ReadAt(0, header, headerLength);
-  if (fault != TrimFault::None) return fault;
+  ImageFault fault = input.ReadAt(0, header, headerLength);
+  if (fault != ImageFault::None) return fault;
   hasHeader = true;
   ds.title = Text(header + kNdsTitle, 12);
   ds.gameCode = Text(header + kNdsGameCode, 4);
@@ -69,22 +69,22 @@ TrimFault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
   ds.hasDsiTotal = IsDsiUnit(ds.unitCode) && headerLength == NDS_HEADER_BYTES;
   if (ds.hasDsiTotal) ds.dsiTotal = ReadHeaderField(header, NDS_TOTAL_SIZE_OFFSET);
   ds.secureAreaCrc = SecureAreaCrc(input, header, fault);
-  if (fault != TrimFault::None) return fault;
+  if (fault != ImageFault::None) return fault;
   ds.downloadPlaySignature = HasSignature(input, header, headerLength, fault);
   return fault;
 }
 
-TrimFault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
-  if (input.Length() < kGbaHeaderBytes) return TrimFault::None;
+ImageFault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
+  if (input.Length() < kGbaHeaderBytes) return ImageFault::None;
   uint8_t header[kGbaHeaderBytes];
-  const TrimFault fault = input.ReadAt(0, header, kGbaHeaderBytes);
-  if (fault != TrimFault::None) return fault;
+  const ImageFault fault = input.ReadAt(0, header, kGbaHeaderBytes);
+  if (fault != ImageFault::None) return fault;
   hasHeader = true;
   gba.title = Text(header + kGbaTitle, 12);
   gba.gameCode = Text(header + kGbaGameCode, 4);
   gba.fixedByteOk = header[kGbaFixed] == kGbaFixedValue;
   gba.complementOk = header[kGbaComplement] == GbaHeaderComplement(header);
-  return TrimFault::None;
+  return ImageFault::None;
 }
 
 }  // namespace
@@ -113,14 +113,14 @@ uint8_t GbaHeaderComplement(const uint8_t* header) {
   return static_cast<uint8_t>(c - 0x19);
 }
 
-TrimFault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
+Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
   info = ImageInfo{};
   info.kind = kind;
   ImageInput input;
-  TrimFault fault = input.Open(files, path);
+  ImageFault fault = input.Open(files, path);
   info.length = input.Length();
-  if (fault == TrimFault::None)
+  if (fault == ImageFault::None)
     fault = kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
-  const TrimFault closed = input.Close();
-  return fault != TrimFault::None ? fault : closed;
+  const ImageFault closed = input.Close();
+  return input.WithItsReason(fault != ImageFault::None ? fault : closed);
 }

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "core/FileApi.h"
+#include "core/ImageFault.h"
 #include "core/ImageKind.h"
-#include "core/TrimFault.h"
 
 // A checksum that may have nothing to check.
 enum class CrcCheck : uint8_t { Ok, Differs, Absent };
@@ -52,4 +52,4 @@ bool DsChipCapacity(uint8_t code, uint64_t& capacity);
 uint8_t GbaHeaderComplement(const uint8_t* header);
 
 // InputOpen or ReadError when the file cannot be read; a short file is no fault.
-TrimFault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info);
+Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info);

@@ -6,26 +6,33 @@ const uint64_t kFourGiB = 1ull << 32;
 
 }  // namespace
 
-TrimFault ImageInput::Open(FileSystem& files, const std::string& path) {
-  FileError error = FileError::None;
+ImageFault ImageInput::Open(FileSystem& files, const std::string& path) {
+  SystemError error;
   m_file = files.Open(path, OpenMode::Read, error);
-  if (!m_file) return error == FileError::NotRegular ? TrimFault::NotRegularFile : TrimFault::InputOpen;
+  m_reason = error.text;
+  if (!m_file) return error == FileError::NotRegular ? ImageFault::NotRegularFile : ImageFault::InputOpen;
   m_permissions = m_file->Permissions();
   uint64_t length = 0;
-  if (!m_file->GetLength(length)) return TrimFault::ReadError;
-  if (length >= kFourGiB) return TrimFault::TooLarge;
+  if (!m_file->GetLength(length)) {
+    m_reason = m_file->LastError().text;
+    return ImageFault::ReadError;
+  }
+  if (length >= kFourGiB) return ImageFault::TooLarge;
   m_length = static_cast<uint32_t>(length);
-  return TrimFault::None;
+  return ImageFault::None;
 }
 
-TrimFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
-  if (!m_file || !m_file->ReadAt(offset, out, count)) return TrimFault::ReadError;
-  return TrimFault::None;
+ImageFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
+  if (!m_file) return ImageFault::ReadError;
+  if (m_file->ReadAt(offset, out, count)) return ImageFault::None;
+  m_reason = m_file->LastError().text;
+  return ImageFault::ReadError;
 }
 
-TrimFault ImageInput::Close() {
-  if (!m_file) return TrimFault::None;
+ImageFault ImageInput::Close() {
+  if (!m_file) return ImageFault::None;
   const bool closed = m_file->Close();
+  if (!closed) m_reason = m_file->LastError().text;
   m_file.reset();
-  return closed ? TrimFault::None : TrimFault::ReadError;
+  return closed ? ImageFault::None : ImageFault::ReadError;
 }

@@ -6,20 +6,25 @@
 #include <string>
 
 #include "core/FileApi.h"
-#include "core/TrimFault.h"
+#include "core/ImageFault.h"
 
 class ImageInput {
  public:
   // InputOpen when the file cannot be opened, NotRegularFile for a folder, FIFO or
   // device, TooLarge at 4 GiB or more.
-  TrimFault Open(FileSystem& files, const std::string& path);
+  ImageFault Open(FileSystem& files, const std::string& path);
   uint32_t Length() const { return m_length; }
   // What a file made from this image is given (FileApi's Permissions).
   uint32_t Permissions() const { return m_permissions; }
   // Reads exactly count bytes from offset; ReadError when the read fails or the file
   // ends sooner.
-  TrimFault ReadAt(uint32_t offset, void* out, uint32_t count);
-  TrimFault Close();
+  ImageFault ReadAt(uint32_t offset, void* out, uint32_t count);
+  ImageFault Close();
+  // The system's reason for the last of these that failed; empty when none did, or the
+  // fault was ours (a short file, a file too large).
+  const std::string& Reason() const { return m_reason; }
+  // The last fault with that reason.
+  Fault WithItsReason(ImageFault fault) const { return Fault(fault, fault == ImageFault::None ? "" : m_reason); }
   // The open file, for a copy the back end makes itself; nullptr when none is open.
   File* Opened() { return m_file.get(); }
 
@@ -27,4 +32,5 @@ class ImageInput {
   std::unique_ptr<File> m_file;
   uint32_t m_length = 0;
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
+  std::string m_reason;
 };

@@ -8,18 +8,18 @@
 namespace {
 
 // The kept length, from the header and, where a signature may follow, its first bytes.
-TrimFault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
-  if (input.Length() < NDS_MIN_LENGTH) return TrimFault::NotDsImage;
+ImageFault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
+  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::NotDsImage;
   uint8_t header[NDS_HEADER_BYTES] = {};
   const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  TrimFault fault = input.ReadAt(0, header, headerLength);
-  if (fault != TrimFault::None) return fault;
+  ImageFault fault = input.ReadAt(0, header, headerLength);
+  if (fault != ImageFault::None) return fault;
   const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
-  if (plan.fault != TrimFault::None) return plan.fault;
+  if (plan.fault != ImageFault::None) return plan.fault;
   uint8_t signature[2] = {};
-  if (plan.checkSignature && (fault = input.ReadAt(plan.keptLength, signature, 2)) != TrimFault::None) return fault;
+  if (plan.checkSignature && (fault = input.ReadAt(plan.keptLength, signature, 2)) != ImageFault::None) return fault;
   kept = NdsKeptLength(plan, signature);
-  return TrimFault::None;
+  return ImageFault::None;
 }
 
 bool ByteIsFill(uint8_t byte) { return byte == 0xFF || byte == 0x00; }
@@ -42,22 +42,22 @@ bool AllFill(const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-TrimFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
+ImageFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
   kept = 0;
   if (kind == ImageKind::Nds) return FindNdsKeptLength(input, kept);
   FileTailBlocks blocks(input, buffer);
   return FindGbaKeptLength(blocks, kept);
 }
 
-TrimFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
-                     bool& fill) {
+ImageFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
+                      bool& fill) {
   fill = true;
   for (uint32_t at = from; at < to && fill;) {
     const uint32_t count = to - at < bufferSize ? to - at : bufferSize;
-    const TrimFault fault = input.ReadAt(at, buffer.data(), count);
-    if (fault != TrimFault::None) return fault;
+    const ImageFault fault = input.ReadAt(at, buffer.data(), count);
+    if (fault != ImageFault::None) return fault;
     fill = AllFill(buffer.data(), count);
     at += count;
   }
-  return TrimFault::None;
+  return ImageFault::None;
 }

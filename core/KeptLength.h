@@ -5,13 +5,13 @@
 #include <cstdint>
 
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
-#include "core/TrimFault.h"
 
 // buffer (GBA_SCAN_WINDOW bytes at least) serves the GBA scan as its window.
-TrimFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept);
+ImageFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept);
 
 // Whether every byte of [from, to) is fill (0xFF or 0x00), read through buffer.
-TrimFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
-                     bool& fill);
+ImageFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
+                      bool& fill);

@@ -42,7 +42,7 @@ bool IsDsHeader(const uint8_t* header) {
 NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileLength) {
   NdsPlan plan;
   if (fileLength < NDS_MIN_LENGTH || headerLength < NDS_MIN_LENGTH || !IsDsHeader(header)) {
-    plan.fault = TrimFault::NotDsImage;
+    plan.fault = ImageFault::NotDsImage;
     return plan;
   }
   // A used size of 0 keeps nothing but a DSi area; what it would cut is then checked
@@ -50,7 +50,7 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
   const uint32_t used = UsedSize(header, headerLength);
   if (used > fileLength) {
     // Rounded up past an unpadded end: nothing to cut. Further: the file was cut short.
-    if (used - fileLength >= NDS_USED_SIZE_ROUNDING) plan.fault = TrimFault::UsedSizePastEnd;
+    if (used - fileLength >= NDS_USED_SIZE_ROUNDING) plan.fault = ImageFault::UsedSizePastEnd;
     plan.keptLength = fileLength;
     return plan;
   }

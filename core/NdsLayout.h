@@ -3,7 +3,7 @@
 // alone, so the rule can be checked without a file.
 #include <cstdint>
 
-#include "core/TrimFault.h"
+#include "core/ImageFault.h"
 
 constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;    // total used ROM size, 32-bit LE
 constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;    // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
@@ -29,7 +29,7 @@ bool IsDsHeader(const uint8_t* header);
 
 // What the header decides before the bytes after the used area are seen.
 struct NdsPlan {
-  TrimFault fault = TrimFault::None;
+  ImageFault fault = ImageFault::None;
   uint32_t keptLength = 0;
   // The two bytes at keptLength tell whether a Download Play signature follows.
   bool checkSignature = false;

@@ -2,11 +2,22 @@
 
 #include "core/SafeOutput.h"
 
-TrimFault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output) {
+Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output) {
   // One spelling is one file; a missing output is no file at all, and only two
-  // spellings of existing files cost the system's word.
-  if (input == output) return TrimFault::OutputIsInput;
-  return files.Exists(output) && files.SameFile(input, output) ? TrimFault::OutputIsInput : TrimFault::None;
+  // spellings of existing files cost the system's word. A guess is never taken for it.
+  if (input == output) return ImageFault::OutputIsInput;
+  SystemError error;
+  Answer answer = files.Exists(output, error);
+  if (answer == Answer::Yes) answer = files.SameFile(input, output, error);
+  switch (answer) {
+    case Answer::No:
+      return ImageFault::None;
+    case Answer::Yes:
+      return ImageFault::OutputIsInput;
+    case Answer::CouldNotTell:
+      break;
+  }
+  return Fault(ImageFault::OutputUnchecked, error.text);
 }
 
 bool WorkingPathFits(FileSystem& files, const std::string& output) {
@@ -14,21 +25,25 @@ bool WorkingPathFits(FileSystem& files, const std::string& output) {
   return files.PathFits(WorkingPath(files, output));
 }
 
-TrimFault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
-                         ProtectedOutput protectedOutput, bool& exists) {
-  exists = files.Exists(output);
+Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
+                     ProtectedOutput protectedOutput, bool& exists) {
+  exists = false;
+  SystemError error;
+  const Answer there = files.Exists(output, error);
+  if (there == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
+  exists = there == Answer::Yes;
   // A move over a FIFO or device would replace it: such a name is no output.
-  if (exists && files.IsSpecial(output)) return TrimFault::NotRegularFile;
-  if (exists && !replaceExisting) return TrimFault::OutputExists;
-  if (exists && files.IsHeldOpen(output)) return TrimFault::OutputOpen;
+  if (exists && files.IsSpecial(output)) return ImageFault::NotRegularFile;
+  if (exists && !replaceExisting) return ImageFault::OutputExists;
+  if (exists && files.IsHeldOpen(output)) return ImageFault::OutputOpen;
   if (exists && protectedOutput == ProtectedOutput::Refuse && files.IsProtected(output))
-    return TrimFault::OutputProtected;
-  if (!WorkingPathFits(files, output)) return TrimFault::OutputOpen;
-  return TrimFault::None;
+    return ImageFault::OutputProtected;
+  if (!WorkingPathFits(files, output)) return ImageFault::OutputOpen;
+  return ImageFault::None;
 }
 
-TrimFault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput) {
-  if (files.IsHeldOpen(path)) return TrimFault::OutputOpen;
-  if (protectedOutput == ProtectedOutput::Refuse && files.IsProtected(path)) return TrimFault::OutputProtected;
-  return TrimFault::None;
+Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput) {
+  if (files.IsHeldOpen(path)) return ImageFault::OutputOpen;
+  if (protectedOutput == ProtectedOutput::Refuse && files.IsProtected(path)) return ImageFault::OutputProtected;
+  return ImageFault::None;
 }

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/FileApi.h"
-#include "core/TrimFault.h"
+#include "core/ImageFault.h"
 
 // How a trim treats an existing output that is read-only, hidden or system.
 enum class ProtectedOutput : uint8_t {
@@ -15,20 +15,22 @@ enum class ProtectedOutput : uint8_t {
 };
 
 // OutputIsInput when output names input: the same spelling, or one file reached
-// through a hard or symbolic link.
-TrimFault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output);
+// through a hard or symbolic link. OutputUnchecked when the system cannot tell.
+Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output);
 
-// A new output, before anything is created: NotRegularFile when a FIFO or device is
-// at its name, OutputExists when it exists and may not be replaced, OutputOpen when another program holds it or when it or its working
-// file's path is too long, OutputProtected when it is protected and to be refused.
-// exists tells whether the output is there already.
-TrimFault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
-                         ProtectedOutput protectedOutput, bool& exists);
+// A new output, before anything is created: OutputUnchecked when the system cannot
+// tell whether it is there, NotRegularFile when a FIFO or device is at its name,
+// OutputExists when it exists and may not be replaced, OutputOpen when another
+// program holds it or when it or its working file's path is too long,
+// OutputProtected when it is protected and to be refused. exists tells whether the
+// output is there already.
+Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
+                     ProtectedOutput protectedOutput, bool& exists);
 
 // The input itself, before it is changed in place (and after our own handle on it is
 // closed): OutputOpen when another program holds it, OutputProtected when it is
 // protected and to be refused.
-TrimFault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput);
+Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput);
 
 // Whether the output's path and its working file's both fit the system's limit.
 bool WorkingPathFits(FileSystem& files, const std::string& output);

@@ -5,7 +5,7 @@
 #include "core/ImageInfo.h"
 #include "core/ImageInput.h"
 #include "core/NdsLayout.h"
-#include "core/OutputChecks.h"
+#include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
 
 namespace {
@@ -18,34 +18,86 @@ uint64_t NextPowerOfTwo(uint64_t value) {
 
 // The DS size: the chip capacity of a header a DS would boot.
 RestoreFault DsSize(ImageInput& input, uint64_t& size) {
-  if (input.Length() < NDS_MIN_LENGTH) return {TrimFault::NotDsImage, PadProblem::None};
+  if (input.Length() < NDS_MIN_LENGTH) return {ImageFault::NotDsImage, PadProblem::None};
   uint8_t header[NDS_MIN_LENGTH];
-  const TrimFault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
-  if (fault != TrimFault::None) return {fault, PadProblem::None};
-  if (!IsDsHeader(header)) return {TrimFault::NotDsImage, PadProblem::None};
+  const ImageFault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
+  if (fault != ImageFault::None) return {fault, PadProblem::None, input.Reason()};
+  if (!IsDsHeader(header)) return {ImageFault::NotDsImage, PadProblem::None};
   if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT)
-    return {TrimFault::None, PadProblem::CapacityOverLimit};
-  if (size < input.Length()) return {TrimFault::None, PadProblem::CapacityBelowImage};
+    return {ImageFault::None, PadProblem::CapacityOverLimit};
+  if (size < input.Length()) return {ImageFault::None, PadProblem::CapacityBelowImage};
   return {};
 }
 
 RestoreFault GbaSize(uint32_t length, uint64_t asked, uint64_t& size, bool& guessed) {
   guessed = asked == 0;
-  if (guessed && length == 0) return {TrimFault::None, PadProblem::Empty};
+  if (guessed && length == 0) return {ImageFault::None, PadProblem::Empty};
   size = guessed ? NextPowerOfTwo(length) : asked;
-  if (size > RESTORE_LIMIT) return {TrimFault::None, PadProblem::SizeOverLimit};
-  if (size < length) return {TrimFault::None, PadProblem::SizeBelowImage};
+  if (size > RESTORE_LIMIT) return {ImageFault::None, PadProblem::SizeOverLimit};
+  if (size < length) return {ImageFault::None, PadProblem::SizeBelowImage};
   return {};
 }
 
-RestoreFault FileFault(TrimFault fault) { return {fault, PadProblem::None}; }
+RestoreFault FileFault(const Fault& fault) { return {fault.kind, PadProblem::None, fault.reason}; }
+
+// A restore's bytes: the whole image, then the fill up to the padded size, written
+// into a new file or past the input's end where it stands. The buffer is had only
+// once there is something to write (buffer, of Restorer::CHUNK bytes).
+class PaddedBytes : public OutputContent {
+ public:
+  PaddedBytes(ImageInput& input, ImageBuffer& buffer, uint8_t fill, uint32_t padded, CloneMode clone)
+      : m_input(input), m_buffer(buffer), m_fill(fill), m_padded(padded), m_clone(clone) {}
+
+  Fault WriteNew(SafeOutput& output) override {
+    Fault fault = output.CopyFrom(m_input, m_input.Length(), m_clone, m_buffer, Restorer::CHUNK);
+    if (!fault.Failed()) std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
+    for (uint32_t at = m_input.Length(); !fault.Failed() && at < m_padded;) {
+      const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
+      fault = output.WriteAt(at, m_buffer.data(), count);
+      at += count;
+    }
+    return fault;
+  }
+
+  // The fill is written past the file's end; on any failure the file is cut back to
+  // its own length, so that it loses nothing and gains nothing.
+  Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
+    std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
+    const uint32_t length = m_input.Length();
+    SystemError error;
+    const std::unique_ptr<File> file = files.Open(path, OpenMode::ReadWrite, error);
+    if (!file) return Fault(ImageFault::OutputOpen, error.text);
+    uint64_t now = 0;
+    if (!file->GetLength(now)) return Fault(ImageFault::ReadError, file->LastError().text);
+    if (now != length) return ImageFault::Changed;
+    bool ok = true;
+    for (uint32_t at = length; ok && at < m_padded;) {
+      const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
+      ok = file->WriteAt(at, m_buffer.data(), count);
+      at += count;
+    }
+    ok = ok && file->Flush();
+    if (ok) return file->Close() ? Fault() : WriteFault(file->LastError());
+    const Fault fault = WriteFault(file->LastError());
+    file->SetLength(length);
+    file->Flush();
+    return fault;
+  }
+
+ private:
+  ImageInput& m_input;
+  ImageBuffer& m_buffer;
+  uint8_t m_fill;
+  uint32_t m_padded;
+  CloneMode m_clone;
+};
 
 }  // namespace
 
 const char* DescribeRestoreFault(const RestoreFault& fault) {
   switch (fault.pad) {
     case PadProblem::None:
-      return fault.file == TrimFault::None ? "restored" : DescribeTrimFault(fault.file);
+      return fault.file == ImageFault::None ? "restored" : DescribeImageFault(fault.file);
     case PadProblem::CapacityBelowImage:
       return "the chip capacity (byte 0x14) is less than the image";
     case PadProblem::CapacityOverLimit:
@@ -64,7 +116,7 @@ RestoreFault Restorer::Restore(const RestoreRequest& request, RestoreReport& rep
   try {
     return Run(request, report, plan);
   } catch (...) {  // only a failed allocation can throw below
-    return FileFault(TrimFault::OutOfMemory);
+    return FileFault(ImageFault::OutOfMemory);
   }
 }
 
@@ -75,9 +127,9 @@ bool Restorer::Buffer() {
 
 // Opens the input and works out the size it is padded to; touches no file.
 RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report) {
-  const TrimFault opened = input.Open(m_files, request.input);
+  const ImageFault opened = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (opened != TrimFault::None) return FileFault(opened);
+  if (opened != ImageFault::None) return FileFault(input.WithItsReason(opened));
   uint64_t size = 0;
   const RestoreFault fault = request.size != 0 ? GbaSize(report.length, request.size, size, report.guessed)
                              : request.kind == ImageKind::Nds
@@ -91,83 +143,25 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
 RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
   report.inPlace = request.inPlace;
-  if (!request.inPlace) {
-    const TrimFault same = CheckOutputIsNotInput(m_files, request.input, request.output);
-    if (same != TrimFault::None) return FileFault(same);
-  }
+  const OutputTarget target{request.input, request.output, request.inPlace, ProtectedOutput::Refuse,
+                            request.replaceExisting};
+  const Fault same = CheckOutputTarget(m_files, target);
+  if (same.Failed()) return FileFault(same);
   ImageInput input;
   RestoreFault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
   if (fault.Failed() || full) {
-    const TrimFault closed = input.Close();
+    const Fault closed = input.WithItsReason(input.Close());
     return fault.Failed() ? fault : FileFault(closed);
   }
-  const uint32_t padded = static_cast<uint32_t>(report.padded);  // at most RESTORE_LIMIT
-  TrimFault done = TrimFault::None;
-  if (request.inPlace) {
-    done = input.Close();  // the file is opened again for writing, without sharing
-    if (done == TrimFault::None) done = CheckInPlace(m_files, request.input, ProtectedOutput::Refuse);
-    if (done != TrimFault::None || plan) return FileFault(done);
-    done = PadInPlace(request, report.length, padded);
-  } else {
-    bool exists = false;
-    done = CheckNewOutput(m_files, request.output, request.replaceExisting, ProtectedOutput::Refuse, exists);
-    if (done != TrimFault::None || plan) {
-      const TrimFault closed = input.Close();
-      return FileFault(done != TrimFault::None ? done : closed);
-    }
-    done = PadToNewFile(request, input, report, padded);
-  }
-  report.written = done == TrimFault::None;
-  return FileFault(done);
-}
-
-// The fill is written past the file's end; on any failure the file is cut back to
-// its own length, so that it loses nothing and gains nothing.
-TrimFault Restorer::PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded) {
-  if (!Buffer()) return TrimFault::OutOfMemory;
-  FileError error = FileError::None;
-  const std::unique_ptr<File> file = m_files.Open(request.input, OpenMode::ReadWrite, error);
-  if (!file) return TrimFault::OutputOpen;
-  uint64_t now = 0;
-  if (!file->GetLength(now)) return TrimFault::ReadError;
-  if (now != length) return TrimFault::Changed;
-  std::memset(m_buffer.data(), request.fill, CHUNK);
-  bool ok = true;
-  for (uint32_t at = length; ok && at < padded;) {
-    const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;
-    ok = file->WriteAt(at, m_buffer.data(), count);
-    at += count;
-  }
-  ok = ok && file->Flush();
-  if (ok) return file->Close() ? TrimFault::None : WriteFault(file->LastError());
-  const TrimFault fault = WriteFault(file->LastError());
-  file->SetLength(length);
-  file->Flush();
-  return fault;
-}
-
-// The image's bytes, then the fill, into a working file that is moved over the
-// output once it is complete and on the disk. The output takes the input's
-// permission bits.
-TrimFault Restorer::PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report,
-                                 uint32_t padded) {
-  TrimFault fault = Buffer() ? TrimFault::None : TrimFault::OutOfMemory;
-  SafeOutput output(m_files);
-  if (fault == TrimFault::None) fault = output.Create(request.output, input.Permissions());
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, input.Length(), request.clone, m_buffer, CHUNK);
-  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
-  if (fault == TrimFault::None) std::memset(m_buffer.data(), request.fill, CHUNK);
-  for (uint32_t at = input.Length(); fault == TrimFault::None && at < padded;) {
-    const uint32_t count = padded - at < CHUNK ? padded - at : CHUNK;
-    fault = output.WriteAt(at, m_buffer.data(), count);
-    at += count;
-  }
-  if (fault == TrimFault::None) fault = output.Finish();
-  const TrimFault closed = input.Close();
-  if (fault == TrimFault::None) fault = closed;
-  if (fault == TrimFault::None) fault = output.MoveIntoPlace();
-  report.cloned = fault == TrimFault::None && output.Cloned();
-  report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
-  return fault;
+  if (!plan && !Buffer()) return FileFault(FirstFault(ImageFault::OutOfMemory, input.WithItsReason(input.Close())));
+  PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded),
+                      request.clone);  // at most RESTORE_LIMIT
+  OutputDone done;
+  const Fault put = PutOutput(m_files, target, input, content, plan, done);
+  report.written = done.written;
+  report.folderNotFlushed = done.folderNotFlushed;
+  report.folderReason = done.folderReason;
+  report.cloned = done.cloned;
+  return FileFault(put);
 }

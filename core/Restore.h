@@ -10,9 +10,9 @@
 
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
-#include "core/TrimFault.h"
 
 // No restored image is larger than this: a capacity byte beyond it is taken for a
 // broken header.
@@ -28,15 +28,24 @@ enum class PadProblem : uint8_t {
   Empty,               // an empty GBA file has no size to guess from
 };
 
-// A restore failed by a file fault (as a trim's) or by the size it would pad to.
+// A restore failed by a file fault (as a trim's, with the system's reason where it
+// gave one) or by the size it would pad to.
 struct RestoreFault {
-  TrimFault file = TrimFault::None;
+  ImageFault file = ImageFault::None;
   PadProblem pad = PadProblem::None;
-  bool Failed() const { return file != TrimFault::None || pad != PadProblem::None; }
+  std::string reason;
+
+  RestoreFault() = default;
+  RestoreFault(ImageFault ofFile, PadProblem ofPad, std::string systemReason = {})
+      : file(ofFile), pad(ofPad), reason(std::move(systemReason)) {}
+  bool Failed() const { return file != ImageFault::None || pad != PadProblem::None; }
 };
 
-// A short English reason, e.g. "the chip capacity (byte 0x14) is less than the image".
+// A short English reason, e.g. "the chip capacity (byte 0x14) is less than the image"
+// (the system's reason is not in it: DescribeOutputFault tells both).
 const char* DescribeRestoreFault(const RestoreFault& fault);
+// The file fault of a restore as a trim's.
+inline Fault FileFaultOf(const RestoreFault& fault) { return Fault(fault.file, fault.reason); }
 
 struct RestoreRequest {
   ImageKind kind = ImageKind::Nds;
@@ -59,8 +68,10 @@ struct RestoreReport {
   bool inPlace = false;  // the input itself was (or would be) extended
   bool written = false;  // the output was written or extended
   bool cloned = false;   // a new file written shares the image's blocks (the fill is written)
-  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE).
+  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
+  // for the system's reason.
   bool folderNotFlushed = false;
+  std::string folderReason;
 };
 
 class Restorer {
@@ -80,8 +91,6 @@ class Restorer {
  private:
   RestoreFault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
   RestoreFault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
-  TrimFault PadInPlace(const RestoreRequest& request, uint32_t length, uint32_t padded);
-  TrimFault PadToNewFile(const RestoreRequest& request, ImageInput& input, RestoreReport& report, uint32_t padded);
   bool Buffer();
 
   FileSystem& m_files;

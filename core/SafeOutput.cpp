@@ -28,14 +28,14 @@ std::string WorkingPath(FileSystem& files, const std::string& outputPath) {
   return files.Join(files.FolderOf(outputPath), WorkingFileName(files.NameOf(outputPath), files.NamesFoldCase()));
 }
 
-std::string DescribeOutputFault(FileSystem& files, TrimFault fault, const std::string& outputPath) {
-  std::string text = DescribeTrimFault(fault);
-  if (fault == TrimFault::InTheWay) text += ": " + WorkingPath(files, outputPath);
-  return text;
+std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath) {
+  std::string text = DescribeImageFault(fault.kind);
+  if (fault == ImageFault::InTheWay) text += ": " + WorkingPath(files, outputPath);
+  return WithReason(text, fault.reason);
 }
 
-TrimFault WriteFault(FileError error) {
-  return error == FileError::DiskFull ? TrimFault::DiskFull : TrimFault::WriteError;
+Fault WriteFault(const SystemError& error) {
+  return Fault(error == FileError::DiskFull ? ImageFault::DiskFull : ImageFault::WriteError, error.text);
 }
 
 SafeOutput::~SafeOutput() {
@@ -43,72 +43,72 @@ SafeOutput::~SafeOutput() {
   if (!m_working.empty()) m_files.Remove(m_working);
 }
 
-TrimFault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
-  if (!m_files.PathFits(outputPath)) return TrimFault::OutputOpen;
+Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
+  if (!m_files.PathFits(outputPath)) return ImageFault::OutputOpen;
   // A move over a FIFO or device would replace it: such a name is no output.
-  if (m_files.IsSpecial(outputPath)) return TrimFault::NotRegularFile;
+  if (m_files.IsSpecial(outputPath)) return ImageFault::NotRegularFile;
   const std::string working = ::WorkingPath(m_files, outputPath);
-  if (!m_files.PathFits(working)) return TrimFault::OutputOpen;
+  if (!m_files.PathFits(working)) return ImageFault::OutputOpen;
   m_claim.Take(working);
-  FileError error = FileError::None;
+  SystemError error;
   m_file = m_files.CreateWorking(working, permissions, error);
   // Another trim's working file, or anything not ours, is left alone.
-  if (!m_file) return error == FileError::NotOurs ? TrimFault::InTheWay : TrimFault::OutputOpen;
+  if (!m_file) return Fault(error == FileError::NotOurs ? ImageFault::InTheWay : ImageFault::OutputOpen, error.text);
   m_working = working;
   m_output = outputPath;
-  return TrimFault::None;
+  return ImageFault::None;
 }
 
-TrimFault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer,
-                               uint32_t chunk) {
+Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk) {
   File* from = input.Opened();
-  if (!from) return TrimFault::ReadError;
+  if (!from) return ImageFault::ReadError;
   CopyResult result;
   const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, result);
   m_cloned = copied && result.cloned;
-  if (copied) return TrimFault::None;
+  if (copied) return ImageFault::None;
   switch (result.failure) {
     case CopyResult::Failure::Read:
-      return TrimFault::ReadError;
+      return Fault(ImageFault::ReadError, from->LastError().text);
     case CopyResult::Failure::CannotClone:
-      return TrimFault::CannotClone;
+      return ImageFault::CannotClone;
     default:
       return WriteFault(m_file->LastError());
   }
 }
 
-TrimFault SafeOutput::WriteAt(uint64_t offset, const void* data, uint32_t count) {
-  return m_file->WriteAt(offset, data, count) ? TrimFault::None : WriteFault(m_file->LastError());
+Fault SafeOutput::WriteAt(uint64_t offset, const void* data, uint32_t count) {
+  return m_file->WriteAt(offset, data, count) ? ImageFault::None : WriteFault(m_file->LastError());
 }
 
-TrimFault SafeOutput::SetPermissions(uint32_t bits) {
-  return m_file->SetPermissions(bits) ? TrimFault::None : WriteFault(m_file->LastError());
+Fault SafeOutput::SetPermissions(uint32_t bits) {
+  return m_file->SetPermissions(bits) ? ImageFault::None : WriteFault(m_file->LastError());
 }
 
-TrimFault SafeOutput::Finish() {
+Fault SafeOutput::Finish() {
   if (!m_file->Flush()) return WriteFault(m_file->LastError());
-  return TrimFault::None;
+  return ImageFault::None;
 }
 
 // Moved while still open: closed first, another trim of the same output could take
 // the working file over between the close and the move, and its bytes would become
 // this output.
-TrimFault SafeOutput::MoveIntoPlace() {
-  FileError error = FileError::None;
-  if (!m_files.Replace(m_working, m_output, error)) return TrimFault::OutputOpen;
+Fault SafeOutput::MoveIntoPlace() {
+  SystemError error;
+  if (!m_files.Replace(m_working, m_output, error)) return Fault(ImageFault::OutputOpen, error.text);
   m_folderFlushed = error == FileError::None;
+  m_folderReason = error.text;
   m_working.clear();
   m_file->Close();  // flushed already: the bytes are in place whatever the close says
-  return TrimFault::None;
+  return ImageFault::None;
 }
 
-TrimFault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength) {
-  FileError error = FileError::None;
+Fault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength) {
+  SystemError error;
   const std::unique_ptr<File> file = files.Open(path, OpenMode::ReadWrite, error);
-  if (!file) return TrimFault::OutputOpen;
+  if (!file) return Fault(ImageFault::OutputOpen, error.text);
   uint64_t length = 0;
-  if (!file->GetLength(length)) return TrimFault::ReadError;
-  if (length != expectedLength) return TrimFault::Changed;
+  if (!file->GetLength(length)) return Fault(ImageFault::ReadError, file->LastError().text);
+  if (length != expectedLength) return ImageFault::Changed;
   if (!file->SetLength(keptLength) || !file->Flush() || !file->Close()) return WriteFault(file->LastError());
-  return TrimFault::None;
+  return ImageFault::None;
 }

@@ -9,8 +9,8 @@
 
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
-#include "core/TrimFault.h"
 #include "core/WorkingNames.h"
 
 // The working file's name for an output file name: "~RomTrim-" then eight hex digits
@@ -22,12 +22,12 @@ std::string WorkingFileName(const std::string& outputName, bool foldCase);
 // The working file's path beside outputPath.
 std::string WorkingPath(FileSystem& files, const std::string& outputPath);
 
-// The reason of a fault as the faces tell it: InTheWay names what is in the way of
-// the output's working file ("...: PATH").
-std::string DescribeOutputFault(FileSystem& files, TrimFault fault, const std::string& outputPath);
+// The reason of a fault as the faces tell it, the system's after ours ("...: REASON"):
+// InTheWay names what is in the way of the output's working file ("...: PATH").
+std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath);
 
-// DiskFull for a full disk, otherwise WriteError.
-TrimFault WriteFault(FileError error);
+// DiskFull for a full disk, otherwise WriteError; with the system's reason.
+Fault WriteFault(const SystemError& error);
 
 // The working file of one output. Owns it: it is removed unless moved into place.
 class SafeOutput {
@@ -42,25 +42,27 @@ class SafeOutput {
   // working file; NotRegularFile when a FIFO or device is at the output's name;
   // InTheWay when a file that is not ours is at the working file's name. The new
   // file is given permissions (an input's, so a copy is as open as its source).
-  TrimFault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
+  Fault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
   // Puts the first length bytes of input at the same places of the working file,
   // which is still empty: cloned as mode allows, or copied chunk bytes at a time
   // through buffer.
-  TrimFault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk);
+  Fault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk);
   // The bytes copied share the input's blocks.
   bool Cloned() const { return m_cloned; }
   // Writes count bytes at offset of the working file.
-  TrimFault WriteAt(uint64_t offset, const void* data, uint32_t count);
+  Fault WriteAt(uint64_t offset, const void* data, uint32_t count);
   // Gives the working file these permission bits (an output gets its input's).
-  TrimFault SetPermissions(uint32_t bits);
+  Fault SetPermissions(uint32_t bits);
   // Puts the working file's bytes on the disk; it stays open (and ours).
-  TrimFault Finish();
+  Fault Finish();
   // Replaces the output with the finished working file, then closes it; OutputOpen
   // when it cannot.
-  TrimFault MoveIntoPlace();
+  Fault MoveIntoPlace();
   // After MoveIntoPlace: false when the move was made but the folder could not be
   // flushed (the output is in place; its name may not survive a crash).
   bool FolderFlushed() const { return m_folderFlushed; }
+  // Why it could not be flushed, as the system said.
+  const std::string& FolderReason() const { return m_folderReason; }
 
  private:
   FileSystem& m_files;
@@ -69,9 +71,10 @@ class SafeOutput {
   std::string m_output;
   std::string m_working;  // empty once moved into place
   bool m_folderFlushed = true;
+  std::string m_folderReason;
   bool m_cloned = false;
 };
 
 // Cuts the file at path to keptLength, after checking it still holds
 // expectedLength bytes; the kept bytes are not rewritten.
-TrimFault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength);
+Fault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength);

@@ -2,27 +2,47 @@
 
 #include "core/ImageInput.h"
 #include "core/KeptLength.h"
+#include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
 
 namespace {
 
-TrimFault FirstFault(TrimFault first, TrimFault second) { return first != TrimFault::None ? first : second; }
+// A trim's bytes: the kept prefix of the input, copied into a new file or cut to
+// where it stands.
+class KeptBytes : public OutputContent {
+ public:
+  KeptBytes(ImageInput& input, ImageBuffer& buffer, uint32_t length, uint32_t kept, CloneMode clone)
+      : m_input(input), m_buffer(buffer), m_length(length), m_kept(kept), m_clone(clone) {}
+  Fault WriteNew(SafeOutput& output) override {
+    return output.CopyFrom(m_input, m_kept, m_clone, m_buffer, Trimmer::COPY_CHUNK);
+  }
+  Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
+    return CutInPlace(files, path, m_length, m_kept);
+  }
+
+ private:
+  ImageInput& m_input;
+  ImageBuffer& m_buffer;
+  uint32_t m_length;
+  uint32_t m_kept;
+  CloneMode m_clone;
+};
 
 }  // namespace
 
-TrimFault Trimmer::Trim(const TrimRequest& request, TrimReport& report, bool plan) {
+Fault Trimmer::Trim(const TrimRequest& request, TrimReport& report, bool plan) {
   return Guarded(request, report, plan ? Stage::Plan : Stage::Write);
 }
 
-TrimFault Trimmer::Measure(const TrimRequest& request, TrimReport& report) {
+Fault Trimmer::Measure(const TrimRequest& request, TrimReport& report) {
   return Guarded(request, report, Stage::Measure);
 }
 
-TrimFault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage) {
+Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage) {
   try {
     return Run(request, report, stage);
   } catch (...) {  // only a failed allocation can throw below
-    return TrimFault::OutOfMemory;
+    return ImageFault::OutOfMemory;
   }
 }
 
@@ -31,73 +51,39 @@ bool Trimmer::Buffer() {
   return m_haveBuffer;
 }
 
-TrimFault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
+Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
+  const OutputTarget target{request.input, request.output, request.inPlace, request.protectedOutput,
+                            request.replaceExisting};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
-  if (stage != Stage::Measure && !request.inPlace) {
-    const TrimFault same = CheckOutputIsNotInput(m_files, request.input, request.output);
-    if (same != TrimFault::None) return same;
+  if (stage != Stage::Measure) {
+    const Fault same = CheckOutputTarget(m_files, target);
+    if (same.Failed()) return same;
   }
   ImageInput input;
-  TrimFault fault = input.Open(m_files, request.input);
+  ImageFault measured = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (fault == TrimFault::None && !Buffer()) fault = TrimFault::OutOfMemory;
-  if (fault == TrimFault::None) fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
-  if (fault == TrimFault::None && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
+  if (measured == ImageFault::None && !Buffer()) measured = ImageFault::OutOfMemory;
+  if (measured == ImageFault::None) measured = FindKeptLength(input, request.kind, m_buffer, report.kept);
+  if (measured == ImageFault::None && request.checkTail && request.kind == ImageKind::Nds &&
+      report.kept < report.length) {
     bool fill = true;
-    fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
-    if (fault == TrimFault::None && !fill) fault = TrimFault::TailHoldsData;
+    measured = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
+    if (measured == ImageFault::None && !fill) measured = ImageFault::TailHoldsData;
   }
+  const Fault fault = input.WithItsReason(measured);
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
-  if (fault != TrimFault::None || stage == Stage::Measure || unchanged) return FirstFault(fault, input.Close());
-  if (request.inPlace) {
-    // Closed before the check: our own handle would count as another program's.
-    fault = input.Close();
-    if (fault == TrimFault::None) fault = CheckInPlace(m_files, request.input, request.protectedOutput);
-    if (fault != TrimFault::None || stage == Stage::Plan) return fault;
-    fault = TrimInPlace(request, report.length, report.kept);
-  } else {
-    bool exists = false;
-    fault = CheckNewOutput(m_files, request.output, request.replaceExisting, request.protectedOutput, exists);
-    if (fault != TrimFault::None || stage == Stage::Plan) return FirstFault(fault, input.Close());
-    fault = TrimToNewFile(request, input, report, exists);
-  }
-  report.written = fault == TrimFault::None;
-  return fault;
-}
-
-TrimFault Trimmer::TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept) {
-  const std::string& path = request.input;
-  SavedAttributes saved;
-  if (request.protectedOutput == ProtectedOutput::Clear) m_files.ClearAttributes(path, saved);
-  const TrimFault fault = CutInPlace(m_files, path, length, kept);
-  if (fault != TrimFault::None) m_files.RestoreAttributes(path, saved);
-  return fault;
-}
-
-// The kept bytes are streamed into the working file while the input stays open; the
-// input is closed before the working file is moved over the output. The output takes
-// the input's permission bits, as an output of gzip does.
-TrimFault Trimmer::TrimToNewFile(const TrimRequest& request, ImageInput& input, TrimReport& report,
-                                 bool outputExists) {
-  SafeOutput output(m_files);
-  TrimFault fault = output.Create(request.output, input.Permissions());
-  if (fault == TrimFault::None) fault = output.CopyFrom(input, report.kept, request.clone, m_buffer, COPY_CHUNK);
-  if (fault == TrimFault::None) fault = output.SetPermissions(input.Permissions());
-  if (fault == TrimFault::None) fault = output.Finish();
-  fault = FirstFault(fault, input.Close());
-  if (fault != TrimFault::None) return fault;
-  SavedAttributes saved;
-  if (outputExists && request.protectedOutput == ProtectedOutput::Clear) {
-    if (m_files.IsHeldOpen(request.output)) return TrimFault::OutputOpen;
-    m_files.ClearAttributes(request.output, saved);
-  }
-  fault = output.MoveIntoPlace();
-  if (fault != TrimFault::None) m_files.RestoreAttributes(request.output, saved);
-  report.cloned = fault == TrimFault::None && output.Cloned();
-  report.folderNotFlushed = fault == TrimFault::None && !output.FolderFlushed();
-  return fault;
+  if (fault.Failed() || stage == Stage::Measure || unchanged)
+    return FirstFault(fault, input.WithItsReason(input.Close()));
+  KeptBytes content(input, m_buffer, report.length, report.kept, request.clone);
+  OutputDone done;
+  const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
+  report.written = done.written;
+  report.folderNotFlushed = done.folderNotFlushed;
+  report.folderReason = done.folderReason;
+  report.cloned = done.cloned;
+  return put;
 }

@@ -8,10 +8,10 @@
 #include "core/FileApi.h"
 #include "core/GbaScan.h"
 #include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
 #include "core/OutputChecks.h"
-#include "core/TrimFault.h"
 
 struct TrimRequest {
   ImageKind kind = ImageKind::Nds;
@@ -37,8 +37,10 @@ struct TrimReport {
   bool inPlace = false;  // the input itself was (or would be) cut
   bool written = false;  // the output was written or cut
   bool cloned = false;   // a new file written shares the input's blocks
-  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE).
+  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
+  // for the system's reason.
   bool folderNotFlushed = false;
+  std::string folderReason;
 };
 
 class Trimmer {
@@ -54,18 +56,16 @@ class Trimmer {
 
   // Trims, or with plan, makes every check the trim makes before it writes and works
   // out the report, touching no file: a plan differs from the trim only by writing
-  // nothing. Nothing escapes as an exception.
-  TrimFault Trim(const TrimRequest& request, TrimReport& report, bool plan = false);
+  // nothing. Nothing escapes as an exception. A fault carries the system's reason.
+  Fault Trim(const TrimRequest& request, TrimReport& report, bool plan = false);
   // The rule and the tail check alone: what a trim of the input would keep, whatever
   // its output.
-  TrimFault Measure(const TrimRequest& request, TrimReport& report);
+  Fault Measure(const TrimRequest& request, TrimReport& report);
 
  private:
   enum class Stage : uint8_t { Measure, Plan, Write };
-  TrimFault Guarded(const TrimRequest& request, TrimReport& report, Stage stage);
-  TrimFault Run(const TrimRequest& request, TrimReport& report, Stage stage);
-  TrimFault TrimInPlace(const TrimRequest& request, uint32_t length, uint32_t kept);
-  TrimFault TrimToNewFile(const TrimRequest& request, ImageInput& input, TrimReport& report, bool outputExists);
+  Fault Guarded(const TrimRequest& request, TrimReport& report, Stage stage);
+  Fault Run(const TrimRequest& request, TrimReport& report, Stage stage);
   bool Buffer();
 
   FileSystem& m_files;

@@ -33,7 +33,8 @@ bool Write(const std::string& folder, const ImageSpec& s, std::vector<uint8_t>& 
       chunk[i] = static_cast<uint8_t>(1 + state % 254);  // never fill
     }
     if (at == 0 && s.kind == ImageKind::Nds) WriteBenchDsHeader(chunk.data(), s.unitCode, s.usedSize, s.dataLength);
-    if (s.downloadPlay && s.usedSize >= at && s.usedSize + 2 <= at + count) std::memcpy(&chunk[s.usedSize - at], "ac", 2);
+    if (s.downloadPlay && s.usedSize >= at && s.usedSize + 2 <= at + count)
+      std::memcpy(&chunk[s.usedSize - at], "ac", 2);
     ok = std::fwrite(chunk.data(), 1, count, file) == count;
   }
   return std::fclose(file) == 0 && ok;

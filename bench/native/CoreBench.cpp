@@ -60,9 +60,10 @@ int main(int argc, char** argv) {
     request.inPlace = inPlace;
     request.output = inPlace ? request.input : TrimOutputName(image);
     TrimReport report;
-    const TrimFault fault = trimmer.Trim(request, report);
-    if (fault != TrimFault::None) {
-      std::fprintf(stderr, "%s: %s\n", request.input.c_str(), DescribeTrimFault(fault));
+    const Fault fault = trimmer.Trim(request, report);
+    if (fault.Failed()) {
+      std::fprintf(stderr, "%s: %s\n", request.input.c_str(),
+                   WithReason(DescribeImageFault(fault.kind), fault.reason).c_str());
       ++failed;
     }
   }

@@ -1,6 +1,6 @@
 #include "batch/BatchReport.h"
 
-void BatchReport::AddFailure(const CString& path, TrimFault fault) { AddFailure(path, DescribeTrimFault(fault)); }
+void BatchReport::AddFailure(const CString& path, ImageFault fault) { AddFailure(path, DescribeImageFault(fault)); }
 
 void BatchReport::AddFailure(const CString& path, const CString& reason) {
   ++m_failures;

@@ -2,9 +2,9 @@
 
 // after windows.h (BatchRunner.h), which it needs
 #include <commctrl.h>
+#include <mbstring.h>
 
 #include <atomic>
-#include <mbstring.h>
 #include <new>
 #include <set>
 #include <vector>
@@ -13,10 +13,10 @@
 #include "afx/AfxThread.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchReport.h"
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
-#include "batch/DialogTrim.h"
 
 namespace {
 
@@ -103,8 +103,9 @@ bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, Bat
       return false;
     }
     if (!result.Ok())
-      report.AddFailure(jobs[i].input,
-                        DescribeOutputFault(DialogFiles(), result.fault, jobs[i].output.GetString()).c_str());
+      report.AddFailure(
+          jobs[i].input,
+          DescribeOutputFault(DialogFiles(), Fault(result.fault, result.reason), jobs[i].output.GetString()).c_str());
     windows.SetPos(TrimProgressPosition(i + 1, count));
   }
   return true;

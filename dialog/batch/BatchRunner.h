@@ -22,6 +22,6 @@ bool IsTrimBatchRunning();
 void StopTrimBatchAndWait();
 
 // The worker's thread procedure, in the form AfxBeginThread takes; StartTrimBatch is
-// the one that may start it, its parameter the batch's windows. Returns 0. The batch ends on every way out, and a failure
-// that stops it early (out of memory) is told in an "Error" box.
+// the one that may start it, its parameter the batch's windows. Returns 0. The batch ends on every way out, and a
+// failure that stops it early (out of memory) is told in an "Error" box.
 UINT TrimBatchThread(LPVOID parameter);

@@ -15,7 +15,8 @@ TrimResult TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputP
   request.inPlace = inPlace;
   request.protectedOutput = DialogProtectedOutput(kind);
   TrimReport report;
-  return TrimResult{trimmer.Trim(request, report)};
+  const Fault fault = trimmer.Trim(request, report);
+  return TrimResult{fault.kind, fault.reason};
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 #pragma once
 // The outcome of trimming one image in the dialog program. The batch ends on an open
 // failure of a DS image; every other fault is reported and the batch goes on.
-#include "core/TrimFault.h"
+#include <string>
+
+#include "core/ImageFault.h"
 
 struct TrimResult {
-  TrimFault fault = TrimFault::None;
-  bool Ok() const { return fault == TrimFault::None; }
+  ImageFault fault = ImageFault::None;
+  std::string reason;  // the system's, where it gave one
+  bool Ok() const { return fault == ImageFault::None; }
   // The failures the runner treats as "the input or its output failed to open".
-  bool IsOpenFailure() const { return fault == TrimFault::InputOpen || fault == TrimFault::OutputOpen; }
+  bool IsOpenFailure() const { return fault == ImageFault::InputOpen || fault == ImageFault::OutputOpen; }
 };

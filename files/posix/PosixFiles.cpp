@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +67,7 @@ class PosixFile : public File {
 
   bool SetPermissions(uint32_t bits) override { return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno); }
 
-  FileError LastError() const override { return m_error; }
+  SystemError LastError() const override { return m_error; }
 
   // Only between two files of this back end can the system copy by itself; a copy
   // from any other File goes through its reads.
@@ -95,21 +96,21 @@ class PosixFile : public File {
   }
 
   bool Fail(int error) {
-    m_error = error == 0 ? FileError::Other : FileErrorOfErrno(error);
+    m_error = error == 0 ? SystemError(FileError::Other) : SystemErrorOfErrno(error);
     return false;
   }
 
   int m_fd;
   CopyCalls& m_calls;
-  FileError m_error = FileError::None;
+  SystemError m_error;
 };
 
 // A regular file only: a folder opens for reading on POSIX, but is no image. Opened
 // without waiting, so that a FIFO is refused at once instead of blocking the open.
-int OpenRegular(const std::string& path, int flags, FileError& error) {
+int OpenRegular(const std::string& path, int flags, SystemError& error) {
   const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
-    error = FileErrorOfErrno(errno);
+    error = SystemErrorOfErrno(errno);
     return -1;
   }
   struct stat info;
@@ -120,7 +121,7 @@ int OpenRegular(const std::string& path, int flags, FileError& error) {
   }
   const int status = fcntl(fd, F_GETFL);
   if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
-    error = FileErrorOfErrno(errno);
+    error = SystemErrorOfErrno(errno);
     close(fd);
     return -1;
   }
@@ -136,27 +137,27 @@ int CreateExclusive(const std::string& path, uint32_t permissions) {
 
 // A stale working file is removed only when it is one we could have left: a plain file
 // with one name, of this user, that no other trim holds (its lock is taken first).
-FileError RemoveStale(const std::string& path) {
+SystemError RemoveStale(const std::string& path) {
   struct stat named;
-  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? FileError::None : FileErrorOfErrno(errno);
+  if (lstat(path.c_str(), &named) != 0) return errno == ENOENT ? SystemError() : SystemErrorOfErrno(errno);
   if (!S_ISREG(named.st_mode) || named.st_nlink != 1 || named.st_uid != geteuid()) return FileError::NotOurs;
   const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return errno == ELOOP ? FileError::NotOurs : FileErrorOfErrno(errno);
+  if (fd < 0) return errno == ELOOP ? SystemError(FileError::NotOurs) : SystemErrorOfErrno(errno);
   struct stat opened;
-  FileError result = FileError::None;
+  SystemError result;
   if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
     result = FileError::NotOurs;  // changed since it was looked at
   else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    result = errno == EWOULDBLOCK ? FileError::InUse : FileErrorOfErrno(errno);
+    result = errno == EWOULDBLOCK ? SystemError(FileError::InUse) : SystemErrorOfErrno(errno);
   else if (unlink(path.c_str()) != 0 && errno != ENOENT)
-    result = FileErrorOfErrno(errno);
+    result = SystemErrorOfErrno(errno);
   close(fd);
   return result;
 }
 
 // Created exclusively, then locked; after the lock the name must still be the file we
 // made, else another trim took it between the two and it is left to that trim.
-int OpenWorking(const std::string& path, uint32_t permissions, FileError& error) {
+int OpenWorking(const std::string& path, uint32_t permissions, SystemError& error) {
   int fd = CreateExclusive(path, permissions);
   if (fd < 0 && errno == EEXIST) {
     error = RemoveStale(path);
@@ -164,13 +165,13 @@ int OpenWorking(const std::string& path, uint32_t permissions, FileError& error)
     fd = CreateExclusive(path, permissions);
   }
   if (fd < 0) {
-    error = errno == EEXIST ? FileError::InUse : FileErrorOfErrno(errno);
+    error = errno == EEXIST ? SystemError(FileError::InUse) : SystemErrorOfErrno(errno);
     return -1;
   }
   struct stat opened;
   struct stat named;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? FileError::InUse : FileErrorOfErrno(errno);
+    error = errno == EWOULDBLOCK ? SystemError(FileError::InUse) : SystemErrorOfErrno(errno);
   } else if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
              opened.st_ino != named.st_ino) {
     error = FileError::Other;
@@ -181,16 +182,32 @@ int OpenWorking(const std::string& path, uint32_t permissions, FileError& error)
   return -1;
 }
 
-bool SyncFolder(const std::string& folder) {
+// 0, or the errno of the open or the flush.
+int SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool synced = fsync(fd) == 0;
+  if (fd < 0) return errno;
+  const int synced = fsync(fd) == 0 ? 0 : errno;
   close(fd);
   return synced;
 }
 
+// strerror_r comes in two forms: the XSI one fills the buffer and returns 0, the GNU
+// one returns the text (in the buffer or a constant of its own).
+[[maybe_unused]] const char* ErrorText(int result, const char* buffer) {
+  return result == 0 ? buffer : "unknown error";
+}
+[[maybe_unused]] const char* ErrorText(const char* result, const char*) { return result; }
+
+// A folder that is missing, or a name the system cannot hold, holds nothing.
+bool MeansNothingThere(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
+
 }  // namespace
 
+SystemError SystemErrorOfErrno(int error) {
+  if (error == 0) return SystemError();
+  char buffer[256] = {};
+  return SystemError(FileErrorOfErrno(error), error, ErrorText(strerror_r(error, buffer, sizeof buffer), buffer));
+}
 PosixFiles::PosixFiles() : m_calls(SystemCopyCalls()) {}
 
 FileError FileErrorOfErrno(int error) {
@@ -220,8 +237,8 @@ FileError FileErrorOfErrno(int error) {
   }
 }
 
-std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, FileError& error) {
-  error = FileError::None;
+std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
+  error = SystemError();
   int fd = -1;
   switch (mode) {
     case OpenMode::Read:
@@ -235,33 +252,33 @@ std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, F
   return std::make_unique<PosixFile>(fd, m_calls);
 }
 
-std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, FileError& error) {
-  error = FileError::None;
+std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) {
+  error = SystemError();
   const int fd = OpenWorking(path, permissions, error);
   if (fd < 0) return nullptr;
   return std::make_unique<PosixFile>(fd, m_calls);
 }
 
-bool PosixFiles::Replace(const std::string& from, const std::string& to, FileError& error) {
+bool PosixFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
   if (rename(from.c_str(), to.c_str()) != 0) {
-    error = FileErrorOfErrno(errno);
+    error = SystemErrorOfErrno(errno);
     return false;
   }
   // The new name lives in the folder: without this a crash may bring the old one back.
   // The move stands either way; a failed flush is told through error alone.
-  error = FileError::None;
-  if (!SyncFolder(FolderOf(to))) {
-    error = FileErrorOfErrno(errno);
-    if (error == FileError::None) error = FileError::Other;
-  }
+  error = SystemErrorOfErrno(SyncFolder(FolderOf(to)));
   return true;
 }
 
 bool PosixFiles::Remove(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
 
-bool PosixFiles::Exists(const std::string& path) {
+Answer PosixFiles::Exists(const std::string& path, SystemError& error) {
+  error = SystemError();
   struct stat info;
-  return stat(path.c_str(), &info) == 0;
+  if (stat(path.c_str(), &info) == 0) return Answer::Yes;
+  if (MeansNothingThere(errno)) return Answer::No;
+  error = SystemErrorOfErrno(errno);
+  return Answer::CouldNotTell;
 }
 
 bool PosixFiles::IsSpecial(const std::string& path) {
@@ -271,12 +288,17 @@ bool PosixFiles::IsSpecial(const std::string& path) {
 
 bool PosixFiles::NamesFoldCase() { return false; }
 
-bool PosixFiles::SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
+Answer PosixFiles::SameFile(const std::string& a, const std::string& b, SystemError& error) {
+  error = SystemError();
+  if (a == b) return Answer::Yes;
   struct stat first;
   struct stat second;
-  return stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
-         first.st_ino == second.st_ino;
+  if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) {
+    if (MeansNothingThere(errno)) return Answer::No;
+    error = SystemErrorOfErrno(errno);
+    return Answer::CouldNotTell;
+  }
+  return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? Answer::Yes : Answer::No;
 }
 
 std::string PosixFiles::FolderOf(const std::string& path) {

@@ -11,16 +11,16 @@ class PosixFiles : public FileSystem {
   PosixFiles();
   // Copies into working files go through calls (a test's), which must outlive this.
   explicit PosixFiles(CopyCalls& calls) : m_calls(calls) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
   // O_CREAT|O_EXCL|O_NOFOLLOW, then flock; a stale file is taken over as FileApi
   // says (st_uid is this user's).
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override;
-  bool Replace(const std::string& from, const std::string& to, FileError& error) override;
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
   bool Remove(const std::string& path) override;
-  bool Exists(const std::string& path) override;
+  Answer Exists(const std::string& path, SystemError& error) override;
   bool IsSpecial(const std::string& path) override;
   bool NamesFoldCase() override;
-  bool SameFile(const std::string& a, const std::string& b) override;
+  Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;
@@ -39,3 +39,5 @@ class PosixFiles : public FileSystem {
 
 // The errno value told as a file error.
 FileError FileErrorOfErrno(int error);
+// The same with its code and the system's text for it (strerror_r); none for 0.
+SystemError SystemErrorOfErrno(int error);

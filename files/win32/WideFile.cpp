@@ -70,4 +70,4 @@ bool WideFile::Close() {
   return CloseHandle(handle) ? true : Fail();
 }
 
-FileError WideFile::LastError() const { return FileErrorOf(m_lastError); }
+SystemError WideFile::LastError() const { return SystemErrorOf(m_lastError); }

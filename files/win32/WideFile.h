@@ -21,7 +21,7 @@ class WideFile : public File {
   bool Close() override;
   // Windows keeps no permission bits of this kind: a new output takes its folder's.
   bool SetPermissions(uint32_t) override { return true; }
-  FileError LastError() const override;
+  SystemError LastError() const override;
 
  private:
   bool Fail(DWORD error);

@@ -52,19 +52,19 @@ class HandleCloser {
 };
 
 // A missing file is no failure: the next CREATE_NEW makes it.
-FileError UnlessGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error); }
+SystemError UnlessGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(error); }
 
 // A stale working file is removed only when it is one we could have left: not a link
 // or folder, one name (looked at without opening it for reading, which a second name
 // of a held input would refuse), held by no other program (opened without sharing).
-FileError RemoveStale(const std::string& path) {
+SystemError RemoveStale(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
   {
     const HandleCloser named(OpenNamed(path));
     if (named.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
     BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(named.Get(), &info)) return FileErrorOf(GetLastError());
+    if (!GetFileInformationByHandle(named.Get(), &info)) return SystemErrorOf(GetLastError());
     if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
   }
   {
@@ -72,8 +72,8 @@ FileError RemoveStale(const std::string& path) {
     if (stale.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
   }
   if (!DeleteFileW(ExtendedPath(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-    return FileErrorOf(GetLastError());
-  return FileError::None;
+    return SystemErrorOf(GetLastError());
+  return SystemError();
 }
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
@@ -90,10 +90,11 @@ bool StillAtName(HANDLE file, const std::string& path) {
          GetFileInformationByHandle(file, &ours) && SameIdentity(ours, there);
 }
 
-bool IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+// 0 with the identity, or the error of the open or of the query.
+DWORD IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE file = OpenHandle(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  const bool read = GetFileInformationByHandle(file, &info) != 0;
+  if (file == INVALID_HANDLE_VALUE) return GetLastError();
+  const DWORD read = GetFileInformationByHandle(file, &info) != 0 ? ERROR_SUCCESS : GetLastError();
   CloseHandle(file);
   return read;
 }
@@ -118,10 +119,10 @@ bool OpensForReading(const std::string& path) {
 
 }  // namespace
 
-std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, FileError& error) {
+std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
   const HANDLE handle = OpenFor(path, mode);
   if (handle == INVALID_HANDLE_VALUE) {
-    error = FileErrorOf(GetLastError());
+    error = SystemErrorOf(GetLastError());
     return nullptr;
   }
   auto file = std::make_unique<WideFile>(handle);
@@ -129,11 +130,11 @@ std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, Fi
     error = FileError::NotRegular;
     return nullptr;
   }
-  error = FileError::None;
+  error = SystemError();
   return file;
 }
 
-std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t, FileError& error) {
+std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t, SystemError& error) {
   HANDLE handle = CreateNew(path);
   if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
     error = RemoveStale(path);
@@ -146,7 +147,7 @@ std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0)
       error = FileError::NotOurs;  // a folder refuses CREATE_NEW as access denied
     else
-      error = last == ERROR_FILE_EXISTS ? FileError::InUse : FileErrorOf(last);
+      error = last == ERROR_FILE_EXISTS ? SystemError(FileError::InUse) : SystemErrorOf(last);
     return nullptr;
   }
   auto file = std::make_unique<WideFile>(handle);
@@ -154,17 +155,17 @@ std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t
     error = FileError::Other;
     return nullptr;
   }
-  error = FileError::None;
+  error = SystemError();
   return file;
 }
 
-bool WideFiles::Replace(const std::string& from, const std::string& to, FileError& error) {
+bool WideFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
   if (MoveFileExW(ExtendedPath(from).c_str(), ExtendedPath(to).c_str(),
                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = FileError::None;
+    error = SystemError();
     return true;
   }
-  error = FileErrorOf(GetLastError());
+  error = SystemErrorOf(GetLastError());
   return false;
 }
 
@@ -172,7 +173,14 @@ bool WideFiles::Remove(const std::string& path) {
   return DeleteFileW(ExtendedPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-bool WideFiles::Exists(const std::string& path) { return AttributesOf(path) != INVALID_FILE_ATTRIBUTES; }
+Answer WideFiles::Exists(const std::string& path, SystemError& error) {
+  error = SystemError();
+  if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES) return Answer::Yes;
+  const DWORD last = GetLastError();
+  if (MeansNothingThere(last)) return Answer::No;
+  error = SystemErrorOf(last);
+  return Answer::CouldNotTell;
+}
 
 bool WideFiles::IsSpecial(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
@@ -181,14 +189,22 @@ bool WideFiles::IsSpecial(const std::string& path) {
 
 bool WideFiles::NamesFoldCase() { return true; }
 
-bool WideFiles::SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
+Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemError& error) {
+  error = SystemError();
+  if (a == b || lstrcmpiW(ExtendedPath(a).c_str(), ExtendedPath(b).c_str()) == 0) return Answer::Yes;
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
+  DWORD failed = IdentityOf(a, first);
+  if (failed == ERROR_SUCCESS) failed = IdentityOf(b, second);
   // Some file systems give no file index; only the paths can tell there.
-  if (IdentityOf(a, first) && IdentityOf(b, second) && (first.nFileIndexLow | first.nFileIndexHigh) != 0)
-    return SameIdentity(first, second);
-  return lstrcmpiW(ExtendedPath(a).c_str(), ExtendedPath(b).c_str()) == 0;
+  if (failed == ERROR_SUCCESS)
+    return (first.nFileIndexLow | first.nFileIndexHigh) != 0 && SameIdentity(first, second) ? Answer::Yes : Answer::No;
+  // A file another program holds gives no identity, yet no trim can write it either:
+  // the open that follows fails on it. The paths answer then, as for a missing file.
+  if (MeansNothingThere(failed) || failed == ERROR_SHARING_VIOLATION || failed == ERROR_LOCK_VIOLATION)
+    return Answer::No;
+  error = SystemErrorOf(failed);
+  return Answer::CouldNotTell;
 }
 
 std::string WideFiles::FolderOf(const std::string& path) {

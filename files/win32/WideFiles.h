@@ -7,18 +7,19 @@
 
 class WideFiles : public FileSystem {
  public:
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
   // As Win32Files: CREATE_NEW; a stale file is taken over only when it is no reparse
   // point or folder and has one link; the name is checked to hold our file after.
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override;
-  bool Replace(const std::string& from, const std::string& to, FileError& error) override;
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
   bool Remove(const std::string& path) override;
-  bool Exists(const std::string& path) override;
+  Answer Exists(const std::string& path, SystemError& error) override;
   // A device name (CON, NUL); Windows has no FIFO in a folder.
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
   bool NamesFoldCase() override;
-  bool SameFile(const std::string& a, const std::string& b) override;
+  // A file another program holds, whose identity cannot be read, is told by its path.
+  Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").
   std::string FolderOf(const std::string& path) override;

@@ -25,7 +25,7 @@ class Win32File : public File {
   bool Close() override { return m_file.Close(); }
   // Windows keeps no permission bits of this kind: a new output takes its folder's.
   bool SetPermissions(uint32_t) override { return true; }
-  FileError LastError() const override { return FileErrorOf(m_file.LastError()); }
+  SystemError LastError() const override { return SystemErrorOf(m_file.LastError()); }
 
  private:
   CFile m_file;
@@ -44,26 +44,26 @@ const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT 
 // A stale working file is removed only when it is one we could have left: not a link
 // or folder, one name (looked at without opening it for reading, which a second name
 // of a held input would refuse), held by no other program (opened without sharing).
-FileError RemoveStale(const std::string& path) {
+SystemError RemoveStale(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
   CFile named;
   if (!named.Open(path.c_str(), CFile::modeQuery | CFile::shareDenyNone | CFile::shareDelete | CFile::openReparsePoint)) {
     const DWORD error = named.LastError();
-    return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error);
+    return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(error);
   }
   BY_HANDLE_FILE_INFORMATION info;
-  if (!named.GetInformation(info)) return FileErrorOf(named.LastError());
+  if (!named.GetInformation(info)) return SystemErrorOf(named.LastError());
   if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
   named.Close();
   CFile stale;
   if (!stale.Open(path.c_str(), CFile::modeRead | CFile::openReparsePoint)) {
     const DWORD error = stale.LastError();
-    return error == ERROR_FILE_NOT_FOUND ? FileError::None : FileErrorOf(error);
+    return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(error);
   }
   stale.Close();
-  if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return FileErrorOf(GetLastError());
-  return FileError::None;
+  if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return SystemErrorOf(GetLastError());
+  return SystemError();
 }
 
 // The name still names the file we made (a move by another program would change it).
@@ -76,9 +76,12 @@ bool StillAtName(CFile& file, const std::string& path) {
          named.GetIdentity(there) && file.GetIdentity(ours) && ours == there;
 }
 
-bool IdentityOf(const std::string& path, CFileIdentity& identity) {
+// 0 with the identity, or the error of the open or of the query.
+DWORD IdentityOf(const std::string& path, CFileIdentity& identity) {
   CFile file;
-  return file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) && file.GetIdentity(identity);
+  if (!file.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) || !file.GetIdentity(identity))
+    return file.LastError() != ERROR_SUCCESS ? file.LastError() : ERROR_GEN_FAILURE;
+  return ERROR_SUCCESS;
 }
 
 bool SameFullPath(const std::string& a, const std::string& b) {
@@ -119,6 +122,36 @@ void ClearStatusAttributes(const char* path) {
 
 }  // namespace
 
+bool MeansNothingThere(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+SystemError SystemErrorOf(unsigned long win32Error) {
+  if (win32Error == ERROR_SUCCESS) return SystemError();
+  char text[512] = {};
+  DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, win32Error,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  // The system's sentence ends in a full stop and a line break; the report adds its own.
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' || text[length - 1] == '.'))
+    --length;
+  std::string said(text, length);
+  if (said.empty()) said = "system error " + std::to_string(win32Error);
+  return SystemError(FileErrorOf(win32Error), static_cast<int>(win32Error), said);
+}
+
 FileError FileErrorOf(unsigned long win32Error) {
   switch (win32Error) {
     case ERROR_SUCCESS:
@@ -142,21 +175,21 @@ FileError FileErrorOf(unsigned long win32Error) {
   }
 }
 
-std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, FileError& error) {
+std::unique_ptr<File> Win32Files::Open(const std::string& path, OpenMode mode, SystemError& error) {
   auto file = std::make_unique<Win32File>();
   if (!file->Handle().Open(path.c_str(), FlagsFor(mode))) {
-    error = FileErrorOf(file->Handle().LastError());
+    error = SystemErrorOf(file->Handle().LastError());
     return nullptr;
   }
   if (GetFileType(file->Handle().Handle()) != FILE_TYPE_DISK) {  // a device or a pipe
     error = FileError::NotRegular;
     return nullptr;
   }
-  error = FileError::None;
+  error = SystemError();
   return file;
 }
 
-std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_t, FileError& error) {
+std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_t, SystemError& error) {
   auto file = std::make_unique<Win32File>();
   bool made = CreateNew(file->Handle(), path);
   if (!made && file->Handle().LastError() == ERROR_FILE_EXISTS) {
@@ -170,23 +203,23 @@ std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0)
       error = FileError::NotOurs;  // a folder refuses CREATE_NEW as access denied
     else
-      error = last == ERROR_FILE_EXISTS ? FileError::InUse : FileErrorOf(last);
+      error = last == ERROR_FILE_EXISTS ? SystemError(FileError::InUse) : SystemErrorOf(last);
     return nullptr;
   }
   if (!StillAtName(file->Handle(), path)) {
     error = FileError::Other;
     return nullptr;
   }
-  error = FileError::None;
+  error = SystemError();
   return file;
 }
 
-bool Win32Files::Replace(const std::string& from, const std::string& to, FileError& error) {
+bool Win32Files::Replace(const std::string& from, const std::string& to, SystemError& error) {
   if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = FileError::None;
+    error = SystemError();
     return true;
   }
-  error = FileErrorOf(GetLastError());
+  error = SystemErrorOf(GetLastError());
   return false;
 }
 
@@ -194,7 +227,14 @@ bool Win32Files::Remove(const std::string& path) {
   return DeleteFileA(path.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
 }
 
-bool Win32Files::Exists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+Answer Win32Files::Exists(const std::string& path, SystemError& error) {
+  error = SystemError();
+  if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES) return Answer::Yes;
+  const DWORD last = GetLastError();
+  if (MeansNothingThere(last)) return Answer::No;
+  error = SystemErrorOf(last);
+  return Answer::CouldNotTell;
+}
 
 bool Win32Files::IsSpecial(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
@@ -203,13 +243,22 @@ bool Win32Files::IsSpecial(const std::string& path) {
 
 bool Win32Files::NamesFoldCase() { return true; }
 
-bool Win32Files::SameFile(const std::string& a, const std::string& b) {
-  if (a == b) return true;
+Answer Win32Files::SameFile(const std::string& a, const std::string& b, SystemError& error) {
+  error = SystemError();
+  if (a == b || SameFullPath(a, b)) return Answer::Yes;
   CFileIdentity first;
   CFileIdentity second;
+  DWORD failed = IdentityOf(a, first);
+  if (failed == ERROR_SUCCESS) failed = IdentityOf(b, second);
   // Some file systems give no file index; only the paths can tell there.
-  if (IdentityOf(a, first) && IdentityOf(b, second) && (first.indexLow | first.indexHigh) != 0) return first == second;
-  return SameFullPath(a, b);
+  if (failed == ERROR_SUCCESS)
+    return (first.indexLow | first.indexHigh) == 0 || !(first == second) ? Answer::No : Answer::Yes;
+  // A file another program holds gives no identity, yet no trim can write it either:
+  // the open that follows fails on it. The paths answer then, as for a missing file.
+  if (MeansNothingThere(failed) || failed == ERROR_SHARING_VIOLATION || failed == ERROR_LOCK_VIOLATION)
+    return Answer::No;
+  error = SystemErrorOf(failed);
+  return Answer::CouldNotTell;
 }
 
 std::string Win32Files::FolderOf(const std::string& path) {

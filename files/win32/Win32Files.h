@@ -6,18 +6,19 @@
 
 class Win32Files : public FileSystem {
  public:
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
   // CREATE_NEW; a stale file is taken over only when it is no reparse point and has
   // one link (GetFileInformationByHandle). New files take their folder's permissions.
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override;
-  bool Replace(const std::string& from, const std::string& to, FileError& error) override;
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
   bool Remove(const std::string& path) override;
-  bool Exists(const std::string& path) override;
+  Answer Exists(const std::string& path, SystemError& error) override;
   // A device name (CON, NUL); Windows has no FIFO in a folder.
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
   bool NamesFoldCase() override;
-  bool SameFile(const std::string& a, const std::string& b) override;
+  // A file another program holds, whose identity cannot be read, is told by its path.
+  Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is
   // not taken for a backslash. A root keeps its separator ("C:\", "\").
   std::string FolderOf(const std::string& path) override;
@@ -36,3 +37,8 @@ class Win32Files : public FileSystem {
 
 // The Win32 error told as a file error.
 FileError FileErrorOf(unsigned long win32Error);
+// The same with its code and the system's text for it (FormatMessageA, without its
+// closing full stop); none for ERROR_SUCCESS.
+SystemError SystemErrorOf(unsigned long win32Error);
+// A missing folder or file, or a name the system cannot hold: nothing is there.
+bool MeansNothingThere(unsigned long win32Error);

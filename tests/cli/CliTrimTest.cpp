@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "CliImages.h"
 #include "RunRomtrim.h"
 #include "common/Scratch.h"
@@ -194,7 +197,7 @@ TEST_F(CliTrim, AnUnreadableFileOrFolderFailsWithItsReason) {
   EXPECT_EQ(run.status, 1);
   const std::vector<Json> lines = run.Lines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0]["reason"], "the file could not be opened");
+  EXPECT_EQ(lines[0]["reason"], std::string("the file could not be opened: ") + std::strerror(EACCES));
   EXPECT_EQ(lines[1]["reason"], "the folder could not be read");
   EXPECT_EQ(lines[2]["action"], "trimmed");
 }

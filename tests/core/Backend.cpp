@@ -23,7 +23,7 @@ class FailingFile : public ForwardingFile {
     }
     return m_real->ReadAt(offset, out, count);
   }
-  FileError LastError() const override { return m_failed ? FileError::Other : m_real->LastError(); }
+  SystemError LastError() const override { return m_failed ? SystemError(FileError::Other) : m_real->LastError(); }
 
  private:
   uint64_t m_failAt;
@@ -47,7 +47,7 @@ const char* SystemFilesName() {
 #endif
 }
 
-std::unique_ptr<File> FailingReads::Open(const std::string& path, OpenMode mode, FileError& error) {
+std::unique_ptr<File> FailingReads::Open(const std::string& path, OpenMode mode, SystemError& error) {
   std::unique_ptr<File> file = m_real.Open(path, mode, error);
   if (!file || mode != OpenMode::Read) return file;
   return std::make_unique<FailingFile>(std::move(file), m_failAt);

@@ -20,7 +20,7 @@ class ForwardingFile : public File {
   bool Flush() override { return m_real->Flush(); }
   bool Close() override { return m_real->Close(); }
   bool SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
-  FileError LastError() const override { return m_real->LastError(); }
+  SystemError LastError() const override { return m_real->LastError(); }
   bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
                 CopyResult& result) override {
     return m_real->CopyFrom(from, length, mode, buffer, chunk, result);
@@ -35,20 +35,22 @@ class ForwardingFile : public File {
 class ForwardingFiles : public FileSystem {
  public:
   explicit ForwardingFiles(FileSystem& real) : m_real(real) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
     return m_real.Open(path, mode, error);
   }
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override {
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override {
     return m_real.CreateWorking(path, permissions, error);
   }
-  bool Replace(const std::string& from, const std::string& to, FileError& error) override {
+  bool Replace(const std::string& from, const std::string& to, SystemError& error) override {
     return m_real.Replace(from, to, error);
   }
   bool Remove(const std::string& path) override { return m_real.Remove(path); }
-  bool Exists(const std::string& path) override { return m_real.Exists(path); }
+  Answer Exists(const std::string& path, SystemError& error) override { return m_real.Exists(path, error); }
   bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
   bool NamesFoldCase() override { return m_real.NamesFoldCase(); }
-  bool SameFile(const std::string& a, const std::string& b) override { return m_real.SameFile(a, b); }
+  Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override {
+    return m_real.SameFile(a, b, error);
+  }
   std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
   std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }
   std::string Join(const std::string& folder, const std::string& name) override { return m_real.Join(folder, name); }
@@ -71,7 +73,7 @@ class ForwardingFiles : public FileSystem {
 class FailingReads : public ForwardingFiles {
  public:
   FailingReads(FileSystem& real, uint64_t failAt) : ForwardingFiles(real), m_failAt(failAt) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
 
  private:
   uint64_t m_failAt;

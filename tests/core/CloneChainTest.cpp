@@ -85,8 +85,8 @@ Fixture FixtureFor(Job job) {
   return {};
 }
 
-TrimFault RunJob(FileSystem& files, Job job, CloneMode mode, const std::string& input, const std::string& output,
-                 bool& cloned) {
+ImageFault RunJob(FileSystem& files, Job job, CloneMode mode, const std::string& input, const std::string& output,
+                  bool& cloned) {
   if (job == Job::RestoreGba) {
     Restorer restorer(files);
     RestoreRequest request;
@@ -106,7 +106,7 @@ TrimFault RunJob(FileSystem& files, Job job, CloneMode mode, const std::string& 
   request.output = output;
   request.clone = mode;
   TrimReport report;
-  const TrimFault fault = trimmer.Trim(request, report);
+  const ImageFault fault = trimmer.Trim(request, report).kind;
   cloned = report.cloned;
   return fault;
 }
@@ -119,35 +119,36 @@ TEST(CloneChain, EachStepRefusedHandsOnAndEachFailureFails) {
     int cloneError;
     int copyError;
     size_t copyLimit;
-    TrimFault fault;
+    ImageFault fault;
     const char* made;
   } cases[] = {
-      {"clone: EOPNOTSUPP", Job::TrimDs, CloneMode::Auto, EOPNOTSUPP, 0, 0, TrimFault::None, "range copy"},
-      {"clone: EXDEV", Job::TrimDs, CloneMode::Auto, EXDEV, 0, 0, TrimFault::None, "range copy"},
-      {"clone: EINVAL", Job::TrimDs, CloneMode::Auto, EINVAL, 0, 0, TrimFault::None, "range copy"},
-      {"clone: ENOTTY", Job::TrimDs, CloneMode::Auto, ENOTTY, 0, 0, TrimFault::None, "range copy"},
-      {"clone: EBADF", Job::TrimDs, CloneMode::Auto, EBADF, 0, 0, TrimFault::None, "range copy"},
-      {"clone: EPERM", Job::TrimDs, CloneMode::Auto, EPERM, 0, 0, TrimFault::None, "range copy"},
-      {"clone: EIO fails", Job::TrimDs, CloneMode::Auto, EIO, 0, 0, TrimFault::WriteError, "range"},
-      {"clone: ENOSPC fails", Job::TrimDs, CloneMode::Auto, ENOSPC, 0, 0, TrimFault::DiskFull, "range"},
-      {"copy_file_range: EXDEV", Job::TrimDs, CloneMode::Auto, EXDEV, EXDEV, 0, TrimFault::None, "range copy"},
-      {"copy_file_range: ENOSYS", Job::TrimDs, CloneMode::Auto, EXDEV, ENOSYS, 0, TrimFault::None, "range copy"},
-      {"copy_file_range: EOPNOTSUPP", Job::TrimDs, CloneMode::Auto, EXDEV, EOPNOTSUPP, 0, TrimFault::None,
+      {"clone: EOPNOTSUPP", Job::TrimDs, CloneMode::Auto, EOPNOTSUPP, 0, 0, ImageFault::None, "range copy"},
+      {"clone: EXDEV", Job::TrimDs, CloneMode::Auto, EXDEV, 0, 0, ImageFault::None, "range copy"},
+      {"clone: EINVAL", Job::TrimDs, CloneMode::Auto, EINVAL, 0, 0, ImageFault::None, "range copy"},
+      {"clone: ENOTTY", Job::TrimDs, CloneMode::Auto, ENOTTY, 0, 0, ImageFault::None, "range copy"},
+      {"clone: EBADF", Job::TrimDs, CloneMode::Auto, EBADF, 0, 0, ImageFault::None, "range copy"},
+      {"clone: EPERM", Job::TrimDs, CloneMode::Auto, EPERM, 0, 0, ImageFault::None, "range copy"},
+      {"clone: EIO fails", Job::TrimDs, CloneMode::Auto, EIO, 0, 0, ImageFault::WriteError, "range"},
+      {"clone: ENOSPC fails", Job::TrimDs, CloneMode::Auto, ENOSPC, 0, 0, ImageFault::DiskFull, "range"},
+      {"copy_file_range: EXDEV", Job::TrimDs, CloneMode::Auto, EXDEV, EXDEV, 0, ImageFault::None, "range copy"},
+      {"copy_file_range: ENOSYS", Job::TrimDs, CloneMode::Auto, EXDEV, ENOSYS, 0, ImageFault::None, "range copy"},
+      {"copy_file_range: EOPNOTSUPP", Job::TrimDs, CloneMode::Auto, EXDEV, EOPNOTSUPP, 0, ImageFault::None,
        "range copy"},
-      {"copy_file_range: EINVAL", Job::TrimDs, CloneMode::Auto, EXDEV, EINVAL, 0, TrimFault::None, "range copy"},
-      {"copy_file_range: EIO fails", Job::TrimDs, CloneMode::Auto, EXDEV, EIO, 0, TrimFault::WriteError, "range copy"},
-      {"copy_file_range: ENOSPC fails", Job::TrimDs, CloneMode::Auto, EXDEV, ENOSPC, 0, TrimFault::DiskFull,
+      {"copy_file_range: EINVAL", Job::TrimDs, CloneMode::Auto, EXDEV, EINVAL, 0, ImageFault::None, "range copy"},
+      {"copy_file_range: EIO fails", Job::TrimDs, CloneMode::Auto, EXDEV, EIO, 0, ImageFault::WriteError, "range copy"},
+      {"copy_file_range: ENOSPC fails", Job::TrimDs, CloneMode::Auto, EXDEV, ENOSPC, 0, ImageFault::DiskFull,
        "range copy"},
-      {"copy_file_range: short counts", Job::TrimDs, CloneMode::Auto, EXDEV, 0, 4097, TrimFault::None, "range copy"},
-      {"always: clone refused", Job::TrimDs, CloneMode::Always, EOPNOTSUPP, 0, 0, TrimFault::CannotClone, "range"},
-      {"always: clone failed", Job::TrimDs, CloneMode::Always, EIO, 0, 0, TrimFault::WriteError, "range"},
-      {"never: reads and writes", Job::TrimDs, CloneMode::Never, 0, 0, 0, TrimFault::None, ""},
-      {"less than a block: cloned whole", Job::TrimSmallGba, CloneMode::Auto, EXDEV, 0, 0, TrimFault::None, "all copy"},
-      {"restore: clone refused", Job::RestoreGba, CloneMode::Auto, EXDEV, 0, 0, TrimFault::None, "all copy"},
-      {"restore: short counts", Job::RestoreGba, CloneMode::Auto, EXDEV, 0, 4097, TrimFault::None, "all copy"},
-      {"restore: both refused", Job::RestoreGba, CloneMode::Auto, EXDEV, ENOSYS, 0, TrimFault::None, "all copy"},
-      {"restore: always", Job::RestoreGba, CloneMode::Always, ENOTTY, 0, 0, TrimFault::CannotClone, "all"},
-      {"restore: never", Job::RestoreGba, CloneMode::Never, 0, 0, 0, TrimFault::None, ""},
+      {"copy_file_range: short counts", Job::TrimDs, CloneMode::Auto, EXDEV, 0, 4097, ImageFault::None, "range copy"},
+      {"always: clone refused", Job::TrimDs, CloneMode::Always, EOPNOTSUPP, 0, 0, ImageFault::CannotClone, "range"},
+      {"always: clone failed", Job::TrimDs, CloneMode::Always, EIO, 0, 0, ImageFault::WriteError, "range"},
+      {"never: reads and writes", Job::TrimDs, CloneMode::Never, 0, 0, 0, ImageFault::None, ""},
+      {"less than a block: cloned whole", Job::TrimSmallGba, CloneMode::Auto, EXDEV, 0, 0, ImageFault::None,
+       "all copy"},
+      {"restore: clone refused", Job::RestoreGba, CloneMode::Auto, EXDEV, 0, 0, ImageFault::None, "all copy"},
+      {"restore: short counts", Job::RestoreGba, CloneMode::Auto, EXDEV, 0, 4097, ImageFault::None, "all copy"},
+      {"restore: both refused", Job::RestoreGba, CloneMode::Auto, EXDEV, ENOSYS, 0, ImageFault::None, "all copy"},
+      {"restore: always", Job::RestoreGba, CloneMode::Always, ENOTTY, 0, 0, ImageFault::CannotClone, "all"},
+      {"restore: never", Job::RestoreGba, CloneMode::Never, 0, 0, 0, ImageFault::None, ""},
   };
   for (const auto& c : cases) {
     ScratchFolder dir;
@@ -166,7 +167,7 @@ TEST(CloneChain, EachStepRefusedHandsOnAndEachFailureFails) {
     Bytes input;
     ASSERT_TRUE(ReadFileBytes(dir / "in.bin", input));
     EXPECT_TRUE(input == fixture.input) << c.name;
-    if (c.fault != TrimFault::None) {
+    if (c.fault != ImageFault::None) {
       EXPECT_EQ(dir.List(), std::vector<std::string>{"in.bin"}) << c.name;  // no output, no working file
       continue;
     }

@@ -26,15 +26,15 @@ class MemoryDigests : public ImageDigests {
  public:
   explicit MemoryDigests(Bytes bytes) : m_bytes(std::move(bytes)) {}
   uint64_t Length() const override { return m_bytes.size(); }
-  TrimFault Crc32(uint64_t prefix, uint32_t& crc) override {
+  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override {
     crc = Crc(Bytes(m_bytes.begin(), m_bytes.begin() + prefix));
-    return TrimFault::None;
+    return ImageFault::None;
   }
-  TrimFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
     Bytes form(m_bytes.begin(), m_bytes.begin() + prefix);
     form.resize(size, fill);
     hex = Digest(kind, form);
-    return TrimFault::None;
+    return ImageFault::None;
   }
 
  private:
@@ -81,7 +81,7 @@ class DatMatchTest : public ::testing::Test {
   DatMatch Find(const Bytes& image) {
     MemoryDigests digests(image);
     DatMatch match;
-    EXPECT_EQ(FindInDat(index, SystemHashes(), digests, match), TrimFault::None);
+    EXPECT_EQ(FindInDat(index, SystemHashes(), digests, match), ImageFault::None);
     return match;
   }
 };
@@ -150,7 +150,7 @@ TEST_F(DatMatchTest, TheStrongestHashTheRomListsDecides) {
     one.Seal();
     MemoryDigests digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(one, SystemHashes(), digests, match), TrimFault::None);
+    ASSERT_EQ(FindInDat(one, SystemHashes(), digests, match), ImageFault::None);
     EXPECT_EQ(match.form, c.matches ? DatForm::Exact : DatForm::None);
   }
 }
@@ -173,7 +173,7 @@ TEST_F(DatMatchTest, ATrimRestoresOnlyWhenItsKeptBytesPaddedWithOneFillAreTheRom
     MemoryDigests digests(*c.full);
     bool restores = false;
     uint8_t fill = 0x55;
-    ASSERT_EQ(RestoresTo(*match.rom, SystemHashes(), digests, c.kept, restores, fill), TrimFault::None);
+    ASSERT_EQ(RestoresTo(*match.rom, SystemHashes(), digests, c.kept, restores, fill), ImageFault::None);
     EXPECT_EQ(restores, c.restores);
     if (c.restores) {
       EXPECT_EQ(fill, c.fill);

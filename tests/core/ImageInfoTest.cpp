@@ -58,7 +58,7 @@ class Info : public ::testing::Test {
   ImageInfo Read(const Bytes& image, ImageKind kind) {
     EXPECT_TRUE(WriteFileBytes(path, image));
     ImageInfo info;
-    EXPECT_EQ(ReadImageInfo(SystemFiles(), path, kind, info), TrimFault::None);
+    EXPECT_EQ(ReadImageInfo(SystemFiles(), path, kind, info), ImageFault::None);
     return info;
   }
 };
@@ -141,7 +141,7 @@ TEST_F(Info, AFileTooShortForAHeaderHasNone) {
     EXPECT_EQ(info.length, 0x9Fu);
   }
   ImageInfo info;
-  EXPECT_EQ(ReadImageInfo(SystemFiles(), dir / "missing.nds", ImageKind::Nds, info), TrimFault::InputOpen);
+  EXPECT_EQ(ReadImageInfo(SystemFiles(), dir / "missing.nds", ImageKind::Nds, info), ImageFault::InputOpen);
 }
 
 }  // namespace

@@ -72,24 +72,24 @@ TEST_F(Lossless, AnOutputThatIsTheInputIsRefusedUnlessInPlaceWasAsked) {
         TrimRequest request = Request(c.second);
         request.replaceExisting = replace;
         TrimReport report;
-        EXPECT_EQ(trimmer.Trim(request, report, plan), TrimFault::OutputIsInput);
+        EXPECT_EQ(trimmer.Trim(request, report, plan), ImageFault::OutputIsInput);
         EXPECT_FALSE(report.written);
         RestoreRequest pad = RestoreTo(c.second);
         pad.replaceExisting = replace;
         RestoreReport padReport;
-        EXPECT_EQ(restorer.Restore(pad, padReport, plan).file, TrimFault::OutputIsInput);
+        EXPECT_EQ(restorer.Restore(pad, padReport, plan).file, ImageFault::OutputIsInput);
         EXPECT_TRUE(Holds(input, image));
         EXPECT_EQ(dir.List(), before);
       }
     }
   }
-  EXPECT_STREQ(DescribeTrimFault(TrimFault::OutputIsInput), "the output is the input");
+  EXPECT_STREQ(DescribeImageFault(ImageFault::OutputIsInput), "the output is the input");
   // Asked for, the same file is cut where it stands, through any of its names.
   TrimRequest inPlace = Request(input);
   inPlace.input = hard;
   inPlace.inPlace = true;
   TrimReport report;
-  EXPECT_EQ(trimmer.Trim(inPlace, report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(inPlace, report), ImageFault::None);
   EXPECT_TRUE(report.inPlace);
   EXPECT_TRUE(Holds(input, Head(image, 0x4000)));
 }
@@ -103,39 +103,37 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
   struct Case {
     const char* name;
     std::function<void(TrimRequest&, RestoreRequest&)> setUp;
-    TrimFault trim;
-    TrimFault restore;
+    ImageFault trim;
+    ImageFault restore;
   };
   const std::vector<Case> cases{
-      {"a new output", [](TrimRequest&, RestoreRequest&) {}, TrimFault::None, TrimFault::None},
+      {"a new output", [](TrimRequest&, RestoreRequest&) {}, ImageFault::None, ImageFault::None},
       {"an output that exists",
        [&](TrimRequest& t, RestoreRequest& r) {
          ASSERT_TRUE(WriteFileBytes(output, Bytes(9, 1)));
          t.replaceExisting = r.replaceExisting = false;
        },
-       TrimFault::OutputExists, TrimFault::OutputExists},
+       ImageFault::OutputExists, ImageFault::OutputExists},
       {"a read-only output replaced",
        [&](TrimRequest& t, RestoreRequest& r) {
          ASSERT_TRUE(WriteFileBytes(output, Bytes(9, 1)));
          ASSERT_TRUE(SetReadOnly(output, true));
          t.replaceExisting = r.replaceExisting = true;
        },
-       TrimFault::OutputProtected, TrimFault::OutputProtected},
+       ImageFault::OutputProtected, ImageFault::OutputProtected},
       {"a read-only input in place",
        [&](TrimRequest& t, RestoreRequest& r) {
          ASSERT_TRUE(SetReadOnly(input, true));
          t.inPlace = r.inPlace = true;
        },
-       TrimFault::OutputProtected, TrimFault::OutputProtected},
-      {"the output is the input",
-       [&](TrimRequest& t, RestoreRequest& r) { t.output = r.output = dir / "./game.nds"; },
-       TrimFault::OutputIsInput, TrimFault::OutputIsInput},
-      {"a tail that holds data",
-       [&](TrimRequest&, RestoreRequest&) { ASSERT_TRUE(WriteFileBytes(input, data)); }, TrimFault::TailHoldsData,
-       TrimFault::None},
+       ImageFault::OutputProtected, ImageFault::OutputProtected},
+      {"the output is the input", [&](TrimRequest& t, RestoreRequest& r) { t.output = r.output = dir / "./game.nds"; },
+       ImageFault::OutputIsInput, ImageFault::OutputIsInput},
+      {"a tail that holds data", [&](TrimRequest&, RestoreRequest&) { ASSERT_TRUE(WriteFileBytes(input, data)); },
+       ImageFault::TailHoldsData, ImageFault::None},
       {"no room for the working file's name",
-       [&](TrimRequest& t, RestoreRequest& r) { t.output = r.output = longName; }, TrimFault::OutputOpen,
-       TrimFault::OutputOpen},
+       [&](TrimRequest& t, RestoreRequest& r) { t.output = r.output = longName; }, ImageFault::OutputOpen,
+       ImageFault::OutputOpen},
   };
   for (const Case& c : cases) {
     for (const bool plan : {true, false}) {
@@ -155,7 +153,7 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
       std::vector<std::string> before = dir.List();
       TrimReport report;
       EXPECT_EQ(trimmer.Trim(trim, report, plan), c.trim);
-      EXPECT_EQ(report.written, !plan && c.trim == TrimFault::None);
+      EXPECT_EQ(report.written, !plan && c.trim == ImageFault::None);
       if (plan) {
         EXPECT_EQ(dir.List(), before);
         EXPECT_TRUE(Holds(input, original));
@@ -164,7 +162,7 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
       before = dir.List();
       RestoreReport padReport;
       EXPECT_EQ(restorer.Restore(pad, padReport, plan).file, c.restore);
-      EXPECT_EQ(padReport.written, !plan && c.restore == TrimFault::None);
+      EXPECT_EQ(padReport.written, !plan && c.restore == ImageFault::None);
       if (plan) {
         EXPECT_EQ(dir.List(), before);
         EXPECT_TRUE(Holds(input, original));
@@ -180,7 +178,7 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
 class UnflushedFolder : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  bool Replace(const std::string& from, const std::string& to, FileError& error) override {
+  bool Replace(const std::string& from, const std::string& to, SystemError& error) override {
     if (!m_real.Replace(from, to, error)) return false;
     error = FileError::Other;
     return true;
@@ -191,7 +189,7 @@ TEST_F(Lossless, AFolderThatCannotBeFlushedAfterTheMoveIsANoteNotAFailure) {
   UnflushedFolder files(SystemFiles());
   Trimmer unflushed(files);
   TrimReport report;
-  EXPECT_EQ(unflushed.Trim(Request(output), report), TrimFault::None);
+  EXPECT_EQ(unflushed.Trim(Request(output), report), ImageFault::None);
   EXPECT_TRUE(report.written);
   EXPECT_TRUE(report.folderNotFlushed);
   EXPECT_TRUE(Holds(output, Head(image, 0x4000)));
@@ -204,7 +202,7 @@ TEST_F(Lossless, AFolderThatCannotBeFlushedAfterTheMoveIsANoteNotAFailure) {
   EXPECT_TRUE(padReport.folderNotFlushed);
   // Through the real back end the folder is flushed.
   fs::remove(output);
-  EXPECT_EQ(trimmer.Trim(Request(output), report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(Request(output), report), ImageFault::None);
   EXPECT_FALSE(report.folderNotFlushed);
 }
 
@@ -219,10 +217,10 @@ mode_t ModeOf(const std::string& path) {
 TEST_F(Lossless, AnOutputTakesTheInputsPermissionBits) {
   ASSERT_EQ(chmod(input.c_str(), 0640), 0);
   TrimReport report;
-  EXPECT_EQ(trimmer.Trim(Request(output), report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(Request(output), report), ImageFault::None);
   EXPECT_EQ(ModeOf(output), 0640u);
   ASSERT_EQ(chmod(output.c_str(), 0666), 0);
-  EXPECT_EQ(trimmer.Trim(Request(output), report), TrimFault::None);  // replaced
+  EXPECT_EQ(trimmer.Trim(Request(output), report), ImageFault::None);  // replaced
   EXPECT_EQ(ModeOf(output), 0640u);
   ASSERT_EQ(chmod(input.c_str(), 0604), 0);
   RestoreReport padReport;
@@ -230,7 +228,7 @@ TEST_F(Lossless, AnOutputTakesTheInputsPermissionBits) {
   EXPECT_EQ(ModeOf(dir / "r.nds"), 0604u);
   TrimRequest inPlace = Request(input);
   inPlace.inPlace = true;
-  EXPECT_EQ(trimmer.Trim(inPlace, report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(inPlace, report), ImageFault::None);
   EXPECT_EQ(ModeOf(input), 0604u);
 }
 #endif

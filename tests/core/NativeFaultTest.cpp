@@ -7,12 +7,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "Backend.h"
 #include "common/Scratch.h"
+#include "core/Restore.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"
 
@@ -29,7 +32,7 @@ bool Holds(const std::string& path, const Bytes& expected) {
 
 Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
-TrimFault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, const std::string& output) {
+Fault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, const std::string& output) {
   Trimmer trimmer(files);
   TrimRequest request;
   request.kind = kind;
@@ -53,7 +56,7 @@ class SlowFile : public ForwardingFile {
 class SlowFiles : public ForwardingFiles {
  public:
   explicit SlowFiles(FileSystem& real) : ForwardingFiles(real) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
     std::unique_ptr<File> file = m_real.Open(path, mode, error);
     if (!file || mode != OpenMode::Read) return file;
     return std::unique_ptr<File>(new SlowFile(std::move(file)));
@@ -77,7 +80,10 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   const Bytes old(512 * 1024, 0xEE);
   ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_TRUE(WriteFileBytes(output, old));
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::DiskFull);
+  const Fault fault = TrimWith(SystemFiles(), ImageKind::Nds, input, output);
+  EXPECT_EQ(fault, ImageFault::DiskFull);
+  EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
+            std::string("the disk is full: ") + std::strerror(ENOSPC));
   EXPECT_TRUE(Holds(output, old));
   EXPECT_TRUE(Holds(input, image));
   EXPECT_FALSE(PathExists(std::string(full) + "/" + WorkingFileName("big_Trim.nds", false)));
@@ -85,9 +91,35 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   std::remove(output.c_str());
   const Bytes small = DsImage(MIB, 256 * 1024);
   ASSERT_TRUE(WriteFileBytes(input, small));
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::None);
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::None);
   EXPECT_TRUE(Holds(output, Head(small, 256 * 1024)));
   std::remove(output.c_str());
+}
+
+// A folder on the output's way that the system cannot look into (a link that leads
+// to itself) leaves it untold whether the output is there, or is the input: the trim
+// and the restore refuse, with the system's reason, and write nothing.
+TEST(NativeFaults, AnOutputTheSystemCannotTellOfIsRefusedWithItsReason) {
+  ScratchFolder dir;
+  const std::string input = dir / "game.nds";
+  const Bytes image = DsImage(0x9000, 0x4000);
+  ASSERT_TRUE(WriteFileBytes(input, image));
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  const std::string reason = std::strerror(ELOOP);
+  const std::string output = dir / "loop/game_Trim.nds";
+  const Fault trimmed = TrimWith(SystemFiles(), ImageKind::Nds, input, output);
+  EXPECT_EQ(trimmed, ImageFault::OutputUnchecked);
+  EXPECT_EQ(DescribeOutputFault(SystemFiles(), trimmed, output), "the output could not be checked: " + reason);
+  Restorer restorer(SystemFiles());
+  RestoreRequest request;
+  request.input = input;
+  request.output = dir / "loop/game_Restored.nds";
+  RestoreReport report;
+  const RestoreFault restored = restorer.Restore(request, report);
+  EXPECT_EQ(restored.file, ImageFault::OutputUnchecked);
+  EXPECT_EQ(restored.reason, reason);
+  EXPECT_TRUE(Holds(input, image));
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "loop"}));
 }
 
 // A trim killed in the middle of its copy leaves the output as it was and its working
@@ -105,7 +137,7 @@ TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile)
   ASSERT_GE(child, 0);
   if (child == 0) {
     SlowFiles slow(SystemFiles());
-    _exit(TrimWith(slow, ImageKind::Nds, input, output) == TrimFault::None ? 0 : 1);
+    _exit(TrimWith(slow, ImageKind::Nds, input, output) == ImageFault::None ? 0 : 1);
   }
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
   while (SizeOf(working) < 2 * MIB && std::chrono::steady_clock::now() < deadline)
@@ -118,7 +150,7 @@ TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile)
   EXPECT_TRUE(Holds(input, image));
   EXPECT_TRUE(PathExists(working));
 
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::None);
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::None);
   EXPECT_TRUE(Holds(output, Head(image, 20 * MIB + 0x2A4)));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "game_Trim.nds"}));
 }
@@ -132,12 +164,12 @@ TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
   const Bytes old(0x100, 0xEE);
   ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_TRUE(WriteFileBytes(output, old));
-  FileError error = FileError::None;
+  SystemError error;
   const std::unique_ptr<File> held =
       SystemFiles().CreateWorking(dir / WorkingFileName("game_Trim.nds", false), NEW_FILE_PERMISSIONS, error);
   ASSERT_TRUE(held);
   ASSERT_TRUE(held->WriteAt(0, "partial", 7));
-  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), TrimFault::OutputOpen);
+  EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::OutputOpen);
   EXPECT_TRUE(Holds(output, old));
   Bytes partial;
   ASSERT_TRUE(ReadFileBytes(dir / WorkingFileName("game_Trim.nds", false), partial));
@@ -153,13 +185,13 @@ TEST(NativeFaults, FilesThatAreGoneOrAreFolders) {
     const char* name;
     std::string input;
     std::string output;
-    TrimFault fault;
+    ImageFault fault;
   } cases[] = {
-      {"missing input", dir / "gone.nds", dir / "gone_Trim.nds", TrimFault::InputOpen},
-      {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", TrimFault::NotRegularFile},
-      {"a folder in place", dir / "folder.nds", dir / "folder.nds", TrimFault::NotRegularFile},
-      {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", TrimFault::OutputOpen},
-      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", TrimFault::OutputOpen},
+      {"missing input", dir / "gone.nds", dir / "gone_Trim.nds", ImageFault::InputOpen},
+      {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", ImageFault::NotRegularFile},
+      {"a folder in place", dir / "folder.nds", dir / "folder.nds", ImageFault::NotRegularFile},
+      {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", ImageFault::OutputOpen},
+      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", ImageFault::OutputOpen},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, c.input, c.output), c.fault) << c.name;

@@ -37,7 +37,7 @@ TEST(RestoreFaults, AFullDiskLeavesEveryFileAsItWas) {
   const Bytes image = DsImage(MIB / 2, 5);  // 4 MiB of chip on a 2 MiB disk
   ASSERT_TRUE(WriteFileBytes(input, image));
 
-  EXPECT_EQ(Pad(input, input).file, TrimFault::DiskFull);
+  EXPECT_EQ(Pad(input, input).file, ImageFault::DiskFull);
   Bytes after;
   ASSERT_TRUE(ReadFileBytes(input, after));
   EXPECT_EQ(after, image);
@@ -46,7 +46,7 @@ TEST(RestoreFaults, AFullDiskLeavesEveryFileAsItWas) {
   const std::string elsewhere = dir / "game.nds";
   ASSERT_TRUE(WriteFileBytes(elsewhere, image));
   const std::string output = folder + "/game_Restored.nds";
-  EXPECT_EQ(Pad(elsewhere, output).file, TrimFault::DiskFull);
+  EXPECT_EQ(Pad(elsewhere, output).file, ImageFault::DiskFull);
   EXPECT_FALSE(PathExists(output));
   EXPECT_FALSE(PathExists(folder + "/" + WorkingFileName("game_Restored.nds", false)));
   std::remove(input.c_str());

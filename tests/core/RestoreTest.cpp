@@ -35,7 +35,7 @@ struct PadCase {
 
 std::vector<PadCase> PadCases() {
   const RestoreFault none;
-  auto pad = [](PadProblem problem) { return RestoreFault{TrimFault::None, problem}; };
+  auto pad = [](PadProblem problem) { return RestoreFault{ImageFault::None, problem}; };
   return {
       {"DS to 128 KiB with 0xFF", ImageKind::Nds, DsImage(0x9000, 0), 0xFF, 0, none, 128 * KIB, false},
       {"DS with 0x00", ImageKind::Nds, DsImage(0x9000, 0), 0x00, 0, none, 128 * KIB, false},
@@ -52,7 +52,7 @@ std::vector<PadCase> PadCases() {
        Bytes(0x9000, 0xFF),
        0xFF,
        0,
-       {TrimFault::NotDsImage, PadProblem::None},
+       {ImageFault::NotDsImage, PadProblem::None},
        0,
        false},
       {"GBA to the next power of two", ImageKind::Gba, Pattern(5000), 0xFF, 0, none, 8 * KIB, true},
@@ -129,17 +129,17 @@ TEST_F(CoreRestore, AnExistingOutputIsReplacedOnlyWhenAskedAndNeverWhenReadOnly)
   ASSERT_TRUE(WriteFileBytes(input, c.image));
   ASSERT_TRUE(WriteFileBytes(output, old));
   RestoreReport report;
-  ExpectFault(Restore(c, output, report), {TrimFault::OutputExists, PadProblem::None});
+  ExpectFault(Restore(c, output, report), {ImageFault::OutputExists, PadProblem::None});
   EXPECT_EQ(Content(output), old);
   ASSERT_TRUE(SetReadOnly(output, true));
-  ExpectFault(Restore(c, output, report, true), {TrimFault::OutputProtected, PadProblem::None});
+  ExpectFault(Restore(c, output, report, true), {ImageFault::OutputProtected, PadProblem::None});
   EXPECT_EQ(Content(output), old);
   ASSERT_TRUE(SetReadOnly(output, false));
   ExpectFault(Restore(c, output, report, true), {});
   EXPECT_EQ(Content(output), Padded(c.image, 128 * KIB, 0xFF));
   // A read-only input is not extended where it stands.
   ASSERT_TRUE(SetReadOnly(input, true));
-  ExpectFault(Restore(c, input, report), {TrimFault::OutputProtected, PadProblem::None});
+  ExpectFault(Restore(c, input, report), {ImageFault::OutputProtected, PadProblem::None});
   EXPECT_EQ(Content(input), c.image);
   ASSERT_TRUE(SetReadOnly(input, false));
 }

@@ -54,37 +54,37 @@ struct RuleCase {
   const char* name;
   ImageKind kind;
   Bytes image;
-  TrimFault fault;
+  ImageFault fault;
   size_t kept;
 };
 
 std::vector<RuleCase> RuleCases() {
   const uint32_t big = 2 * MIB + 0x2A4;  // more than one copy chunk, not a multiple of it
   return {
-      {"DS image", ImageKind::Nds, DsImage(0x9000, 0x4321), TrimFault::None, 0x4321},
-      {"DS across copy chunks", ImageKind::Nds, DsImage(3 * MIB, big), TrimFault::None, big},
-      {"DS exactly one chunk", ImageKind::Nds, DsImage(2 * MIB, Trimmer::COPY_CHUNK), TrimFault::None,
+      {"DS image", ImageKind::Nds, DsImage(0x9000, 0x4321), ImageFault::None, 0x4321},
+      {"DS across copy chunks", ImageKind::Nds, DsImage(3 * MIB, big), ImageFault::None, big},
+      {"DS exactly one chunk", ImageKind::Nds, DsImage(2 * MIB, Trimmer::COPY_CHUNK), ImageFault::None,
        Trimmer::COPY_CHUNK},
       // Nothing is used, but the header is no padding: the file is not emptied.
-      {"DS used size 0", ImageKind::Nds, DsImage(0x4000, 0), TrimFault::TailHoldsData, 0},
-      {"DSi used size 0 keeps its DSi area", ImageKind::Nds, DsiImage(0x9000, 0, 0x6000), TrimFault::None, 0x6000},
-      {"data after the used size", ImageKind::Nds, Signed(DsImage(0x9000, 0x4000), 0x8000), TrimFault::TailHoldsData,
+      {"DS used size 0", ImageKind::Nds, DsImage(0x4000, 0), ImageFault::TailHoldsData, 0},
+      {"DSi used size 0 keeps its DSi area", ImageKind::Nds, DsiImage(0x9000, 0, 0x6000), ImageFault::None, 0x6000},
+      {"data after the used size", ImageKind::Nds, Signed(DsImage(0x9000, 0x4000), 0x8000), ImageFault::TailHoldsData,
        0},
-      {"DS with a Download Play signature", ImageKind::Nds, Signed(DsImage(0x9000, 0x4000), 0x4000), TrimFault::None,
+      {"DS with a Download Play signature", ImageKind::Nds, Signed(DsImage(0x9000, 0x4000), 0x4000), ImageFault::None,
        0x4088},
-      {"DSi-enhanced keeps its DSi area", ImageKind::Nds, DsiImage(0x9000, 0x4000, 0x6000), TrimFault::None, 0x6000},
-      {"used size rounded past the end", ImageKind::Nds, DsImage(35849, 36352), TrimFault::None, 35849},
-      {"DSi total rounded past the end", ImageKind::Nds, DsiImage(39433, 0x4000, 39936), TrimFault::None, 39433},
-      {"used size 0x200 past the end", ImageKind::Nds, DsImage(0x4000, 0x4200), TrimFault::UsedSizePastEnd, 0},
-      {"not a DS image", ImageKind::Nds, Bytes(0x4000, 0x00), TrimFault::NotDsImage, 0},
-      {"too short for a DS header", ImageKind::Nds, Pattern(0x15F), TrimFault::NotDsImage, 0},
-      {"GBA with 0xFF fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0xFF), TrimFault::None, 3072},
-      {"GBA with 0x00 fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0x00), TrimFault::None, 3072},
-      {"GBA across copy chunks", ImageKind::Gba, GbaImage(big, 3 * MIB, 0xFF), TrimFault::None, 2 * MIB + 0x400},
-      {"GBA with a partial last block", ImageKind::Gba, GbaImage(0x800, 0xA10, 0xFF), TrimFault::None, 0x800},
-      {"GBA nothing to cut", ImageKind::Gba, Pattern(0x1234), TrimFault::None, 0x1234},
-      {"GBA all fill keeps block 0", ImageKind::Gba, Bytes(0x4000, 0xFF), TrimFault::None, 0x400},
-      {"empty GBA", ImageKind::Gba, Bytes(), TrimFault::None, 0},
+      {"DSi-enhanced keeps its DSi area", ImageKind::Nds, DsiImage(0x9000, 0x4000, 0x6000), ImageFault::None, 0x6000},
+      {"used size rounded past the end", ImageKind::Nds, DsImage(35849, 36352), ImageFault::None, 35849},
+      {"DSi total rounded past the end", ImageKind::Nds, DsiImage(39433, 0x4000, 39936), ImageFault::None, 39433},
+      {"used size 0x200 past the end", ImageKind::Nds, DsImage(0x4000, 0x4200), ImageFault::UsedSizePastEnd, 0},
+      {"not a DS image", ImageKind::Nds, Bytes(0x4000, 0x00), ImageFault::NotDsImage, 0},
+      {"too short for a DS header", ImageKind::Nds, Pattern(0x15F), ImageFault::NotDsImage, 0},
+      {"GBA with 0xFF fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0xFF), ImageFault::None, 3072},
+      {"GBA with 0x00 fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0x00), ImageFault::None, 3072},
+      {"GBA across copy chunks", ImageKind::Gba, GbaImage(big, 3 * MIB, 0xFF), ImageFault::None, 2 * MIB + 0x400},
+      {"GBA with a partial last block", ImageKind::Gba, GbaImage(0x800, 0xA10, 0xFF), ImageFault::None, 0x800},
+      {"GBA nothing to cut", ImageKind::Gba, Pattern(0x1234), ImageFault::None, 0x1234},
+      {"GBA all fill keeps block 0", ImageKind::Gba, Bytes(0x4000, 0xFF), ImageFault::None, 0x400},
+      {"empty GBA", ImageKind::Gba, Bytes(), ImageFault::None, 0},
   };
 }
 
@@ -95,7 +95,7 @@ class CoreTrim : public ::testing::Test {
   std::string output = dir / "game_Trim.img";
   Trimmer trimmer{SystemFiles()};
 
-  TrimFault Trim(ImageKind kind, const std::string& to, TrimRequest extra = TrimRequest{}) {
+  Fault Trim(ImageKind kind, const std::string& to, TrimRequest extra = TrimRequest{}) {
     extra.kind = kind;
     extra.input = input;
     extra.output = to;
@@ -104,7 +104,7 @@ class CoreTrim : public ::testing::Test {
     return trimmer.Trim(extra, report);
   }
   // The same through another back end (the real one with a fault put in).
-  TrimFault TrimThrough(FileSystem& files, ImageKind kind, const std::string& to) {
+  Fault TrimThrough(FileSystem& files, ImageKind kind, const std::string& to) {
     Trimmer other(files);
     TrimRequest request;
     request.kind = kind;
@@ -123,7 +123,7 @@ TEST_F(CoreTrim, EachRuleIntoANewFileAndOverItsInput) {
     Put(input, c.image);
     EXPECT_EQ(Trim(c.kind, output), c.fault);
     EXPECT_TRUE(Holds(input, c.image));
-    const bool trimmed = c.fault == TrimFault::None;
+    const bool trimmed = c.fault == ImageFault::None;
     if (trimmed) {
       EXPECT_TRUE(Holds(output, Head(c.image, c.kept)));
     }
@@ -132,7 +132,7 @@ TEST_F(CoreTrim, EachRuleIntoANewFileAndOverItsInput) {
     std::remove(output.c_str());
 
     EXPECT_EQ(Trim(c.kind, input), c.fault);
-    EXPECT_TRUE(Holds(input, c.fault == TrimFault::None ? Head(c.image, c.kept) : c.image));
+    EXPECT_TRUE(Holds(input, c.fault == ImageFault::None ? Head(c.image, c.kept) : c.image));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
   }
 }
@@ -144,17 +144,17 @@ TEST_F(CoreTrim, TheReportTellsLengthKeptAndWhetherAnythingWasWritten) {
   request.input = input;
   request.output = output;
   TrimReport report;
-  EXPECT_EQ(trimmer.Trim(request, report, /*plan=*/true), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(request, report, /*plan=*/true), ImageFault::None);
   EXPECT_EQ(report.length, 0x9000u);
   EXPECT_EQ(report.kept, 0x4000u);
   EXPECT_FALSE(report.written);
   EXPECT_FALSE(report.inPlace);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});  // a plan touches nothing
 
-  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(request, report), ImageFault::None);
   EXPECT_TRUE(report.written);
   request.inPlace = true;
-  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(request, report), ImageFault::None);
   EXPECT_TRUE(report.inPlace);
   EXPECT_EQ(report.length, 0x9000u);
   EXPECT_EQ(report.kept, 0x4000u);
@@ -163,13 +163,13 @@ TEST_F(CoreTrim, TheReportTellsLengthKeptAndWhetherAnythingWasWritten) {
   request.inPlace = false;
   request.output = dir / "again.img";
   request.writeWhenUnchanged = false;
-  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(request, report), ImageFault::None);
   EXPECT_FALSE(report.written);
   EXPECT_FALSE(PathExists(request.output));
   // Nor is an existing output in the way of it: there is nothing to write over it.
   Put(request.output, Bytes{1, 2, 3});
   request.replaceExisting = false;
-  EXPECT_EQ(trimmer.Trim(request, report), TrimFault::None);
+  EXPECT_EQ(trimmer.Trim(request, report), ImageFault::None);
   EXPECT_FALSE(report.written);
   EXPECT_TRUE(Holds(request.output, Bytes{1, 2, 3}));
 }
@@ -181,10 +181,10 @@ TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
   Put(output, old);
   TrimRequest keep;
   keep.replaceExisting = false;
-  EXPECT_EQ(Trim(ImageKind::Nds, output, keep), TrimFault::OutputExists);
+  EXPECT_EQ(Trim(ImageKind::Nds, output, keep), ImageFault::OutputExists);
   EXPECT_TRUE(Holds(output, old));
-  EXPECT_EQ(Trim(ImageKind::Nds, input, keep), TrimFault::None);  // the input itself is no other output
-  EXPECT_EQ(Trim(ImageKind::Nds, output), TrimFault::None);
+  EXPECT_EQ(Trim(ImageKind::Nds, input, keep), ImageFault::None);  // the input itself is no other output
+  EXPECT_EQ(Trim(ImageKind::Nds, output), ImageFault::None);
   EXPECT_TRUE(Holds(output, Head(image, 0x4000)));
 }
 
@@ -199,12 +199,12 @@ TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
     ASSERT_TRUE(SetReadOnly(target, true));
     TrimRequest refuse;
     refuse.protectedOutput = ProtectedOutput::Refuse;
-    EXPECT_EQ(Trim(ImageKind::Nds, target, refuse), TrimFault::OutputProtected);
+    EXPECT_EQ(Trim(ImageKind::Nds, target, refuse), ImageFault::OutputProtected);
     EXPECT_TRUE(Holds(target, overInput ? image : old));
     EXPECT_TRUE(IsReadOnly(target));
     TrimRequest clear;
     clear.protectedOutput = ProtectedOutput::Clear;
-    EXPECT_EQ(Trim(ImageKind::Nds, target, clear), TrimFault::None);
+    EXPECT_EQ(Trim(ImageKind::Nds, target, clear), ImageFault::None);
     EXPECT_TRUE(Holds(target, Head(image, 0x4000)));
     ASSERT_TRUE(SetReadOnly(target, false));
     Put(input, image);
@@ -225,22 +225,22 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
   const struct {
     const char* name;
     const Bytes& image;
-    TrimFault fault;
-  } cases[] = {{"data in the tail", image, TrimFault::TailHoldsData},
-               {"0xFF tail", fill, TrimFault::None},
-               {"0xFF then 0x00 tail", mixed, TrimFault::None},
-               {"0xFF and 0x00 alternating", alternating, TrimFault::None},
-               {"data among alternating fill", hidden, TrimFault::TailHoldsData}};
+    ImageFault fault;
+  } cases[] = {{"data in the tail", image, ImageFault::TailHoldsData},
+               {"0xFF tail", fill, ImageFault::None},
+               {"0xFF then 0x00 tail", mixed, ImageFault::None},
+               {"0xFF and 0x00 alternating", alternating, ImageFault::None},
+               {"data among alternating fill", hidden, ImageFault::TailHoldsData}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Put(input, c.image);
     EXPECT_EQ(Trim(ImageKind::Nds, input, check), c.fault);
-    EXPECT_TRUE(Holds(input, c.fault == TrimFault::None ? Head(c.image, 0x4000) : c.image));
+    EXPECT_TRUE(Holds(input, c.fault == ImageFault::None ? Head(c.image, 0x4000) : c.image));
   }
   Put(input, image);
   TrimRequest unchecked;  // the user's explicit word (romtrim -f, --no-verify): the rule alone decides
   unchecked.checkTail = false;
-  EXPECT_EQ(Trim(ImageKind::Nds, input, unchecked), TrimFault::None);
+  EXPECT_EQ(Trim(ImageKind::Nds, input, unchecked), ImageFault::None);
   EXPECT_TRUE(Holds(input, Head(image, 0x4000)));
 }
 
@@ -252,7 +252,7 @@ TEST_F(CoreTrim, AReadFailureInTheMiddleOfTheCopyLeavesTheOutputAlone) {
   Put(input, image);
   Put(output, old);
   FailingReads failing(SystemFiles(), 2 * MIB + 0x1000);
-  EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), TrimFault::ReadError);
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), ImageFault::ReadError);
   EXPECT_TRUE(Holds(output, old));
   EXPECT_TRUE(Holds(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
@@ -266,9 +266,9 @@ TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
   Put(input, image);
   Put(output, old);
   FailingReads failing(SystemFiles(), 2 * MIB + MIB / 2);  // in the scan's first window
-  EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, output), TrimFault::ReadError);
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, output), ImageFault::ReadError);
   EXPECT_TRUE(Holds(output, old));
-  EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, input), TrimFault::ReadError);
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, input), ImageFault::ReadError);
   EXPECT_TRUE(Holds(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
@@ -278,7 +278,7 @@ TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
 class GrowsBeforeTheCut : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override {
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
     if (mode == OpenMode::ReadWrite) {
       Bytes bytes;
       if (ReadFileBytes(path, bytes)) {
@@ -297,7 +297,7 @@ TEST_F(CoreTrim, AnInputThatChangesBeforeTheCutIsNotCut) {
     const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : GbaImage(3000, 0x4000, 0xFF);
     Put(input, image);
     GrowsBeforeTheCut growing(SystemFiles());
-    EXPECT_EQ(TrimThrough(growing, kind, input), TrimFault::Changed);
+    EXPECT_EQ(TrimThrough(growing, kind, input), ImageFault::Changed);
     Bytes grown = image;
     grown.insert(grown.end(), 0x400, 0x5A);
     EXPECT_TRUE(Holds(input, grown));
@@ -311,13 +311,13 @@ TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
   const Bytes image = DsImage(4 * MIB, 3 * MIB);
   Put(input, image);
   Put(working, Bytes(0x3000, 0x77));
-  EXPECT_EQ(Trim(ImageKind::Nds, output), TrimFault::None);
+  EXPECT_EQ(Trim(ImageKind::Nds, output), ImageFault::None);
   EXPECT_TRUE(Holds(output, Head(image, 3 * MIB)));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 
   Put(working, Bytes(0x3000, 0x77));
   FailingReads failing(SystemFiles(), 2 * MIB);  // in the middle of the copy
-  EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), TrimFault::ReadError);
+  EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), ImageFault::ReadError);
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
 
@@ -345,12 +345,13 @@ TEST_F(CoreTrim, ALinkOrFolderAtTheWorkingNameIsNotOurs) {
   for (const auto& thing : planted) {
     SCOPED_TRACE(thing.first);
     thing.second();
-    const TrimFault fault = Trim(ImageKind::Nds, output);
-    EXPECT_EQ(fault, TrimFault::InTheWay);
+    const Fault fault = Trim(ImageKind::Nds, output);
+    EXPECT_EQ(fault, ImageFault::InTheWay);
     EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output), "a file that is not ours is in the way: " + working);
     EXPECT_TRUE(Holds(input, image));
     EXPECT_TRUE(Holds(other, document));
-    EXPECT_FALSE(SystemFiles().Exists(output));
+    SystemError unexpected;
+    EXPECT_EQ(SystemFiles().Exists(output, unexpected), Answer::No);
     std::error_code error;
     EXPECT_TRUE(fs::symlink_status(working, error).type() != fs::file_type::not_found);
     fs::remove(working, error);
@@ -370,10 +371,10 @@ TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
 }
 
 TEST_F(CoreTrim, MissingFilesAreOpenFailures) {
-  EXPECT_EQ(Trim(ImageKind::Nds, output), TrimFault::InputOpen);
-  EXPECT_EQ(Trim(ImageKind::Gba, input), TrimFault::InputOpen);
+  EXPECT_EQ(Trim(ImageKind::Nds, output), ImageFault::InputOpen);
+  EXPECT_EQ(Trim(ImageKind::Gba, input), ImageFault::InputOpen);
   Put(input, DsImage(0x9000, 0x4000));
-  EXPECT_EQ(Trim(ImageKind::Nds, dir / "no such folder/out.img"), TrimFault::OutputOpen);
+  EXPECT_EQ(Trim(ImageKind::Nds, dir / "no such folder/out.img"), ImageFault::OutputOpen);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
 }
 

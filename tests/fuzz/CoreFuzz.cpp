@@ -34,15 +34,15 @@ void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool rep
   request.replaceExisting = replace;
   request.writeWhenUnchanged = false;
   TrimReport plan;
-  const TrimFault planned = trimmer.Trim(request, plan, true);
+  const ImageFault planned = trimmer.Trim(request, plan, true).kind;
   Require(files.Count() == 1, "a plan touches no file");
   TrimReport done;
-  const TrimFault real = trimmer.Trim(request, done);
+  const ImageFault real = trimmer.Trim(request, done).kind;
   Require(planned == real, "the plan's fault is the real run's");
   Require(plan.kept == done.kept && plan.length == done.length, "the plan keeps what the run keeps");
   Require(*files.Get("in") == image, "the input is never changed");
   const ByteVector* out = files.Get("out");
-  if (real != TrimFault::None || done.kept == done.length) {
+  if (real != ImageFault::None || done.kept == done.length) {
     Require(out == nullptr && files.Count() == 1, "nothing is written by a failed or needless trim");
     return;
   }
@@ -55,7 +55,7 @@ void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool rep
   request.input = request.output;
   request.inPlace = true;
   TrimReport inPlace;
-  Require(trimmer.Trim(request, inPlace) == TrimFault::None, "an in-place trim does what the copy did");
+  Require(trimmer.Trim(request, inPlace) == ImageFault::None, "an in-place trim does what the copy did");
   Require(*files.Get("out") == kept && files.Count() == 2, "an in-place trim keeps the prefix");
 }
 

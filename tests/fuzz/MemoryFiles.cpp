@@ -29,7 +29,7 @@ class MemoryFile : public File {
   bool Flush() override { return true; }
   bool Close() override { return true; }
   bool SetPermissions(uint32_t) override { return true; }  // memory keeps no permissions
-  FileError LastError() const override { return m_error; }
+  SystemError LastError() const override { return m_error; }
 
  private:
   bool Fail() {
@@ -38,7 +38,7 @@ class MemoryFile : public File {
   }
 
   FileBytes m_bytes;
-  FileError m_error = FileError::None;
+  SystemError m_error;
 };
 
 }  // namespace
@@ -52,7 +52,7 @@ const std::vector<uint8_t>* MemoryFiles::Get(const std::string& path) const {
   return found == m_files.end() ? nullptr : found->second.get();
 }
 
-std::unique_ptr<File> MemoryFiles::Open(const std::string& path, OpenMode, FileError& error) {
+std::unique_ptr<File> MemoryFiles::Open(const std::string& path, OpenMode, SystemError& error) {
   const auto found = m_files.find(path);
   if (found == m_files.end()) {
     error = FileError::NotFound;
@@ -62,7 +62,7 @@ std::unique_ptr<File> MemoryFiles::Open(const std::string& path, OpenMode, FileE
   return std::unique_ptr<File>(new MemoryFile(found->second));
 }
 
-std::unique_ptr<File> MemoryFiles::CreateWorking(const std::string& path, uint32_t, FileError& error) {
+std::unique_ptr<File> MemoryFiles::CreateWorking(const std::string& path, uint32_t, SystemError& error) {
   if (m_files.count(path) != 0) {
     error = FileError::NotOurs;
     return nullptr;
@@ -73,7 +73,7 @@ std::unique_ptr<File> MemoryFiles::CreateWorking(const std::string& path, uint32
   return std::unique_ptr<File>(new MemoryFile(bytes));
 }
 
-bool MemoryFiles::Replace(const std::string& from, const std::string& to, FileError& error) {
+bool MemoryFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
   const auto found = m_files.find(from);
   if (found == m_files.end()) {
     error = FileError::NotFound;

@@ -17,14 +17,18 @@ class MemoryFiles : public FileSystem {
   const std::vector<uint8_t>* Get(const std::string& path) const;
   size_t Count() const { return m_files.size(); }
 
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, FileError& error) override;
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, FileError& error) override;
-  bool Replace(const std::string& from, const std::string& to, FileError& error) override;
+  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
+  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
   bool Remove(const std::string& path) override;
-  bool Exists(const std::string& path) override { return m_files.count(path) != 0; }
+  Answer Exists(const std::string& path, SystemError&) override {
+    return m_files.count(path) != 0 ? Answer::Yes : Answer::No;
+  }
   bool IsSpecial(const std::string&) override { return false; }
   bool NamesFoldCase() override { return false; }
-  bool SameFile(const std::string& a, const std::string& b) override { return a == b && Exists(a); }
+  Answer SameFile(const std::string& a, const std::string& b, SystemError&) override {
+    return a == b && m_files.count(a) != 0 ? Answer::Yes : Answer::No;
+  }
   std::string FolderOf(const std::string&) override { return "."; }
   std::string NameOf(const std::string& path) override { return path; }
   std::string Join(const std::string&, const std::string& name) override { return name; }

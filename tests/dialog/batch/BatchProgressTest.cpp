@@ -19,11 +19,8 @@ TEST(TrimProgressPosition, SmallBatches) {
   const struct {
     uint32_t count;
     std::vector<int> positions;
-  } cases[] = {{1, {100}},
-               {2, {50, 100}},
-               {3, {33, 66, 100}},
-               {5, {20, 40, 60, 80, 100}},
-               {7, {14, 28, 42, 57, 71, 85, 100}}};
+  } cases[] = {
+      {1, {100}}, {2, {50, 100}}, {3, {33, 66, 100}}, {5, {20, 40, 60, 80, 100}}, {7, {14, 28, 42, 57, 71, 85, 100}}};
   for (const auto& c : cases) EXPECT_EQ(Positions(c.count), c.positions) << c.count << " jobs";
 }
 

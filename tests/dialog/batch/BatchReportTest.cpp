@@ -8,7 +8,7 @@
 
 namespace {
 
-std::string Reason(TrimFault fault) { return DescribeTrimFault(fault); }
+std::string Reason(ImageFault fault) { return DescribeImageFault(fault); }
 
 TEST(BatchReport, NothingToTellWhileNoFileFailed) {
   const BatchReport report(5);
@@ -18,15 +18,17 @@ TEST(BatchReport, NothingToTellWhileNoFileFailed) {
 TEST(BatchReport, ListsEachFileWithItsReason) {
   const struct {
     uint32_t jobs;
-    std::vector<std::pair<const char*, TrimFault>> failures;
+    std::vector<std::pair<const char*, ImageFault>> failures;
     std::string text;
   } cases[] = {
       {5,
-       {{"C:\\r\\a.gba", TrimFault::InputOpen}, {"C:\\r\\b.nds", TrimFault::UsedSizePastEnd}},
-       "2 of 5 files were not trimmed:\r\nC:\\r\\a.gba - " + Reason(TrimFault::InputOpen) + "\r\nC:\\r\\b.nds - " +
-           Reason(TrimFault::UsedSizePastEnd)},
-      {1, {{"x.gba", TrimFault::DiskFull}}, "1 of 1 file was not trimmed:\r\nx.gba - " + Reason(TrimFault::DiskFull)},
-      {3, {{"x.nds", TrimFault::NotDsImage}}, "1 of 3 files was not trimmed:\r\nx.nds - " + Reason(TrimFault::NotDsImage)},
+       {{"C:\\r\\a.gba", ImageFault::InputOpen}, {"C:\\r\\b.nds", ImageFault::UsedSizePastEnd}},
+       "2 of 5 files were not trimmed:\r\nC:\\r\\a.gba - " + Reason(ImageFault::InputOpen) + "\r\nC:\\r\\b.nds - " +
+           Reason(ImageFault::UsedSizePastEnd)},
+      {1, {{"x.gba", ImageFault::DiskFull}}, "1 of 1 file was not trimmed:\r\nx.gba - " + Reason(ImageFault::DiskFull)},
+      {3,
+       {{"x.nds", ImageFault::NotDsImage}},
+       "1 of 3 files was not trimmed:\r\nx.nds - " + Reason(ImageFault::NotDsImage)},
   };
   for (const auto& c : cases) {
     BatchReport report(c.jobs);
@@ -45,9 +47,10 @@ TEST(BatchReport, ListsTenFilesAndCountsTheRest) {
   } cases[] = {{300, 250, "\r\n... and 240 more"}, {11, 11, "\r\n... and 1 more"}};
   for (const auto& c : cases) {
     BatchReport report(c.jobs);
-    for (int i = 0; i < c.failures; ++i) report.AddFailure(("f" + std::to_string(i) + ".gba").c_str(), TrimFault::ReadError);
+    for (int i = 0; i < c.failures; ++i)
+      report.AddFailure(("f" + std::to_string(i) + ".gba").c_str(), ImageFault::ReadError);
     std::string expected = std::to_string(c.failures) + " of " + std::to_string(c.jobs) + " files were not trimmed:";
-    for (int i = 0; i < 10; ++i) expected += "\r\nf" + std::to_string(i) + ".gba - " + Reason(TrimFault::ReadError);
+    for (int i = 0; i < 10; ++i) expected += "\r\nf" + std::to_string(i) + ".gba - " + Reason(ImageFault::ReadError);
     EXPECT_EQ(report.Text().str(), expected + c.rest);
     EXPECT_EQ(report.FailureCount(), static_cast<uint32_t>(c.failures));
   }

@@ -4,6 +4,7 @@
 
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
+#include "files/win32/Win32Files.h"
 #include "skin/SkinKit.h"
 #include "support/BatchDriver.h"
 #include "support/HandleCount.h"
@@ -49,7 +50,7 @@ Image ImageOf(RomKind kind, uint32_t seed) {
   return ::testing::AssertionSuccess();
 }
 
-std::string Reason(TrimFault fault) { return DescribeTrimFault(fault); }
+std::string Reason(ImageFault fault) { return DescribeImageFault(fault); }
 
 class BatchRunnerTest : public ::testing::Test {
  protected:
@@ -154,9 +155,10 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({16, 33, 50, 66, 83, 100}));
   ExpectOneBox(run, "Error",
-               "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(TrimFault::InputOpen) + "\r\n" +
-                   pastEndPath + " - " + Reason(TrimFault::UsedSizePastEnd) + "\r\n" + savePath + " - " +
-                   Reason(TrimFault::NotDsImage),
+               "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(ImageFault::InputOpen) + ": " +
+                   SystemErrorOf(ERROR_FILE_NOT_FOUND).text + "\r\n" +
+                   pastEndPath + " - " + Reason(ImageFault::UsedSizePastEnd) + "\r\n" + savePath + " - " +
+                   Reason(ImageFault::NotDsImage),
                9);
   EXPECT_TRUE(Holds(Output("a.gba"), gba.trimmed));
   EXPECT_TRUE(Holds(Output("d.nds"), ds.trimmed));

@@ -49,9 +49,9 @@ TEST_F(DiskFullTest, ANewFileThatDoesNotFitLeavesTheOldOutput) {
   ASSERT_TRUE(WriteBytes(On("out.gba"), old));
 
   const TrimResult ds = TrimNdsAlone((local / "big.nds").c_str(), On("out.nds").c_str());
-  EXPECT_EQ(ds.fault, TrimFault::DiskFull);
+  EXPECT_EQ(ds.fault, ImageFault::DiskFull);
   EXPECT_FALSE(ds.IsOpenFailure());
-  EXPECT_EQ(TrimGbaAlone((local / "big.gba").c_str(), On("out.gba").c_str()).fault, TrimFault::DiskFull);
+  EXPECT_EQ(TrimGbaAlone((local / "big.gba").c_str(), On("out.gba").c_str()).fault, ImageFault::DiskFull);
   EXPECT_TRUE(HoldsBytes(On("out.nds"), old));
   EXPECT_TRUE(HoldsBytes(On("out.gba"), old));
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"out.gba", "out.nds"}));
@@ -65,8 +65,8 @@ TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
   ASSERT_TRUE(WriteBytes(On("game.gba"), gba));
   FillTheDisk();
 
-  EXPECT_EQ(TrimNdsAlone(On("game.nds").c_str(), On("game.nds").c_str()).fault, TrimFault::None);
-  EXPECT_EQ(TrimGbaAlone(On("game.gba").c_str(), On("game.gba").c_str()).fault, TrimFault::None);
+  EXPECT_EQ(TrimNdsAlone(On("game.nds").c_str(), On("game.nds").c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimGbaAlone(On("game.gba").c_str(), On("game.gba").c_str()).fault, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(On("game.nds"), Head(nds, 300 * 1024)));
   EXPECT_TRUE(HoldsBytes(On("game.gba"), Head(gba, 200 * 1024)));
   EXPECT_EQ(ListFolder(), (std::vector<std::string>{"filler", "game.gba", "game.nds"}));
@@ -75,8 +75,8 @@ TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
 TEST_F(DiskFullTest, ANewFileOnAFullDiskFailsAsDiskFull) {
   ASSERT_TRUE(WriteBytes(local / "g.nds", FilledDsImage(64 * 1024, 64 * 1024)));
   FillTheDisk();
-  const TrimFault fault = TrimNdsAlone((local / "g.nds").c_str(), On("g_Trim.nds").c_str()).fault;
-  EXPECT_EQ(fault, TrimFault::DiskFull);
+  const ImageFault fault = TrimNdsAlone((local / "g.nds").c_str(), On("g_Trim.nds").c_str()).fault;
+  EXPECT_EQ(fault, ImageFault::DiskFull);
   EXPECT_EQ(ListFolder(), std::vector<std::string>{"filler"});
 }
 

@@ -75,7 +75,7 @@ TEST_F(GbaTrimTest, NewFileKeepsTheBlocksBeforeTheTrailingFill) {
   for (const GbaCase& c : Cases()) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
     EXPECT_TRUE(HoldsBytes(input, c.image));
     ExpectOnly({"game.gba", "game_Trim.gba"});
@@ -93,7 +93,8 @@ TEST_F(GbaTrimTest, OneBufferServesEveryTrimInTurn) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
     const bool overWrite = c.image.size() % 2 == 1;
-    EXPECT_EQ(TrimGbaImage(input.c_str(), (overWrite ? input : output).c_str(), trimmer, overWrite).fault, TrimFault::None);
+    EXPECT_EQ(TrimGbaImage(input.c_str(), (overWrite ? input : output).c_str(), trimmer, overWrite).fault,
+              ImageFault::None);
     EXPECT_TRUE(HoldsBytes(overWrite ? input : output, Head(c.image, c.kept)));
     DeleteFileA(output.c_str());
   }
@@ -105,7 +106,7 @@ TEST_F(GbaTrimTest, OverWriteCutsTheInputWhereItStands) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
     const ULONGLONG index = FileIndex(input);
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(input, Head(c.image, c.kept)));
     EXPECT_EQ(FileIndex(input), index);
     ExpectOnly({"game.gba"});
@@ -126,10 +127,10 @@ TEST_F(GbaTrimTest, AProtectedOutputIsRefusedAndKeptAsItWas) {
     Write(output, old);
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), attributes));
     ASSERT_TRUE(SetFileAttributesA(input.c_str(), attributes));
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, TrimFault::OutputProtected);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::OutputProtected);
     EXPECT_TRUE(HoldsBytes(output, old));
     EXPECT_EQ(Attributes(output) & kProtectedAttributes, attributes);
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, TrimFault::OutputProtected);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, ImageFault::OutputProtected);
     EXPECT_TRUE(HoldsBytes(input, image));
     EXPECT_EQ(Attributes(input) & kProtectedAttributes, attributes);
     ExpectOnly({"game.gba", "game_Trim.gba"});
@@ -143,7 +144,7 @@ TEST_F(GbaTrimTest, AnExistingPlainOutputIsReplaced) {
   const Bytes image = Image({{4 * kKiB, -1}, {4 * kKiB, 0x00}});
   Write(input, image);
   Write(output, Bytes(20 * kKiB, 0xEE));
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(output, Head(image, 4 * kKiB)));
   ExpectOnly({"game.gba", "game_Trim.gba"});
 }
@@ -155,19 +156,19 @@ TEST_F(GbaTrimTest, AnOutputHeldOpenFailsAndStaysUnchanged) {
   {
     HeldOpen holder(output);
     ASSERT_TRUE(holder.ok());
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, TrimFault::OutputOpen);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::OutputOpen);
   }
   EXPECT_TRUE(HoldsBytes(output, old));
   ExpectOnly({"game.gba", "game_Trim.gba"});
 }
 
 TEST_F(GbaTrimTest, MissingInputOrFolderFailsAndCreatesNothing) {
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, TrimFault::InputOpen);
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, TrimFault::InputOpen);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::InputOpen);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, ImageFault::InputOpen);
   ExpectOnly({});
   Write(input, Image({{2 * kKiB, -1}}));
   const std::string nowhere = dir / "missing\\game_Trim.gba";
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), nowhere.c_str()).fault, TrimFault::OutputOpen);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), nowhere.c_str()).fault, ImageFault::OutputOpen);
   ExpectOnly({"game.gba"});
 }
 

@@ -35,7 +35,7 @@ TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {
     SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
     const Bytes image = FilledDsImage(c.length, c.usedSize);
     Write(input, image);
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(image, c.usedSize)));
     EXPECT_TRUE(HoldsBytes(input, image));
     ExpectOnly({"game.nds", "game_Trim.nds"});
@@ -48,7 +48,7 @@ TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
     const Bytes image = FilledDsImage(c.length, c.usedSize);
     Write(input, image);
     const ULONGLONG index = FileIndex(input);
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(input, Head(image, c.usedSize)));
     EXPECT_EQ(FileIndex(input), index);  // the same file, not a rewritten copy
     ExpectOnly({"game.nds"});
@@ -66,12 +66,12 @@ TEST_F(NdsTrimTest, AnotherPathToTheInputIsRefusedUnlessOverWrite) {
   for (const std::string& output : {samePath, link}) {
     SCOPED_TRACE(output);
     const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
-    EXPECT_EQ(result.fault, TrimFault::OutputIsInput);
+    EXPECT_EQ(result.fault, ImageFault::OutputIsInput);
     EXPECT_FALSE(result.IsOpenFailure());
     EXPECT_TRUE(HoldsBytes(input, image));
   }
   Trimmer trimmer(DialogFiles());
-  EXPECT_EQ(TrimNdsImage(input.c_str(), samePath.c_str(), trimmer, /*inPlace=*/true).fault, TrimFault::None);
+  EXPECT_EQ(TrimNdsImage(input.c_str(), samePath.c_str(), trimmer, /*inPlace=*/true).fault, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(link, Head(image, 0x1000)));
 }
 
@@ -87,7 +87,7 @@ TEST_F(NdsTrimTest, ReplacesAProtectedOutputAndClearsItsAttributes) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) && !readOnlyEnforced) continue;
     Write(output, Bytes(0x90000, 0xEE));
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), attributes));
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(image, 0x44444)));
     EXPECT_EQ(Attributes(output) & kProtectedAttributes, 0u);
     ExpectOnly({"game.nds", "game_Trim.nds"});
@@ -100,7 +100,7 @@ TEST_F(NdsTrimTest, OverWriteOfAReadOnlyInputClearsItAndCuts) {
   const Bytes image = FilledDsImage(0x50000, 0x41000);
   Write(input, image);
   ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::None);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(input, Head(image, 0x41000)));
   EXPECT_EQ(Attributes(input) & kProtectedAttributes, 0u);
 }
@@ -114,7 +114,7 @@ TEST_F(NdsTrimTest, AnOutputHeldOpenIsAnOpenFailureAndStaysUnchanged) {
     HeldOpen holder(output);
     ASSERT_TRUE(holder.ok());
     const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
-    EXPECT_EQ(result.fault, TrimFault::OutputOpen);
+    EXPECT_EQ(result.fault, ImageFault::OutputOpen);
     EXPECT_TRUE(result.IsOpenFailure());
   }
   EXPECT_TRUE(HoldsBytes(output, old));
@@ -127,14 +127,14 @@ TEST_F(NdsTrimTest, AnInputHeldOpenIsAnOpenFailure) {
   Write(input, image);
   HeldOpen holder(input);
   ASSERT_TRUE(holder.ok());
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, TrimFault::InputOpen);
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, TrimFault::InputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::InputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::InputOpen);
   ExpectOnly({"game.nds"});
 }
 
 TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
   const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
-  EXPECT_EQ(result.fault, TrimFault::InputOpen);
+  EXPECT_EQ(result.fault, ImageFault::InputOpen);
   EXPECT_TRUE(result.IsOpenFailure());
   ExpectOnly({});
 }
@@ -142,7 +142,7 @@ TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
 TEST_F(NdsTrimTest, AMissingOutputFolderIsAnOpenFailure) {
   Write(input, FilledDsImage(0x5000, 0x1000));
   const std::string nowhere = dir / "missing\\game_Trim.nds";
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), nowhere.c_str()).fault, TrimFault::OutputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), nowhere.c_str()).fault, ImageFault::OutputOpen);
   ExpectOnly({"game.nds"});
 }
 
@@ -152,7 +152,7 @@ TEST_F(NdsTrimTest, AnOutputPathTooLongToOpenIsAnOpenFailure) {
   const std::string name(MAX_PATH - dir.path().size(), 'n');
   const std::string tooLong = dir / (name + ".nds");
   ASSERT_GE(tooLong.size(), static_cast<size_t>(MAX_PATH));
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), tooLong.c_str()).fault, TrimFault::OutputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), tooLong.c_str()).fault, ImageFault::OutputOpen);
   EXPECT_TRUE(HoldsBytes(input, FilledDsImage(0x5000, 0x1000)));
   ExpectOnly({"game.nds"});
 }
@@ -175,16 +175,16 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
   const struct {
     const char* name;
     Bytes image;
-    TrimFault fault;
+    ImageFault fault;
   } cases[] = {
-      {"used size 0x200 past the end", FilledDsImage(0x5000, 0x5200), TrimFault::UsedSizePastEnd},
-      {"used size far past the end", FilledDsImage(0x5000, 0xFFFFFFFF), TrimFault::UsedSizePastEnd},
-      {"neither header check holds", NotADsImage(0x5000), TrimFault::NotDsImage},
-      {"a saved game, zero at 0x80", savedGame, TrimFault::NotDsImage},
-      {"a tail that holds data", dataTail, TrimFault::TailHoldsData},
-      {"one byte short of both header checks", Pattern(0x15F), TrimFault::NotDsImage},
-      {"too short for the used size field", Pattern(0x83), TrimFault::NotDsImage},
-      {"empty file", Bytes(), TrimFault::NotDsImage},
+      {"used size 0x200 past the end", FilledDsImage(0x5000, 0x5200), ImageFault::UsedSizePastEnd},
+      {"used size far past the end", FilledDsImage(0x5000, 0xFFFFFFFF), ImageFault::UsedSizePastEnd},
+      {"neither header check holds", NotADsImage(0x5000), ImageFault::NotDsImage},
+      {"a saved game, zero at 0x80", savedGame, ImageFault::NotDsImage},
+      {"a tail that holds data", dataTail, ImageFault::TailHoldsData},
+      {"one byte short of both header checks", Pattern(0x15F), ImageFault::NotDsImage},
+      {"too short for the used size field", Pattern(0x83), ImageFault::NotDsImage},
+      {"empty file", Bytes(), ImageFault::NotDsImage},
   };
   const Bytes old(0x3000, 0xEE);
   const bool readOnlyEnforced = ReadOnlyIsEnforced(dir.path());
@@ -215,7 +215,7 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
 TEST_F(NdsTrimTest, TrimsToTheJobTablesOutputName) {
   const Bytes image = FilledDsImage(0x5000, 0x2345);
   Write(input, image);
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), MakeTrimOutputName(input.c_str())).fault, TrimFault::None);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), MakeTrimOutputName(input.c_str())).fault, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(output, Head(image, 0x2345)));
 }
 
@@ -233,9 +233,9 @@ TEST_F(NdsTrimTest, AFailedReplacementPutsTheAttributesBack) {
   const HANDLE holder = CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  const TrimFault fault = TrimNdsAlone(input.c_str(), output.c_str()).fault;
+  const ImageFault fault = TrimNdsAlone(input.c_str(), output.c_str()).fault;
   CloseHandle(holder);
-  EXPECT_EQ(fault, TrimFault::OutputOpen);
+  EXPECT_EQ(fault, ImageFault::OutputOpen);
   EXPECT_TRUE(HoldsBytes(output, old));
   EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
   ExpectOnly({"game.nds", "game_Trim.nds"});

@@ -132,9 +132,9 @@ TEST(BadImagesInABatch, AreListedAndLeftAlone) {
     const Bytes& image;
     const char* reason;
   } jobs[] = {
-      {"short.nds", tooShort, DescribeTrimFault(TrimFault::NotDsImage)},       {"good1.nds", good, nullptr},
-      {"past.nds", pastTheEnd, DescribeTrimFault(TrimFault::UsedSizePastEnd)}, {"good2.nds", good, nullptr},
-      {"save.nds", savedGame, DescribeTrimFault(TrimFault::NotDsImage)},
+      {"short.nds", tooShort, DescribeImageFault(ImageFault::NotDsImage)},       {"good1.nds", good, nullptr},
+      {"past.nds", pastTheEnd, DescribeImageFault(ImageFault::UsedSizePastEnd)}, {"good2.nds", good, nullptr},
+      {"save.nds", savedGame, DescribeImageFault(ImageFault::NotDsImage)},
   };
   for (const auto& job : jobs) {
     ASSERT_TRUE(WriteBytes(dir / job.name, job.image));

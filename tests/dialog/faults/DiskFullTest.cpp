@@ -71,7 +71,8 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   const FullDiskCase& c = GetParam();
   const bool ds = c.kind == RomKind::Nds;
   const std::string input = dir / (ds ? "big.nds" : "big.gba");
-  const Bytes image = ds ? FilledDsImage(c.kept + 512 * KIB, c.kept, 0x00, 0x00, 1) : FilledGbaImage(c.kept, c.kept + 512 * KIB, 0xFF);
+  const Bytes image =
+      ds ? FilledDsImage(c.kept + 512 * KIB, c.kept, 0x00, 0x00, 1) : FilledGbaImage(c.kept, c.kept + 512 * KIB, 0xFF);
   ASSERT_TRUE(WriteBytes(input, image));
   ASSERT_EQ(AddPickedFile(input.c_str()), PickResult::Added);
   const std::string output = fullDir + (ds ? "\\big_Trim.nds" : "\\big_Trim.gba");
@@ -100,7 +101,9 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   }
   EXPECT_EQ(run.Caption(), "Error");
   EXPECT_NE(run.Text().find(input), std::string::npos) << run.Text();
-  EXPECT_NE(run.Text().find(DescribeTrimFault(TrimFault::DiskFull)), std::string::npos) << run.Text();
+  // Ours, then the system's own words for it.
+  EXPECT_NE(run.Text().find(DescribeImageFault(ImageFault::DiskFull) + std::string(": ")), std::string::npos)
+      << run.Text();
   if (c.oldOutput) {
     EXPECT_TRUE(FileHolds(output, old)) << "the old output changed";
   }

@@ -121,7 +121,7 @@ TEST_F(KillTest, IntoANewFileLeavesTheInputAndNoPartialOutput) {
       const CString output = MakeTrimOutputName(image.path.c_str());
       const TrimResult result = image.kind == RomKind::Nds ? TrimNdsAlone(image.path.c_str(), output)
                                                            : TrimGbaAlone(image.path.c_str(), output);
-      EXPECT_TRUE(result.Ok()) << image.path << ": " << DescribeTrimFault(result.fault);
+      EXPECT_TRUE(result.Ok()) << image.path << ": " << DescribeImageFault(result.fault);
       EXPECT_TRUE(FileHolds(output.str(), image.trimmed)) << output.str() << " after a kill at " << delay << " ms";
     }
     EXPECT_EQ(LeftoverTemporaries(), 0u) << "after a kill at " << delay << " ms and a trim again";

@@ -173,21 +173,21 @@ TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {
       const std::string folder = FolderOfLength(dir.path(), length);
       ASSERT_EQ(folder.size(), length);
       const std::string output = folder + (nds ? "\\a_Trim.nds" : "\\a_Trim.gba");
-      const TrimFault fault =
+      const ImageFault fault =
           (nds ? TrimNdsAlone(input.c_str(), output.c_str()) : TrimGbaAlone(input.c_str(), output.c_str())).fault;
       SCOPED_TRACE(testing::Message() << (nds ? "DS" : "GBA") << " output in a " << length << "-byte folder");
-      if (fault == TrimFault::None) {
+      if (fault == ImageFault::None) {
         EXPECT_FALSE(failedBefore) << "trimmed where a shorter folder failed";
         EXPECT_TRUE(FileHolds(output, KeptBytes(kind, image)));
         EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a_Trim" + std::string(nds ? ".nds" : ".gba")});
         DeleteFileA(output.c_str());
       } else {
-        EXPECT_EQ(fault, TrimFault::OutputOpen);
+        EXPECT_EQ(fault, ImageFault::OutputOpen);
         EXPECT_TRUE(FilesIn(folder).empty()) << FilesIn(folder).front();
         failedBefore = true;
       }
       EXPECT_TRUE(FileHolds(input, image));
-      EXPECT_TRUE(length > 230 || fault == TrimFault::None) << "no room even for a short name";
+      EXPECT_TRUE(length > 230 || fault == ImageFault::None) << "no room even for a short name";
     }
     EXPECT_TRUE(failedBefore) << "no folder was too long: the limit was never met";
   }

@@ -46,7 +46,7 @@ bool TrimMatchesModel(const TempDir& dir, RomKind kind, TrimMode mode, const Byt
   std::vector<std::string> expectedFiles{NameOf(input)};
   if (model.trimmed) {
     if (!result.Ok()) {
-      ADD_FAILURE() << label << ": not trimmed (" << DescribeTrimFault(result.fault) << "), the rules keep "
+      ADD_FAILURE() << label << ": not trimmed (" << DescribeImageFault(result.fault) << "), the rules keep "
                     << model.kept << " bytes";
       ok = false;
     }
@@ -57,7 +57,7 @@ bool TrimMatchesModel(const TempDir& dir, RomKind kind, TrimMode mode, const Byt
     }
   } else {
     if (result.Ok() || result.IsOpenFailure()) {
-      ADD_FAILURE() << label << ": the rules refuse this image, the program said \"" << DescribeTrimFault(result.fault)
+      ADD_FAILURE() << label << ": the rules refuse this image, the program said \"" << DescribeImageFault(result.fault)
                     << "\"";
       ok = false;
     }

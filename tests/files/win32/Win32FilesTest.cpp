@@ -46,7 +46,10 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
 TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
   TempDir dir;
   Win32Files files;
-  const auto IsOutputTheInput = [&](const char* a, const char* b) { return files.SameFile(a, b); };
+  const auto IsOutputTheInput = [&](const char* a, const char* b) {
+    SystemError error;
+    return files.SameFile(a, b, error) == Answer::Yes;
+  };
   ASSERT_TRUE(WriteBytes(dir / "a.nds", Bytes{1}));
   ASSERT_TRUE(WriteBytes(dir / "b.nds", Bytes{1}));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a.nds").c_str()));
@@ -68,9 +71,9 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
   Win32Files files;
   {
     SafeOutput temp(files);
-    ASSERT_EQ(temp.Create(output), TrimFault::None);
+    ASSERT_EQ(temp.Create(output), ImageFault::None);
     const uint8_t bytes[] = {1, 2, 3};
-    EXPECT_EQ(temp.WriteAt(0, bytes, 3), TrimFault::None);
+    EXPECT_EQ(temp.WriteAt(0, bytes, 3), ImageFault::None);
     EXPECT_EQ(dir.List().size(), 2u);  // the temporary file sits beside the output
   }
   EXPECT_EQ(dir.List(), std::vector<std::string>{"out.nds"});
@@ -130,7 +133,7 @@ TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
     const std::string output = dir / c.name;
     ASSERT_TRUE(WriteBytes(input, c.image));
     ASSERT_TRUE(WriteBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
-    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, TrimFault::None);
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{c.name, "in.img"}));
   }
@@ -150,7 +153,7 @@ TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
     ASSERT_TRUE(WriteBytes(temp, Bytes(0x80, 0x11)));
     const HANDLE held = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, TrimFault::OutputOpen);
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::OutputOpen);
     CloseHandle(held);
     EXPECT_TRUE(HoldsBytes(output, Bytes(0x100, 0xEE)));
     EXPECT_TRUE(HoldsBytes(temp, Bytes(0x80, 0x11)));
@@ -198,9 +201,9 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
       request.input = input;
       request.output = output;
       TrimReport report;
-      const TrimFault fault = trimmer.Trim(request, report);
+      const Fault fault = trimmer.Trim(request, report);
       const bool symbolic = thing == Thing::SymbolicToInput || thing == Thing::SymbolicToOther;
-      if (symbolic && fault == TrimFault::None) {
+      if (symbolic && fault == ImageFault::None) {
         // Wine shows its symbolic links as plain files: the link itself is removed, never
         // followed, and every file keeps its bytes.
         EXPECT_TRUE(HoldsBytes(input, c.image));
@@ -208,7 +211,7 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
         EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
         continue;
       }
-      EXPECT_EQ(fault, TrimFault::InTheWay);
+      EXPECT_EQ(fault, ImageFault::InTheWay);
       EXPECT_EQ(DescribeOutputFault(SharedFiles(), fault, output), "a file that is not ours is in the way: " + working);
       EXPECT_TRUE(HoldsBytes(input, c.image));
       EXPECT_TRUE(HoldsBytes(other, Bytes(0x1234, 0x5A)));

@@ -1,45 +1,51 @@
-#include "core/TrimFault.h"
+#include "core/ImageFault.h"
 
 const char* const FOLDER_NOT_FLUSHED_NOTE = "written; the folder could not be flushed";
 
-const char* DescribeTrimFault(TrimFault fault) {
+const char* DescribeImageFault(ImageFault fault) {
   switch (fault) {
-    case TrimFault::None:
+    case ImageFault::None:
       return "trimmed";
-    case TrimFault::InputOpen:
+    case ImageFault::InputOpen:
       return "the file could not be opened";
-    case TrimFault::OutputOpen:
+    case ImageFault::OutputOpen:
       return "the output could not be written";
-    case TrimFault::OutputProtected:
+    case ImageFault::OutputProtected:
       return "the output is read-only, hidden or system";
-    case TrimFault::NotDsImage:
+    case ImageFault::NotDsImage:
       return "not a DS image: its header is not valid";
-    case TrimFault::UsedSizePastEnd:
+    case ImageFault::UsedSizePastEnd:
       return "the file is shorter than its header says (it may be incomplete)";
-    case TrimFault::TooLarge:
+    case ImageFault::TooLarge:
       return "larger than 4 GiB";
-    case TrimFault::OutOfMemory:
+    case ImageFault::OutOfMemory:
       return "not enough memory";
-    case TrimFault::ReadError:
+    case ImageFault::ReadError:
       return "reading the file failed";
-    case TrimFault::WriteError:
+    case ImageFault::WriteError:
       return "writing the output failed";
-    case TrimFault::DiskFull:
+    case ImageFault::DiskFull:
       return "the disk is full";
-    case TrimFault::Changed:
+    case ImageFault::Changed:
       return "the file changed while it was trimmed";
-    case TrimFault::OutputExists:
+    case ImageFault::OutputExists:
       return "output exists";
-    case TrimFault::TailHoldsData:
+    case ImageFault::TailHoldsData:
       return "the tail holds data: the bytes after its used size are not padding";
-    case TrimFault::OutputIsInput:
+    case ImageFault::OutputIsInput:
       return "the output is the input";
-    case TrimFault::NotRegularFile:
+    case ImageFault::NotRegularFile:
       return "not a regular file";
-    case TrimFault::InTheWay:
+    case ImageFault::InTheWay:
       return "a file that is not ours is in the way";
-    case TrimFault::CannotClone:
+    case ImageFault::OutputUnchecked:
+      return "the output could not be checked";
+    case ImageFault::CannotClone:
       return "this file system cannot clone";
   }
   return "unknown fault";
+}
+
+std::string WithReason(const std::string& description, const std::string& reason) {
+  return reason.empty() ? description : description + ": " + reason;
 }

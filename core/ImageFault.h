@@ -1,8 +1,10 @@
 #pragma once
 // Why an image was not trimmed (or not restored). None means it was.
 #include <cstdint>
+#include <string>
+#include <utility>
 
-enum class TrimFault : uint8_t {
+enum class ImageFault : uint8_t {
   None,             // done: the output holds exactly the kept bytes
   InputOpen,        // the input could not be opened (missing, denied, held open)
   OutputOpen,       // the output could not be created or replaced
@@ -20,8 +22,30 @@ enum class TrimFault : uint8_t {
   OutputIsInput,    // the output names the input (or a link to it), and in place was not asked for
   NotRegularFile,   // the input, or what is at the output's name, is a folder, FIFO or device
   InTheWay,         // a file we did not make is at the working file's name (left as it is)
+  OutputUnchecked,  // the system could not tell whether the output is there, or is the input
   CannotClone,      // a clone was asked for and the output's file system cannot make one
 };
+
+// A fault and the system's own reason for it (its text, e.g. "No space left on
+// device"), where the system gave one: what a trim or a restore and each of its steps
+// end with. It compares with a bare fault as that fault.
+struct Fault {
+  ImageFault kind = ImageFault::None;
+  std::string reason;  // empty where the system gave none, or the fault is ours
+
+  Fault() = default;
+  Fault(ImageFault ofKind) : kind(ofKind) {}  // one the system gave no reason for
+  Fault(ImageFault ofKind, std::string systemReason) : kind(ofKind), reason(std::move(systemReason)) {}
+  bool Failed() const { return kind != ImageFault::None; }
+  bool operator==(ImageFault other) const { return kind == other; }
+  bool operator!=(ImageFault other) const { return kind != other; }
+};
+
+// The first of two faults that is one (a later close does not hide an earlier write).
+inline Fault FirstFault(Fault first, Fault second) { return first.Failed() ? first : second; }
+
+// "DESCRIPTION: REASON", or the description alone where there is no reason.
+std::string WithReason(const std::string& description, const std::string& reason);
 
 // What an image that was written is told with when its folder could not be flushed
 // after the move: the output is in place, only its name may not survive a crash.
@@ -29,4 +53,4 @@ extern const char* const FOLDER_NOT_FLUSHED_NOTE;
 
 // A short English reason, e.g. "the file could not be opened". InTheWay is told with
 // the working file's path after it (DescribeOutputFault).
-const char* DescribeTrimFault(TrimFault fault);
+const char* DescribeImageFault(ImageFault fault);

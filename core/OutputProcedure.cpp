@@ -1,0 +1,68 @@
+#include "core/OutputProcedure.h"
+
+namespace {
+
+Fault Closed(ImageInput& input) { return input.WithItsReason(input.Close()); }
+
+Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent& content, bool plan) {
+  const std::string& path = target.input;
+  const Fault checked = CheckInPlace(files, path, target.protectedOutput);
+  if (checked.Failed() || plan) return checked;
+  SavedAttributes saved;
+  if (target.protectedOutput == ProtectedOutput::Clear) files.ClearAttributes(path, saved);
+  const Fault fault = content.ChangeInPlace(files, path);
+  if (fault.Failed()) files.RestoreAttributes(path, saved);
+  return fault;
+}
+
+// The input stays open while its bytes go into the working file. The output takes
+// the input's permission bits, as an output of gzip does.
+Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content,
+                   bool outputExists, OutputDone& done) {
+  SafeOutput output(files);
+  Fault fault = output.Create(target.output, input.Permissions());
+  if (!fault.Failed()) fault = content.WriteNew(output);
+  if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
+  if (!fault.Failed()) fault = output.Finish();
+  fault = FirstFault(fault, Closed(input));
+  if (fault.Failed()) return fault;
+  SavedAttributes saved;
+  if (outputExists && target.protectedOutput == ProtectedOutput::Clear) {
+    if (files.IsHeldOpen(target.output)) return ImageFault::OutputOpen;
+    files.ClearAttributes(target.output, saved);
+  }
+  fault = output.MoveIntoPlace();
+  if (fault.Failed()) {
+    files.RestoreAttributes(target.output, saved);
+    return fault;
+  }
+  done.cloned = output.Cloned();
+  done.folderNotFlushed = !output.FolderFlushed();
+  done.folderReason = output.FolderReason();
+  return fault;
+}
+
+}  // namespace
+
+Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target) {
+  if (target.inPlace) return ImageFault::None;
+  return CheckOutputIsNotInput(files, target.input, target.output);
+}
+
+Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
+                OutputDone& done) {
+  done = OutputDone{};
+  Fault fault;
+  if (target.inPlace) {
+    // Closed before the check: our own handle would count as another program's.
+    fault = Closed(input);
+    if (!fault.Failed()) fault = ChangeInPlace(files, target, content, plan);
+  } else {
+    bool exists = false;
+    fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
+    if (fault.Failed() || plan) return FirstFault(fault, Closed(input));
+    fault = WriteNewFile(files, target, input, content, exists, done);
+  }
+  done.written = !fault.Failed() && !plan;
+  return fault;
+}

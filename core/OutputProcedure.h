@@ -1,0 +1,52 @@
+#pragma once
+// The one procedure by which a trim and a restore put their result in place: the
+// output is checked, then the input is changed where it stands (in place, asked for
+// by the user) or a new file is built in a working file, flushed and moved over the
+// output in one step. What a trim and a restore differ in, the bytes, is theirs
+// (OutputContent); the rest of the shape is here once.
+#include <string>
+
+#include "core/FileApi.h"
+#include "core/ImageFault.h"
+#include "core/ImageInput.h"
+#include "core/OutputChecks.h"
+#include "core/SafeOutput.h"
+
+// Where one result goes.
+struct OutputTarget {
+  std::string input;
+  std::string output;  // the new file; not used in place
+  bool inPlace = false;
+  ProtectedOutput protectedOutput = ProtectedOutput::Refuse;
+  bool replaceExisting = true;  // false: an existing output is OutputExists
+};
+
+// What a trim or a restore writes.
+class OutputContent {
+ public:
+  virtual ~OutputContent() = default;
+  // The new output's bytes, into the working file (its permissions are set after).
+  virtual Fault WriteNew(SafeOutput& output) = 0;
+  // Changes the file at path, the input, where it stands; it loses nothing it should
+  // keep on any failure.
+  virtual Fault ChangeInPlace(FileSystem& files, const std::string& path) = 0;
+};
+
+struct OutputDone {
+  bool written = false;  // the output was written, or the input changed in place
+  bool cloned = false;   // a new file written shares the input's blocks
+  // Written, but the folder could not be flushed after the move, for this reason.
+  bool folderNotFlushed = false;
+  std::string folderReason;
+};
+
+// Before the input is even read: a new output that names the input, by its spelling
+// or through a link, is OutputIsInput unless in place was asked for.
+Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target);
+
+// With the input open and measured: every check, then, unless plan, the write. The
+// input is closed before anything is changed in place, and before the working file
+// is moved over the output (whose protection is cleared first, and put back on
+// failure, where the target says Clear).
+Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
+                OutputDone& done);
