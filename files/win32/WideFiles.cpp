@@ -81,15 +81,6 @@ bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFO
          a.nFileIndexLow == b.nFileIndexLow;
 }
 
-// The name still names the file we made (a move by another program would change it).
-bool StillAtName(HANDLE file, const std::string& path) {
-  const HandleCloser named(OpenNamed(path));
-  BY_HANDLE_FILE_INFORMATION ours;
-  BY_HANDLE_FILE_INFORMATION there;
-  return named.Get() != INVALID_HANDLE_VALUE && GetFileInformationByHandle(named.Get(), &there) &&
-         GetFileInformationByHandle(file, &ours) && SameIdentity(ours, there);
-}
-
 // 0 with the identity, or the error of the open or of the query.
 DWORD IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
   const HANDLE file = OpenHandle(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
@@ -150,13 +141,10 @@ std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t
       error = last == ERROR_FILE_EXISTS ? SystemError(FileError::InUse) : SystemErrorOf(last);
     return nullptr;
   }
-  auto file = std::make_unique<WideFile>(handle);
-  if (!StillAtName(handle, path)) {
-    error = FileError::Other;
-    return nullptr;
-  }
+  // CREATE_NEW without sharing is the lock itself, made with the file in one step: no
+  // other trim can open it in between, so there is no name to check again after it.
   error = SystemError();
-  return file;
+  return std::make_unique<WideFile>(handle);
 }
 
 bool WideFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {

@@ -66,16 +66,6 @@ SystemError RemoveStale(const std::string& path) {
   return SystemError();
 }
 
-// The name still names the file we made (a move by another program would change it).
-bool StillAtName(CFile& file, const std::string& path) {
-  CFile named;
-  CFileIdentity ours;
-  CFileIdentity there;
-  return named.Open(path.c_str(), CFile::modeQuery | CFile::shareDenyNone | CFile::shareDelete |
-                                      CFile::openReparsePoint) &&
-         named.GetIdentity(there) && file.GetIdentity(ours) && ours == there;
-}
-
 // 0 with the identity, or the error of the open or of the query.
 DWORD IdentityOf(const std::string& path, CFileIdentity& identity) {
   CFile file;
@@ -206,10 +196,8 @@ std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_
       error = last == ERROR_FILE_EXISTS ? SystemError(FileError::InUse) : SystemErrorOf(last);
     return nullptr;
   }
-  if (!StillAtName(file->Handle(), path)) {
-    error = FileError::Other;
-    return nullptr;
-  }
+  // CREATE_NEW without sharing is the lock itself, made with the file in one step: no
+  // other trim can open it in between, so there is no name to check again after it.
   error = SystemError();
   return file;
 }
