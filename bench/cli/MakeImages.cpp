@@ -1,6 +1,6 @@
 // Writes the command line's bench collection into a folder and prints one manifest
 // line per image: "NAME KIND LENGTH KEPT". The images are the ones the dialog's bench
-// trims too (bench/CollectionSpec.h); with --clone, the one DS image of 512 MiB of the
+// trims too (bench/CollectionImages.h); with --clone, the one DS image of 512 MiB of the
 // bench of clones.
 #include <cstdint>
 #include <cstdio>
@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/CollectionSpec.h"
+#include "bench/CollectionImages.h"
 #include "bench/DsHeaderSeal.h"
 
 namespace {

@@ -99,8 +99,6 @@ int LastSeparator(const std::string& path) {
   return -1;
 }
 
-bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
-
 bool OpensForReading(const std::string& path) {
   const HANDLE file = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -187,30 +185,15 @@ Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemErr
   // Some file systems give no file index; only the paths can tell there.
   if (failed == ERROR_SUCCESS)
     return (first.nFileIndexLow | first.nFileIndexHigh) != 0 && SameIdentity(first, second) ? Answer::Yes : Answer::No;
-  // A file another program holds gives no identity, yet no trim can write it either:
-  // the open that follows fails on it. The paths answer then, as for a missing file.
-  if (MeansNothingThere(failed) || failed == ERROR_SHARING_VIOLATION || failed == ERROR_LOCK_VIOLATION)
-    return Answer::No;
-  error = SystemErrorOf(failed);
-  return Answer::CouldNotTell;
+  return SameFileWithoutIdentity(failed, error);
 }
 
-std::string WideFiles::FolderOf(const std::string& path) {
-  const int last = LastSeparator(path);
-  if (last < 0) return HasDrive(path) ? path.substr(0, 2) : std::string(".");
-  const bool isRoot = last == 0 || (last == 2 && HasDrive(path));
-  return path.substr(0, static_cast<size_t>(isRoot ? last + 1 : last));
-}
+std::string WideFiles::FolderOf(const std::string& path) { return FolderBeforeSeparator(path, LastSeparator(path)); }
 
-std::string WideFiles::NameOf(const std::string& path) {
-  const int last = LastSeparator(path);
-  if (last < 0) return HasDrive(path) ? path.substr(2) : path;
-  return path.substr(static_cast<size_t>(last) + 1);
-}
+std::string WideFiles::NameOf(const std::string& path) { return NameAfterSeparator(path, LastSeparator(path)); }
 
 std::string WideFiles::Join(const std::string& folder, const std::string& name) {
-  const bool bare = folder.empty() || IsSeparator(folder.back()) || (folder.size() == 2 && HasDrive(folder));
-  return bare ? folder + name : folder + "\\" + name;
+  return JoinWithSeparator(folder, name, !folder.empty() && IsSeparator(folder.back()));
 }
 
 bool WideFiles::PathFits(const std::string& path) {

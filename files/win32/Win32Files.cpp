@@ -241,6 +241,26 @@ Answer Win32Files::SameFile(const std::string& a, const std::string& b, SystemEr
   // Some file systems give no file index; only the paths can tell there.
   if (failed == ERROR_SUCCESS)
     return (first.indexLow | first.indexHigh) == 0 || !(first == second) ? Answer::No : Answer::Yes;
+  return SameFileWithoutIdentity(failed, error);
+}
+
+std::string FolderBeforeSeparator(const std::string& path, int last) {
+  if (last < 0) return HasDrive(path) ? path.substr(0, 2) : std::string(".");
+  const bool isRoot = last == 0 || (last == 2 && HasDrive(path));
+  return path.substr(0, static_cast<size_t>(isRoot ? last + 1 : last));
+}
+
+std::string NameAfterSeparator(const std::string& path, int last) {
+  if (last < 0) return HasDrive(path) ? path.substr(2) : path;
+  return path.substr(static_cast<size_t>(last) + 1);
+}
+
+std::string JoinWithSeparator(const std::string& folder, const std::string& name, bool bare) {
+  bare = bare || folder.empty() || (folder.size() == 2 && HasDrive(folder));
+  return bare ? folder + name : folder + "\\" + name;
+}
+
+Answer SameFileWithoutIdentity(unsigned long failed, SystemError& error) {
   // A file another program holds gives no identity, yet no trim can write it either:
   // the open that follows fails on it. The paths answer then, as for a missing file.
   if (MeansNothingThere(failed) || failed == ERROR_SHARING_VIOLATION || failed == ERROR_LOCK_VIOLATION)
@@ -249,23 +269,12 @@ Answer Win32Files::SameFile(const std::string& a, const std::string& b, SystemEr
   return Answer::CouldNotTell;
 }
 
-std::string Win32Files::FolderOf(const std::string& path) {
-  const int last = LastSeparator(path);
-  if (last < 0) return HasDrive(path) ? path.substr(0, 2) : std::string(".");
-  const bool isRoot = last == 0 || (last == 2 && HasDrive(path));
-  return path.substr(0, static_cast<size_t>(isRoot ? last + 1 : last));
-}
+std::string Win32Files::FolderOf(const std::string& path) { return FolderBeforeSeparator(path, LastSeparator(path)); }
 
-std::string Win32Files::NameOf(const std::string& path) {
-  const int last = LastSeparator(path);
-  if (last < 0) return HasDrive(path) ? path.substr(2) : path;
-  return path.substr(static_cast<size_t>(last) + 1);
-}
+std::string Win32Files::NameOf(const std::string& path) { return NameAfterSeparator(path, LastSeparator(path)); }
 
 std::string Win32Files::Join(const std::string& folder, const std::string& name) {
-  const bool bare = folder.empty() || LastSeparator(folder) == static_cast<int>(folder.size()) - 1 ||
-                    (folder.size() == 2 && HasDrive(folder));
-  return bare ? folder + name : folder + "\\" + name;
+  return JoinWithSeparator(folder, name, !folder.empty() && LastSeparator(folder) == static_cast<int>(folder.size()) - 1);
 }
 
 bool Win32Files::PathFits(const std::string& path) { return path.size() < MAX_PATH; }

@@ -42,3 +42,13 @@ FileError FileErrorOf(unsigned long win32Error);
 SystemError SystemErrorOf(unsigned long win32Error);
 // A missing folder or file, or a name the system cannot hold: nothing is there.
 bool MeansNothingThere(unsigned long win32Error);
+
+// Shared by both Windows back ends, whose paths differ only in how their separators are
+// found (ANSI double-byte characters skipped, or UTF-8): the folder part and the name of
+// path, given the byte index of its last separator (-1 for none), and folder joined
+// with name (bare: folder needs no separator after it).
+std::string FolderBeforeSeparator(const std::string& path, int lastSeparator);
+std::string NameAfterSeparator(const std::string& path, int lastSeparator);
+std::string JoinWithSeparator(const std::string& folder, const std::string& name, bool bare);
+// SameFile's answer when a file's identity could not be read (failed: the error).
+Answer SameFileWithoutIdentity(unsigned long failed, SystemError& error);

@@ -1,4 +1,4 @@
-#include "bench/CollectionSpec.h"
+#include "bench/CollectionImages.h"
 
 #include <cstdio>
 
