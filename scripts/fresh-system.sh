@@ -29,7 +29,6 @@ mirror=$(awk 'BEGIN { RS = "" }
 [ -n "$mirror" ] || { echo "fresh-system.sh: no bookworm archive in /etc/apt/sources.list.d/*.sources" >&2; exit 2; }
 
 root=$(mktemp -d /var/tmp/romtrim-fresh.XXXXXX)
-chmod 0755 "$root"  # a root directory as any system's: apt's own user reads through it
 mounted=()
 cleanup() {
   local i
@@ -57,6 +56,7 @@ else
   tar -cf "$base.tmp" -C "$root" . && mv "$base.tmp" "$base"
   echo "fresh-system.sh: the base system made by debootstrap, kept as $base"
 fi
+chmod 0755 "$root"  # a root directory as any system's: apt's own user reads through it
 echo "fresh-system.sh: base system ready in $((SECONDS - start)) s"
 
 # The machine's archive and how apt reaches it: its sources (in place of debootstrap's
