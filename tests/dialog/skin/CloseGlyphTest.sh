@@ -12,7 +12,7 @@ rm -rf "$work" && mkdir -p "$work"
 # A display of its own: no other test's window can lie over the desktop window.
 display=60
 while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp >/dev/null 2>&1 &
+Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill "$xvfb_pid" 2>/dev/null' EXIT
 for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
@@ -23,7 +23,9 @@ winpath() { local p=$1; echo "Z:${p//\//\\}"; }
 shot() {
   local name=$1; shift
   local handover=$work/$name.rect
-  wine explorer "/desktop=RomTrimGlyph$name,400x200" "$probe" "$@" "$(winpath "$handover")" >/dev/null 2>&1 &
+  # A desktop window of Wine sets the screen's size for every process of the prefix: the
+  # size of the display the other tests use (scripts/test.sh), and no test beside it.
+  wine explorer "/desktop=RomTrimGlyph$name,1024x768" "$probe" "$@" "$(winpath "$handover")" >/dev/null 2>&1 &
   local pid=$!
   for _ in $(seq 300); do [ -s "$handover" ] && break; sleep 0.1; done
   if [ ! -s "$handover" ]; then echo "none"; kill "$pid" 2>/dev/null; return; fi
@@ -56,4 +58,6 @@ echo "the skinned dialog's close button shows: $skinned"
 bare=$(shot bare --no-skin)
 echo "without the kit the prefix draws: $bare"
 [ "$bare" = none ] && status=1  # the check must find the button either way
+# The desktops' own processes end with their last window, before their display does.
+for _ in $(seq 100); do pgrep -f 'desktop=RomTrimGlyph' >/dev/null || break; sleep 0.1; done
 exit $status
