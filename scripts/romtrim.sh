@@ -6,20 +6,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build=$here/build-romtrim
-packages=(cmake make g++ libcli11-dev nlohmann-json3-dev)
 
-missing=()
-for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "romtrim.sh: missing packages: ${missing[*]} (run as root to install them)" >&2
-    exit 2
-  fi
-  apt-get update -q >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}" >/dev/null
-fi
+# The native command line's packages (scripts/packages.txt, section cli).
+bash "$here/scripts/packages.sh" install cli || exit 2
 
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT

@@ -115,3 +115,62 @@ void PaintPushButton(HDC dc, HWND button, const ButtonLook& look) {
   if (pressed) OffsetRect(&text, 1, 1);
   PaintButtonText(dc, button, text, enabled ? look.text : look.disabledText);
 }
+
+bool SystemHasCaptionGlyphs() {
+  static const bool has = [] {
+    HDC dc = GetDC(nullptr);
+    if (!dc) return true;
+    HFONT font = CreateFontA(-12, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, SYMBOL_CHARSET, 0, 0, 0, 0, "Marlett");
+    char face[LF_FACESIZE] = {};
+    if (font) {
+      HGDIOBJ old = SelectObject(dc, font);
+      GetTextFaceA(dc, sizeof face, face);
+      SelectObject(dc, old);
+      DeleteObject(font);
+    }
+    ReleaseDC(nullptr, dc);
+    return !font || lstrcmpiA(face, "Marlett") == 0;  // no font at all: leave the system alone
+  }();
+  return has;
+}
+
+RECT CaptionCloseButton(HWND window) {
+  RECT none = {0, 0, 0, 0};
+  LONG style = GetWindowLongA(window, GWL_STYLE);
+  LONG exStyle = GetWindowLongA(window, GWL_EXSTYLE);
+  if ((style & WS_CAPTION) != WS_CAPTION || !(style & WS_SYSMENU) || (exStyle & WS_EX_TOOLWINDOW)) return none;
+  RECT outer;
+  if (!GetWindowRect(window, &outer)) return none;
+  RECT inside = {0, 0, outer.right - outer.left, outer.bottom - outer.top};
+  // The frame around the caption: sizing, dialog (the caption implies WS_DLGFRAME) or thin.
+  if (style & WS_THICKFRAME)
+    InflateRect(&inside, -GetSystemMetrics(SM_CXFRAME), -GetSystemMetrics(SM_CYFRAME));
+  else
+    InflateRect(&inside, -GetSystemMetrics(SM_CXDLGFRAME), -GetSystemMetrics(SM_CYDLGFRAME));
+  RECT button = {inside.right - GetSystemMetrics(SM_CXSIZE), inside.top + 2, inside.right - 2,
+                 inside.top + GetSystemMetrics(SM_CYSIZE) - 2};
+  return button.right > button.left && button.bottom > button.top ? button : none;
+}
+
+void PaintCloseGlyph(HDC dc, const RECT& button) {
+  RECT face = button;
+  InflateRect(&face, -2, -2);  // the button's raised edge stays as the system drew it
+  int width = face.right - face.left, height = face.bottom - face.top;
+  if (width < 4 || height < 4) return;
+  FillRect(dc, &face, GetSysColorBrush(COLOR_BTNFACE));
+  // A cross two pixels thick in a centred square of about two thirds of the face.
+  int side = (height < width ? height : width) * 2 / 3;
+  if (side < 3) side = 3;
+  int left = face.left + (width - side) / 2, top = face.top + (height - side) / 2;
+  HPEN pen = CreatePen(PS_SOLID, 1, GetSysColor(COLOR_BTNTEXT));
+  if (!pen) return;
+  HGDIOBJ old = SelectObject(dc, pen);
+  for (int dx = 0; dx < 2; ++dx) {
+    MoveToEx(dc, left + dx, top, nullptr);
+    LineTo(dc, left + side + dx, top + side);      // LineTo leaves out the last pixel
+    MoveToEx(dc, left + side - dx, top, nullptr);  // the mirror image of the first stroke
+    LineTo(dc, left - dx, top + side);
+  }
+  SelectObject(dc, old);
+  DeleteObject(pen);
+}

@@ -247,6 +247,23 @@ WNDPROC OriginalProc(HWND window) {
   return w ? w->original : nullptr;
 }
 
+// Messages after which the system has drawn the caption, its close button included.
+bool DrawsCaption(UINT message) {
+  return message == WM_NCPAINT || message == WM_NCACTIVATE || message == WM_SETTEXT || message == WM_NCLBUTTONDOWN;
+}
+
+// Where the system lacks the font of the caption's glyphs, the close button would show a
+// letter: the kit draws its cross over it.
+void RepaintCloseGlyph(HWND dialog) {
+  if (SystemHasCaptionGlyphs() || !IsWindow(dialog) || !IsWindowVisible(dialog) || !SkinCurrentLook()) return;
+  RECT button = CaptionCloseButton(dialog);
+  if (IsRectEmpty(&button)) return;
+  HDC dc = GetWindowDC(dialog);
+  if (!dc) return;
+  PaintCloseGlyph(dc, button);
+  ReleaseDC(dialog, dc);
+}
+
 LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   WNDPROC original = OriginalProc(dialog);
   if (!original) return DefDlgProcW(dialog, message, wParam, lParam);
@@ -258,6 +275,7 @@ LRESULT CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
   }
   result = CallWindowProcW(original, dialog, message, wParam, lParam);
   if (message == WM_SIZE) InvalidateRect(dialog, nullptr, TRUE);  // the gradient spans the height
+  if (DrawsCaption(message)) RepaintCloseGlyph(dialog);
   if (message == WM_NCDESTROY) Detach(dialog, DialogProc);
   return result;
 }

@@ -37,7 +37,8 @@ bool PickAll(HWND main, DWORD pid, const std::string& folder, const std::vector<
          WaitFor([&] { return ListViewRows(pid, GetDlgItem(main, IDC_INPUT_LIST)).size() == names.size(); });
 }
 
-// A large DS image written a block at a time, so it never sits in memory whole.
+// A large DS image written a block at a time, so it never sits in memory whole; 0xFF
+// padding after its used size, so that the batch trims it.
 bool MakeLargeNdsImage(const std::string& path, uint32_t size, uint32_t used) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -47,6 +48,7 @@ bool MakeLargeNdsImage(const std::string& path, uint32_t size, uint32_t used) {
   SealDsHeader(block);
   bool ok = true;
   for (uint32_t at = 0; ok && at < size; at += 1 << 20) {
+    if (at + (1u << 20) > used) std::fill(block.begin() + (at < used ? used - at : 0), block.end(), 0xFF);
     DWORD written = 0;
     ok = WriteFile(file, block.data(), 1 << 20, &written, nullptr) && written == (1u << 20);
     if (at == 0) block = Pattern(1 << 20, 8);
