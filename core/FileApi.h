@@ -104,6 +104,13 @@ enum class OpenMode : uint8_t {
 // system's mask allows.
 constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
 
+// Which file a path reaches, whatever the path: its volume (device) and its number on
+// that volume (inode, file index).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+};
+
 // What an existing output's attributes were before ClearAttributes, to put back.
 struct SavedAttributes {
   bool saved = false;
@@ -145,6 +152,13 @@ class FileSystem {
   // Both paths name one existing file (the same spelling always does); No when either
   // is missing; CouldNotTell with error when the system would not say.
   virtual Answer SameFile(const std::string& a, const std::string& b, SystemError& error) = 0;
+  // The spelling by which two names of one place compare equal, for keys alone (never
+  // opened): absolute, "." and ".." gone, the links of its existing folders (and of
+  // itself) resolved, its case folded where the file system's names ignore case.
+  virtual std::string NameKey(const std::string& path) = 0;
+  // The identity of the existing file at path, a link followed; false when nothing is
+  // there or the system tells none.
+  virtual bool Identify(const std::string& path, FileIdentity& identity) = 0;
   // The folder part of path ("." when it has none) and the name after it.
   virtual std::string FolderOf(const std::string& path) = 0;
   virtual std::string NameOf(const std::string& path) = 0;

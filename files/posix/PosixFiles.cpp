@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "files/posix/PosixCopy.h"
 
 namespace {
@@ -338,4 +341,19 @@ void PosixFiles::ClearAttributes(const std::string& path, SavedAttributes& saved
 
 void PosixFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) chmod(path.c_str(), saved.value);
+}
+
+std::string PosixFiles::NameKey(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
+  if (error) normal = std::filesystem::absolute(path, error).lexically_normal();
+  return normal.native();
+}
+
+bool PosixFiles::Identify(const std::string& path, FileIdentity& identity) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity.volume = static_cast<uint64_t>(info.st_dev);
+  identity.file = static_cast<uint64_t>(info.st_ino);
+  return true;
 }

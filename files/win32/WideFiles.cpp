@@ -232,3 +232,13 @@ void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved)
 void WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) SetFileAttributesW(ExtendedPath(path).c_str(), saved.value);
 }
+
+std::string WideFiles::NameKey(const std::string& path) { return NameKeyOfWide(WideText(path)); }
+
+bool WideFiles::Identify(const std::string& path, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (IdentityOf(path, info) != ERROR_SUCCESS || (info.nFileIndexLow | info.nFileIndexHigh) == 0) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}

@@ -22,6 +22,11 @@ class WideFiles : public FileSystem {
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").
+  // Its letters folded as the file system compares names.
+  std::string NameKey(const std::string& path) override;
+  // The volume serial number and the file index; none where the file system gives no
+  // index.
+  bool Identify(const std::string& path, FileIdentity& identity) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;

@@ -95,6 +95,85 @@ TEST_F(CliLossless, TwoInputsOfOneOutputFailTheLaterAndOneInputIsTakenOnce) {
   EXPECT_EQ(Content(dir / "a.nds"), Head(ds, 0x9000));
 }
 
+// No input is ever another job's output, whichever comes first and however the output
+// reaches it (its name, a hard link, a symbolic link): that job fails and touches
+// nothing, the other input is still taken as itself, and a dry run says the same.
+TEST_F(CliLossless, AnInputThatIsAnotherJobsOutputIsNeverWritten) {
+  const Bytes kept = DsImage(0x20000, 0xA000, 0, 33);  // the user's other image
+  fs::create_directories(dir / "usa");
+  fs::create_directories(dir / "out");
+  ASSERT_TRUE(WriteFileBytes(dir / "usa/game.nds", ds));
+  struct Case {
+    const char* name;
+    std::function<void()> setUp;
+    std::vector<std::string> args;  // -n and -j go after the command
+    std::string kept;               // the other input, which must keep every byte
+    std::string err;
+    std::string summary;  // of the real run
+    Names written;        // the outputs in dir after the real run, beside the inputs
+  };
+  const auto put = [&](const std::string& name) { ASSERT_TRUE(WriteFileBytes(dir / name, kept)); };
+  const std::vector<Case> cases{
+      {"its name", [&] { put("a_Trim.nds"); }, {"trim", "-f", "a.nds", "a_Trim.nds"}, "a_Trim.nds",
+       "romtrim: a.nds: the output is another input: a_Trim.nds\n", "2 images (1 trimmed, 1 failed)",
+       {"a.nds", "a_Trim.nds", "a_Trim_Trim.nds", "out", "usa"}},
+      {"its name, given first", [&] { put("a_Trim.nds"); }, {"trim", "-f", "a_Trim.nds", "a.nds"}, "a_Trim.nds",
+       "romtrim: a.nds: the output is another input: a_Trim.nds\n", "2 images (1 trimmed, 1 failed)",
+       {"a.nds", "a_Trim.nds", "a_Trim_Trim.nds", "out", "usa"}},
+      {"into a folder", [&] { put("out/game.nds"); }, {"trim", "-f", "-o", "out", "usa/game.nds", "out/game.nds"},
+       "out/game.nds",
+       "romtrim: usa/game.nds: the output is another input: out/game.nds\n"
+       "romtrim: out/game.nds: the output is the input\n",
+       "2 images (2 failed)", {"a.nds", "out", "usa"}},
+      {"a hard link",
+       [&] {
+         put("k.nds");
+         fs::create_hard_link(dir / "k.nds", dir / "a_Trim.nds");
+       },
+       {"trim", "-f", "a.nds", "k.nds"}, "k.nds", "romtrim: a.nds: the output is another input: k.nds\n",
+       "2 images (1 trimmed, 1 failed)", {"a.nds", "a_Trim.nds", "k.nds", "k_Trim.nds", "out", "usa"}},
+      {"a symbolic link",
+       [&] {
+         put("k.nds");
+         fs::create_symlink("k.nds", dir / "a_Trim.nds");
+       },
+       {"trim", "-f", "a.nds", "k.nds"}, "k.nds", "romtrim: a.nds: the output is another input: k.nds\n",
+       "2 images (1 trimmed, 1 failed)", {"a.nds", "a_Trim.nds", "k.nds", "k_Trim.nds", "out", "usa"}},
+      {"restore",
+       [&] {
+         WriteFileBytes(dir / "a.nds", small);
+         put("a_Restored.nds");
+       },
+       {"restore", "-f", "a.nds", "a_Restored.nds"}, "a_Restored.nds",
+       "romtrim: a.nds: the output is another input: a_Restored.nds\n", "2 images (1 already full, 1 failed)",
+       {"a.nds", "a_Restored.nds", "out", "usa"}},
+  };
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      for (const bool dry : {true, false}) {
+        SCOPED_TRACE(std::string(c.name) + ", -j " + jobs + (dry ? ", dry run" : ""));
+        for (const std::string& name : dir.List())
+          if (name != "a.nds" && name != "usa" && name != "out") fs::remove(dir / name);
+        fs::remove(dir / "out/game.nds");
+        ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+        c.setUp();
+        const Names before = dir.List();
+        std::vector<std::string> args = c.args;
+        args.insert(args.begin() + 1, {"-j", jobs});
+        if (dry) args.insert(args.begin() + 1, "-n");
+        const CliRun run = Run(args);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.err);
+        EXPECT_EQ(Content(dir / c.kept), kept);
+        EXPECT_EQ(dir.List(), dry ? before : c.written);
+        if (!dry) {
+          EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+        }
+      }
+    }
+  }
+}
+
 // Each case is run with -n, then for real from the same files: both must end with the
 // same action (less its "would") and the same exit status, and the dry run writes
 // nothing.

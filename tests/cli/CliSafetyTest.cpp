@@ -159,6 +159,8 @@ TEST(CliSpecialFiles, AFifoIsRefusedAtOnceWhereverItIs) {
 }
 
 // The working name hashes the output's name as it is: a.nds and A.nds never share one.
+// Named, not walked: a walk of the folder would find the first round's outputs as
+// inputs, which no job may write.
 TEST(CliCase, TwoOutputsDifferingOnlyInCaseAreBothWritten) {
   ScratchFolder dir;
   const Bytes lower = DsImage(0x40000, 0x9000, 0, 1);
@@ -167,7 +169,7 @@ TEST(CliCase, TwoOutputsDifferingOnlyInCaseAreBothWritten) {
   ASSERT_TRUE(WriteFileBytes(dir / "A.nds", upper));
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
-    const CliRun run = RunRomtrim({"trim", "-f", "-j", "2", "."}, dir.path());
+    const CliRun run = RunRomtrim({"trim", "-f", "-j", "2", "a.nds", "A.nds"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(lower, 0x9000));
     EXPECT_EQ(Content(dir / "A_Trim.nds"), Head(upper, 0xA000));

@@ -51,6 +51,8 @@ class ForwardingFiles : public FileSystem {
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override {
     return m_real.SameFile(a, b, error);
   }
+  std::string NameKey(const std::string& path) override { return m_real.NameKey(path); }
+  bool Identify(const std::string& path, FileIdentity& identity) override { return m_real.Identify(path, identity); }
   std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
   std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }
   std::string Join(const std::string& folder, const std::string& name) override { return m_real.Join(folder, name); }

@@ -29,6 +29,8 @@ class MemoryFiles : public FileSystem {
   Answer SameFile(const std::string& a, const std::string& b, SystemError&) override {
     return a == b && m_files.count(a) != 0 ? Answer::Yes : Answer::No;
   }
+  std::string NameKey(const std::string& path) override { return path; }
+  bool Identify(const std::string&, FileIdentity&) override { return false; }
   std::string FolderOf(const std::string&) override { return "."; }
   std::string NameOf(const std::string& path) override { return path; }
   std::string Join(const std::string&, const std::string& name) override { return name; }
