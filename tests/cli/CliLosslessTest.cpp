@@ -114,38 +114,57 @@ TEST_F(CliLossless, AnInputThatIsAnotherJobsOutputIsNeverWritten) {
   };
   const auto put = [&](const std::string& name) { ASSERT_TRUE(WriteFileBytes(dir / name, kept)); };
   const std::vector<Case> cases{
-      {"its name", [&] { put("a_Trim.nds"); }, {"trim", "-f", "a.nds", "a_Trim.nds"}, "a_Trim.nds",
-       "romtrim: a.nds: the output is another input: a_Trim.nds\n", "2 images (1 trimmed, 1 failed)",
+      {"its name",
+       [&] { put("a_Trim.nds"); },
+       {"trim", "-f", "a.nds", "a_Trim.nds"},
+       "a_Trim.nds",
+       "romtrim: a.nds: the output is another input: a_Trim.nds\n",
+       "2 images (1 trimmed, 1 failed)",
        {"a.nds", "a_Trim.nds", "a_Trim_Trim.nds", "out", "usa"}},
-      {"its name, given first", [&] { put("a_Trim.nds"); }, {"trim", "-f", "a_Trim.nds", "a.nds"}, "a_Trim.nds",
-       "romtrim: a.nds: the output is another input: a_Trim.nds\n", "2 images (1 trimmed, 1 failed)",
+      {"its name, given first",
+       [&] { put("a_Trim.nds"); },
+       {"trim", "-f", "a_Trim.nds", "a.nds"},
+       "a_Trim.nds",
+       "romtrim: a.nds: the output is another input: a_Trim.nds\n",
+       "2 images (1 trimmed, 1 failed)",
        {"a.nds", "a_Trim.nds", "a_Trim_Trim.nds", "out", "usa"}},
-      {"into a folder", [&] { put("out/game.nds"); }, {"trim", "-f", "-o", "out", "usa/game.nds", "out/game.nds"},
+      {"into a folder",
+       [&] { put("out/game.nds"); },
+       {"trim", "-f", "-o", "out", "usa/game.nds", "out/game.nds"},
        "out/game.nds",
        "romtrim: usa/game.nds: the output is another input: out/game.nds\n"
        "romtrim: out/game.nds: the output is the input\n",
-       "2 images (2 failed)", {"a.nds", "out", "usa"}},
+       "2 images (2 failed)",
+       {"a.nds", "out", "usa"}},
       {"a hard link",
        [&] {
          put("k.nds");
          fs::create_hard_link(dir / "k.nds", dir / "a_Trim.nds");
        },
-       {"trim", "-f", "a.nds", "k.nds"}, "k.nds", "romtrim: a.nds: the output is another input: k.nds\n",
-       "2 images (1 trimmed, 1 failed)", {"a.nds", "a_Trim.nds", "k.nds", "k_Trim.nds", "out", "usa"}},
+       {"trim", "-f", "a.nds", "k.nds"},
+       "k.nds",
+       "romtrim: a.nds: the output is another input: k.nds\n",
+       "2 images (1 trimmed, 1 failed)",
+       {"a.nds", "a_Trim.nds", "k.nds", "k_Trim.nds", "out", "usa"}},
       {"a symbolic link",
        [&] {
          put("k.nds");
          fs::create_symlink("k.nds", dir / "a_Trim.nds");
        },
-       {"trim", "-f", "a.nds", "k.nds"}, "k.nds", "romtrim: a.nds: the output is another input: k.nds\n",
-       "2 images (1 trimmed, 1 failed)", {"a.nds", "a_Trim.nds", "k.nds", "k_Trim.nds", "out", "usa"}},
+       {"trim", "-f", "a.nds", "k.nds"},
+       "k.nds",
+       "romtrim: a.nds: the output is another input: k.nds\n",
+       "2 images (1 trimmed, 1 failed)",
+       {"a.nds", "a_Trim.nds", "k.nds", "k_Trim.nds", "out", "usa"}},
       {"restore",
        [&] {
          WriteFileBytes(dir / "a.nds", small);
          put("a_Restored.nds");
        },
-       {"restore", "-f", "a.nds", "a_Restored.nds"}, "a_Restored.nds",
-       "romtrim: a.nds: the output is another input: a_Restored.nds\n", "2 images (1 already full, 1 failed)",
+       {"restore", "-f", "a.nds", "a_Restored.nds"},
+       "a_Restored.nds",
+       "romtrim: a.nds: the output is another input: a_Restored.nds\n",
+       "2 images (1 already full, 1 failed)",
        {"a.nds", "a_Restored.nds", "out", "usa"}},
   };
   for (const Case& c : cases) {
