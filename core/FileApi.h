@@ -87,6 +87,11 @@ class File {
   // goes through buffer, chunk bytes at a time. False on failure, result.failure
   // saying which side failed (a write's reason in LastError()).
   virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
+  // Whether CopyFrom from this file into a new file made in folder can clone, asked
+  // without writing anything: No where the file system cannot share these blocks
+  // there (the default: a copy by reading never clones), CouldNotTell with the reason
+  // where the system would not say.
+  virtual Answer CanCloneInto(const std::string& folder, SystemError& error);
 
  protected:
   // The copy by reads and writes of from's bytes at..length to the same places:
@@ -146,6 +151,12 @@ class FileSystem {
   // Something is at path that is no plain file, folder or link (a FIFO, a socket, a
   // device): never to be replaced or opened.
   virtual bool IsSpecial(const std::string& path) = 0;
+  // A folder is at path (a link to one followed).
+  virtual bool IsFolder(const std::string& path) = 0;
+  // Whether a new file can be made in folder, as the system will judge the creation
+  // (by the effective ids, on a mount that may be read-only): No with the system's
+  // reason, CouldNotTell with the reason when it would not say.
+  virtual Answer CanCreateIn(const std::string& folder, SystemError& error) = 0;
   // File names that differ only in ASCII case name one file (Windows).
   virtual bool NamesFoldCase() = 0;
 

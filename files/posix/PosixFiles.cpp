@@ -72,6 +72,16 @@ class PosixFile : public File {
 
   SystemError LastError() const override { return m_error; }
 
+  // A clone of nothing (from this file's end, length 0) into an unnamed file in
+  // folder: the file system's clone call answers as for a real one, and the unnamed
+  // file is gone with its descriptor.
+  Answer CanCloneInto(const std::string& folder, SystemError& error) override {
+    int why = 0;
+    const CopyStep step = ProbeClone(m_calls, m_fd, folder.c_str(), why);
+    error = step == CopyStep::Failed ? SystemErrorOfErrno(why) : SystemError();
+    return step == CopyStep::Done ? Answer::Yes : step == CopyStep::Refused ? Answer::No : Answer::CouldNotTell;
+  }
+
   // Only between two files of this back end can the system copy by itself; a copy
   // from any other File goes through its reads.
   bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
@@ -356,4 +366,17 @@ bool PosixFiles::Identify(const std::string& path, FileIdentity& identity) {
   identity.volume = static_cast<uint64_t>(info.st_dev);
   identity.file = static_cast<uint64_t>(info.st_ino);
   return true;
+}
+
+bool PosixFiles::IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {
+  error = SystemError();
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Answer::Yes;
+  const int why = errno;
+  error = SystemErrorOfErrno(why);
+  return why == EROFS || why == EACCES || why == EPERM || MeansNothingThere(why) ? Answer::No : Answer::CouldNotTell;
 }

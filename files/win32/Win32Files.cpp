@@ -323,3 +323,13 @@ bool Win32Files::Identify(const std::string& path, FileIdentity& identity) {
   identity.file = (static_cast<uint64_t>(found.indexHigh) << 32) | found.indexLow;
   return true;
 }
+
+bool Win32Files::IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Answer Win32Files::CanCreateIn(const std::string&, SystemError& error) {
+  error = SystemError();
+  return Answer::Yes;
+}

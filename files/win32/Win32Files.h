@@ -16,6 +16,9 @@ class Win32Files : public FileSystem {
   // A device name (CON, NUL); Windows has no FIFO in a folder.
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
+  bool IsFolder(const std::string& path) override;
+  // Yes: Windows tells a folder we may not write in only by a creation refused.
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   bool NamesFoldCase() override;
   // A file another program holds, whose identity cannot be read, is told by its path.
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;

@@ -25,6 +25,9 @@ class ForwardingFile : public File {
                 CopyResult& result) override {
     return m_real->CopyFrom(from, length, mode, buffer, chunk, result);
   }
+  Answer CanCloneInto(const std::string& folder, SystemError& error) override {
+    return m_real->CanCloneInto(folder, error);
+  }
 
  protected:
   std::unique_ptr<File> m_real;
@@ -47,6 +50,10 @@ class ForwardingFiles : public FileSystem {
   bool Remove(const std::string& path) override { return m_real.Remove(path); }
   Answer Exists(const std::string& path, SystemError& error) override { return m_real.Exists(path, error); }
   bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
+  bool IsFolder(const std::string& path) override { return m_real.IsFolder(path); }
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override {
+    return m_real.CanCreateIn(folder, error);
+  }
   bool NamesFoldCase() override { return m_real.NamesFoldCase(); }
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override {
     return m_real.SameFile(a, b, error);
