@@ -87,6 +87,11 @@ class File {
   // goes through buffer, chunk bytes at a time. False on failure, result.failure
   // saying which side failed (a write's reason in LastError()).
   virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
+  // Whether CopyFrom from this file into a new file made in folder can clone, asked
+  // without writing anything: No where the file system cannot share these blocks
+  // there (the default: a copy by reading never clones), CouldNotTell with the reason
+  // where the system would not say.
+  virtual Answer CanCloneInto(const std::string& folder, SystemError& error);
 
  protected:
   // The copy by reads and writes of from's bytes at..length to the same places:
@@ -103,6 +108,13 @@ enum class OpenMode : uint8_t {
 // The permissions of a new file that copies none: read and write for all, as the
 // system's mask allows.
 constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
+
+// Which file a path reaches, whatever the path: its volume (device) and its number on
+// that volume (inode, file index).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+};
 
 // What an existing output's attributes were before ClearAttributes, to put back.
 struct SavedAttributes {
@@ -139,12 +151,25 @@ class FileSystem {
   // Something is at path that is no plain file, folder or link (a FIFO, a socket, a
   // device): never to be replaced or opened.
   virtual bool IsSpecial(const std::string& path) = 0;
+  // A folder is at path (a link to one followed).
+  virtual bool IsFolder(const std::string& path) = 0;
+  // Whether a new file can be made in folder, as the system will judge the creation
+  // (by the effective ids, on a mount that may be read-only): No with the system's
+  // reason, CouldNotTell with the reason when it would not say.
+  virtual Answer CanCreateIn(const std::string& folder, SystemError& error) = 0;
   // File names that differ only in ASCII case name one file (Windows).
   virtual bool NamesFoldCase() = 0;
 
   // Both paths name one existing file (the same spelling always does); No when either
   // is missing; CouldNotTell with error when the system would not say.
   virtual Answer SameFile(const std::string& a, const std::string& b, SystemError& error) = 0;
+  // The spelling by which two names of one place compare equal, for keys alone (never
+  // opened): absolute, "." and ".." gone, the links of its existing folders (and of
+  // itself) resolved, its case folded where the file system's names ignore case.
+  virtual std::string NameKey(const std::string& path) = 0;
+  // The identity of the existing file at path, a link followed; false when nothing is
+  // there or the system tells none.
+  virtual bool Identify(const std::string& path, FileIdentity& identity) = 0;
   // The folder part of path ("." when it has none) and the name after it.
   virtual std::string FolderOf(const std::string& path) = 0;
   virtual std::string NameOf(const std::string& path) = 0;

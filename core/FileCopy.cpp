@@ -25,3 +25,8 @@ bool File::CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer,
   }
   return true;
 }
+
+Answer File::CanCloneInto(const std::string&, SystemError& error) {
+  error = SystemError();
+  return Answer::No;
+}

@@ -60,6 +60,7 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
   } else {
     bool exists = false;
     fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
+    if (!fault.Failed() && input.Opened()) fault = CheckClone(files, *input.Opened(), target.output, target.clone);
     if (fault.Failed() || plan) return FirstFault(fault, Closed(input));
     fault = WriteNewFile(files, target, input, content, exists, done);
   }

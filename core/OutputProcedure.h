@@ -19,6 +19,7 @@ struct OutputTarget {
   bool inPlace = false;
   ProtectedOutput protectedOutput = ProtectedOutput::Refuse;
   bool replaceExisting = true;  // false: an existing output is OutputExists
+  CloneMode clone = CloneMode::Auto;  // Always: CannotClone where no clone can be made
 };
 
 // What a trim or a restore writes.

@@ -143,8 +143,8 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
 RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input, request.output, request.inPlace, ProtectedOutput::Refuse,
-                            request.replaceExisting};
+  const OutputTarget target{request.input,           request.output,          request.inPlace,
+                            ProtectedOutput::Refuse, request.replaceExisting, request.clone};
   const Fault same = CheckOutputTarget(m_files, target);
   if (same.Failed()) return FileFault(same);
   ImageInput input;

@@ -54,8 +54,8 @@ bool Trimmer::Buffer() {
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input, request.output, request.inPlace, request.protectedOutput,
-                            request.replaceExisting};
+  const OutputTarget target{request.input,           request.output,          request.inPlace,
+                            request.protectedOutput, request.replaceExisting, request.clone};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
   if (stage != Stage::Measure) {

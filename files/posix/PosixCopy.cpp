@@ -1,6 +1,7 @@
 #include "files/posix/PosixCopy.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -76,6 +77,21 @@ int CopyCalls::CloneRange(int to, int from, uint64_t length) {
 #endif
 }
 
+int CopyCalls::CloneNothing(int to, int from) {
+#ifdef FICLONERANGE
+  struct stat input;
+  if (fstat(from, &input) != 0) return -1;
+  struct file_clone_range range = {};
+  range.src_fd = from;
+  range.src_offset = static_cast<uint64_t>(input.st_size);
+  return ioctl(to, FICLONERANGE, &range);
+#else
+  (void)to, (void)from;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
 ssize_t CopyCalls::CopyRange(int from, uint64_t fromAt, int to, uint64_t toAt, size_t count) {
 #ifdef __linux__
   off_t fromOffset = static_cast<off_t>(fromAt);
@@ -124,4 +140,23 @@ CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, uint6
     done += static_cast<uint64_t>(copied);
   }
   return CopyStep::Done;
+}
+
+CopyStep ProbeClone(CopyCalls& calls, int from, const char* folder, int& error) {
+#ifdef O_TMPFILE
+  const int probe = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) return Fail(error, false);
+  int result;
+  while ((result = calls.CloneNothing(probe, from)) != 0 && errno == EINTR) {
+  }
+  const int cloneError = errno;
+  close(probe);
+  if (result == 0) return CopyStep::Done;
+  errno = cloneError;
+  return Fail(error, CloneRefused(cloneError));
+#else
+  (void)calls, (void)from, (void)folder;
+  error = EOPNOTSUPP;
+  return CopyStep::Refused;
+#endif
 }

@@ -17,6 +17,9 @@ class CopyCalls {
   // from's first length bytes over to's first (FICLONERANGE); length is a multiple of
   // the file system's block size.
   virtual int CloneRange(int to, int from, uint64_t length);
+  // A clone of nothing: from's end, length 0, over to (FICLONERANGE), which the file
+  // system checks as it checks a real clone.
+  virtual int CloneNothing(int to, int from);
   // copy_file_range from fromAt to toAt; it may copy fewer than count bytes.
   virtual ssize_t CopyRange(int from, uint64_t fromAt, int to, uint64_t toAt, size_t count);
 };
@@ -37,3 +40,9 @@ enum class CopyStep : uint8_t {
 CopyStep CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error);
 // Copies done..length of from into to with copy_file_range; done says how far it got.
 CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error);
+
+// Whether a clone from from into a new file in folder would be made, asked without
+// writing anything: a clone of nothing (from's end, length 0) into an unnamed file
+// there (O_TMPFILE), which the clone call checks as it checks a real one. Done when it
+// would, Refused when the file system cannot, Failed (error) when it would not say.
+CopyStep ProbeClone(CopyCalls& calls, int from, const char* folder, int& error);

@@ -8,6 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "files/posix/PosixCopy.h"
 
 namespace {
@@ -68,6 +71,16 @@ class PosixFile : public File {
   bool SetPermissions(uint32_t bits) override { return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno); }
 
   SystemError LastError() const override { return m_error; }
+
+  // A clone of nothing (from this file's end, length 0) into an unnamed file in
+  // folder: the file system's clone call answers as for a real one, and the unnamed
+  // file is gone with its descriptor.
+  Answer CanCloneInto(const std::string& folder, SystemError& error) override {
+    int why = 0;
+    const CopyStep step = ProbeClone(m_calls, m_fd, folder.c_str(), why);
+    error = step == CopyStep::Failed ? SystemErrorOfErrno(why) : SystemError();
+    return step == CopyStep::Done ? Answer::Yes : step == CopyStep::Refused ? Answer::No : Answer::CouldNotTell;
+  }
 
   // Only between two files of this back end can the system copy by itself; a copy
   // from any other File goes through its reads.
@@ -338,4 +351,32 @@ void PosixFiles::ClearAttributes(const std::string& path, SavedAttributes& saved
 
 void PosixFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) chmod(path.c_str(), saved.value);
+}
+
+std::string PosixFiles::NameKey(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
+  if (error) normal = std::filesystem::absolute(path, error).lexically_normal();
+  return normal.native();
+}
+
+bool PosixFiles::Identify(const std::string& path, FileIdentity& identity) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity.volume = static_cast<uint64_t>(info.st_dev);
+  identity.file = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+bool PosixFiles::IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {
+  error = SystemError();
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Answer::Yes;
+  const int why = errno;
+  error = SystemErrorOfErrno(why);
+  return why == EROFS || why == EACCES || why == EPERM || MeansNothingThere(why) ? Answer::No : Answer::CouldNotTell;
 }

@@ -232,3 +232,23 @@ void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved)
 void WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) SetFileAttributesW(ExtendedPath(path).c_str(), saved.value);
 }
+
+std::string WideFiles::NameKey(const std::string& path) { return NameKeyOfWide(WideText(path)); }
+
+bool WideFiles::Identify(const std::string& path, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (IdentityOf(path, info) != ERROR_SUCCESS || (info.nFileIndexLow | info.nFileIndexHigh) == 0) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool WideFiles::IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(ExtendedPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Answer WideFiles::CanCreateIn(const std::string&, SystemError& error) {
+  error = SystemError();
+  return Answer::Yes;
+}

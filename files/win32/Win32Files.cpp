@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "afx/AfxFile.h"
+#include "files/win32/WidePath.h"
 
 namespace {
 
@@ -305,4 +306,30 @@ void Win32Files::ClearAttributes(const std::string& path, SavedAttributes& saved
 
 void Win32Files::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) SetFileAttributesA(path.c_str(), saved.value);
+}
+
+std::string Win32Files::NameKey(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  const int count = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), size, &wide[0], count);
+  return NameKeyOfWide(wide);
+}
+
+bool Win32Files::Identify(const std::string& path, FileIdentity& identity) {
+  CFileIdentity found;
+  if (IdentityOf(path, found) != ERROR_SUCCESS || (found.indexLow | found.indexHigh) == 0) return false;
+  identity.volume = found.volume;
+  identity.file = (static_cast<uint64_t>(found.indexHigh) << 32) | found.indexLow;
+  return true;
+}
+
+bool Win32Files::IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Answer Win32Files::CanCreateIn(const std::string&, SystemError& error) {
+  error = SystemError();
+  return Answer::Yes;
 }

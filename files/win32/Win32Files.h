@@ -16,11 +16,19 @@ class Win32Files : public FileSystem {
   // A device name (CON, NUL); Windows has no FIFO in a folder.
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
+  bool IsFolder(const std::string& path) override;
+  // Yes: Windows tells a folder we may not write in only by a creation refused.
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   bool NamesFoldCase() override;
   // A file another program holds, whose identity cannot be read, is told by its path.
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is
   // not taken for a backslash. A root keeps its separator ("C:\", "\").
+  // Its letters folded as the file system compares names.
+  std::string NameKey(const std::string& path) override;
+  // The volume serial number and the file index; none where the file system gives no
+  // index.
+  bool Identify(const std::string& path, FileIdentity& identity) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;

@@ -88,6 +88,46 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
   }
 }
 
+// A walk never follows a link: one met in a folder, to a file outside the tree or to
+// a folder, is listed as skipped and the file it leads to keeps every byte. A link
+// named on the command line is followed.
+TEST(CliLinks, AWalkListsALinkAsSkippedAndNeverFollowsIt) {
+  ScratchFolder outside;
+  ScratchFolder dir;
+  const Bytes image = DsImage(0x20000, 0x9000);
+  ASSERT_TRUE(WriteFileBytes(outside / "far.nds", image));
+  ASSERT_EQ(mkdir((dir / "tree").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "tree/sub").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFileBytes(dir / "tree/sub/own.nds", image));
+  ASSERT_EQ(symlink((outside / "far.nds").c_str(), (dir / "tree/sub/far.nds").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (dir / "tree/away").c_str()), 0);
+  const std::string skipped = ": skipped: a link (named links are followed; links met in a folder are not)\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> listed;  // the skipped links, in order
+  } cases[] = {
+      {"-r", {"trim", "-i", "-r", "tree"}, {"tree/away", "tree/sub/far.nds"}},
+      {"-r, -j 4", {"trim", "-i", "-r", "-j", "4", "tree"}, {"tree/away", "tree/sub/far.nds"}},
+      {"a folder named", {"trim", "-i", "tree/sub"}, {"tree/sub/far.nds"}},
+      {"restore -r", {"restore", "-i", "-r", "tree"}, {"tree/away", "tree/sub/far.nds"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = RunRomtrim(c.args, dir.path());
+    EXPECT_EQ(run.status, 1) << "skipped";
+    std::string err;
+    for (const std::string& link : c.listed) err += "romtrim: " + link + skipped;
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(Content(outside / "far.nds"), image);
+    EXPECT_EQ(outside.List(), std::vector<std::string>{"far.nds"});
+  }
+  EXPECT_EQ(Content(dir / "tree/sub/own.nds").size(), 0x20000u) << "restored again after the trims";
+  const CliRun named = RunRomtrim({"trim", "-i", "tree/sub/far.nds"}, dir.path());
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(Content(outside / "far.nds"), Head(image, 0x9000));
+}
+
 // Another user's file moved to our working name (in a folder both may write) is left
 // alone: a trim would once have emptied it and made it the output.
 TEST(CliLinks, AnotherUsersFileAtTheWorkingNameIsLeftAlone) {
@@ -159,6 +199,8 @@ TEST(CliSpecialFiles, AFifoIsRefusedAtOnceWhereverItIs) {
 }
 
 // The working name hashes the output's name as it is: a.nds and A.nds never share one.
+// Named, not walked: a walk of the folder would find the first round's outputs as
+// inputs, which no job may write.
 TEST(CliCase, TwoOutputsDifferingOnlyInCaseAreBothWritten) {
   ScratchFolder dir;
   const Bytes lower = DsImage(0x40000, 0x9000, 0, 1);
@@ -167,7 +209,7 @@ TEST(CliCase, TwoOutputsDifferingOnlyInCaseAreBothWritten) {
   ASSERT_TRUE(WriteFileBytes(dir / "A.nds", upper));
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
-    const CliRun run = RunRomtrim({"trim", "-f", "-j", "2", "."}, dir.path());
+    const CliRun run = RunRomtrim({"trim", "-f", "-j", "2", "a.nds", "A.nds"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(lower, 0x9000));
     EXPECT_EQ(Content(dir / "A_Trim.nds"), Head(upper, 0xA000));

@@ -129,6 +129,43 @@ TEST(WineCli, EachCommandOnRealFiles) {
   EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
 }
 
+// No input is ever another job's output: by its name (its case folded, as Windows
+// compares names) or through a hard link, that job fails and the other input keeps
+// every byte, trimmed as itself.
+TEST(WineCli, NoInputIsAnotherJobsOutput) {
+  ScratchFolder dir;
+  const Bytes ds = DsImage();
+  Bytes other = ds;
+  other[0x200] ^= 0x55;  // past the header: another image of the same shape
+  const struct {
+    const char* args;
+    const char* kept;  // the other input
+    const char* err;
+    const char* trimmedAs;  // where its trim goes
+  } cases[] = {
+      {"trim -f a.nds a_Trim.nds", "a_Trim.nds", "romtrim: a.nds: the output is another input: a_Trim.nds",
+       "a_Trim_Trim.nds"},
+      {"trim -f -j 4 a.nds A_TRIM.NDS", "a_Trim.nds", "romtrim: a.nds: the output is another input: A_TRIM.NDS",
+       "A_TRIM_Trim.NDS"},
+      {"trim -f a.nds k.nds", "k.nds", "romtrim: a.nds: the output is another input: k.nds", "k_Trim.nds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const std::string& name : dir.List()) DeleteFileA((dir / name).c_str());
+    ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+    ASSERT_TRUE(WriteFileBytes(dir / c.kept, other));
+    if (std::string(c.kept) == "k.nds") {
+      ASSERT_TRUE(CreateHardLinkA((dir / "a_Trim.nds").c_str(), (dir / "k.nds").c_str(), nullptr));
+    }
+    const ExeRun run = RunCli(c.args, dir);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find(c.err), std::string::npos) << run.out;
+    EXPECT_TRUE(Holds(dir / c.kept, other));
+    EXPECT_TRUE(Holds(dir / "a.nds", ds));
+    EXPECT_TRUE(Holds(dir / c.trimmedAs, Bytes(other.begin(), other.begin() + 0x9000)));
+  }
+}
+
 // A report that cannot be written (stdout a file opened for reading only: every write
 // fails) is no success, in text and in JSON, though the image itself was fine.
 TEST(WineCli, AReportThatDoesNotReachStdoutIsNoSuccess) {

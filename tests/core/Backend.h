@@ -25,6 +25,9 @@ class ForwardingFile : public File {
                 CopyResult& result) override {
     return m_real->CopyFrom(from, length, mode, buffer, chunk, result);
   }
+  Answer CanCloneInto(const std::string& folder, SystemError& error) override {
+    return m_real->CanCloneInto(folder, error);
+  }
 
  protected:
   std::unique_ptr<File> m_real;
@@ -47,10 +50,16 @@ class ForwardingFiles : public FileSystem {
   bool Remove(const std::string& path) override { return m_real.Remove(path); }
   Answer Exists(const std::string& path, SystemError& error) override { return m_real.Exists(path, error); }
   bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
+  bool IsFolder(const std::string& path) override { return m_real.IsFolder(path); }
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override {
+    return m_real.CanCreateIn(folder, error);
+  }
   bool NamesFoldCase() override { return m_real.NamesFoldCase(); }
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override {
     return m_real.SameFile(a, b, error);
   }
+  std::string NameKey(const std::string& path) override { return m_real.NameKey(path); }
+  bool Identify(const std::string& path, FileIdentity& identity) override { return m_real.Identify(path, identity); }
   std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
   std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }
   std::string Join(const std::string& folder, const std::string& name) override { return m_real.Join(folder, name); }

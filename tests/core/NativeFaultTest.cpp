@@ -191,7 +191,7 @@ TEST(NativeFaults, FilesThatAreGoneOrAreFolders) {
       {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", ImageFault::NotRegularFile},
       {"a folder in place", dir / "folder.nds", dir / "folder.nds", ImageFault::NotRegularFile},
       {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", ImageFault::OutputOpen},
-      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", ImageFault::OutputOpen},
+      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", ImageFault::NotRegularFile},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, c.input, c.output), c.fault) << c.name;

@@ -211,6 +211,63 @@ TEST_F(BatchRunnerTest, ATailThatHoldsDataOrAnOutputThatIsTheInputIsListedAndKep
   EXPECT_TRUE(Holds(plainPath, plain.bytes));
 }
 
+// No picked file is ever another job's output: under New File, a.nds's output is the
+// picked a_Trim.nds (by its name or through a hard link), so a.nds is listed and the
+// other keeps every byte, trimmed as itself. Under OverWrite each job's output is its
+// own input, no other's.
+TEST_F(BatchRunnerTest, APickedFileIsNeverAnotherJobsOutput) {
+  const Image a = DsImage(0x2000, 0x800, 21), other = DsImage(0x2400, 0x600, 22);
+  const std::string aPath = dir / "a.nds", trimPath = Output("a.nds"), kPath = dir / "k.nds";
+  const std::string listed = "1 of 2 files was not trimmed:\r\n" + aPath + " - the output is another input: ";
+  const struct {
+    const char* name;
+    OutputMode mode;
+    bool link;  // a_Trim.nds is a hard link to the picked k.nds
+    std::vector<std::string> picks;
+    std::string box;
+    std::string otherPath;  // the other picked file
+    std::string otherTrim;  // where its trim goes
+  } cases[] = {
+      {"a.nds first", OutputMode::NewFile, false, {aPath, trimPath}, listed + trimPath, trimPath, Output("a_Trim.nds")},
+      {"a_Trim.nds first",
+       OutputMode::NewFile,
+       false,
+       {trimPath, aPath},
+       listed + trimPath,
+       trimPath,
+       Output("a_Trim.nds")},
+      {"a hard link", OutputMode::NewFile, true, {aPath, kPath}, listed + kPath, kPath, Output("k.nds")},
+      {"OverWrite", OutputMode::OverWrite, false, {aPath, trimPath}, "Trim OK !", trimPath, trimPath},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& path : {aPath, trimPath, kPath, Output("a_Trim.nds"), Output("k.nds")})
+      DeleteFileA(path.c_str());
+    ClearJobs();
+    SetOutputMode(c.mode);
+    ASSERT_TRUE(WriteBytes(aPath, a.bytes));
+    ASSERT_TRUE(WriteBytes(c.otherPath, other.bytes));
+    if (c.link) {
+      ASSERT_TRUE(CreateHardLinkA(trimPath.c_str(), kPath.c_str(), nullptr));
+    }
+    for (const std::string& pick : c.picks) ASSERT_EQ(AddPickedFile(pick.c_str()), PickResult::Added);
+    const BatchRun run = driver.Run(kWaitMs);
+    ExpectEnded(run);
+    ExpectOneBox(run, c.mode == OutputMode::OverWrite ? "OK" : "Error", c.box, 5);
+    if (c.mode == OutputMode::OverWrite) {
+      EXPECT_TRUE(Holds(aPath, a.trimmed));
+    } else {
+      EXPECT_TRUE(Holds(aPath, a.bytes));
+      EXPECT_TRUE(Holds(c.otherPath, other.bytes));
+      if (c.link) {
+        EXPECT_TRUE(Holds(trimPath, other.bytes));
+      }
+    }
+    EXPECT_TRUE(Holds(c.otherTrim, other.trimmed));
+  }
+  SetOutputMode(OutputMode::NewFile);
+}
+
 // Two jobs write one output: what it holds at the end tells which job ran last.
 TEST_F(BatchRunnerTest, JobsOfBothKindsRunInTableOrderEachByItsRule) {
   const Image ds = DsImage(0x2800, 0xC00, 5), gba = GbaImage(4, 4, 6);
