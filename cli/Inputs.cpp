@@ -34,6 +34,7 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry
   for (const FolderChild& child : children) {
     InputEntry entry;
     entry.path = SystemFiles().Join(folder, child.name);
+    entry.walked = true;
     // A link met in a walk is not followed: a linked folder may lead back up the tree,
     // a linked file out of it. One that would have been taken is listed as skipped.
     const bool image = KindOfName(entry.path, entry.kind);

@@ -12,7 +12,8 @@ struct InputEntry {
   std::string path;
   Type type = Type::Image;
   ImageKind kind = ImageKind::Nds;
-  std::string reason;  // Skipped or Failed
+  std::string reason;   // Skipped or Failed
+  bool walked = false;  // met in a folder, not named
 };
 
 // A named file that is no image is Skipped; a folder's other files are left out, and

@@ -13,6 +13,7 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
     if (entries[i].type != InputEntry::Type::Image) continue;
     RunJob job;
     job.input = entries[i].path;
+    job.walked = entries[i].walked;
     std::string reason;
     if (writes && !OutputOf(files, options, job.input, job.output, reason)) job.output.clear();
     jobs.push_back(job);
@@ -22,7 +23,7 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
   std::vector<bool> repeat(entries.size(), false);
   for (size_t j = 0; j < jobs.size(); ++j) {
     InputEntry& entry = entries[entryOf[j]];
-    if (claims[j].claim == RunClaim::Repeat) {
+    if (claims[j].claim == RunClaim::Repeat || claims[j].claim == RunClaim::OutputOfAnother) {
       repeat[entryOf[j]] = true;
     } else if (claims[j].claim != RunClaim::Take) {
       entry.type = InputEntry::Type::Failed;

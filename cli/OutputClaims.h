@@ -11,5 +11,6 @@
 // An input named twice (by any spelling or link, or reached twice through folders) is
 // kept once, where it first comes. A later input whose output is an earlier input's
 // output is Failed: "another input has the same output: FIRST INPUT"; an input whose
-// output is another input is Failed: "the output is another input: THAT INPUT".
+// output is another input is Failed: "the output is another input: THAT INPUT". A file
+// met in a folder that another input of the run writes is left out: it is that output.
 void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);

@@ -31,6 +31,40 @@ void ClaimAll(Claims& claims, const std::vector<std::string>& keys, size_t job) 
   for (const std::string& key : keys) claims.emplace(key, job);
 }
 
+// Whether job i, met in a walk, is the output of a job that is itself taken: x_Trim.nds
+// is x.nds's output, but x_Trim_Trim.nds is no output when x_Trim.nds is left out. depth
+// bounds a chain of outputs (no real run has one longer than its jobs).
+bool IsWrittenByATakenJob(const std::vector<size_t>& owner, size_t i, size_t depth) {
+  if (owner[i] == i || depth == 0) return false;
+  return !IsWrittenByATakenJob(owner, owner[i], depth - 1);
+}
+
+// Leaves out every walked file that a taken job writes, and frees its input keys so that
+// its writer's output is no longer another input.
+void LeaveOutWalkedOutputs(FileSystem& files, const std::vector<RunJob>& jobs, Claims& inputs,
+                           std::vector<JobClaim>& result) {
+  Claims outputs;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (result[i].claim == RunClaim::Take && !jobs[i].output.empty())
+      ClaimAll(outputs, KeysOf(files, jobs[i].output), i);
+  // A file the user named counts as named also where a walk met it first.
+  std::vector<bool> walked(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) walked[i] = jobs[i].walked;
+  for (size_t i = 0; i < jobs.size(); ++i)
+    if (result[i].claim == RunClaim::Repeat && !jobs[i].walked) walked[result[i].other] = false;
+  std::vector<size_t> owner(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    owner[i] = i;
+    if (walked[i] && result[i].claim == RunClaim::Take)
+      HeldByAnother(outputs, KeysOf(files, jobs[i].input), i, owner[i]);
+  }
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (!IsWrittenByATakenJob(owner, i, jobs.size())) continue;
+    result[i] = JobClaim{RunClaim::OutputOfAnother, owner[i]};
+    for (auto it = inputs.begin(); it != inputs.end();) it = it->second == i ? inputs.erase(it) : std::next(it);
+  }
+}
+
 }  // namespace
 
 std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared) {
@@ -44,6 +78,7 @@ std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& job
     else
       ClaimAll(inputs, keys, i);
   }
+  LeaveOutWalkedOutputs(files, jobs, inputs, result);
   Claims outputs;
   for (size_t i = 0; i < jobs.size(); ++i) {
     JobClaim& claim = result[i];
@@ -70,6 +105,7 @@ std::string DescribeClaim(const JobClaim& claim, const std::vector<RunJob>& jobs
       return "the output is another input: " + other;
     case RunClaim::Take:
     case RunClaim::Repeat:
+    case RunClaim::OutputOfAnother:
       break;
   }
   return "";

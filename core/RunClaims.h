@@ -12,14 +12,16 @@
 
 struct RunJob {
   std::string input;
-  std::string output;  // empty: the job writes nothing (a check, an output that can go nowhere)
+  std::string output;   // empty: the job writes nothing (a check, an output that can go nowhere)
+  bool walked = false;  // met in a folder walk, not named by the user
 };
 
 enum class RunClaim : uint8_t {
-  Take,          // the job runs
-  Repeat,        // its input is an earlier job's input (another spelling, a link): left out
-  SharedOutput,  // its output is an earlier job's output
-  AnotherInput,  // its output is another job's input, by name or by identity
+  Take,             // the job runs
+  Repeat,           // its input is an earlier job's input (another spelling, a link): left out
+  SharedOutput,     // its output is an earlier job's output
+  AnotherInput,     // its output is another job's input, by name or by identity
+  OutputOfAnother,  // met in a walk, it is what a taken job writes: that job's output, left out
 };
 
 struct JobClaim {
@@ -32,7 +34,9 @@ struct JobClaim {
 enum class SharedOutputs : uint8_t { Refused, Allowed };
 
 // One claim per job, in the jobs' order. A job whose output is its own input (in
-// place) is no claim on another: the output checks tell that one.
+// place) is no claim on another: the output checks tell that one. A file met in a walk
+// that a taken job writes (x_Trim.nds beside x.nds) is that job's output, not an input
+// of its own; one the user named stays an input, and then the job writing it fails.
 std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared);
 
 // Why a job that is neither taken nor a repeat fails, naming the other job's input:

@@ -46,14 +46,26 @@ TEST_F(CliLossless, AnOutputThatIsTheInputThroughALinkIsRefusedWithOrWithoutForc
     std::string file;
     Bytes bytes;
   } cases[] = {
-      {"trim, a hard link", [&] { fs::create_hard_link(dir / "a.nds", dir / "a_Trim.nds"); }, {"trim", "a.nds"},
-       "a.nds", ds},
-      {"trim, a symbolic link", [&] { fs::create_symlink("a.nds", dir / "a_Trim.nds"); }, {"trim", "a.nds"}, "a.nds",
+      {"trim, a hard link",
+       [&] { fs::create_hard_link(dir / "a.nds", dir / "a_Trim.nds"); },
+       {"trim", "a.nds"},
+       "a.nds",
        ds},
-      {"restore, a hard link", [&] { fs::create_hard_link(dir / "s.nds", dir / "s_Restored.nds"); },
-       {"restore", "s.nds"}, "s.nds", small},
-      {"restore, a symbolic link", [&] { fs::create_symlink("s.nds", dir / "s_Restored.nds"); }, {"restore", "s.nds"},
-       "s.nds", small},
+      {"trim, a symbolic link",
+       [&] { fs::create_symlink("a.nds", dir / "a_Trim.nds"); },
+       {"trim", "a.nds"},
+       "a.nds",
+       ds},
+      {"restore, a hard link",
+       [&] { fs::create_hard_link(dir / "s.nds", dir / "s_Restored.nds"); },
+       {"restore", "s.nds"},
+       "s.nds",
+       small},
+      {"restore, a symbolic link",
+       [&] { fs::create_symlink("s.nds", dir / "s_Restored.nds"); },
+       {"restore", "s.nds"},
+       "s.nds",
+       small},
   };
   for (const auto& c : cases) {
     for (const bool force : {false, true}) {
@@ -198,6 +210,55 @@ TEST_F(CliLossless, AnInputThatIsAnotherJobsOutputIsNeverWritten) {
           EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
         }
       }
+    }
+  }
+}
+
+// A file met in a walk that another image of the run writes is that image's output, not
+// an input of its own: a second run over a folder trims x.nds again and never takes
+// x_Trim.nds for an image. Only a file the user names is taken as itself.
+TEST_F(CliLossless, AWalkTakesNoOutputOfTheRunForAnInput) {
+  const Bytes other = DsImage(0x20000, 0xA000, 0, 33);
+  struct Case {
+    const char* name;
+    Names setUp;                    // files beside a.nds before the run (each holding other)
+    std::vector<std::string> args;  // -j goes after the command
+    int status;
+    std::string summary;
+    Names written;  // the folder after the run
+    bool userKept;  // a_Trim.nds still holds the user's other image
+  };
+  const std::vector<Case> cases{
+      {"a second run", {"a_Trim.nds"}, {"trim", "-f", "."}, 0, "1 image (1 trimmed)", {"a.nds", "a_Trim.nds"}, false},
+      {"the output named too",
+       {"a_Trim.nds"},
+       {"trim", "-f", ".", "a_Trim.nds"},
+       1,
+       "2 images (1 trimmed, 1 failed)",
+       {"a.nds", "a_Trim.nds", "a_Trim_Trim.nds"},
+       true},
+      // a_Trim.nds is left out, so nothing writes a_Trim_Trim.nds: it is an image of its own.
+      {"an output of an output",
+       {"a_Trim.nds", "a_Trim_Trim.nds"},
+       {"trim", "-f", "."},
+       0,
+       "2 images (2 trimmed)",
+       {"a.nds", "a_Trim.nds", "a_Trim_Trim.nds", "a_Trim_Trim_Trim.nds"},
+       false},
+  };
+  for (const Case& c : cases) {
+    for (const char* jobs : {"1", "4"}) {
+      SCOPED_TRACE(std::string(c.name) + ", -j " + jobs);
+      for (const std::string& name : dir.List()) fs::remove(dir / name);
+      ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+      for (const std::string& name : c.setUp) ASSERT_TRUE(WriteFileBytes(dir / name, other));
+      std::vector<std::string> args = c.args;
+      args.insert(args.begin() + 1, {"-j", jobs});
+      const CliRun run = Run(args);
+      EXPECT_EQ(run.status, c.status) << run.err;
+      EXPECT_NE(run.out.find(c.summary), std::string::npos) << run.out;
+      EXPECT_EQ(dir.List(), c.written);
+      EXPECT_EQ(Content(dir / "a_Trim.nds"), c.userKept ? other : Head(ds, 0x9000));
     }
   }
 }
