@@ -8,6 +8,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/Inputs.h"
+#include "cli/Interrupt.h"
 #include "cli/OutputClaims.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
@@ -30,7 +31,8 @@ int ReportStatus(int status) {
   FlushReport();
   if (g_stdoutError == 0 && (std::ferror(stdout) || ConsoleWriteFailed(stdout))) g_stdoutError = EIO;
   if (g_stdoutError == 0) return status;
-  if (g_stdoutError != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
+  if (g_stdoutError != EPIPE)
+    std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
   return 1;
 }
 
@@ -40,7 +42,9 @@ int RunRomtrim(int argc, const char* const* argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
 #endif
+  CatchInterrupts();
   CliOptions options;
+  options.cancel = InterruptFlag();
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
   // The DATs are read whole before any image: a DAT that cannot be is a usage error.
@@ -68,6 +72,10 @@ int RunRomtrim(int argc, const char* const* argv) {
       },
       [&](size_t done) { progress.Show(done); });
   progress.Clear();
+  tally.Stopped(InterruptStatus());
   report.Summary(tally);
+  if (tally.WasStopped() && tally.Images() < entries.size())
+    std::fprintf(stderr, "romtrim: interrupted: %zu image%s not started\n", entries.size() - tally.Images(),
+                 entries.size() - tally.Images() == 1 ? "" : "s");
   return ReportStatus(tally.ExitStatus());
 }

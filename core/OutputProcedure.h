@@ -19,6 +19,8 @@ struct OutputTarget {
   bool inPlace = false;
   ProtectedOutput protectedOutput = ProtectedOutput::Refuse;
   bool replaceExisting = true;  // false: an existing output is OutputExists
+  // Once set: Cancelled before the input is changed or the output replaced.
+  const CancelFlag* cancel = nullptr;
 };
 
 // What a trim or a restore writes.
