@@ -31,8 +31,7 @@ int ReportStatus(int status) {
   FlushReport();
   if (g_stdoutError == 0 && (std::ferror(stdout) || ConsoleWriteFailed(stdout))) g_stdoutError = EIO;
   if (g_stdoutError == 0) return status;
-  if (g_stdoutError != EPIPE)
-    std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
+  if (g_stdoutError != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
   return 1;
 }
 
@@ -74,8 +73,8 @@ int RunRomtrim(int argc, const char* const* argv) {
   progress.Clear();
   tally.Stopped(InterruptStatus());
   report.Summary(tally);
-  if (tally.WasStopped() && tally.Images() < entries.size())
-    std::fprintf(stderr, "romtrim: interrupted: %zu image%s not started\n", entries.size() - tally.Images(),
-                 entries.size() - tally.Images() == 1 ? "" : "s");
+  const unsigned notStarted = static_cast<unsigned>(entries.size()) - tally.Images();
+  if (tally.WasStopped() && notStarted > 0)
+    PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
   return ReportStatus(tally.ExitStatus());
 }
