@@ -8,6 +8,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/Inputs.h"
+#include "cli/Interrupt.h"
 #include "cli/OutputClaims.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
@@ -40,7 +41,9 @@ int RunRomtrim(int argc, const char* const* argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
 #endif
+  CatchInterrupts();
   CliOptions options;
+  options.cancel = InterruptFlag();
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
   // The DATs are read whole before any image: a DAT that cannot be is a usage error.
@@ -68,6 +71,10 @@ int RunRomtrim(int argc, const char* const* argv) {
       },
       [&](size_t done) { progress.Show(done); });
   progress.Clear();
+  tally.Stopped(InterruptStatus());
   report.Summary(tally);
+  const unsigned notStarted = static_cast<unsigned>(entries.size()) - tally.Images();
+  if (tally.WasStopped() && notStarted > 0)
+    PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
   return ReportStatus(tally.ExitStatus());
 }

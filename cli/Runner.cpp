@@ -16,18 +16,25 @@ struct Board {
   std::condition_variable changed;
   std::vector<std::unique_ptr<ImageResult>> results;
   size_t done = 0;
+  size_t idle = 0;  // workers that took their last image
 };
 
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
           std::atomic<size_t>& next, Board& board) {
   Worker worker(files, options);
-  for (size_t i = next++; i < entries.size(); i = next++) {
+  // After a stop no image is taken: those taken are always a prefix of the entries.
+  while (!Cancelled(options.cancel)) {
+    const size_t i = next++;
+    if (i >= entries.size()) break;
     auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
     std::lock_guard<std::mutex> hold(board.lock);
     board.results[i] = std::move(result);
     ++board.done;
     board.changed.notify_one();
   }
+  std::lock_guard<std::mutex> hold(board.lock);
+  ++board.idle;
+  board.changed.notify_one();
 }
 
 }  // namespace
@@ -45,9 +52,11 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
   size_t shownDone = 0;
   for (size_t emitted = 0; emitted < entries.size();) {
     std::unique_lock<std::mutex> hold(board.lock);
-    board.changed.wait(hold, [&] { return board.results[emitted] || board.done != shownDone; });
+    board.changed.wait(hold, [&] { return board.results[emitted] || board.done != shownDone || board.idle == count; });
     const size_t done = board.done;
     std::unique_ptr<ImageResult> ready = std::move(board.results[emitted]);
+    // Every worker stopped, and this entry was never taken: a stop, and the rest untaken too.
+    if (!ready && done == shownDone && board.idle == count) break;
     hold.unlock();
     if (ready) {
       emit(*ready);

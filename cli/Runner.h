@@ -10,6 +10,7 @@
 #include "core/FileApi.h"
 
 // emit is called on the calling thread, once per entry, in order; progress after any
-// image ends, with the number done.
+// image ends, with the number done. Once options.cancel is set no entry is started, and
+// only those started are emitted.
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
                 const std::function<void(const ImageResult&)>& emit, const std::function<void(size_t)>& progress);

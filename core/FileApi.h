@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/Cancel.h"
+
 // Why a file operation failed, as far as the core tells failures apart.
 enum class FileError : uint8_t {
   None,
@@ -52,7 +54,7 @@ enum class CloneMode : uint8_t {
 
 // How a copy went: whether its blocks are shared, and on failure which side failed.
 struct CopyResult {
-  enum class Failure : uint8_t { None, Read, Write, CannotClone };
+  enum class Failure : uint8_t { None, Read, Write, CannotClone, Cancelled };
   Failure failure = Failure::None;
   bool cloned = false;
 };
@@ -85,8 +87,11 @@ class File {
   // Puts the first length bytes of from at the same places of this file, which is
   // empty and open for writing. A back end clones where it can and mode allows; a copy
   // goes through buffer, chunk bytes at a time. False on failure, result.failure
-  // saying which side failed (a write's reason in LastError()).
-  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
+  // saying which side failed (a write's reason in LastError()), or Cancelled once
+  // cancel is set: it is looked at between steps of at most a chunk (or of a bounded
+  // step the system copies by itself).
+  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                        const CancelFlag* cancel, CopyResult& result);
   // Whether CopyFrom from this file into a new file made in folder can clone, asked
   // without writing anything: No where the file system cannot share these blocks
   // there (the default: a copy by reading never clones), CouldNotTell with the reason
@@ -96,7 +101,8 @@ class File {
  protected:
   // The copy by reads and writes of from's bytes at..length to the same places:
   // what every back end can do.
-  bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, CopyResult& result);
+  bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, const CancelFlag* cancel,
+                     CopyResult& result);
 };
 
 // Both open a regular file only (else NotRegular), and never wait on a FIFO.

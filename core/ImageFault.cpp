@@ -42,6 +42,8 @@ const char* DescribeImageFault(ImageFault fault) {
       return "the output could not be checked";
     case ImageFault::CannotClone:
       return "this file system cannot clone";
+    case ImageFault::Cancelled:
+      return "interrupted";
   }
   return "unknown fault";
 }

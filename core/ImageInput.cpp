@@ -24,6 +24,7 @@ ImageFault ImageInput::Open(FileSystem& files, const std::string& path) {
 
 ImageFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
   if (!m_file) return ImageFault::ReadError;
+  if (Cancelled(m_cancel)) return ImageFault::Cancelled;
   if (m_file->ReadAt(offset, out, count)) return ImageFault::None;
   m_reason = m_file->LastError().text;
   return ImageFault::ReadError;

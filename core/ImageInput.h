@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/Cancel.h"
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
 
@@ -17,8 +18,10 @@ class ImageInput {
   // What a file made from this image is given (FileApi's Permissions).
   uint32_t Permissions() const { return m_permissions; }
   // Reads exactly count bytes from offset; ReadError when the read fails or the file
-  // ends sooner.
+  // ends sooner, Cancelled once the flag given to StopWhen is set.
   ImageFault ReadAt(uint32_t offset, void* out, uint32_t count);
+  // Every read after this looks at cancel first (nullptr: none does).
+  void StopWhen(const CancelFlag* cancel) { m_cancel = cancel; }
   ImageFault Close();
   // The system's reason for the last of these that failed; empty when none did, or the
   // fault was ours (a short file, a file too large).
@@ -33,4 +36,5 @@ class ImageInput {
   uint32_t m_length = 0;
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
   std::string m_reason;
+  const CancelFlag* m_cancel = nullptr;
 };

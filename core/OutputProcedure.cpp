@@ -8,6 +8,7 @@ Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent
   const std::string& path = target.input;
   const Fault checked = CheckInPlace(files, path, target.protectedOutput);
   if (checked.Failed() || plan) return checked;
+  if (Cancelled(target.cancel)) return ImageFault::Cancelled;
   SavedAttributes saved;
   if (target.protectedOutput == ProtectedOutput::Clear) files.ClearAttributes(path, saved);
   const Fault fault = content.ChangeInPlace(files, path);
@@ -25,6 +26,8 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
   if (!fault.Failed()) fault = output.Finish();
   fault = FirstFault(fault, Closed(input));
+  // The last moment a stop can take back the whole output: the working file goes with output.
+  if (!fault.Failed() && Cancelled(target.cancel)) fault = ImageFault::Cancelled;
   if (fault.Failed()) return fault;
   SavedAttributes saved;
   if (outputExists && target.protectedOutput == ProtectedOutput::Clear) {

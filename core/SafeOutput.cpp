@@ -59,11 +59,13 @@ Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
   return ImageFault::None;
 }
 
-Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk) {
+Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk,
+                           const CancelFlag* cancel) {
   File* from = input.Opened();
   if (!from) return ImageFault::ReadError;
+  if (Cancelled(cancel)) return ImageFault::Cancelled;  // not even a clone is begun
   CopyResult result;
-  const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, result);
+  const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, cancel, result);
   m_cloned = copied && result.cloned;
   if (copied) return ImageFault::None;
   switch (result.failure) {
@@ -71,6 +73,8 @@ Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, I
       return Fault(ImageFault::ReadError, from->LastError().text);
     case CopyResult::Failure::CannotClone:
       return ImageFault::CannotClone;
+    case CopyResult::Failure::Cancelled:
+      return ImageFault::Cancelled;
     default:
       return WriteFault(m_file->LastError());
   }

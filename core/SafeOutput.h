@@ -45,8 +45,10 @@ class SafeOutput {
   Fault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
   // Puts the first length bytes of input at the same places of the working file,
   // which is still empty: cloned as mode allows, or copied chunk bytes at a time
-  // through buffer.
-  Fault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk);
+  // through buffer. Cancelled once cancel is set (the working file is removed with
+  // this object).
+  Fault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk,
+                 const CancelFlag* cancel);
   // The bytes copied share the input's blocks.
   bool Cloned() const { return m_cloned; }
   // Writes count bytes at offset of the working file.

@@ -11,10 +11,11 @@ namespace {
 // where it stands.
 class KeptBytes : public OutputContent {
  public:
-  KeptBytes(ImageInput& input, ImageBuffer& buffer, uint32_t length, uint32_t kept, CloneMode clone)
-      : m_input(input), m_buffer(buffer), m_length(length), m_kept(kept), m_clone(clone) {}
+  KeptBytes(ImageInput& input, ImageBuffer& buffer, uint32_t length, uint32_t kept, CloneMode clone,
+            const CancelFlag* cancel)
+      : m_input(input), m_buffer(buffer), m_length(length), m_kept(kept), m_clone(clone), m_cancel(cancel) {}
   Fault WriteNew(SafeOutput& output) override {
-    return output.CopyFrom(m_input, m_kept, m_clone, m_buffer, Trimmer::COPY_CHUNK);
+    return output.CopyFrom(m_input, m_kept, m_clone, m_buffer, Trimmer::COPY_CHUNK, m_cancel);
   }
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
     return CutInPlace(files, path, m_length, m_kept);
@@ -26,6 +27,7 @@ class KeptBytes : public OutputContent {
   uint32_t m_length;
   uint32_t m_kept;
   CloneMode m_clone;
+  const CancelFlag* m_cancel;
 };
 
 }  // namespace
@@ -55,7 +57,8 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   report = TrimReport{};
   report.inPlace = request.inPlace;
   const OutputTarget target{request.input,           request.output,          request.inPlace,
-                            request.protectedOutput, request.replaceExisting, request.clone};
+                            request.protectedOutput, request.replaceExisting, request.clone,
+                            request.cancel};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
   if (stage != Stage::Measure) {
@@ -63,6 +66,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
     if (same.Failed()) return same;
   }
   ImageInput input;
+  input.StopWhen(request.cancel);
   ImageFault measured = input.Open(m_files, request.input);
   report.length = input.Length();
   if (measured == ImageFault::None && !Buffer()) measured = ImageFault::OutOfMemory;
@@ -78,7 +82,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault.Failed() || stage == Stage::Measure || unchanged)
     return FirstFault(fault, input.WithItsReason(input.Close()));
-  KeptBytes content(input, m_buffer, report.length, report.kept, request.clone);
+  KeptBytes content(input, m_buffer, report.length, report.kept, request.clone, request.cancel);
   OutputDone done;
   const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
   report.written = done.written;

@@ -13,8 +13,9 @@
 namespace {
 
 const uint64_t kDefaultBlock = 4096;
-// copy_file_range takes a size_t and may stop short anyway: a call a step.
-const uint64_t kInKernelStep = 1u << 30;
+// copy_file_range takes a size_t and may stop short anyway: a call a step, small
+// enough (tens of milliseconds) that a cancel is seen soon.
+const uint64_t kInKernelStep = 1u << 26;
 
 // What a file system says when it cannot clone these two files (none of them is a
 // fault of the files themselves).
@@ -130,8 +131,10 @@ CopyStep CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_
   return CopyStep::Done;
 }
 
-CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error) {
+CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, const CancelFlag* cancel, uint64_t& done,
+                      int& error) {
   while (done < length) {
+    if (Cancelled(cancel)) return CopyStep::Cancelled;
     const uint64_t count = length - done < kInKernelStep ? length - done : kInKernelStep;
     const ssize_t copied = calls.CopyRange(from, done, to, done, static_cast<size_t>(count));
     if (copied < 0 && errno == EINTR) continue;

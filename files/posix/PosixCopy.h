@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "core/Cancel.h"
+
 // The system calls of the copy, each returning -1 with errno set on failure. A test
 // puts refusing ones in their place.
 class CopyCalls {
@@ -29,17 +31,20 @@ CopyCalls& SystemCopyCalls();
 
 // How a step of the copy went.
 enum class CopyStep : uint8_t {
-  Done,     // the bytes up to the length asked for are in place
-  Refused,  // the file system cannot take this step: the next may
-  Short,    // the input is shorter than the length asked for
-  Failed,   // the step failed for a reason of its own (in error)
+  Done,       // the bytes up to the length asked for are in place
+  Refused,    // the file system cannot take this step: the next may
+  Short,      // the input is shorter than the length asked for
+  Failed,     // the step failed for a reason of its own (in error)
+  Cancelled,  // stopped between two calls on request
 };
 
 // Clones the start of from into the empty file to: all of length, or the
 // block-aligned part of it, leaving done..length to a copy (Done either way).
 CopyStep CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error);
-// Copies done..length of from into to with copy_file_range; done says how far it got.
-CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error);
+// Copies done..length of from into to with copy_file_range, a bounded step a call so
+// that cancel is looked at often; done says how far it got.
+CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, const CancelFlag* cancel, uint64_t& done,
+                      int& error);
 
 // Whether a clone from from into a new file in folder would be made, asked without
 // writing anything: a clone of nothing (from's end, length 0) into an unnamed file

@@ -84,7 +84,7 @@ class PosixFile : public File {
 
   // Only between two files of this back end can the system copy by itself; a copy
   // from any other File goes through its reads.
-  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, const CancelFlag* cancel,
                 CopyResult& result) override {
     result = CopyResult{};
     const PosixFile* source = mode == CloneMode::Never ? nullptr : dynamic_cast<const PosixFile*>(&from);
@@ -95,10 +95,11 @@ class PosixFile : public File {
       return Failed(result, CopyResult::Failure::CannotClone, 0);
     result.cloned = step == CopyStep::Done && done > 0;
     const bool more = step == CopyStep::Refused || (step == CopyStep::Done && done < length);
-    if (source && more) step = CopyInKernel(m_calls, m_fd, source->m_fd, length, done, error);
+    if (source && more) step = CopyInKernel(m_calls, m_fd, source->m_fd, length, cancel, done, error);
     if (step == CopyStep::Short) return Failed(result, CopyResult::Failure::Read, 0);
     if (step == CopyStep::Failed) return Failed(result, CopyResult::Failure::Write, error);
-    return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, result);
+    if (step == CopyStep::Cancelled) return Failed(result, CopyResult::Failure::Cancelled, 0);
+    return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, cancel, result);
   }
 
  private:

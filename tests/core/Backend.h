@@ -21,9 +21,9 @@ class ForwardingFile : public File {
   bool Close() override { return m_real->Close(); }
   bool SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
   SystemError LastError() const override { return m_real->LastError(); }
-  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, const CancelFlag* cancel,
                 CopyResult& result) override {
-    return m_real->CopyFrom(from, length, mode, buffer, chunk, result);
+    return m_real->CopyFrom(from, length, mode, buffer, chunk, cancel, result);
   }
   Answer CanCloneInto(const std::string& folder, SystemError& error) override {
     return m_real->CanCloneInto(folder, error);
