@@ -16,12 +16,13 @@ struct Board {
   std::condition_variable changed;
   std::vector<std::unique_ptr<ImageResult>> results;
   size_t done = 0;
+  std::atomic<bool> stop{false};  // emit wants no more: no entry is started after
 };
 
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
           std::atomic<size_t>& next, Board& board) {
   Worker worker(files, options);
-  for (size_t i = next++; i < entries.size(); i = next++) {
+  for (size_t i = next++; i < entries.size() && !board.stop; i = next++) {
     auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
     std::lock_guard<std::mutex> hold(board.lock);
     board.results[i] = std::move(result);
@@ -33,7 +34,7 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
 }  // namespace
 
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-                const std::function<void(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
+                const std::function<bool(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
   Board board;
   board.results.resize(entries.size());
   std::atomic<size_t> next{0};
@@ -49,10 +50,11 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
     const size_t done = board.done;
     std::unique_ptr<ImageResult> ready = std::move(board.results[emitted]);
     hold.unlock();
-    if (ready) {
-      emit(*ready);
-      ++emitted;
+    if (ready && !emit(*ready)) {
+      board.stop = true;
+      break;
     }
+    if (ready) ++emitted;
     if (done != shownDone) progress(shownDone = done);
   }
   for (std::thread& thread : threads) thread.join();
