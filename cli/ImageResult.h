@@ -29,7 +29,7 @@ const char* ActionName(Action action);
 struct CheckFields {
   ImageInfo info;
   std::optional<bool> tailAllFill;  // DS; unknown with --no-verify
-  std::string trim;                 // what trim would do: "would trim", "would fail: REASON", ...
+  std::string trim;         // what trim would do: "would trim", "would fail: REASON", ...
 };
 
 // What verify found: the rom the image is, in which form, and the hashes of that form
@@ -49,8 +49,8 @@ struct ImageResult {
   std::optional<uint64_t> size;
   std::optional<uint64_t> after;  // kept (trim, check) or padded (restore)
   Action action = Action::Failed;
-  std::string reason;          // Skipped or Failed
-  std::string output;          // what was (or would be) written
+  std::string reason;  // Skipped or Failed
+  std::string output;  // what was (or would be) written
   std::optional<bool> cloned;  // known for an output written: it shares the input's blocks
   std::string note;
   std::vector<std::string> warnings;

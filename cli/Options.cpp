@@ -99,7 +99,8 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
-  sub->add_option("--size", size, "GBA: pad to this size (default: the next power of two), at most 1 GiB")
+  sub->add_option("--size", size,
+                  "GBA: pad to this size (default: the next power of two), at most 1 GiB")
       ->check(
           [](const std::string& text) {
             uint64_t value = 0;

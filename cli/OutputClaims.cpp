@@ -18,7 +18,8 @@ std::vector<std::string> KeysOf(const std::string& path) {
 
 // The index of the first entry that claimed one of keys, or none; the keys are
 // claimed for entry when none was.
-bool Claim(std::map<std::string, size_t>& claims, const std::vector<std::string>& keys, size_t entry, size_t& first) {
+bool Claim(std::map<std::string, size_t>& claims, const std::vector<std::string>& keys, size_t entry,
+           size_t& first) {
   for (const std::string& key : keys) {
     const auto found = claims.find(key);
     if (found != claims.end()) {
