@@ -203,14 +203,16 @@ TEST(CliReport, AReportThatDoesNotReachStdoutIsNoSuccess) {
 }
 
 // Every command, text and JSON, ends quietly when its reader goes away, and starts no
-// image after: of 40 images, the one in hand and the one the next worker took.
+// image after: the one in hand and the one the next worker took. 400 small images
+// overflow a pipe's buffer, so that a reader that takes one line is gone before the end.
 TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
   ScratchFolder dir;
   const std::string dat = "<?xml version=\"1.0\"?><datafile></datafile>";
   ASSERT_TRUE(WriteFileBytes(dir / "empty.dat", Bytes(dat.begin(), dat.end())));
   ASSERT_TRUE(std::filesystem::create_directory(dir / "in"));
-  for (int i = 0; i < 40; ++i)
-    ASSERT_TRUE(WriteFileBytes(dir / "in/" + std::to_string(100 + i) + ".nds", DsImage(0x20000, 0x9000, 0, i)));
+  Bytes gba = Pattern(0x800, 3);
+  std::fill(gba.begin() + 0x400, gba.end(), 0xFF);
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(WriteFileBytes(dir / "in/" + std::to_string(1000 + i) + ".gba", gba));
   const std::vector<std::vector<std::string>> commands = {
       {"check", "in"},
       {"check", "--json", "in"},
@@ -233,7 +235,7 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
     EXPECT_LE(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
   }
   // A reader that takes one line and goes, as head -1 does.
-  for (const char* command : {"verify --dat empty.dat in", "check --json in", "trim -n in"}) {
+  for (const char* command : {"verify --json --dat empty.dat in", "check in", "trim -n --json in"}) {
     SCOPED_TRACE(command);
     const std::string line = std::string("cd '") + dir.path() + "' && '" + ROMTRIM_BIN + "' " + command +
                              " 2>err.txt | head -1 >/dev/null; echo ${PIPESTATUS[0]}";
