@@ -3,6 +3,7 @@
 // sha256sum, once, over the fixture images made here, written to files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -399,6 +400,19 @@ TEST_F(CliVerify, HostileDatsCostSeconds) {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(run.status, 1) << run.err;  // nothing in it: every image unknown or failed
     EXPECT_LT(seconds, 10.0);
+  }
+}
+
+TEST_F(CliVerify, AnUnreadableImageFailsWithItsReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_EQ(chmod((dir / "ds_ff.nds").c_str(), 0), 0);
+  for (const char* command : {"verify", "trim", "restore"}) {
+    SCOPED_TRACE(command);
+    const CliRun run = Run({command, "--json", "--dat", "all.dat", "ds_ff.nds"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0]["reason"], std::string("the file could not be opened: ") + std::strerror(EACCES));
   }
 }
 
