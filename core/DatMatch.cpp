@@ -88,12 +88,14 @@ ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests
   for (uint64_t size : index.Sizes()) {
     if (size <= length) continue;
     if (size > LARGEST_IMAGE) break;  // ascending: the rest are larger still
-    for (uint8_t fill : kFills) {
-      const uint32_t padded = runs.After(crc, fill, size - length);
-      fault = FirstConfirmed(index.Find(size, padded), image, length, fill, found, sha1);
+    uint32_t padded[2];
+    runs.AfterEach(crc, size - length, padded[0], padded[1]);
+    for (size_t f = 0; f < 2; ++f) {
+      const uint8_t fill = kFills[f];
+      fault = FirstConfirmed(index.Find(size, padded[f]), image, length, fill, found, sha1);
       if (fault != ImageFault::None) return fault;
       if (found) {
-        match = {DatForm::Trimmed, found, fill, size, padded, sha1};
+        match = {DatForm::Trimmed, found, fill, size, padded[f], sha1};
         return ImageFault::None;
       }
     }

@@ -41,25 +41,25 @@ FillRunCrc::FillRunCrc(HashLibrary& library) {
   }
 }
 
-uint32_t FillRunCrc::After(uint32_t crc, uint8_t fill, uint64_t count) const {
+void FillRunCrc::AfterEach(uint32_t crc, uint64_t count, uint32_t& ff, uint32_t& zero) const {
   Run run = {kOne, 0, 0};
-  for (int k = 0; k < DIGITS && count != 0; ++k, count >>= 8)
-    if (count & 0xFF) run = Then(run, m_runs[k][count & 0xFF]);
+  bool empty = true;
+  for (int k = 0; k < DIGITS && count != 0; ++k, count >>= 8) {
+    if ((count & 0xFF) == 0) continue;
+    run = empty ? m_runs[k][count & 0xFF] : Then(run, m_runs[k][count & 0xFF]);
+    empty = false;
+  }
   // Past 2^40 bytes, the rest repeats the longest run (no image comes near it).
   for (; count != 0; --count) run = Then(run, Then(m_runs[DIGITS - 1][255], m_runs[DIGITS - 1][1]));
-  return MultiplyModP(crc, run.shift) ^ (fill == 0x00 ? run.zero : run.ff);
+  const uint32_t shifted = MultiplyModP(crc, run.shift);
+  ff = shifted ^ run.ff;
+  zero = shifted ^ run.zero;
 }
 
-const char* HashKindName(HashKind kind) {
-  switch (kind) {
-    case HashKind::Md5:
-      return "md5";
-    case HashKind::Sha1:
-      return "sha1";
-    case HashKind::Sha256:
-      return "sha256";
-  }
-  return "sha1";
+uint32_t FillRunCrc::After(uint32_t crc, uint8_t fill, uint64_t count) const {
+  uint32_t ff = 0, zero = 0;
+  AfterEach(crc, count, ff, zero);
+  return fill == 0x00 ? zero : ff;
 }
 
 uint32_t Crc32OfRun(HashLibrary& library, uint8_t byte, uint64_t count) {

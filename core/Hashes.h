@@ -50,6 +50,8 @@ class FillRunCrc {
   explicit FillRunCrc(HashLibrary& library);
   // crc (of some bytes) followed by count copies of fill (0xFF or 0x00).
   uint32_t After(uint32_t crc, uint8_t fill, uint64_t count) const;
+  // The same for both fills at once, at little more than the cost of one.
+  void AfterEach(uint32_t crc, uint64_t count, uint32_t& ff, uint32_t& zero) const;
 
  private:
   static constexpr int DIGITS = 5;  // of a count, base 256
