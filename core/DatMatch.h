@@ -1,6 +1,6 @@
 #pragma once
 // Which DAT rom an image is: as it is, or as a trimmed image re-padded with 0xFF or
-// 0x00 to a rom's size; and whether a trim's kept bytes would restore to that rom.
+// 0x00 to a rom's size; and which rom restore --dat pads an image to.
 // The rules ask an ImageDigests for the image's hashes, so they run over any source
 // of bytes (a file, or memory in the tests).
 #include <cstdint>

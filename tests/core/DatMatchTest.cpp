@@ -1,6 +1,6 @@
-// The DAT rules over images in memory: which rom an image is, in which form, and
-// whether a trim's kept bytes restore to it. The roms' hashes are those of the whole
-// padded images, hashed as bytes, apart from the combining the rules do.
+// The DAT rules over images in memory: which rom an image is, in which form, and what
+// a hostile DAT costs. The roms' hashes are those of the whole padded images, hashed
+// as bytes, apart from the combining the rules do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
