@@ -319,6 +319,7 @@ TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
   ASSERT_TRUE(WriteFileBytes(dir / "full.nds", full));
   ASSERT_TRUE(WriteFileBytes(dir / "zero.nds", zero));
   ASSERT_TRUE(WriteFileBytes(dir / "trimmed.nds", Head(full, 0x9000)));
+  const Bytes partly = Head(full, 0x9400);
   const Hashed f = HashedByPython(dir / "full.nds"), z = HashedByPython(dir / "zero.nds");
   const Hashed t = HashedByPython(dir / "trimmed.nds");
   ASSERT_EQ(f.size, 0x20000u);
@@ -339,6 +340,8 @@ TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
        other + "FF"},
       {"a dump and its trimmed form", GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, true), &full,
        other + "Trimmed"},
+      {"an image trimmed short of its kept length: restore pads it to the full dump", GameLine("Full", f, false, true),
+       &partly, other + "Full"},
       {"a trimmed form listed with size and crc alone",
        GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, false), &full, weak},
   };
