@@ -18,20 +18,12 @@
 
 namespace {
 
-// The first failure to write the report to stdout (an errno value), 0 while none.
-int g_stdoutError = 0;
-
-void FlushReport() {
-  if (std::fflush(stdout) != 0 && g_stdoutError == 0) g_stdoutError = errno != 0 ? errno : EIO;
-}
-
 // A report that did not reach stdout is no success: one line says why, and a reader
 // that went away early (| head) ends the run quietly.
 int ReportStatus(int status) {
-  FlushReport();
-  if (g_stdoutError == 0 && (std::ferror(stdout) || ConsoleWriteFailed(stdout))) g_stdoutError = EIO;
-  if (g_stdoutError == 0) return status;
-  if (g_stdoutError != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
+  const int error = FlushText(stdout);
+  if (error == 0) return status;
+  if (error != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(error));
   return 1;
 }
 
@@ -67,7 +59,8 @@ int RunRomtrim(int argc, const char* const* argv) {
         progress.Clear();
         report.Image(result);
         tally.Add(result);
-        FlushReport();
+        // A reader that went away wants no more: no image is started after.
+        return FlushText(stdout) != EPIPE;
       },
       [&](size_t done) { progress.Show(done); });
   progress.Clear();

@@ -16,14 +16,15 @@ struct Board {
   std::condition_variable changed;
   std::vector<std::unique_ptr<ImageResult>> results;
   size_t done = 0;
-  size_t idle = 0;  // workers that took their last image
+  size_t idle = 0;                // workers that took their last image
+  std::atomic<bool> stop{false};  // emit wants no more: no entry is started after
 };
 
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
           std::atomic<size_t>& next, Board& board) {
   Worker worker(files, options);
   // After a stop no image is taken: those taken are always a prefix of the entries.
-  while (!Cancelled(options.cancel)) {
+  while (!Cancelled(options.cancel) && !board.stop) {
     const size_t i = next++;
     if (i >= entries.size()) break;
     auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
@@ -40,7 +41,7 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
 }  // namespace
 
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-                const std::function<void(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
+                const std::function<bool(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
   Board board;
   board.results.resize(entries.size());
   std::atomic<size_t> next{0};
@@ -58,10 +59,11 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
     // Every worker stopped, and this entry was never taken: a stop, and the rest untaken too.
     if (!ready && done == shownDone && board.idle == count) break;
     hold.unlock();
-    if (ready) {
-      emit(*ready);
-      ++emitted;
+    if (ready && !emit(*ready)) {
+      board.stop = true;
+      break;
     }
+    if (ready) ++emitted;
     if (done != shownDone) progress(shownDone = done);
   }
   for (std::thread& thread : threads) thread.join();

@@ -9,8 +9,9 @@
 #include "cli/Options.h"
 #include "core/FileApi.h"
 
-// emit is called on the calling thread, once per entry, in order; progress after any
-// image ends, with the number done. Once options.cancel is set no entry is started, and
-// only those started are emitted.
+// emit is called on the calling thread, once per entry, in order, until it returns
+// false (then no entry is started after); progress after any image ends, with the
+// number done. Once options.cancel is set no entry is started, and only those started
+// are emitted.
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-                const std::function<void(const ImageResult&)>& emit, const std::function<void(size_t)>& progress);
+                const std::function<bool(const ImageResult&)>& emit, const std::function<void(size_t)>& progress);

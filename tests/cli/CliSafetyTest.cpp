@@ -7,7 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "CliImages.h"
@@ -62,8 +64,8 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
   for (const Kind kind : {Kind::Symbolic, Kind::Hard}) {
     for (const Site& site : sites) {
       for (const char* target : {"input", "other"}) {
-        const std::string label = std::string(kind == Kind::Symbolic ? "symbolic" : "hard") + " link at " +
-                                  site.name + " to the " + target;
+        const std::string label =
+            std::string(kind == Kind::Symbolic ? "symbolic" : "hard") + " link at " + site.name + " to the " + target;
         SCOPED_TRACE(label);
         ScratchFolder dir;
         ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
@@ -240,6 +242,55 @@ TEST(CliReport, AReportThatDoesNotReachStdoutIsNoSuccess) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(DsImage(0x20000, 0x9000), 0x9000));
+}
+
+// Every command, text and JSON, ends quietly when its reader goes away, and starts no
+// image after: the one in hand and the one the next worker took. 400 small images
+// overflow a pipe's buffer, so that a reader that takes one line is gone before the end.
+TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
+  ScratchFolder dir;
+  const std::string dat = "<?xml version=\"1.0\"?><datafile></datafile>";
+  ASSERT_TRUE(WriteFileBytes(dir / "empty.dat", Bytes(dat.begin(), dat.end())));
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "in"));
+  Bytes gba = Pattern(0x800, 3);
+  std::fill(gba.begin() + 0x400, gba.end(), 0xFF);
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(WriteFileBytes(dir / "in/" + std::to_string(1000 + i) + ".gba", gba));
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "in"},
+      {"check", "--json", "in"},
+      {"verify", "--dat", "empty.dat", "in"},
+      {"verify", "--json", "--dat", "empty.dat", "in"},
+      {"trim", "-j", "1", "-o", "out", "in"},
+      {"trim", "--json", "-j", "1", "-o", "out", "in"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::filesystem::remove_all(dir / "out");
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "out"));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const CliRun run = RunRomtrim(args, dir.path(), {ends[1], false});
+    close(ends[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_LE(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
+  }
+  // A reader that takes one line and goes, as head -1 does.
+  for (const char* command : {"verify --json --dat empty.dat in", "check in", "trim -n --json in"}) {
+    SCOPED_TRACE(command);
+    const std::string line = std::string("cd '") + dir.path() + "' && '" + ROMTRIM_BIN + "' " + command +
+                             " 2>err.txt | head -1 >/dev/null; echo ${PIPESTATUS[0]}";
+    const std::string script = dir / "head.sh";
+    ASSERT_TRUE(WriteFileBytes(script, Bytes(line.begin(), line.end())));
+    std::FILE* shell = popen(("bash '" + script + "'").c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    char status[16] = {};
+    ASSERT_NE(std::fgets(status, sizeof status, shell), nullptr);
+    pclose(shell);
+    EXPECT_STREQ(status, "1\n");
+    EXPECT_EQ(Content(dir / "err.txt"), Bytes());
+  }
 }
 
 }  // namespace

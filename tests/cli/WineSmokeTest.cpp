@@ -185,6 +185,60 @@ TEST(WineCli, AReportThatDoesNotReachStdoutIsNoSuccess) {
   CloseHandle(readOnly);
 }
 
+// Reads the first bytes of the pipe, as head -1 does, then closes it.
+DWORD WINAPI ReadOnceAndClose(void* pipe) {
+  char line[64];
+  DWORD got = 0;
+  ReadFile(static_cast<HANDLE>(pipe), line, sizeof line, &got, nullptr);
+  CloseHandle(static_cast<HANDLE>(pipe));
+  return 0;
+}
+
+// A reader that goes away, at once or after the first line: every command ends quietly
+// with 1 (the pipe's ERROR_NO_DATA or ERROR_BROKEN_PIPE told as a reader gone, never
+// "Invalid argument"), and starts no image after.
+TEST(WineCli, AReaderThatStopsEarlyEndsTheRunQuietly) {
+  ScratchFolder dir;
+  ASSERT_TRUE(CreateDirectoryA((dir / "in").c_str(), nullptr));
+  // Enough small images that the report overflows the pipe's buffer.
+  Bytes gba = Pattern(0x800, 3);
+  std::fill(gba.begin() + 0x400, gba.end(), 0xFF);
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(WriteFileBytes(dir / ("in\\" + std::to_string(1000 + i) + ".gba"), gba));
+  for (bool atOnce : {true, false}) {
+    for (const char* args : {"check in", "check --json in", "trim --json -j 1 -o out in"}) {
+      SCOPED_TRACE(std::string(args) + (atOnce ? ", closed at once" : ", closed after a read"));
+      CreateDirectoryA((dir / "out").c_str(), nullptr);
+      SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+      HANDLE reader = nullptr, writer = nullptr;
+      ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+      SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+      HANDLE thread = nullptr;
+      if (atOnce)
+        CloseHandle(reader);
+      else
+        thread = CreateThread(nullptr, 0, ReadOnceAndClose, reader, 0, nullptr);
+      const ExeRun run = RunCli(args, dir, writer);
+      CloseHandle(writer);
+      if (thread) {
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+      }
+      EXPECT_EQ(run.status, 1u);
+      EXPECT_EQ(run.out, "");  // stderr
+      int outputs = 0;
+      WIN32_FIND_DATAA found;
+      const HANDLE search = FindFirstFileA((dir / "out\\*.gba").c_str(), &found);
+      for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+        ++outputs;
+        DeleteFileA((dir / ("out\\" + std::string(found.cFileName))).c_str());
+      }
+      if (search != INVALID_HANDLE_VALUE) FindClose(search);
+      if (atOnce) EXPECT_LE(outputs, 2);
+      EXPECT_LT(outputs, 400);
+    }
+  }
+}
+
 // Files whose names the ANSI code page cannot hold, under the scratch folder: written
 // and read by their wide names, the long ones in the extended form.
 class WideTree {
