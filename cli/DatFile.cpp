@@ -130,5 +130,3 @@ bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::strin
   index.Seal();
   return true;
 }
-
-bool DatsSupported(std::string&) { return true; }

@@ -8,7 +8,7 @@ packages=(cmake make g++ g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w6
           libcli11-dev nlohmann-json3-dev hyperfine
           libpugixml-dev zlib1g-dev libssl-dev libz-mingw-w64-dev libgcrypt-mingw-w64-dev
           btrfs-progs xfsprogs lintian help2man bash-completion clang-14 libclang-rt-14-dev llvm-14
-          libarchive-zip-perl man-db)
+          libarchive-zip-perl man-db dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -19,6 +19,7 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update -q
   DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
+bash "$(dirname "${BASH_SOURCE[0]}")/mingw-libs.sh"  # the Windows build's libraries Debian has only as sources
 
 # Double-byte path tests run under the Chinese (GBK) ANSI code page.
 if ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then
