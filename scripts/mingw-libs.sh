@@ -13,9 +13,15 @@ cache=${1:-/var/cache/romtrim-mingw}
 toolchain=$here/cmake/i686-w64-mingw32.cmake
 jobs=$(($(nproc) < 8 ? $(nproc) : 8))
 
-# The version of the source package a binary package is built from, as the machine's
-# binary package lists give it (read from disk: no network).
+# The version of the source package a binary package is built from: of the one
+# installed (the native build links it), else of the one the machine's package lists
+# offer. Both read from disk: no network.
 source_version() {
+  local installed
+  installed=$(dpkg-query -W -f='${db:Status-Abbrev} ${source:Version}' "$1" 2>/dev/null || true)
+  case "$installed" in
+    ii*) echo "${installed##* }" && return ;;
+  esac
   apt-cache show --no-all-versions "$1" 2>/dev/null | awk '
     /^Version:/ { version = $2 }
     /^Source:/ && NF == 3 { gsub(/[()]/, "", $3); source = $3 }
@@ -39,10 +45,12 @@ source_lists() {
   apt-get "${src_apt[@]}" update -q
 }
 
-# build_cmake NAME SOURCE BINARY [CMAKE ARGUMENTS...]: a library whose own build is CMake.
-build_cmake() {
-  local name=$1 source=$2 binary=$3
-  shift 3
+# library NAME SOURCE BINARY BUILDER [ARGUMENTS...]: NAME from Debian's source package
+# SOURCE, at the version the binary package BINARY is built from, unless it is built
+# already: BUILDER TREE PREFIX [ARGUMENTS...] builds the unpacked tree into PREFIX.
+library() {
+  local name=$1 source=$2 binary=$3 builder=$4
+  shift 4
   local version
   version=$(source_version "$binary")
   [ -n "$version" ] || { echo "mingw-libs.sh: no version of $source in the package lists" >&2; return 1; }
@@ -57,18 +65,26 @@ build_cmake() {
     (cd "$work" && apt-get "${src_apt[@]}" source -q "$source=$version" >/dev/null)
     local tree
     tree=$(find "$work" -mindepth 1 -maxdepth 1 -type d | head -n 1)
-    cmake -S "$tree" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-      -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" "$@" >/dev/null
-    cmake --build "$work/build" -j "$jobs" >/dev/null
-    cmake --install "$work/build" >/dev/null
+    "$builder" "$tree" "$prefix" "$@"
     touch "$prefix/.built"
     rm -rf "$work"
   fi
   ln -sfn "../$name-$version" "$cache/current/$name"
 }
 
+# A library whose own build is CMake, static, with the project's toolchain (which
+# also finds the libraries built before it here).
+cmake_build() {
+  local tree=$1 prefix=$2
+  shift 2
+  cmake -S "$tree" -B "$tree/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" -DROMTRIM_MINGW_LIBS="$cache" "$@" >/dev/null
+  cmake --build "$tree/build" -j "$jobs" >/dev/null
+  cmake --install "$tree/build" >/dev/null
+}
+
 # pugixml: the DAT reader of romtrim-cli.exe, as of romtrim natively.
-build_cmake pugixml pugixml libpugixml-dev -DPUGIXML_BUILD_TESTS=OFF
+library pugixml pugixml libpugixml-dev cmake_build -DPUGIXML_BUILD_TESTS=OFF
 
 # The source lists and trees are needed only while building.
 rm -rf "$cache/apt" "$cache/work"
