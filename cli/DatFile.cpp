@@ -195,5 +195,3 @@ bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::strin
   index.Seal();
   return true;
 }
-
-bool DatsSupported(std::string&) { return true; }

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
+#include "DatRuns.h"
 #include "common/Scratch.h"
 
 namespace {
@@ -116,17 +118,6 @@ TEST(WineCli, EachCommandOnRealFiles) {
   run = RunCli("restore --fill 12 .", dir);
   EXPECT_EQ(run.status, 2u);
   EXPECT_NE(run.out.find("usage: romtrim"), std::string::npos) << run.out;
-
-  // This build reads no DAT, and says so before it touches an image.
-  ASSERT_TRUE(WriteFileBytes(dir / "x.dat", Bytes{'<', 'd', '/', '>'}));
-  for (const char* args : {"verify --dat x.dat .", "trim --dat x.dat -i a_Trim.nds"}) {
-    run = RunCli(args, dir);
-    EXPECT_EQ(run.status, 2u) << args;
-    EXPECT_EQ(
-        run.out.rfind("romtrim: this build has no verify: it was made without an XML library to read DAT files", 0), 0u)
-        << args << ": " << run.out;
-  }
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
 }
 
 // No input is ever another job's output: by its name (its case folded, as Windows
@@ -344,6 +335,78 @@ TEST(WineCli, PathsPastMaxPath) {
   run = RunCli("restore -i \"" + folder + "\\game_Trim.nds\"", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
   EXPECT_TRUE(tree.Holds(folder + "\\game_Trim.nds", ds));
+}
+
+// A run with stdout and stderr apart, as the native tests see them; args quoted each.
+ExeRun RunCliApart(const std::vector<std::string>& args, const ScratchFolder& folder, std::string& err) {
+  const std::string reportPath = folder / "stdout.log";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE report =
+      CreateFileA(reportPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  std::string line;
+  for (const std::string& arg : args) line += (line.empty() ? "\"" : " \"") + arg + "\"";
+  ExeRun run = RunCli(line, folder, report);
+  CloseHandle(report);
+  err = run.out;
+  run.out = Slurp(reportPath);
+  DeleteFileA(reportPath.c_str());
+  return run;
+}
+
+// A text as the Windows build writes it: each line ended by CR LF.
+std::string CrLf(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+// The DAT commands answer as romtrim does natively (CliDatRunsTest.cpp), to the byte
+// but for the line ends.
+TEST(WineCli, DatRunsAnswerAsNatively) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  for (const DatRun& expected : DatRuns()) {
+    SCOPED_TRACE(expected.name);
+    std::string err;
+    const ExeRun run = RunCliApart(expected.args, dir, err);
+    EXPECT_EQ(run.status, static_cast<DWORD>(expected.status));
+    EXPECT_EQ(run.out, CrLf(expected.out));
+    EXPECT_EQ(err, CrLf(expected.err));
+  }
+  for (const auto& [name, bytes] : DatRunOutputs()) EXPECT_TRUE(Holds(dir / name, bytes)) << name;
+}
+
+TEST(WineCli, ABrokenDatIsNamedWithItsLineAndColumnAsNatively) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  for (const BrokenDat& dat : BrokenDats()) {
+    SCOPED_TRACE(dat.text);
+    ASSERT_TRUE(WriteFileBytes(dir / "bad.dat", Bytes(dat.text, dat.text + std::strlen(dat.text))));
+    std::string err;
+    const ExeRun run = RunCliApart({"verify", "--dat", "all.dat", "--dat", "bad.dat", "ds.nds"}, dir, err);
+    EXPECT_EQ(run.status, 2u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(err, CrLf(dat.err));
+  }
+}
+
+// A DAT whose file name the ANSI code page cannot hold is read by its wide name, and
+// named so in its faults.
+TEST(WineCli, ADatNamedOutsideTheCodePage) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  WideTree tree(dir);
+  Bytes names;
+  ASSERT_TRUE(ReadFileBytes(dir / "names.dat", names));
+  ASSERT_TRUE(tree.Write("ゲーム.dat", names));
+  std::string err;
+  ExeRun run = RunCliApart({"verify", "--json", "--dat", "ゲーム.dat", "named.nds"}, dir, err);
+  EXPECT_EQ(run.status, 0u) << err;
+  EXPECT_NE(run.out.find(R"x("game":"ポケモン (Japan)")x"), std::string::npos) << run.out;
+  ASSERT_TRUE(tree.Write("Ωmega.dat", Bytes{'<', 'x', '>'}));
+  run = RunCliApart({"verify", "--dat", "Ωmega.dat", "named.nds"}, dir, err);
+  EXPECT_EQ(run.status, 2u);
+  EXPECT_EQ(err, "romtrim: Ωmega.dat:1:3: the DAT is not valid XML: Start-end tags mismatch\r\n");
 }
 
 }  // namespace
