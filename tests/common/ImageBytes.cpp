@@ -45,3 +45,9 @@ Bytes FilledDsImage(size_t length, uint32_t used, uint8_t unit, uint8_t capacity
   SealDsHeader(image);
   return image;
 }
+
+Bytes FilledGbaImage(size_t data, size_t length, uint8_t fill, uint32_t seed) {
+  Bytes image = Pattern(length, seed);
+  std::fill(image.begin() + static_cast<long>(data), image.end(), fill);
+  return image;
+}

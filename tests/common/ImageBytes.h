@@ -24,3 +24,11 @@ void SealDsHeader(Bytes& image);
 // at 0x14 (each only where it fits). Changes to the first 0x160 bytes need
 // SealDsHeader after them.
 Bytes FilledDsImage(size_t length, uint32_t used, uint8_t unit = 0x00, uint8_t capacityCode = 0x00, uint32_t seed = 7);
+
+// A GBA image of length bytes: pattern data, then fill from data on.
+Bytes FilledGbaImage(size_t data, size_t length, uint8_t fill, uint32_t seed = 1);
+
+// The first length bytes.
+inline Bytes Head(const Bytes& bytes, size_t length) {
+  return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(length));
+}

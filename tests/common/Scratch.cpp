@@ -7,6 +7,12 @@
 #include <filesystem>
 #include <fstream>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sys/stat.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -76,4 +82,30 @@ bool IsReadOnly(const std::string& path) {
   std::error_code error;
   const auto perms = fs::status(path, error).permissions();
   return !error && (perms & fs::perms::owner_write) == fs::perms::none;
+}
+
+uint64_t FileIdentity(const std::string& path) {
+#ifdef _WIN32
+  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info = {};
+  const bool read = GetFileInformationByHandle(file, &info) != 0;
+  CloseHandle(file);
+  return read ? (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow : 0;
+#else
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? static_cast<uint64_t>(status.st_ino) : 0;
+#endif
+}
+
+::testing::AssertionResult HoldsBytes(const std::string& path, const Bytes& expected) {
+  Bytes actual;
+  if (!ReadFileBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
+  if (actual.size() != expected.size())
+    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
+  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin());
+  if (at.first != actual.end())
+    return ::testing::AssertionFailure() << path << " differs at byte " << (at.first - actual.begin());
+  return ::testing::AssertionSuccess();
 }

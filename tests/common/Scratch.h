@@ -1,6 +1,9 @@
 #pragma once
 // Real files for the tests of both builds, through the standard library alone, so
 // the same cases run natively and under Wine.
+#include <gtest/gtest.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -33,3 +36,8 @@ bool PathExists(const std::string& path);
 // Read-only on or off (the read-only attribute on Windows, the write bits on POSIX).
 bool SetReadOnly(const std::string& path, bool readOnly);
 bool IsReadOnly(const std::string& path);
+// The system's number for the file at path (the inode, the file index); 0 when it
+// cannot be read. Unchanged when a file was cut where it stands.
+uint64_t FileIdentity(const std::string& path);
+// Expects the file at path to hold exactly expected: tells the first byte that differs.
+::testing::AssertionResult HoldsBytes(const std::string& path, const Bytes& expected);

@@ -6,20 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/Scratch.h"
 #include "support/TestFiles.h"
-
-inline Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
-// Expects the file at path to hold exactly expected.
-inline ::testing::AssertionResult HoldsBytes(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  if (!ReadBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
-  if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
-  for (size_t i = 0; i < actual.size(); ++i)
-    if (actual[i] != expected[i]) return ::testing::AssertionFailure() << path << " differs at byte " << i;
-  return ::testing::AssertionSuccess();
-}
 
 // The file index of an existing file: unchanged when a file was cut where it stands.
 inline ULONGLONG FileIndex(const std::string& path) {
