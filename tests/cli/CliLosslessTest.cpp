@@ -10,7 +10,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -37,14 +37,26 @@ TEST_F(CliLossless, AnOutputThatIsTheInputThroughALinkIsRefusedWithOrWithoutForc
     std::string file;
     Bytes bytes;
   } cases[] = {
-      {"trim, a hard link", [&] { fs::create_hard_link(dir / "a.nds", dir / "a_Trim.nds"); }, {"trim", "a.nds"},
-       "a.nds", ds},
-      {"trim, a symbolic link", [&] { fs::create_symlink("a.nds", dir / "a_Trim.nds"); }, {"trim", "a.nds"}, "a.nds",
+      {"trim, a hard link",
+       [&] { fs::create_hard_link(dir / "a.nds", dir / "a_Trim.nds"); },
+       {"trim", "a.nds"},
+       "a.nds",
        ds},
-      {"restore, a hard link", [&] { fs::create_hard_link(dir / "s.nds", dir / "s_Restored.nds"); },
-       {"restore", "s.nds"}, "s.nds", small},
-      {"restore, a symbolic link", [&] { fs::create_symlink("s.nds", dir / "s_Restored.nds"); }, {"restore", "s.nds"},
-       "s.nds", small},
+      {"trim, a symbolic link",
+       [&] { fs::create_symlink("a.nds", dir / "a_Trim.nds"); },
+       {"trim", "a.nds"},
+       "a.nds",
+       ds},
+      {"restore, a hard link",
+       [&] { fs::create_hard_link(dir / "s.nds", dir / "s_Restored.nds"); },
+       {"restore", "s.nds"},
+       "s.nds",
+       small},
+      {"restore, a symbolic link",
+       [&] { fs::create_symlink("s.nds", dir / "s_Restored.nds"); },
+       {"restore", "s.nds"},
+       "s.nds",
+       small},
   };
   for (const auto& c : cases) {
     for (const bool force : {false, true}) {
@@ -117,10 +129,15 @@ TEST_F(CliLossless, ADryRunEndsAsTheRealRunDoes) {
          WriteFileBytes(dir / "a_Trim.nds", small);
          SetReadOnly(dir / "a_Trim.nds", true);
        },
-       {"trim", "-f", "a.nds"}, "failed", 1},
+       {"trim", "-f", "a.nds"},
+       "failed",
+       1},
       {"a read-only input in place", [&] { SetReadOnly(dir / "a.nds", true); }, {"trim", "-i", "a.nds"}, "failed", 1},
-      {"the output is the input", [&] { fs::create_hard_link(dir / "a.nds", dir / "a_Trim.nds"); },
-       {"trim", "-f", "a.nds"}, "failed", 1},
+      {"the output is the input",
+       [&] { fs::create_hard_link(dir / "a.nds", dir / "a_Trim.nds"); },
+       {"trim", "-f", "a.nds"},
+       "failed",
+       1},
       {"a tail that holds data", [&] { WriteFileBytes(dir / "a.nds", tail); }, {"trim", "a.nds"}, "failed", 1},
       {"a tail cut with -f", [&] { WriteFileBytes(dir / "a.nds", tail); }, {"trim", "-f", "a.nds"}, "trimmed", 0},
       {"no room for the output's name", [&] { WriteFileBytes(dir / longName, ds); }, {"trim", longName}, "failed", 1},
@@ -130,7 +147,9 @@ TEST_F(CliLossless, ADryRunEndsAsTheRealRunDoes) {
          WriteFileBytes(dir / "x/a.nds", ds);
          fs::create_directories(dir / "out");
        },
-       {"trim", "-o", "out", "x/a.nds", "a.nds"}, "failed", 1},
+       {"trim", "-o", "out", "x/a.nds", "a.nds"},
+       "failed",
+       1},
       {"restore, a new output", [&] { WriteFileBytes(dir / "a.nds", small); }, {"restore", "a.nds"}, "restored", 0},
       {"restore, a read-only output replaced",
        [&] {
@@ -138,19 +157,25 @@ TEST_F(CliLossless, ADryRunEndsAsTheRealRunDoes) {
          WriteFileBytes(dir / "a_Restored.nds", small);
          SetReadOnly(dir / "a_Restored.nds", true);
        },
-       {"restore", "-f", "a.nds"}, "failed", 1},
+       {"restore", "-f", "a.nds"},
+       "failed",
+       1},
       {"restore, the output is the input",
        [&] {
          WriteFileBytes(dir / "a.nds", small);
          fs::create_symlink("a.nds", dir / "a_Restored.nds");
        },
-       {"restore", "-f", "a.nds"}, "failed", 1},
+       {"restore", "-f", "a.nds"},
+       "failed",
+       1},
       {"restore, a read-only input in place",
        [&] {
          WriteFileBytes(dir / "a.nds", small);
          SetReadOnly(dir / "a.nds", true);
        },
-       {"restore", "-i", "a.nds"}, "failed", 1},
+       {"restore", "-i", "a.nds"},
+       "failed",
+       1},
   };
   const auto reset = [&] {
     for (const std::string& name : dir.List()) {

@@ -12,8 +12,8 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
 #include "core/SafeOutput.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -62,8 +62,8 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
   for (const Kind kind : {Kind::Symbolic, Kind::Hard}) {
     for (const Site& site : sites) {
       for (const char* target : {"input", "other"}) {
-        const std::string label = std::string(kind == Kind::Symbolic ? "symbolic" : "hard") + " link at " +
-                                  site.name + " to the " + target;
+        const std::string label =
+            std::string(kind == Kind::Symbolic ? "symbolic" : "hard") + " link at " + site.name + " to the " + target;
         SCOPED_TRACE(label);
         ScratchFolder dir;
         ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));

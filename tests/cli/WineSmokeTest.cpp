@@ -10,7 +10,8 @@
 #include <sstream>
 #include <vector>
 
-#include "common/Scratch.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -80,11 +81,6 @@ Bytes DsImage() {
   return image;
 }
 
-bool Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  return ReadFileBytes(path, actual) && actual == expected;
-}
-
 TEST(WineCli, EachCommandOnRealFiles) {
   ASSERT_FALSE(CliPath().empty()) << "ROMTRIM_CLI names no program";
   ScratchFolder dir;
@@ -101,8 +97,8 @@ TEST(WineCli, EachCommandOnRealFiles) {
 
   run = RunCli("trim -j 2 .", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", Bytes(ds.begin(), ds.begin() + 0x9000)));
-  EXPECT_TRUE(Holds(dir / "b_Trim.gba", Bytes(gba.begin(), gba.begin() + 5120)));
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", Bytes(ds.begin(), ds.begin() + 0x9000)));
+  EXPECT_TRUE(HoldsBytes(dir / "b_Trim.gba", Bytes(gba.begin(), gba.begin() + 5120)));
   EXPECT_NE(run.out.find("2 images (2 trimmed)"), std::string::npos) << run.out;
 
   run = RunCli("trim a.nds", dir);  // the output is there now
@@ -111,7 +107,7 @@ TEST(WineCli, EachCommandOnRealFiles) {
 
   run = RunCli("restore -i a_Trim.nds", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", ds));
 
   run = RunCli("restore --fill 12 .", dir);
   EXPECT_EQ(run.status, 2u);
@@ -126,7 +122,7 @@ TEST(WineCli, EachCommandOnRealFiles) {
         run.out.rfind("romtrim: this build has no verify: it was made without an XML library to read DAT files", 0), 0u)
         << args << ": " << run.out;
   }
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", ds));
 }
 
 // A report that cannot be written (stdout a file opened for reading only: every write

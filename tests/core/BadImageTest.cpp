@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ModelCheck.h"
+#include "support/Images.h"
 
 namespace {
 

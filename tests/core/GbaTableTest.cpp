@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/Trim.h"
+#include "support/Scratch.h"
 
 namespace {
 

@@ -11,15 +11,9 @@
 namespace {
 
 bool HasBytes(const std::string& path, const Bytes& expected, const std::string& what) {
-  Bytes actual;
-  if (!ReadFileBytes(path, actual)) {
-    ADD_FAILURE() << what << ": cannot read " << path;
-    return false;
-  }
-  if (actual == expected) return true;
-  ADD_FAILURE() << what << ": " << path << " holds " << actual.size() << " bytes, expected " << expected.size()
-                << (actual.size() == expected.size() ? " (content differs)" : "");
-  return false;
+  const ::testing::AssertionResult held = HoldsBytes(path, expected);
+  if (!held) ADD_FAILURE() << what << ": " << held.message();
+  return static_cast<bool>(held);
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // input, and that the folder holds nothing else (no working file left behind).
 #include <string>
 
-#include "common/Scratch.h"
 #include "core/Trim.h"
+#include "support/Scratch.h"
 
 class ModelCheck {
  public:

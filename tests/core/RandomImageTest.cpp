@@ -7,6 +7,7 @@
 #include <random>
 
 #include "ModelCheck.h"
+#include "support/Images.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "support/RuleModel.h"
 
-#include "common/ImageBytes.h"
+#include "support/Images.h"
 
 namespace {
 

@@ -25,7 +25,7 @@ class DiskFullTest : public ::testing::Test {
   // Fills what is left of the disk.
   void FillTheDisk() const;
 
-  TempDir local;
+  ScratchFolder local;
   std::string folder;
 };
 
@@ -42,11 +42,11 @@ void DiskFullTest::FillTheDisk() const {
 TEST_F(DiskFullTest, ANewFileThatDoesNotFitLeavesTheOldOutput) {
   const Bytes nds = FilledDsImage(4 * kMiB, 3 * kMiB);
   const Bytes gba = Pattern(3 * kMiB);
-  ASSERT_TRUE(WriteBytes(local / "big.nds", nds));
-  ASSERT_TRUE(WriteBytes(local / "big.gba", gba));
+  ASSERT_TRUE(WriteFileBytes(local / "big.nds", nds));
+  ASSERT_TRUE(WriteFileBytes(local / "big.gba", gba));
   const Bytes old(4096, 0xEE);
-  ASSERT_TRUE(WriteBytes(On("out.nds"), old));
-  ASSERT_TRUE(WriteBytes(On("out.gba"), old));
+  ASSERT_TRUE(WriteFileBytes(On("out.nds"), old));
+  ASSERT_TRUE(WriteFileBytes(On("out.gba"), old));
 
   const TrimResult ds = TrimNdsAlone((local / "big.nds").c_str(), On("out.nds").c_str());
   EXPECT_EQ(ds.fault, ImageFault::DiskFull);
@@ -61,8 +61,8 @@ TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
   const Bytes nds = FilledDsImage(600 * 1024, 300 * 1024);
   Bytes gba = Pattern(200 * 1024);
   gba.resize(600 * 1024, 0xFF);
-  ASSERT_TRUE(WriteBytes(On("game.nds"), nds));
-  ASSERT_TRUE(WriteBytes(On("game.gba"), gba));
+  ASSERT_TRUE(WriteFileBytes(On("game.nds"), nds));
+  ASSERT_TRUE(WriteFileBytes(On("game.gba"), gba));
   FillTheDisk();
 
   EXPECT_EQ(TrimNdsAlone(On("game.nds").c_str(), On("game.nds").c_str()).fault, ImageFault::None);
@@ -73,7 +73,7 @@ TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
 }
 
 TEST_F(DiskFullTest, ANewFileOnAFullDiskFailsAsDiskFull) {
-  ASSERT_TRUE(WriteBytes(local / "g.nds", FilledDsImage(64 * 1024, 64 * 1024)));
+  ASSERT_TRUE(WriteFileBytes(local / "g.nds", FilledDsImage(64 * 1024, 64 * 1024)));
   FillTheDisk();
   const ImageFault fault = TrimNdsAlone((local / "g.nds").c_str(), On("g_Trim.nds").c_str()).fault;
   EXPECT_EQ(fault, ImageFault::DiskFull);

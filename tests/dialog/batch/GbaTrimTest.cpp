@@ -12,11 +12,11 @@ Bytes Image(size_t data, size_t length, uint8_t fill) { return FilledGbaImage(da
 
 class GbaTrimTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   std::string input = dir / "game.gba";
   std::string output = dir / "game_Trim.gba";
 
-  void Write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteBytes(path, bytes)) << path; }
+  void Write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteFileBytes(path, bytes)) << path; }
   void ExpectOnly(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(dir.List(), names);  // no temporary file left beside the output

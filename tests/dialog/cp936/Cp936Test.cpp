@@ -1,34 +1,24 @@
 // Double-byte paths in code page 936 (GBK), where a trail byte may be 0x5C, the
 // byte of a backslash: the job table and both trimming rules must read such a
 // path by characters.
-#include <algorithm>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "files/win32/Win32Files.h"
-#include "support/TestFiles.h"
-#include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 const char kGame[] = "\xD3\xCE\xCF\xB7";  // two characters
 const char kTrail5C[] = "\x81\x5C";       // one character whose trail byte is 0x5C
 
-Bytes Nds(size_t length, uint32_t usedSize) {
-  Bytes image = Pattern(length, 3);
-  std::fill(image.begin() + usedSize, image.end(), 0xFF);  // padding after the used area
-  PutU32(image, 0x80, usedSize);
-  image[0x12] = 0;
-  SealDsHeader(image);
-  return image;
-}
+Bytes Nds(size_t length, uint32_t usedSize) { return FilledDsImage(length, usedSize, 0x00, 0x00, 3); }
 
-Bytes Gba() {
-  Bytes image = Pattern(5 * 1024 + 10, 4);
-  image.resize(9 * 1024, 0xFF);
-  return image;
-}
+Bytes Gba() { return FilledGbaImage(5 * 1024 + 10, 9 * 1024, 0xFF, 4); }
 
 class Cp936Test : public ::testing::Test {
  protected:
@@ -44,14 +34,9 @@ class Cp936Test : public ::testing::Test {
   std::string In(const std::string& name) const { return folder + "\\" + name; }
   std::vector<std::string> Names() const { return ::ListFolder(folder); }
 
-  TempDir dir;
+  ScratchFolder dir;
   std::string folder;
 };
-
-bool Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  return ReadBytes(path, actual) && actual == expected;
-}
 
 TEST_F(Cp936Test, TheFolderOfADoubleBytePathEndsAtARealBackslash) {
   Win32Files files;
@@ -63,8 +48,8 @@ TEST_F(Cp936Test, TheFolderOfADoubleBytePathEndsAtARealBackslash) {
 TEST_F(Cp936Test, JobTableTestOpensAndClassifiesDoubleBytePaths) {
   const std::string nds = In(std::string(kTrail5C) + kGame + ".nds");
   const std::string gba = In(std::string(kGame) + kTrail5C + ".GBA");
-  ASSERT_TRUE(WriteBytes(nds, Bytes{1}));
-  ASSERT_TRUE(WriteBytes(gba, Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(nds, Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(gba, Bytes{1}));
   EXPECT_EQ(AddPickedFile(nds.c_str()), PickResult::Added);
   EXPECT_EQ(AddPickedFile(gba.c_str()), PickResult::Added);
   ASSERT_EQ(JobTable.count, 2u);
@@ -84,15 +69,15 @@ TEST_F(Cp936Test, TrimsDoubleByteNamesToANewFileAndInPlace) {
   const std::string gba = In(std::string("g") + kTrail5C + ".gba");
   const Bytes ndsImage = Nds(0x50000, 0x41234);
   const Bytes gbaImage = Gba();
-  ASSERT_TRUE(WriteBytes(nds, ndsImage));
-  ASSERT_TRUE(WriteBytes(gba, gbaImage));
+  ASSERT_TRUE(WriteFileBytes(nds, ndsImage));
+  ASSERT_TRUE(WriteFileBytes(gba, gbaImage));
   const CString ndsOut = MakeTrimOutputName(nds.c_str());
   const CString gbaOut = MakeTrimOutputName(gba.c_str());
 
   EXPECT_EQ(TrimNdsAlone(nds.c_str(), ndsOut).fault, ImageFault::None);
   EXPECT_EQ(TrimGbaAlone(gba.c_str(), gbaOut).fault, ImageFault::None);
-  EXPECT_TRUE(Holds(ndsOut.str(), Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
-  EXPECT_TRUE(Holds(gbaOut.str(), Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
+  EXPECT_TRUE(HoldsBytes(ndsOut.str(), Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
+  EXPECT_TRUE(HoldsBytes(gbaOut.str(), Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
   // Only the inputs and their outputs: no temporary file left, none beside the folder.
   const std::vector<std::string> expected = {
       std::string("d") + kTrail5C + "_Trim.nds", std::string("d") + kTrail5C + ".nds",
@@ -104,8 +89,8 @@ TEST_F(Cp936Test, TrimsDoubleByteNamesToANewFileAndInPlace) {
 
   EXPECT_EQ(TrimNdsAlone(nds.c_str(), nds.c_str()).fault, ImageFault::None);
   EXPECT_EQ(TrimGbaAlone(gba.c_str(), gba.c_str()).fault, ImageFault::None);
-  EXPECT_TRUE(Holds(nds, Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
-  EXPECT_TRUE(Holds(gba, Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
+  EXPECT_TRUE(HoldsBytes(nds, Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
+  EXPECT_TRUE(HoldsBytes(gba, Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
   EXPECT_EQ(Names(), sorted);
 }
 

@@ -2,9 +2,11 @@
 // tests/core (BadImageTest).
 #include <gtest/gtest.h>
 
-#include "TrimCheck.h"
+#include "batch/JobTable.h"
 #include "batch/TrimResult.h"
 #include "support/BatchDriver.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ Bytes DsImage(size_t length, uint32_t used, uint8_t unit, uint32_t seed) {
 // Through the batch: the images it refuses are listed with their reasons, the good
 // ones around them are trimmed, and no refused image is touched.
 TEST(BadImagesInABatch, AreListedAndLeftAlone) {
-  TempDir dir;
+  ScratchFolder dir;
   ClearJobs();
   SetOutputMode(OutputMode::OverWrite);
   Bytes tooShort = Pattern(0x83, 1);
@@ -37,7 +39,7 @@ TEST(BadImagesInABatch, AreListedAndLeftAlone) {
       {"save.nds", savedGame, DescribeImageFault(ImageFault::NotDsImage)},
   };
   for (const auto& job : jobs) {
-    ASSERT_TRUE(WriteBytes(dir / job.name, job.image));
+    ASSERT_TRUE(WriteFileBytes(dir / job.name, job.image));
     ASSERT_EQ(AddPickedFile((dir / job.name).c_str()), PickResult::Added);
   }
   BatchDriver driver;
@@ -48,12 +50,12 @@ TEST(BadImagesInABatch, AreListedAndLeftAlone) {
   for (const auto& job : jobs) {
     const size_t at = run.Text().find(dir / job.name);
     if (job.reason) {
-      EXPECT_TRUE(FileHolds(dir / job.name, job.image)) << job.name;
+      EXPECT_TRUE(HoldsBytes(dir / job.name, job.image)) << job.name;
       ASSERT_NE(at, std::string::npos) << run.Text();
       const std::string line = run.Text().substr(at, run.Text().find('\n', at) - at);
       EXPECT_NE(line.find(job.reason), std::string::npos) << line;
     } else {
-      EXPECT_TRUE(FileHolds(dir / job.name, KeptBytes(RomKind::Nds, job.image))) << job.name;
+      EXPECT_TRUE(HoldsBytes(dir / job.name, KeptBytes(RomKind::Nds, job.image))) << job.name;
       EXPECT_EQ(at, std::string::npos) << run.Text();
     }
   }

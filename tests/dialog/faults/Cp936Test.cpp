@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
-#include "TrimCheck.h"
+#include "batch/JobTable.h"
 #include "support/BatchDriver.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -43,7 +45,7 @@ class Cp936Test : public ::testing::Test {
                                 : FilledGbaImage(0x2401 + seed, 0x4000, 0xFF, seed);
   }
 
-  TempDir dir;
+  ScratchFolder dir;
   std::string folder;
 };
 
@@ -55,7 +57,7 @@ TEST_F(Cp936Test, DoubleByteNamesAreTrimmedInBothModes) {
     for (const NameCase& c : kNames) {
       images.push_back(ImageFor(c.kind, static_cast<uint32_t>(images.size() + 1)));
       const std::string path = folder + "\\" + c.name;
-      ASSERT_TRUE(WriteBytes(path, images.back())) << c.name;
+      ASSERT_TRUE(WriteFileBytes(path, images.back())) << c.name;
       ASSERT_EQ(AddPickedFile(path.c_str()), PickResult::Added) << c.name;
       ASSERT_EQ(JobTable.kinds[JobTable.count - 1], c.kind) << c.name;
     }
@@ -68,18 +70,18 @@ TEST_F(Cp936Test, DoubleByteNamesAreTrimmedInBothModes) {
     for (size_t i = 0; i < images.size(); ++i) {
       const std::string input = folder + "\\" + kNames[i].name;
       const std::string output = mode == OutputMode::NewFile ? MakeTrimOutputName(input.c_str()).str() : input;
-      EXPECT_TRUE(FileHolds(output, KeptBytes(kNames[i].kind, images[i])))
+      EXPECT_TRUE(HoldsBytes(output, KeptBytes(kNames[i].kind, images[i])))
           << kNames[i].name << (mode == OutputMode::NewFile ? " into a new file" : " over the input");
       expected.push_back(kNames[i].name);
       if (mode == OutputMode::NewFile) {
-        EXPECT_TRUE(FileHolds(input, images[i])) << kNames[i].name;
+        EXPECT_TRUE(HoldsBytes(input, images[i])) << kNames[i].name;
         expected.push_back(output.substr(folder.size() + 1));
       }
     }
     // The names come back byte for byte, and nothing else is in the folder.
     std::sort(expected.begin(), expected.end());
-    EXPECT_EQ(FilesIn(folder), expected);
-    for (const std::string& name : FilesIn(folder)) DeleteFileA((folder + "\\" + name).c_str());
+    EXPECT_EQ(ListFolder(folder), expected);
+    for (const std::string& name : ListFolder(folder)) DeleteFileA((folder + "\\" + name).c_str());
   }
 }
 
@@ -87,8 +89,8 @@ TEST_F(Cp936Test, AFailureIsListedByItsDoubleByteName) {
   SetOutputMode(OutputMode::NewFile);
   const std::string good = folder + "\\" + kNames[3].name;
   const std::string locked = folder + "\\" + kNames[1].name;
-  ASSERT_TRUE(WriteBytes(good, ImageFor(RomKind::Gba, 1)));
-  ASSERT_TRUE(WriteBytes(locked, ImageFor(RomKind::Gba, 2)));
+  ASSERT_TRUE(WriteFileBytes(good, ImageFor(RomKind::Gba, 1)));
+  ASSERT_TRUE(WriteFileBytes(locked, ImageFor(RomKind::Gba, 2)));
   ASSERT_EQ(AddPickedFile(locked.c_str()), PickResult::Added);
   ASSERT_EQ(AddPickedFile(good.c_str()), PickResult::Added);
   HeldOpen held(locked);
@@ -99,8 +101,8 @@ TEST_F(Cp936Test, AFailureIsListedByItsDoubleByteName) {
   ASSERT_TRUE(run.Ended());
   EXPECT_EQ(run.Caption(), "Error");
   EXPECT_NE(run.Text().find(locked), std::string::npos) << run.Text();
-  EXPECT_TRUE(FileHolds(MakeTrimOutputName(good.c_str()).str(), KeptBytes(RomKind::Gba, ImageFor(RomKind::Gba, 1))));
-  EXPECT_FALSE(FileExists(MakeTrimOutputName(locked.c_str()).str()));
+  EXPECT_TRUE(HoldsBytes(MakeTrimOutputName(good.c_str()).str(), KeptBytes(RomKind::Gba, ImageFor(RomKind::Gba, 1))));
+  EXPECT_FALSE(PathExists(MakeTrimOutputName(locked.c_str()).str()));
 }
 
 }  // namespace

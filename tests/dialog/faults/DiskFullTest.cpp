@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "TrimCheck.h"
-#include "support/BatchDriver.h"
+#include "batch/JobTable.h"
 #include "batch/TrimResult.h"
+#include "support/BatchDriver.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -63,7 +65,7 @@ class DiskFullTest : public ::testing::TestWithParam<FullDiskCase> {
     ClearJobs();
     if (!fullDir.empty()) EmptyFolder(fullDir);
   }
-  TempDir dir;
+  ScratchFolder dir;
   std::string fullDir;
 };
 
@@ -73,7 +75,7 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   const std::string input = dir / (ds ? "big.nds" : "big.gba");
   const Bytes image =
       ds ? FilledDsImage(c.kept + 512 * KIB, c.kept, 0x00, 0x00, 1) : FilledGbaImage(c.kept, c.kept + 512 * KIB, 0xFF);
-  ASSERT_TRUE(WriteBytes(input, image));
+  ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_EQ(AddPickedFile(input.c_str()), PickResult::Added);
   const std::string output = fullDir + (ds ? "\\big_Trim.nds" : "\\big_Trim.gba");
   JobTable.outputPaths[0] = output.c_str();
@@ -81,11 +83,11 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   std::vector<std::string> expectedFiles;
   const Bytes old = Pattern(c.oldOutput, 4);
   if (c.oldOutput) {
-    ASSERT_TRUE(WriteBytes(output, old));
+    ASSERT_TRUE(WriteFileBytes(output, old));
     expectedFiles.push_back("big_Trim" + input.substr(input.size() - 4));
   }
   if (c.filler) {
-    ASSERT_TRUE(WriteBytes(fullDir + "\\filler.bin", Pattern(c.filler, 5)));
+    ASSERT_TRUE(WriteFileBytes(fullDir + "\\filler.bin", Pattern(c.filler, 5)));
     expectedFiles.push_back("filler.bin");
   }
 
@@ -93,10 +95,10 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   ASSERT_TRUE(driver.ok());
   const BatchRun run = driver.Run();
   ASSERT_TRUE(run.Ended());
-  EXPECT_TRUE(FileHolds(input, image)) << "the input changed";
+  EXPECT_TRUE(HoldsBytes(input, image)) << "the input changed";
   if (c.fits) {
     EXPECT_EQ(run.Caption(), "OK");
-    EXPECT_TRUE(FileHolds(output, KeptBytes(c.kind, image)));
+    EXPECT_TRUE(HoldsBytes(output, KeptBytes(c.kind, image)));
     return;
   }
   EXPECT_EQ(run.Caption(), "Error");
@@ -105,10 +107,10 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   EXPECT_NE(run.Text().find(DescribeImageFault(ImageFault::DiskFull) + std::string(": ")), std::string::npos)
       << run.Text();
   if (c.oldOutput) {
-    EXPECT_TRUE(FileHolds(output, old)) << "the old output changed";
+    EXPECT_TRUE(HoldsBytes(output, old)) << "the old output changed";
   }
   std::sort(expectedFiles.begin(), expectedFiles.end());
-  EXPECT_EQ(FilesIn(fullDir), expectedFiles) << "a temporary or partial file was left on the full disk";
+  EXPECT_EQ(ListFolder(fullDir), expectedFiles) << "a temporary or partial file was left on the full disk";
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, DiskFullTest, ::testing::ValuesIn(kCases));
