@@ -33,7 +33,7 @@ class ScratchFolder {
 
 // Names of the files and folders in folder, sorted ("." and ".." left out).
 std::vector<std::string> ListFolder(const std::string& folder);
-// Removes path and everything in it, read-only files and all.
+// Removes the file or folder at path, and everything in a folder, read-only files and all.
 void RemoveTree(const std::string& path);
 
 bool WriteFileBytes(const std::string& path, const Bytes& bytes);
