@@ -12,7 +12,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_P(CliClone, ReflinkNeverCopiesAndAKeptPartUnderABlockIsClonedWhole) {
   EXPECT_TRUE(Content(*dir / "game_Trim.nds") == Head(image, 3 * MIB + 0x2A4));
   EXPECT_FALSE(Shared(*dir / "game_Trim.nds")) << Extents(*dir / "game_Trim.nds");
   // 1 KiB kept of a 64 KiB image: the whole is cloned, then cut.
-  const Bytes small = GbaImage(1000, 0x10000);
+  const Bytes small = FilledGbaImage(1000, 0x10000);
   ASSERT_TRUE(WriteFileBytes(*dir / "small.gba", small));
   run = Run({"trim", "--json", "--reflink=always", "small.gba"});
   EXPECT_EQ(run.status, 0) << run.err;

@@ -14,8 +14,8 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
 #include "core/SafeOutput.h"
+#include "support/Scratch.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -41,7 +41,7 @@ Bytes DsiFull() {
   return image;
 }
 
-Bytes GbaFull() { return GbaImage(0x3000, 0x8000); }
+Bytes GbaFull() { return FilledGbaImage(0x3000, 0x8000); }
 
 // A dump whose padding is 0xFF, then 0x00: no one fill restores it from its kept bytes.
 Bytes DsMixed() {

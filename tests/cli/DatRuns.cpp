@@ -6,7 +6,7 @@ namespace {
 
 // The full dumps, each as its DAT lists it.
 Bytes DsFull() { return DsImage(0x20000, 0x9000, 0, 21); }
-Bytes GbaFull() { return GbaImage(0x3000, 0x8000, 0x00, 22); }
+Bytes GbaFull() { return FilledGbaImage(0x3000, 0x8000, 0x00, 22); }
 Bytes NamedFull() { return DsImage(0x20000, 0xA000, 0, 23); }
 Bytes Unknown() {
   Bytes image = DsFull();

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 struct DatRun {
   const char* name;

@@ -11,7 +11,8 @@
 #include <functional>
 #include <sstream>
 
-#include "common/Scratch.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 

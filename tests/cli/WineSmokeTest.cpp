@@ -12,7 +12,8 @@
 #include <vector>
 
 #include "DatRuns.h"
-#include "common/Scratch.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -82,11 +83,6 @@ Bytes DsImage() {
   return image;
 }
 
-bool Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  return ReadFileBytes(path, actual) && actual == expected;
-}
-
 TEST(WineCli, EachCommandOnRealFiles) {
   ASSERT_FALSE(CliPath().empty()) << "ROMTRIM_CLI names no program";
   ScratchFolder dir;
@@ -103,8 +99,8 @@ TEST(WineCli, EachCommandOnRealFiles) {
 
   run = RunCli("trim -j 2 .", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", Bytes(ds.begin(), ds.begin() + 0x9000)));
-  EXPECT_TRUE(Holds(dir / "b_Trim.gba", Bytes(gba.begin(), gba.begin() + 5120)));
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", Bytes(ds.begin(), ds.begin() + 0x9000)));
+  EXPECT_TRUE(HoldsBytes(dir / "b_Trim.gba", Bytes(gba.begin(), gba.begin() + 5120)));
   EXPECT_NE(run.out.find("2 images (2 trimmed)"), std::string::npos) << run.out;
 
   run = RunCli("trim a.nds", dir);  // the output is there now
@@ -113,7 +109,7 @@ TEST(WineCli, EachCommandOnRealFiles) {
 
   run = RunCli("restore -i a_Trim.nds", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", ds));
 
   run = RunCli("restore --fill 12 .", dir);
   EXPECT_EQ(run.status, 2u);
@@ -151,9 +147,9 @@ TEST(WineCli, NoInputIsAnotherJobsOutput) {
     const ExeRun run = RunCli(c.args, dir);
     EXPECT_EQ(run.status, 1u) << run.out;
     EXPECT_NE(run.out.find(c.err), std::string::npos) << run.out;
-    EXPECT_TRUE(Holds(dir / c.kept, other));
-    EXPECT_TRUE(Holds(dir / "a.nds", ds));
-    EXPECT_TRUE(Holds(dir / c.trimmedAs, Bytes(other.begin(), other.begin() + 0x9000)));
+    EXPECT_TRUE(HoldsBytes(dir / c.kept, other));
+    EXPECT_TRUE(HoldsBytes(dir / "a.nds", ds));
+    EXPECT_TRUE(HoldsBytes(dir / c.trimmedAs, Bytes(other.begin(), other.begin() + 0x9000)));
   }
 }
 
@@ -373,7 +369,7 @@ TEST(WineCli, DatRunsAnswerAsNatively) {
     EXPECT_EQ(run.out, CrLf(expected.out));
     EXPECT_EQ(err, CrLf(expected.err));
   }
-  for (const auto& [name, bytes] : DatRunOutputs()) EXPECT_TRUE(Holds(dir / name, bytes)) << name;
+  for (const auto& [name, bytes] : DatRunOutputs()) EXPECT_TRUE(HoldsBytes(dir / name, bytes)) << name;
 }
 
 TEST(WineCli, ABrokenDatIsNamedWithItsLineAndColumnAsNatively) {

@@ -4,7 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "Backend.h"
-#include "common/Scratch.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 #include "core/Restore.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"

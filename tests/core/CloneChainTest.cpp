@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "common/Scratch.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
 #include "files/posix/PosixCopy.h"
 #include "files/posix/PosixFiles.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 

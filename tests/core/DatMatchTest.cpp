@@ -5,9 +5,9 @@
 
 #include <algorithm>
 
-#include "common/ImageBytes.h"
 #include "core/DatMatch.h"
 #include "hash/SystemHashes.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -55,8 +55,6 @@ DatRom Rom(const std::string& game, const Bytes& full) {
   rom.sha1 = Digest(HashKind::Sha1, full);
   return rom;
 }
-
-Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 const Bytes kFf = Padded(3000, 0x10000, 0xFF, 1);
 const Bytes kZero = Padded(3000, 0x10000, 0x00, 2);

@@ -9,9 +9,10 @@
 #include <functional>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -29,25 +30,6 @@ Bytes Signed(Bytes image, uint32_t at) {
   image[at] = 'a';
   image[at + 1] = 'c';
   return image;
-}
-
-Bytes GbaImage(size_t data, size_t length, uint8_t fill, uint32_t seed = 3) {
-  Bytes image = Pattern(length, seed);
-  std::fill(image.begin() + data, image.end(), fill);
-  return image;
-}
-
-Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
-::testing::AssertionResult Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  if (!ReadFileBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
-  if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
-  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin());
-  if (at.first != actual.end())
-    return ::testing::AssertionFailure() << path << " differs at byte " << (at.first - actual.begin());
-  return ::testing::AssertionSuccess();
 }
 
 struct RuleCase {
@@ -78,10 +60,10 @@ std::vector<RuleCase> RuleCases() {
       {"used size 0x200 past the end", ImageKind::Nds, DsImage(0x4000, 0x4200), ImageFault::UsedSizePastEnd, 0},
       {"not a DS image", ImageKind::Nds, Bytes(0x4000, 0x00), ImageFault::NotDsImage, 0},
       {"too short for a DS header", ImageKind::Nds, Pattern(0x15F), ImageFault::NotDsImage, 0},
-      {"GBA with 0xFF fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0xFF), ImageFault::None, 3072},
-      {"GBA with 0x00 fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0x00), ImageFault::None, 3072},
-      {"GBA across copy chunks", ImageKind::Gba, GbaImage(big, 3 * MIB, 0xFF), ImageFault::None, 2 * MIB + 0x400},
-      {"GBA with a partial last block", ImageKind::Gba, GbaImage(0x800, 0xA10, 0xFF), ImageFault::None, 0x800},
+      {"GBA with 0xFF fill", ImageKind::Gba, FilledGbaImage(3000, 0x4000, 0xFF), ImageFault::None, 3072},
+      {"GBA with 0x00 fill", ImageKind::Gba, FilledGbaImage(3000, 0x4000, 0x00), ImageFault::None, 3072},
+      {"GBA across copy chunks", ImageKind::Gba, FilledGbaImage(big, 3 * MIB, 0xFF), ImageFault::None, 2 * MIB + 0x400},
+      {"GBA with a partial last block", ImageKind::Gba, FilledGbaImage(0x800, 0xA10, 0xFF), ImageFault::None, 0x800},
       {"GBA nothing to cut", ImageKind::Gba, Pattern(0x1234), ImageFault::None, 0x1234},
       {"GBA all fill keeps block 0", ImageKind::Gba, Bytes(0x4000, 0xFF), ImageFault::None, 0x400},
       {"empty GBA", ImageKind::Gba, Bytes(), ImageFault::None, 0},
@@ -122,17 +104,17 @@ TEST_F(CoreTrim, EachRuleIntoANewFileAndOverItsInput) {
     SCOPED_TRACE(std::string(c.name) + " (" + SystemFilesName() + ")");
     Put(input, c.image);
     EXPECT_EQ(Trim(c.kind, output), c.fault);
-    EXPECT_TRUE(Holds(input, c.image));
+    EXPECT_TRUE(HoldsBytes(input, c.image));
     const bool trimmed = c.fault == ImageFault::None;
     if (trimmed) {
-      EXPECT_TRUE(Holds(output, Head(c.image, c.kept)));
+      EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
     }
     const std::vector<std::string> both{"game.img", "game_Trim.img"};
     EXPECT_EQ(dir.List(), trimmed ? both : std::vector<std::string>{"game.img"});
     std::remove(output.c_str());
 
     EXPECT_EQ(Trim(c.kind, input), c.fault);
-    EXPECT_TRUE(Holds(input, c.fault == ImageFault::None ? Head(c.image, c.kept) : c.image));
+    EXPECT_TRUE(HoldsBytes(input, c.fault == ImageFault::None ? Head(c.image, c.kept) : c.image));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
   }
 }
@@ -171,7 +153,7 @@ TEST_F(CoreTrim, TheReportTellsLengthKeptAndWhetherAnythingWasWritten) {
   request.replaceExisting = false;
   EXPECT_EQ(trimmer.Trim(request, report), ImageFault::None);
   EXPECT_FALSE(report.written);
-  EXPECT_TRUE(Holds(request.output, Bytes{1, 2, 3}));
+  EXPECT_TRUE(HoldsBytes(request.output, Bytes{1, 2, 3}));
 }
 
 TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
@@ -182,10 +164,10 @@ TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
   TrimRequest keep;
   keep.replaceExisting = false;
   EXPECT_EQ(Trim(ImageKind::Nds, output, keep), ImageFault::OutputExists);
-  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(HoldsBytes(output, old));
   EXPECT_EQ(Trim(ImageKind::Nds, input, keep), ImageFault::None);  // the input itself is no other output
   EXPECT_EQ(Trim(ImageKind::Nds, output), ImageFault::None);
-  EXPECT_TRUE(Holds(output, Head(image, 0x4000)));
+  EXPECT_TRUE(HoldsBytes(output, Head(image, 0x4000)));
 }
 
 TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
@@ -200,12 +182,12 @@ TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
     TrimRequest refuse;
     refuse.protectedOutput = ProtectedOutput::Refuse;
     EXPECT_EQ(Trim(ImageKind::Nds, target, refuse), ImageFault::OutputProtected);
-    EXPECT_TRUE(Holds(target, overInput ? image : old));
+    EXPECT_TRUE(HoldsBytes(target, overInput ? image : old));
     EXPECT_TRUE(IsReadOnly(target));
     TrimRequest clear;
     clear.protectedOutput = ProtectedOutput::Clear;
     EXPECT_EQ(Trim(ImageKind::Nds, target, clear), ImageFault::None);
-    EXPECT_TRUE(Holds(target, Head(image, 0x4000)));
+    EXPECT_TRUE(HoldsBytes(target, Head(image, 0x4000)));
     ASSERT_TRUE(SetReadOnly(target, false));
     Put(input, image);
   }
@@ -221,7 +203,7 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
   for (size_t at = 0x4001; at < alternating.size(); at += 2) alternating[at] = 0x00;
   Bytes hidden = alternating;
   hidden[0x7FF3] = 0x42;  // data inside a word of mixed fill, off any alignment
-  TrimRequest check;  // the tail is checked by default
+  TrimRequest check;      // the tail is checked by default
   const struct {
     const char* name;
     const Bytes& image;
@@ -235,13 +217,13 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
     SCOPED_TRACE(c.name);
     Put(input, c.image);
     EXPECT_EQ(Trim(ImageKind::Nds, input, check), c.fault);
-    EXPECT_TRUE(Holds(input, c.fault == ImageFault::None ? Head(c.image, 0x4000) : c.image));
+    EXPECT_TRUE(HoldsBytes(input, c.fault == ImageFault::None ? Head(c.image, 0x4000) : c.image));
   }
   Put(input, image);
   TrimRequest unchecked;  // the user's explicit word (romtrim -f, --no-verify): the rule alone decides
   unchecked.checkTail = false;
   EXPECT_EQ(Trim(ImageKind::Nds, input, unchecked), ImageFault::None);
-  EXPECT_TRUE(Holds(input, Head(image, 0x4000)));
+  EXPECT_TRUE(HoldsBytes(input, Head(image, 0x4000)));
 }
 
 // A read that fails in the middle of the copy: the output keeps what it held and no
@@ -253,23 +235,23 @@ TEST_F(CoreTrim, AReadFailureInTheMiddleOfTheCopyLeavesTheOutputAlone) {
   Put(output, old);
   FailingReads failing(SystemFiles(), 2 * MIB + 0x1000);
   EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), ImageFault::ReadError);
-  EXPECT_TRUE(Holds(output, old));
-  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(HoldsBytes(output, old));
+  EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
 
 // A read that fails while the GBA scan walks back from the end: nothing is written,
 // into a new file or over the input.
 TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
-  const Bytes image = GbaImage(MIB + 0x123, 3 * MIB, 0xFF);
+  const Bytes image = FilledGbaImage(MIB + 0x123, 3 * MIB, 0xFF);
   const Bytes old(0x100, 0xEE);
   Put(input, image);
   Put(output, old);
   FailingReads failing(SystemFiles(), 2 * MIB + MIB / 2);  // in the scan's first window
   EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, output), ImageFault::ReadError);
-  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(HoldsBytes(output, old));
   EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, input), ImageFault::ReadError);
-  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
 
@@ -294,13 +276,13 @@ class GrowsBeforeTheCut : public ForwardingFiles {
 // changed in between is not cut, and keeps every byte it now holds.
 TEST_F(CoreTrim, AnInputThatChangesBeforeTheCutIsNotCut) {
   for (const ImageKind kind : {ImageKind::Nds, ImageKind::Gba}) {
-    const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : GbaImage(3000, 0x4000, 0xFF);
+    const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : FilledGbaImage(3000, 0x4000, 0xFF);
     Put(input, image);
     GrowsBeforeTheCut growing(SystemFiles());
     EXPECT_EQ(TrimThrough(growing, kind, input), ImageFault::Changed);
     Bytes grown = image;
     grown.insert(grown.end(), 0x400, 0x5A);
-    EXPECT_TRUE(Holds(input, grown));
+    EXPECT_TRUE(HoldsBytes(input, grown));
   }
 }
 
@@ -312,7 +294,7 @@ TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
   Put(input, image);
   Put(working, Bytes(0x3000, 0x77));
   EXPECT_EQ(Trim(ImageKind::Nds, output), ImageFault::None);
-  EXPECT_TRUE(Holds(output, Head(image, 3 * MIB)));
+  EXPECT_TRUE(HoldsBytes(output, Head(image, 3 * MIB)));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 
   Put(working, Bytes(0x3000, 0x77));
@@ -348,8 +330,8 @@ TEST_F(CoreTrim, ALinkOrFolderAtTheWorkingNameIsNotOurs) {
     const Fault fault = Trim(ImageKind::Nds, output);
     EXPECT_EQ(fault, ImageFault::InTheWay);
     EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output), "a file that is not ours is in the way: " + working);
-    EXPECT_TRUE(Holds(input, image));
-    EXPECT_TRUE(Holds(other, document));
+    EXPECT_TRUE(HoldsBytes(input, image));
+    EXPECT_TRUE(HoldsBytes(other, document));
     SystemError unexpected;
     EXPECT_EQ(SystemFiles().Exists(output, unexpected), Answer::No);
     std::error_code error;
@@ -361,7 +343,7 @@ TEST_F(CoreTrim, ALinkOrFolderAtTheWorkingNameIsNotOurs) {
 TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
   const std::string a = WorkingFileName("game_Trim.nds", true);
   EXPECT_EQ(a, WorkingFileName("game_Trim.nds", true));
-  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));  // one file on a case-blind disk
+  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));   // one file on a case-blind disk
   EXPECT_NE(a, WorkingFileName("GAME_TRIM.NDS", false));  // two files elsewhere
   EXPECT_EQ(WorkingFileName("game_trim.nds", true), WorkingFileName("game_trim.nds", false));
   EXPECT_NE(a, WorkingFileName("game2_Trim.nds", true));

@@ -1,16 +1,16 @@
 #include "TrimImages.h"
+#include "batch/DialogTrim.h"
 #include "core/SafeOutput.h"
 #include "files/win32/Win32Files.h"
 #include "support/OneTrim.h"
-#include "batch/DialogTrim.h"
 
 namespace {
 
 // CreateSymbolicLinkA is newer than the system the program is built for.
 bool MakeSymbolicLink(const std::string& link, const std::string& target) {
   using Create = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-  const Create create =
-      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
+  const Create create = reinterpret_cast<Create>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
   return create && create(link.c_str(), target.c_str(), 0);
 }
 
@@ -44,14 +44,14 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
 }
 
 TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
-  TempDir dir;
+  ScratchFolder dir;
   Win32Files files;
   const auto IsOutputTheInput = [&](const char* a, const char* b) {
     SystemError error;
     return files.SameFile(a, b, error) == Answer::Yes;
   };
-  ASSERT_TRUE(WriteBytes(dir / "a.nds", Bytes{1}));
-  ASSERT_TRUE(WriteBytes(dir / "b.nds", Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(dir / "b.nds", Bytes{1}));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a.nds").c_str()));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "A.NDS").c_str()));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir.path() + "\\x\\..\\a.nds").c_str()));
@@ -65,9 +65,9 @@ TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
 }
 
 TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string output = dir / "out.nds";
-  ASSERT_TRUE(WriteBytes(output, Bytes{9, 9}));
+  ASSERT_TRUE(WriteFileBytes(output, Bytes{9, 9}));
   Win32Files files;
   {
     SafeOutput temp(files);
@@ -128,11 +128,11 @@ std::vector<RuleCase> RuleCases() {
 TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
   for (const RuleCase& c : RuleCases()) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchFolder dir;
     const std::string input = dir / "in.img";
     const std::string output = dir / c.name;
-    ASSERT_TRUE(WriteBytes(input, c.image));
-    ASSERT_TRUE(WriteBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
+    ASSERT_TRUE(WriteFileBytes(input, c.image));
+    ASSERT_TRUE(WriteFileBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
     EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{c.name, "in.img"}));
@@ -144,13 +144,13 @@ TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
 TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
   for (const RuleCase& c : RuleCases()) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchFolder dir;
     const std::string input = dir / "in.img";
     const std::string output = dir / c.name;
     const std::string temp = TemporaryPath(output);
-    ASSERT_TRUE(WriteBytes(input, c.image));
-    ASSERT_TRUE(WriteBytes(output, Bytes(0x100, 0xEE)));
-    ASSERT_TRUE(WriteBytes(temp, Bytes(0x80, 0x11)));
+    ASSERT_TRUE(WriteFileBytes(input, c.image));
+    ASSERT_TRUE(WriteFileBytes(output, Bytes(0x100, 0xEE)));
+    ASSERT_TRUE(WriteFileBytes(temp, Bytes(0x80, 0x11)));
     const HANDLE held = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::OutputOpen);
@@ -165,18 +165,18 @@ TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
 // and every file keeps every byte. Symbolic links where the system makes them.
 TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
   enum class Thing { HardToInput, HardToOther, SymbolicToInput, SymbolicToOther, Folder };
-  for (const Thing thing : {Thing::HardToInput, Thing::HardToOther, Thing::SymbolicToInput, Thing::SymbolicToOther,
-                            Thing::Folder}) {
+  for (const Thing thing :
+       {Thing::HardToInput, Thing::HardToOther, Thing::SymbolicToInput, Thing::SymbolicToOther, Thing::Folder}) {
     SCOPED_TRACE(static_cast<int>(thing));
     for (const RuleCase& c : RuleCases()) {
       SCOPED_TRACE(c.name);
-      TempDir dir;
+      ScratchFolder dir;
       const std::string input = dir / "in.img";
       const std::string other = dir / "other.doc";
       const std::string output = dir / c.name;
       const std::string working = TemporaryPath(output);
-      ASSERT_TRUE(WriteBytes(input, c.image));
-      ASSERT_TRUE(WriteBytes(other, Bytes(0x1234, 0x5A)));
+      ASSERT_TRUE(WriteFileBytes(input, c.image));
+      ASSERT_TRUE(WriteFileBytes(other, Bytes(0x1234, 0x5A)));
       bool made = false;
       switch (thing) {
         case Thing::HardToInput:
