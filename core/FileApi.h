@@ -19,6 +19,7 @@ enum class FileError : uint8_t {
   TooLong,     // a path longer than the system's calls take
   NotRegular,  // a folder, a FIFO, a device: anything but a plain file
   NotOurs,     // a file we did not make is where our working file goes
+  Exists,      // something is at the name a move would not replace
   Other,
 };
 
@@ -80,6 +81,10 @@ class File {
   // Gives the file these permission bits exactly (POSIX: mode & 0777, the process's
   // mask aside); a no-op where the system keeps none (Windows).
   virtual bool SetPermissions(uint32_t bits) = 0;
+  // This open file is the file at path itself, no link followed (a file moved while
+  // open is checked at its new name): CouldNotTell with error when the system would
+  // not say.
+  virtual Answer IsAt(const std::string& path, SystemError& error) = 0;
   virtual SystemError LastError() const = 0;
 
   // Puts the first length bytes of from at the same places of this file, which is
@@ -126,10 +131,12 @@ class FileSystem {
   virtual std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) = 0;
 
   // Moves from over to in one step and makes the move durable; from is gone after.
-  // from may be a working file that is still open. False when nothing was moved; true
-  // with error set when the move was made but could not be made durable (the folder
-  // could not be flushed): the output is in place all the same.
-  virtual bool Replace(const std::string& from, const std::string& to, SystemError& error) = 0;
+  // from may be a working file that is still open. Unless replaceExisting, a file that
+  // is at to (made there at any moment before) stays, and the move fails with Exists.
+  // False when nothing was moved; true with error set when the move was made but could
+  // not be made durable (the folder could not be flushed): the output is in place all
+  // the same.
+  virtual bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) = 0;
   // Removes a file; false when it could not be removed (a missing file is no error).
   virtual bool Remove(const std::string& path) = 0;
   // Something is at path: No when nothing is (its folder missing too, or a name the

@@ -42,6 +42,8 @@ const char* DescribeImageFault(ImageFault fault) {
       return "the output could not be checked";
     case ImageFault::CannotClone:
       return "this file system cannot clone";
+    case ImageFault::OutputChanged:
+      return "the output was changed by another program during the trim";
   }
   return "unknown fault";
 }

@@ -92,13 +92,19 @@ Fault SafeOutput::Finish() {
 // Moved while still open: closed first, another trim of the same output could take
 // the working file over between the close and the move, and its bytes would become
 // this output.
-Fault SafeOutput::MoveIntoPlace() {
+Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
   SystemError error;
-  if (!m_files.Replace(m_working, m_output, error)) return Fault(ImageFault::OutputOpen, error.text);
+  if (!m_files.Replace(m_working, m_output, replaceExisting, error))
+    return error == FileError::Exists ? ImageFault::OutputExists : Fault(ImageFault::OutputOpen, error.text);
   m_folderFlushed = error == FileError::None;
   m_folderReason = error.text;
   m_working.clear();
+  // What was moved is what the working file's name held at the move: only the open
+  // file itself proves it was ours.
+  SystemError checked;
+  const Answer ours = m_file->IsAt(m_output, checked);
   m_file->Close();  // flushed already: the bytes are in place whatever the close says
+  if (ours != Answer::Yes) return Fault(ImageFault::OutputChanged, checked.text);
   return ImageFault::None;
 }
 

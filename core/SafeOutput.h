@@ -56,8 +56,10 @@ class SafeOutput {
   // Puts the working file's bytes on the disk; it stays open (and ours).
   Fault Finish();
   // Replaces the output with the finished working file, then closes it; OutputOpen
-  // when it cannot.
-  Fault MoveIntoPlace();
+  // when it cannot. Unless replaceExisting, an output made meanwhile by another
+  // program stays: OutputExists. OutputChanged when the output's name then holds
+  // another file than the working file (swapped for another before the move).
+  Fault MoveIntoPlace(bool replaceExisting = true);
   // After MoveIntoPlace: false when the move was made but the folder could not be
   // flushed (the output is in place; its name may not survive a crash).
   bool FolderFlushed() const { return m_folderFlushed; }
