@@ -38,9 +38,14 @@ Fault WriteFault(const SystemError& error) {
   return Fault(error == FileError::DiskFull ? ImageFault::DiskFull : ImageFault::WriteError, error.text);
 }
 
+// Only a name that still holds our open file is removed: another program may have put
+// a link there, and a delete by name through a link Wine shows as a file removes its
+// target.
 SafeOutput::~SafeOutput() {
+  SystemError error;
+  const bool ours = m_file && !m_working.empty() && m_file->IsAt(m_working, error) == Answer::Yes;
   if (m_file) m_file->Close();
-  if (!m_working.empty()) m_files.Remove(m_working);
+  if (ours) m_files.Remove(m_working);
 }
 
 Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
@@ -94,8 +99,15 @@ Fault SafeOutput::Finish() {
 // this output.
 Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
   SystemError error;
-  if (!m_files.Replace(m_working, m_output, replaceExisting, error))
-    return error == FileError::Exists ? ImageFault::OutputExists : Fault(ImageFault::OutputOpen, error.text);
+  if (!m_files.Replace(m_working, m_output, replaceExisting, error)) {
+    if (error == FileError::Exists) return ImageFault::OutputExists;
+    // The working file's name no longer holds a plain file of its own: left as it is.
+    if (error == FileError::NotOurs) {
+      m_working.clear();
+      return ImageFault::OutputChanged;
+    }
+    return Fault(ImageFault::OutputOpen, error.text);
+  }
   m_folderFlushed = error == FileError::None;
   m_folderReason = error.text;
   m_working.clear();

@@ -109,13 +109,8 @@ std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t
 }
 
 bool WideFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExW(ExtendedPath(from).c_str(), ExtendedPath(to).c_str(), flags)) {
-    error = SystemError();
-    return true;
-  }
-  error = MoveErrorOf(GetLastError());
-  return false;
+  error = MoveItself(ExtendedPath(from), ExtendedPath(to), replaceExisting);
+  return error == FileError::None;
 }
 
 bool WideFiles::Remove(const std::string& path) {

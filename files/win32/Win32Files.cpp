@@ -198,13 +198,8 @@ std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_
 }
 
 bool Win32Files::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
-  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-  if (MoveFileExA(from.c_str(), to.c_str(), flags)) {
-    error = SystemError();
-    return true;
-  }
-  error = MoveErrorOf(GetLastError());
-  return false;
+  error = MoveItself(WideAnsi(from), WideAnsi(to), replaceExisting);
+  return error == FileError::None;
 }
 
 SystemError MoveErrorOf(unsigned long win32Error) {

@@ -214,3 +214,46 @@ Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error) {
                     ResolvesToItsName(named.Get(), FullPath(path));
   return same ? Answer::Yes : Answer::No;
 }
+
+namespace {
+
+// The path in the system's own form, as a rename by handle takes it: \??\C:\...
+std::wstring SystemPath(const std::wstring& path) {
+  const std::wstring full = FullPath(path);
+  if (full.compare(0, 4, L"\\\\?\\") == 0) return L"\\??\\" + full.substr(4);
+  if (full.compare(0, 2, L"\\\\") == 0) return L"\\??\\UNC\\" + full.substr(2);
+  return L"\\??\\" + full;
+}
+
+SystemError RenameByHandle(HANDLE file, const std::wstring& to, bool replaceExisting) {
+  static const SetInformationFunction setInformation =
+      SystemFunction<SetInformationFunction>(L"kernel32.dll", "SetFileInformationByHandle");
+  const std::wstring target = SystemPath(to);
+  std::string buffer(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
+  FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(&buffer[0]);
+  rename->ReplaceIfExists = replaceExisting ? TRUE : FALSE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  target.copy(rename->FileName, target.size());
+  if (setInformation(file, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) return SystemError();
+  return MoveErrorOf(GetLastError());
+}
+
+}  // namespace
+
+SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting) {
+  static const SetInformationFunction setInformation =
+      SystemFunction<SetInformationFunction>(L"kernel32.dll", "SetFileInformationByHandle");
+  if (!setInformation) {  // before Vista, which has no links to files
+    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+    return MoveFileExW(from.c_str(), to.c_str(), flags) ? SystemError() : MoveErrorOf(GetLastError());
+  }
+  const std::wstring path = FullPath(from);
+  // Shared with the working file's own open handle, which writes.
+  const Handle named(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll));
+  if (!named.Opened()) return MoveErrorOf(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(named.Get(), &info)) return SystemErrorOf(GetLastError());
+  if ((info.dwFileAttributes & kNotPlain) != 0 || !ResolvesToItsName(named.Get(), path)) return FileError::NotOurs;
+  return RenameByHandle(named.Get(), to, replaceExisting);
+}

@@ -22,3 +22,9 @@ SystemError RemoveStaleWorking(const std::wstring& path);
 // The open file is the file at path itself (no link followed): Yes, No, or
 // CouldNotTell with error.
 Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error);
+
+// Moves the file at from itself to to, never through a link: the name must be a
+// plain file that resolves to itself (a Unix link under Wine is refused, NotOurs, where
+// a move by name would move its target), and the file checked is the one moved
+// (renamed through its handle). Unless replaceExisting, a file at to stays: Exists.
+SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting);

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "Backend.h"
+#include "common/Links.h"
 #include "common/Scratch.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"
@@ -221,7 +222,7 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
   for (size_t at = 0x4001; at < alternating.size(); at += 2) alternating[at] = 0x00;
   Bytes hidden = alternating;
   hidden[0x7FF3] = 0x42;  // data inside a word of mixed fill, off any alignment
-  TrimRequest check;  // the tail is checked by default
+  TrimRequest check;      // the tail is checked by default
   const struct {
     const char* name;
     const Bytes& image;
@@ -333,35 +334,155 @@ TEST_F(CoreTrim, ALinkOrFolderAtTheWorkingNameIsNotOurs) {
   const Bytes document = Pattern(0x1234, 9);
   Put(input, image);
   Put(other, document);
-  std::vector<std::pair<const char*, std::function<void()>>> planted{
-      {"a hard link to the input", [&] { fs::create_hard_link(input, working); }},
-      {"a hard link to another file", [&] { fs::create_hard_link(other, working); }},
-      {"a folder", [&] { fs::create_directory(working); }},
+  ScratchFolder elsewhere;
+  const std::string away = elsewhere / "kept.doc";
+  Put(away, document);
+  struct Planted {
+    const char* name;
+    std::function<bool()> make;
+    bool hostLink;
   };
-#ifndef _WIN32
-  planted.push_back({"a symbolic link to the input", [&] { fs::create_symlink(input, working); }});
-  planted.push_back({"a symbolic link to another file", [&] { fs::create_symlink(other, working); }});
-#endif
-  for (const auto& thing : planted) {
-    SCOPED_TRACE(thing.first);
-    thing.second();
+  std::vector<Planted> planted{
+      {"a hard link to the input", [&] { return fs::create_hard_link(input, working), true; }, false},
+      {"a hard link to another file", [&] { return fs::create_hard_link(other, working), true; }, false},
+      {"a folder", [&] { return fs::create_directory(working); }, false},
+  };
+  // Under Wine too: a host's link shows as a plain file there, and was once removed
+  // through, its target with it.
+  if (CanMakeHostLinks()) {
+    planted.push_back({"a symbolic link to the input", [&] { return MakeHostLink(input, working); }, true});
+    planted.push_back({"a symbolic link to another file", [&] { return MakeHostLink(other, working); }, true});
+    planted.push_back({"a symbolic link into another folder", [&] { return MakeHostLink(away, working); }, true});
+  }
+  for (const Planted& thing : planted) {
+    SCOPED_TRACE(thing.name);
+    ASSERT_TRUE(thing.make());
     const Fault fault = Trim(ImageKind::Nds, output);
     EXPECT_EQ(fault, ImageFault::InTheWay);
     EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output), "a file that is not ours is in the way: " + working);
     EXPECT_TRUE(Holds(input, image));
     EXPECT_TRUE(Holds(other, document));
+    EXPECT_TRUE(Holds(away, document));
     SystemError unexpected;
     EXPECT_EQ(SystemFiles().Exists(output, unexpected), Answer::No);
     std::error_code error;
     EXPECT_TRUE(fs::symlink_status(working, error).type() != fs::file_type::not_found);
-    fs::remove(working, error);
+    if (thing.hostLink) {
+      EXPECT_TRUE(RemoveHostLink(working));
+    } else {
+      fs::remove(working, error);
+    }
+  }
+}
+
+// Another program acting on the names in the moment before the move, forced: race
+// runs with the working file's path just before the real move.
+class RacingMove : public ForwardingFiles {
+ public:
+  RacingMove(FileSystem& real, std::function<void(const std::string&)> race)
+      : ForwardingFiles(real), m_race(std::move(race)) {}
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
+    m_race(from);
+    return m_real.Replace(from, to, replaceExisting, error);
+  }
+
+ private:
+  std::function<void(const std::string&)> m_race;
+};
+
+// An output made during the copy is replaced only where replacing was asked for; a
+// working file swapped for another file or a link before the move is never reported
+// as the output written, and the file the swap pointed at keeps its bytes.
+TEST_F(CoreTrim, TheMoveReplacesOnlyWhatWasAskedAndTheOutputMustBeOurs) {
+  namespace fs = std::filesystem;
+  const Bytes image = DsImage(0x9000, 0x4000);
+  const Bytes theirs = Pattern(0x777, 5);
+  const std::string other = dir / "other.doc";
+  const std::string moved = dir / "moved.part";
+  struct Race {
+    const char* name;
+    bool replaceExisting;
+    std::function<void(const std::string&)> act;
+    ImageFault fault;
+    std::vector<std::string> left;
+    bool hostLink = false;
+  };
+  std::vector<Race> races{
+      {"an output made during the copy",
+       false,
+       [&](const std::string&) { Put(output, theirs); },
+       ImageFault::OutputExists,
+       {"game.img", "game_Trim.img", "other.doc"}},
+      {"an output made during the copy, replacing asked for",
+       true,
+       [&](const std::string&) { Put(output, theirs); },
+       ImageFault::None,
+       {"game.img", "game_Trim.img", "other.doc"}},
+      {"the working file swapped for another file",
+       false,
+       [&](const std::string& working) {
+         fs::rename(working, moved);
+         Put(working, theirs);
+       },
+       ImageFault::OutputChanged,
+       {"game.img", "game_Trim.img", "moved.part", "other.doc"}},
+  };
+  if (CanMakeHostLinks()) {
+    races.push_back({"the working file swapped for a link",
+                     false,
+                     [&](const std::string& working) {
+                       fs::rename(working, moved);
+                       ASSERT_TRUE(MakeHostLink(other, working));
+                     },
+                     ImageFault::OutputChanged,
+                     {},
+                     true});
+  }
+  for (const Race& race : races) {
+    SCOPED_TRACE(race.name);
+    Put(input, image);
+    Put(other, theirs);
+    RacingMove racing(SystemFiles(), race.act);
+    Trimmer raced(racing);
+    TrimRequest request;
+    request.kind = ImageKind::Nds;
+    request.input = input;
+    request.output = output;
+    request.replaceExisting = race.replaceExisting;
+    TrimReport report;
+    const Fault fault = raced.Trim(request, report);
+    EXPECT_EQ(fault, race.fault);
+    EXPECT_EQ(report.written, race.fault == ImageFault::None);
+    if (race.fault == ImageFault::OutputChanged) {
+      EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
+                "the output was changed by another program during the trim");
+    }
+    EXPECT_TRUE(Holds(input, image));
+    EXPECT_TRUE(Holds(other, theirs));
+    std::error_code error;
+    if (race.hostLink) {
+      // Moved as a link (POSIX), or left where it was, unmoved (Windows, which moves no
+      // name that does not resolve to itself): never a file the link led to.
+      std::vector<std::string> names = dir.List();
+      const std::string working = WorkingPath(SystemFiles(), output);
+      const std::string linkName = PathExists(working) ? SystemFiles().NameOf(working) : "game_Trim.img";
+      names.erase(std::remove(names.begin(), names.end(), linkName), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"game.img", "moved.part", "other.doc"}));
+      // Wine's own delete would remove the link's target.
+      EXPECT_TRUE(RemoveHostLink(dir / linkName));
+    } else {
+      EXPECT_TRUE(Holds(output, race.fault == ImageFault::None ? Head(image, 0x4000) : theirs));
+      EXPECT_EQ(dir.List(), race.left);
+      fs::remove(output, error);
+    }
+    fs::remove(moved, error);
   }
 }
 
 TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
   const std::string a = WorkingFileName("game_Trim.nds", true);
   EXPECT_EQ(a, WorkingFileName("game_Trim.nds", true));
-  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));  // one file on a case-blind disk
+  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));   // one file on a case-blind disk
   EXPECT_NE(a, WorkingFileName("GAME_TRIM.NDS", false));  // two files elsewhere
   EXPECT_EQ(WorkingFileName("game_trim.nds", true), WorkingFileName("game_trim.nds", false));
   EXPECT_NE(a, WorkingFileName("game2_Trim.nds", true));
