@@ -9,6 +9,7 @@
 #include <windows.h>
 
 #include "files/win32/WidePath.h"
+#include "files/win32/WorkingFile.h"
 
 bool FileIdentityOf(const std::string& path, std::string& identity) {
   // No access asked for: only the file's facts are read, whoever holds it.
@@ -43,8 +44,7 @@ std::string NormalisedPath(const std::string& path) {
   if (error) normal = std::filesystem::absolute(PathOf(path), error).lexically_normal();
   std::string text = PathText(normal);
 #ifdef _WIN32
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  text = Utf8Text(UpcasedName(WideText(text)));  // as the file system compares names
 #endif
   return text;
 }

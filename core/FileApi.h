@@ -148,6 +148,10 @@ class FileSystem {
   virtual bool IsSpecial(const std::string& path) = 0;
   // File names that differ only in ASCII case name one file (Windows).
   virtual bool NamesFoldCase() = 0;
+  // A file name as the system compares names: where names ignore case, in the file
+  // system's own upper case (Windows: every letter's UTF-16 upcase, É for é too); the
+  // name itself elsewhere. Two names are one exactly when their folded forms are.
+  virtual std::string CaseFolded(const std::string& name) { return name; }
 
   // Both paths name one existing file (the same spelling always does); No when either
   // is missing; CouldNotTell with error when the system would not say.

@@ -25,7 +25,8 @@ std::string WorkingFileName(const std::string& outputName, bool foldCase) {
 }
 
 std::string WorkingPath(FileSystem& files, const std::string& outputPath) {
-  return files.Join(files.FolderOf(outputPath), WorkingFileName(files.NameOf(outputPath), files.NamesFoldCase()));
+  const std::string name = files.CaseFolded(files.NameOf(outputPath));
+  return files.Join(files.FolderOf(outputPath), WorkingFileName(name, files.NamesFoldCase()));
 }
 
 std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath) {

@@ -17,7 +17,8 @@
 // of a hash of the whole name, then ".part". Always the same for one output, so a
 // file left by a trim that was killed is taken over, and removed, by the next trim
 // of the same output. ASCII case is folded only where the file system folds it
-// (foldCase), so that two outputs differing in case elsewhere get two names.
+// (foldCase), so that two outputs differing in case elsewhere get two names;
+// WorkingPath folds every letter first as the file system does (CaseFolded).
 std::string WorkingFileName(const std::string& outputName, bool foldCase);
 // The working file's path beside outputPath.
 std::string WorkingPath(FileSystem& files, const std::string& outputPath);

@@ -133,9 +133,11 @@ bool WideFiles::IsSpecial(const std::string& path) {
 
 bool WideFiles::NamesFoldCase() { return true; }
 
+std::string WideFiles::CaseFolded(const std::string& name) { return Utf8Text(UpcasedName(WideText(name))); }
+
 Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemError& error) {
   error = SystemError();
-  if (a == b || lstrcmpiW(ExtendedPath(a).c_str(), ExtendedPath(b).c_str()) == 0) return Answer::Yes;
+  if (a == b || SameNameIgnoringCase(ExtendedPath(a), ExtendedPath(b))) return Answer::Yes;
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
   DWORD failed = IdentityOf(a, first);

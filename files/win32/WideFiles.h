@@ -18,6 +18,8 @@ class WideFiles : public FileSystem {
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
   bool NamesFoldCase() override;
+  // By the file system's upcase of UTF-16 (UpcasedName).
+  std::string CaseFolded(const std::string& name) override;
   // A file another program holds, whose identity cannot be read, is told by its path.
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps

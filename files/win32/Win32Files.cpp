@@ -54,6 +54,14 @@ bool CreateNew(CFile& file, const std::string& path) {
 
 const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 
+std::string AnsiText(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), size, &text[0], count, nullptr, nullptr);
+  return text;
+}
+
 // A folder or reparse point is told by its attributes alone; anything else must prove
 // itself ours before it is removed.
 SystemError RemoveStale(const std::string& path) {
@@ -76,8 +84,8 @@ bool SameFullPath(const std::string& a, const std::string& b) {
   const DWORD lengthA = GetFullPathNameA(a.c_str(), MAX_PATH, fullA, nullptr);
   const DWORD lengthB = GetFullPathNameA(b.c_str(), MAX_PATH, fullB, nullptr);
   if (lengthA == 0 || lengthA >= MAX_PATH || lengthB == 0 || lengthB >= MAX_PATH)
-    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
-  return lstrcmpiA(fullA, fullB) == 0;
+    return SameNameIgnoringCase(WideAnsi(a), WideAnsi(b));
+  return SameNameIgnoringCase(WideAnsi(fullA), WideAnsi(fullB));
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -227,6 +235,8 @@ bool Win32Files::IsSpecial(const std::string& path) {
 }
 
 bool Win32Files::NamesFoldCase() { return true; }
+
+std::string Win32Files::CaseFolded(const std::string& name) { return AnsiText(UpcasedName(WideAnsi(name))); }
 
 Answer Win32Files::SameFile(const std::string& a, const std::string& b, SystemError& error) {
   error = SystemError();

@@ -17,6 +17,8 @@ class Win32Files : public FileSystem {
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
   bool NamesFoldCase() override;
+  // By the file system's upcase of UTF-16 (UpcasedName).
+  std::string CaseFolded(const std::string& name) override;
   // A file another program holds, whose identity cannot be read, is told by its path.
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is

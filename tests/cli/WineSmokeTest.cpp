@@ -270,6 +270,26 @@ TEST(WineCli, NamesTheCodePageCannotHold) {
   EXPECT_TRUE(tree.Holds("ゲーム\\Ωmega_Trim.nds", ds));
 }
 
+// Names that differ only in a letter's case beyond ASCII (É and é) are one name to
+// the file system: the second image of one output is refused before anything is
+// written, and the first one's trim is what the output holds.
+TEST(WineCli, NamesDifferingOnlyInCaseShareOneOutput) {
+  ScratchFolder dir;
+  WideTree tree(dir);
+  ASSERT_TRUE(tree.Folder("a") && tree.Folder("b") && tree.Folder("out"));
+  const Bytes first = DsImage();
+  Bytes second = first;
+  second[0x200] ^= 0x5A;  // past the header: another image of the same shape
+  ASSERT_TRUE(tree.Write("a\\\u00c9t\u00e9.nds", first));
+  ASSERT_TRUE(tree.Write("b\\\u00e9t\u00e9.nds", second));
+  const ExeRun run = RunCli("trim -o out \"a\\\u00c9t\u00e9.nds\" \"b\\\u00e9t\u00e9.nds\"", dir);
+  EXPECT_EQ(run.status, 1u) << run.out;
+  EXPECT_NE(run.out.find("b\\\u00e9t\u00e9.nds: another input has the same output: a\\\u00c9t\u00e9.nds"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(tree.Holds("out\\\u00c9t\u00e9.nds", Bytes(first.begin(), first.begin() + 0x9000)));
+}
+
 TEST(WineCli, PathsPastMaxPath) {
   ScratchFolder dir;
   WideTree tree(dir);

@@ -49,6 +49,7 @@ class ForwardingFiles : public FileSystem {
   Answer Exists(const std::string& path, SystemError& error) override { return m_real.Exists(path, error); }
   bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
   bool NamesFoldCase() override { return m_real.NamesFoldCase(); }
+  std::string CaseFolded(const std::string& name) override { return m_real.CaseFolded(name); }
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override {
     return m_real.SameFile(a, b, error);
   }

@@ -8,6 +8,10 @@
 #include <filesystem>
 #include <functional>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "Backend.h"
 #include "common/Links.h"
 #include "common/Scratch.h"
@@ -497,6 +501,41 @@ TEST_F(CoreTrim, MissingFilesAreOpenFailures) {
   Put(input, DsImage(0x9000, 0x4000));
   EXPECT_EQ(Trim(ImageKind::Nds, dir / "no such folder/out.img"), ImageFault::OutputOpen);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
+}
+
+// A UTF-8 name in the back end's own text: the ANSI code page for the dialog's.
+std::string InBackendText(const std::string& utf8) {
+#if defined(_WIN32) && !defined(ROMTRIM_WIDE_FILES)
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
+                                                      static_cast<int>(wide.size()))));
+  std::string text(wide.size() * 2, '\0');
+  text.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
+                                                      static_cast<int>(text.size()), nullptr, nullptr)));
+  return text;
+#else
+  return utf8;
+#endif
+}
+
+// One working file for one output however its name is spelt where the file system
+// ignores case, beyond ASCII too (\u00c9 and \u00e9); two where it does not.
+TEST(FileNames, OneOutputInAnyCaseHasOneWorkingFile) {
+  FileSystem& files = SystemFiles();
+  ScratchFolder dir;
+  const bool folds = files.NamesFoldCase();
+  const struct {
+    const char* a;
+    const char* b;
+  } names[] = {{"game_Trim.nds", "GAME_TRIM.NDS"}, {"\u00c9t\u00e9_Trim.nds", "\u00e9T\u00c9_trim.nds"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.a);
+    const std::string a = InBackendText(n.a);
+    const std::string b = InBackendText(n.b);
+    EXPECT_EQ(WorkingPath(files, files.Join(dir.path(), a)) == WorkingPath(files, files.Join(dir.path(), b)), folds);
+    EXPECT_EQ(files.CaseFolded(a) == files.CaseFolded(b), folds);
+  }
+  EXPECT_NE(WorkingPath(files, dir / "a_Trim.nds"), WorkingPath(files, dir / "b_Trim.nds"));
 }
 
 TEST(FileNames, FolderNameAndJoinAgree) {
