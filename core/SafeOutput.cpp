@@ -121,13 +121,7 @@ Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
   return ImageFault::None;
 }
 
-Fault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength) {
-  SystemError error;
-  const std::unique_ptr<File> file = files.Open(path, OpenMode::ReadWrite, error);
-  if (!file) return Fault(ImageFault::OutputOpen, error.text);
-  uint64_t length = 0;
-  if (!file->GetLength(length)) return Fault(ImageFault::ReadError, file->LastError().text);
-  if (length != expectedLength) return ImageFault::Changed;
-  if (!file->SetLength(keptLength) || !file->Flush() || !file->Close()) return WriteFault(file->LastError());
+Fault CutInPlace(File& file, uint32_t keptLength) {
+  if (!file.SetLength(keptLength) || !file.Flush() || !file.Close()) return WriteFault(file.LastError());
   return ImageFault::None;
 }

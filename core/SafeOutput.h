@@ -78,6 +78,6 @@ class SafeOutput {
   bool m_cloned = false;
 };
 
-// Cuts the file at path to keptLength, after checking it still holds
-// expectedLength bytes; the kept bytes are not rewritten.
-Fault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength);
+// Cuts the open file, checked already, to keptLength and puts the cut on the disk;
+// the kept bytes are not rewritten.
+Fault CutInPlace(File& file, uint32_t keptLength);

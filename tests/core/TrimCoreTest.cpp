@@ -280,32 +280,49 @@ TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
 
 // Grows the file by a block of data as it is opened for the cut, as another program
 // might write to it after the trim measured it.
-class GrowsBeforeTheCut : public ForwardingFiles {
+// Another program changes the input just before the cut opens it: change gets its
+// bytes and gives them back changed.
+class ChangesBeforeTheCut : public ForwardingFiles {
  public:
-  using ForwardingFiles::ForwardingFiles;
+  ChangesBeforeTheCut(FileSystem& real, std::function<void(Bytes&)> change)
+      : ForwardingFiles(real), m_change(std::move(change)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
     if (mode == OpenMode::ReadWrite) {
       Bytes bytes;
       if (ReadFileBytes(path, bytes)) {
-        bytes.insert(bytes.end(), 0x400, 0x5A);
+        m_change(bytes);
         WriteFileBytes(path, bytes);
       }
     }
     return m_real.Open(path, mode, error);
   }
+
+ private:
+  std::function<void(Bytes&)> m_change;
 };
 
-// The in-place cut checks that the input is still what was measured: an input that
-// changed in between is not cut, and keeps every byte it now holds.
+// The in-place cut checks, on the very file it cuts, that the input is still what was
+// measured: one that grew, or whose tail now holds data at the same length, is not
+// cut, and keeps every byte it now holds.
 TEST_F(CoreTrim, AnInputThatChangesBeforeTheCutIsNotCut) {
-  for (const ImageKind kind : {ImageKind::Nds, ImageKind::Gba}) {
-    const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : GbaImage(3000, 0x4000, 0xFF);
-    Put(input, image);
-    GrowsBeforeTheCut growing(SystemFiles());
-    EXPECT_EQ(TrimThrough(growing, kind, input), ImageFault::Changed);
-    Bytes grown = image;
-    grown.insert(grown.end(), 0x400, 0x5A);
-    EXPECT_TRUE(Holds(input, grown));
+  const struct {
+    const char* name;
+    std::function<void(Bytes&)> change;
+  } changes[] = {
+      {"grown", [](Bytes& bytes) { bytes.insert(bytes.end(), 0x400, 0x5A); }},
+      {"data in the tail", [](Bytes& bytes) { bytes[bytes.size() - 0x10] = 0x5A; }},
+  };
+  for (const auto& change : changes) {
+    for (const ImageKind kind : {ImageKind::Nds, ImageKind::Gba}) {
+      SCOPED_TRACE(std::string(change.name) + (kind == ImageKind::Nds ? " DS" : " GBA"));
+      const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : GbaImage(3000, 0x4000, 0xFF);
+      Put(input, image);
+      ChangesBeforeTheCut changing(SystemFiles(), change.change);
+      EXPECT_EQ(TrimThrough(changing, kind, input), ImageFault::Changed);
+      Bytes changed = image;
+      change.change(changed);
+      EXPECT_TRUE(Holds(input, changed));
+    }
   }
 }
 
