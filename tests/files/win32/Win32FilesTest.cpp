@@ -220,6 +220,44 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
   }
 }
 
+// Clearing a protected output's attributes changes them alone: its times keep every
+// 100 ns, as they were (a round trip through the file status cut them to seconds).
+TEST(Win32Files, ClearingTheAttributesKeepsTheTimesExact) {
+  TempDir dir;
+  const std::string path = dir / "out.nds";
+  ASSERT_TRUE(WriteBytes(path, Bytes(0x100, 0x11)));
+  FILETIME times[3];
+  ULARGE_INTEGER at;
+  at.QuadPart = 132000000001234567ull;  // 2019, with a fraction of a second
+  for (FILETIME& time : times) {
+    time.dwLowDateTime = at.LowPart;
+    time.dwHighDateTime = at.HighPart;
+    at.QuadPart += 12345671;
+  }
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(file, &times[0], &times[1], &times[2]));
+  CloseHandle(file);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  SavedAttributes saved;
+  SharedFiles().ClearAttributes(path, saved);
+  EXPECT_TRUE(saved.saved);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_READONLY), 0u);
+  WIN32_FILE_ATTRIBUTE_DATA after;
+  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &after));
+  const FILETIME kept[3] = {after.ftCreationTime, after.ftLastAccessTime, after.ftLastWriteTime};
+  // Wine takes a file's creation time from the host's status change, which any change
+  // of attributes moves: the access and write times are the ones a host keeps.
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i].dwLowDateTime, times[i].dwLowDateTime);
+    EXPECT_EQ(kept[i].dwHighDateTime, times[i].dwHighDateTime);
+  }
+  SharedFiles().RestoreAttributes(path, saved);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_READONLY), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
 // A stale working file of another user is not ours, as on POSIX: test.sh leaves a file
 // of root's in a folder both may write (ROMTRIM_SHARED_UNIX), which Wine tells as owned
 // by another. Moved to the working name for the trim, and back after.
