@@ -21,6 +21,7 @@ enum class FileError : uint8_t {
   TooLong,     // a path longer than the system's calls take
   NotRegular,  // a folder, a FIFO, a device: anything but a plain file
   NotOurs,     // a file we did not make is where our working file goes
+  Exists,      // something is at the name a move would not replace
   Other,
 };
 
@@ -82,6 +83,10 @@ class File {
   // Gives the file these permission bits exactly (POSIX: mode & 0777, the process's
   // mask aside); a no-op where the system keeps none (Windows).
   virtual bool SetPermissions(uint32_t bits) = 0;
+  // This open file is the file at path itself, no link followed (a file moved while
+  // open is checked at its new name): CouldNotTell with error when the system would
+  // not say.
+  virtual Answer IsAt(const std::string& path, SystemError& error) = 0;
   virtual SystemError LastError() const = 0;
 
   // Puts the first length bytes of from at the same places of this file, which is
@@ -144,10 +149,12 @@ class FileSystem {
   virtual std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) = 0;
 
   // Moves from over to in one step and makes the move durable; from is gone after.
-  // from may be a working file that is still open. False when nothing was moved; true
-  // with error set when the move was made but could not be made durable (the folder
-  // could not be flushed): the output is in place all the same.
-  virtual bool Replace(const std::string& from, const std::string& to, SystemError& error) = 0;
+  // from may be a working file that is still open. Unless replaceExisting, a file that
+  // is at to (made there at any moment before) stays, and the move fails with Exists.
+  // False when nothing was moved; true with error set when the move was made but could
+  // not be made durable (the folder could not be flushed): the output is in place all
+  // the same.
+  virtual bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) = 0;
   // Removes a file; false when it could not be removed (a missing file is no error).
   virtual bool Remove(const std::string& path) = 0;
   // Something is at path: No when nothing is (its folder missing too, or a name the
@@ -165,6 +172,10 @@ class FileSystem {
   virtual Answer CanCreateIn(const std::string& folder, SystemError& error) = 0;
   // File names that differ only in ASCII case name one file (Windows).
   virtual bool NamesFoldCase() = 0;
+  // A file name as the system compares names: where names ignore case, in the file
+  // system's own upper case (Windows: every letter's UTF-16 upcase, É for é too); the
+  // name itself elsewhere. Two names are one exactly when their folded forms are.
+  virtual std::string CaseFolded(const std::string& name) { return name; }
 
   // Both paths name one existing file (the same spelling always does); No when either
   // is missing; CouldNotTell with error when the system would not say.

@@ -44,6 +44,8 @@ const char* DescribeImageFault(ImageFault fault) {
       return "this file system cannot clone";
     case ImageFault::Cancelled:
       return "interrupted";
+    case ImageFault::OutputChanged:
+      return "the output was changed by another program during the trim";
   }
   return "unknown fault";
 }

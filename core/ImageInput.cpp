@@ -6,9 +6,9 @@ const uint64_t kFourGiB = 1ull << 32;
 
 }  // namespace
 
-ImageFault ImageInput::Open(FileSystem& files, const std::string& path) {
+ImageFault ImageInput::Open(FileSystem& files, const std::string& path, OpenMode mode) {
   SystemError error;
-  m_file = files.Open(path, OpenMode::Read, error);
+  m_file = files.Open(path, mode, error);
   m_reason = error.text;
   if (!m_file) return error == FileError::NotRegular ? ImageFault::NotRegularFile : ImageFault::InputOpen;
   m_permissions = m_file->Permissions();

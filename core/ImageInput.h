@@ -13,7 +13,8 @@ class ImageInput {
  public:
   // InputOpen when the file cannot be opened, NotRegularFile for a folder, FIFO or
   // device, TooLarge at 4 GiB or more.
-  ImageFault Open(FileSystem& files, const std::string& path);
+  // ReadWrite for a file that is changed where it stands, once it is checked.
+  ImageFault Open(FileSystem& files, const std::string& path, OpenMode mode = OpenMode::Read);
   uint32_t Length() const { return m_length; }
   // What a file made from this image is given (FileApi's Permissions).
   uint32_t Permissions() const { return m_permissions; }

@@ -34,9 +34,10 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
     if (files.IsHeldOpen(target.output)) return ImageFault::OutputOpen;
     files.ClearAttributes(target.output, saved);
   }
-  fault = output.MoveIntoPlace();
+  fault = output.MoveIntoPlace(target.replaceExisting);
   if (fault.Failed()) {
-    files.RestoreAttributes(target.output, saved);
+    // Once moved, the name is no longer the file whose attributes were saved.
+    if (fault != ImageFault::OutputChanged) files.RestoreAttributes(target.output, saved);
     return fault;
   }
   done.cloned = output.Cloned();

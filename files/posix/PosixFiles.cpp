@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -14,6 +15,9 @@
 #include "files/posix/PosixCopy.h"
 
 namespace {
+
+// A folder that is missing, or a name the system cannot hold, holds nothing.
+bool MeansNothingThere(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
 
 // Owns one file descriptor.
 class PosixFile : public File {
@@ -68,7 +72,26 @@ class PosixFile : public File {
     return close(fd) == 0 || Fail(errno);
   }
 
-  bool SetPermissions(uint32_t bits) override { return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno); }
+  bool SetPermissions(uint32_t bits) override {
+    return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno);
+  }
+
+  Answer IsAt(const std::string& path, SystemError& error) override {
+    error = SystemError();
+    struct stat opened;
+    struct stat named;
+    if (fstat(m_fd, &opened) != 0) {
+      error = SystemErrorOfErrno(errno);
+      return Answer::CouldNotTell;
+    }
+    if (lstat(path.c_str(), &named) != 0) {
+      if (MeansNothingThere(errno)) return Answer::No;
+      error = SystemErrorOfErrno(errno);
+      return Answer::CouldNotTell;
+    }
+    return S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? Answer::Yes
+                                                                                                    : Answer::No;
+  }
 
   SystemError LastError() const override { return m_error; }
 
@@ -196,6 +219,16 @@ int OpenWorking(const std::string& path, uint32_t permissions, SystemError& erro
   return -1;
 }
 
+// rename that fails with EEXIST where to exists. A file system without the flag gets
+// a second name and loses the first: link fails where to exists, in one step too.
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  if (link(from.c_str(), to.c_str()) != 0) return -1;
+  unlink(from.c_str());
+  return 0;
+}
+
 // 0, or the errno of the open or the flush.
 int SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -211,9 +244,6 @@ int SyncFolder(const std::string& folder) {
   return result == 0 ? buffer : "unknown error";
 }
 [[maybe_unused]] const char* ErrorText(const char* result, const char*) { return result; }
-
-// A folder that is missing, or a name the system cannot hold, holds nothing.
-bool MeansNothingThere(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
 
 }  // namespace
 
@@ -273,9 +303,11 @@ std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_
   return std::make_unique<PosixFile>(fd, m_calls);
 }
 
-bool PosixFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
-  if (rename(from.c_str(), to.c_str()) != 0) {
-    error = SystemErrorOfErrno(errno);
+bool PosixFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
+  const int moved = replaceExisting ? rename(from.c_str(), to.c_str()) : MoveWithoutReplacing(from, to);
+  if (moved != 0) {
+    error = errno == EEXIST ? SystemError(FileError::Exists, EEXIST, SystemErrorOfErrno(EEXIST).text)
+                            : SystemErrorOfErrno(errno);
     return false;
   }
   // The new name lives in the folder: without this a crash may bring the old one back.

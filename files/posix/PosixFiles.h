@@ -15,7 +15,7 @@ class PosixFiles : public FileSystem {
   // O_CREAT|O_EXCL|O_NOFOLLOW, then flock; a stale file is taken over as FileApi
   // says (st_uid is this user's).
   std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
   bool Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
   bool IsSpecial(const std::string& path) override;

@@ -5,6 +5,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "files/win32/WorkingFile.h"
+
 namespace {
 
 const wchar_t kExtended[] = L"\\\\?\\";
@@ -54,8 +56,5 @@ std::string NameKeyOfWide(const std::wstring& path) {
   std::error_code error;
   std::filesystem::path normal = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
   if (error) normal = std::filesystem::absolute(std::filesystem::path(path), error).lexically_normal();
-  std::wstring text = normal.wstring();
-  for (wchar_t& c : text)
-    if (c >= L'A' && c <= L'Z') c = static_cast<wchar_t>(c - L'A' + L'a');
-  return Utf8Text(text);
+  return Utf8Text(UpcasedName(normal.wstring()));  // as the file system compares names
 }

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "DatRuns.h"
+#include "core/SafeOutput.h"
 #include "support/Images.h"
+#include "support/Links.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -155,6 +157,47 @@ TEST(WineCli, NoInputIsAnotherJobsOutput) {
 
 // A report that cannot be written (stdout a file opened for reading only: every write
 // fails) is no success, in text and in JSON, though the image itself was fine.
+// What is at the working file's name and is not provably our own plain file is left as
+// it is, and so is every file it leads to: a host link into another folder (which Wine
+// shows as a plain file), another user's file (test.sh leaves one of root's in
+// ROMTRIM_SHARED_UNIX).
+TEST(WineCli, WhatIsNotOursAtTheWorkingNameIsLeftAlone) {
+  ScratchFolder dir;
+  ScratchFolder out;
+  ScratchFolder elsewhere;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage()));
+  const Bytes kept = Pattern(0x2345, 8);
+  ASSERT_TRUE(WriteFileBytes(elsewhere / "kept.doc", kept));
+  const char* shared = std::getenv("ROMTRIM_SHARED_UNIX");
+  std::string sharedFolder = shared && *shared ? std::string("Z:") + shared : "";
+  std::replace(sharedFolder.begin(), sharedFolder.end(), '/', '\\');
+  struct Case {
+    const char* name;
+    std::string folder;  // the output folder (-o)
+    std::string target;  // what the working name is made from
+    bool link;
+  } cases[] = {
+      {"a host link into another folder", out.path(), elsewhere / "kept.doc", true},
+      {"another user's file", sharedFolder, sharedFolder + "\\planted.doc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.folder.empty() || (c.link && !CanMakeHostLinks())) continue;  // nothing to plant here
+    const std::string working = c.folder + "\\" + WorkingFileName("a.nds", true);
+    Bytes before;
+    ASSERT_TRUE(ReadFileBytes(c.target, before));
+    ASSERT_TRUE(c.link ? MakeHostLink(c.target, working) : MoveFileA(c.target.c_str(), working.c_str()) != 0);
+    const ExeRun run = RunCli("trim -o \"" + c.folder + "\" a.nds", dir);
+    EXPECT_TRUE(c.link ? RemoveHostLink(working) : MoveFileA(working.c_str(), c.target.c_str()) != 0);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find("romtrim: a.nds: a file that is not ours is in the way: " + working + "\r\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(HoldsBytes(c.target, before));
+    EXPECT_FALSE(PathExists(c.folder + "\\a.nds"));
+  }
+}
+
 TEST(WineCli, AReportThatDoesNotReachStdoutIsNoSuccess) {
   ScratchFolder dir;
   ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage()));
@@ -303,6 +346,26 @@ TEST(WineCli, NamesTheCodePageCannotHold) {
   EXPECT_EQ(run.status, 0u) << run.out;
   EXPECT_NE(run.out.find("ゲーム\\Ωmega_Trim.nds"), std::string::npos) << run.out;
   EXPECT_TRUE(tree.Holds("ゲーム\\Ωmega_Trim.nds", ds));
+}
+
+// Names that differ only in a letter's case beyond ASCII (É and é) are one name to
+// the file system: the second image of one output is refused before anything is
+// written, and the first one's trim is what the output holds.
+TEST(WineCli, NamesDifferingOnlyInCaseShareOneOutput) {
+  ScratchFolder dir;
+  WideTree tree(dir);
+  ASSERT_TRUE(tree.Folder("a") && tree.Folder("b") && tree.Folder("out"));
+  const Bytes first = DsImage();
+  Bytes second = first;
+  second[0x200] ^= 0x5A;  // past the header: another image of the same shape
+  ASSERT_TRUE(tree.Write("a\\\u00c9t\u00e9.nds", first));
+  ASSERT_TRUE(tree.Write("b\\\u00e9t\u00e9.nds", second));
+  const ExeRun run = RunCli("trim -o out \"a\\\u00c9t\u00e9.nds\" \"b\\\u00e9t\u00e9.nds\"", dir);
+  EXPECT_EQ(run.status, 1u) << run.out;
+  EXPECT_NE(run.out.find("b\\\u00e9t\u00e9.nds: another input has the same output: a\\\u00c9t\u00e9.nds"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(tree.Holds("out\\\u00c9t\u00e9.nds", Bytes(first.begin(), first.begin() + 0x9000)));
 }
 
 TEST(WineCli, PathsPastMaxPath) {

@@ -173,8 +173,8 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
 class UnflushedFolder : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override {
-    if (!m_real.Replace(from, to, error)) return false;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
+    if (!m_real.Replace(from, to, replaceExisting, error)) return false;
     error = FileError::Other;
     return true;
   }

@@ -19,7 +19,7 @@ class MemoryFiles : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
   std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
   bool Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError&) override {
     return m_files.count(path) != 0 ? Answer::Yes : Answer::No;
