@@ -8,7 +8,8 @@ packages=(cmake make g++ g++-mingw-w64-i686 mingw-w64-i686-dev binutils-mingw-w6
           libcli11-dev nlohmann-json3-dev hyperfine
           libpugixml-dev zlib1g-dev libssl-dev libz-mingw-w64-dev libgcrypt-mingw-w64-dev
           btrfs-progs xfsprogs lintian help2man bash-completion clang-14 libclang-rt-14-dev llvm-14
-          libarchive-zip-perl man-db dpkg-dev)
+          libarchive-zip-perl man-db dpkg-dev
+          libarchive-dev libsqlite3-dev tcl libarchive-tools)
 
 missing=()
 for p in "${packages[@]}"; do
