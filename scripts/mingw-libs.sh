@@ -66,6 +66,7 @@ library() {
   local prefix=$cache/$name-$version
   if [ ! -e "$prefix/.built" ]; then
     echo "mingw-libs.sh: building $name $version for i686-w64-mingw32" >&2
+    local start=$SECONDS
     source_lists
     local work=$run/$name
     rm -rf "$prefix" && mkdir -p "$work"
@@ -82,19 +83,32 @@ library() {
     }
     touch "$prefix/.built"
     rm -rf "$work"
+    echo "mingw-libs.sh: built $name in $((SECONDS - start)) s" >&2
   fi
   ln -sfn "../$name-$version" "$cache/current/$name"
 }
 
 # A library whose own build is CMake, static, with the project's toolchain (which
 # also finds the libraries built before it here).
-cmake_build() {
+cmake_configure() {
   local tree=$1 prefix=$2
   shift 2
   cmake -S "$tree" -B "$tree/build" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
-    -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" -DROMTRIM_MINGW_LIBS="$cache" "$@" &&
-    cmake --build "$tree/build" -j "$jobs" &&
-    cmake --install "$tree/build"
+    -DBUILD_SHARED_LIBS=OFF -DCMAKE_INSTALL_PREFIX="$prefix" -DROMTRIM_MINGW_LIBS="$cache" "$@"
+}
+cmake_build() {
+  local tree=$1
+  cmake_configure "$@" && cmake --build "$tree/build" -j "$jobs" && cmake --install "$tree/build"
+}
+
+# libarchive 3.6 builds every source twice, for its DLL and its static library, and
+# installs both: only the static one is built, and put in place by hand.
+libarchive_build() {
+  local tree=$1 prefix=$2
+  cmake_configure "$@" && cmake --build "$tree/build" -j "$jobs" --target archive_static &&
+    mkdir -p "$prefix/include" "$prefix/lib" &&
+    cp "$(find "$tree/build" -name libarchive_static.a)" "$prefix/lib/" &&
+    cp "$tree/libarchive/archive.h" "$tree/libarchive/archive_entry.h" "$prefix/include/"
 }
 
 # SQLite's own build makes the amalgamation (sqlite3.c, with tclsh and tools it builds
@@ -119,7 +133,7 @@ library liblzma xz-utils liblzma-dev cmake_build
 
 # libarchive: the .zip and .7z reader, with the mingw zlib linked static (its libz.dll.a
 # would make the .exe need zlib1.dll) and the liblzma above; nothing else it could use.
-library libarchive libarchive libarchive-dev cmake_build \
+library libarchive libarchive libarchive-dev libarchive_build \
   -DZLIB_INCLUDE_DIR="$mingw/include" -DZLIB_LIBRARY="$mingw/lib/libz.a" \
   -DLIBLZMA_INCLUDE_DIR="$cache/current/liblzma/include" -DLIBLZMA_LIBRARY="$cache/current/liblzma/lib/liblzma.a" \
   -DENABLE_TAR=OFF -DENABLE_CPIO=OFF -DENABLE_CAT=OFF -DENABLE_TEST=OFF \
