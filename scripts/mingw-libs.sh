@@ -18,6 +18,7 @@ mingw=/usr/i686-w64-mingw32
 mkdir -p "$cache/current"
 exec 9>"$cache/.lock"
 flock 9
+rm -rf "$cache"/run.*  # left by a run that was killed
 run=$(mktemp -d "$cache/run.XXXXXX")
 chmod 755 "$run"  # apt fetches into it as its own user
 trap 'rm -rf "$run"' EXIT
