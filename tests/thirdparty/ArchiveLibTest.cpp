@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
