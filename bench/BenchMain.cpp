@@ -15,8 +15,8 @@
 
 namespace {
 
-int Generate(const std::string& folder, const std::vector<ImageSpec>& images) {
-  for (const ImageSpec& image : images) {
+int Generate(const std::string& folder, const std::vector<BenchImage>& images) {
+  for (const BenchImage& image : images) {
     if (!WriteImage(folder, image)) {
       std::fprintf(stderr, "cannot write %s\n", image.name.c_str());
       return 1;
