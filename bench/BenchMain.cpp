@@ -2,9 +2,7 @@
 //   romtrim_bench gen FOLDER          writes the collection, prints "image NAME KIND LENGTH KEPT" lines
 //   romtrim_bench gensmall FOLDER     the same for 1000 small images
 //   romtrim_bench trim MODE FOLDER    trims FOLDER's images with the program's batch (MODE newfile|overwrite)
-//   romtrim_bench direct MODE FOLDER  the same trims one by one without the batch, each timed
 //   romtrim_bench box                 the closing box alone, shown by a bare thread
-//   romtrim_bench stream FOLDER       the New File trims as streams through one small buffer, for comparison
 //   romtrim_bench ops FOLDER          times each small-file operation of an in-place trim
 //   romtrim_bench probe FOLDER NAME KEPT   times each file operation of one trim, one by one
 #include <cstdio>
@@ -17,8 +15,8 @@
 
 namespace {
 
-int Generate(const std::string& folder, const std::vector<ImageSpec>& images) {
-  for (const ImageSpec& image : images) {
+int Generate(const std::string& folder, const std::vector<BenchImage>& images) {
+  for (const BenchImage& image : images) {
     if (!WriteImage(folder, image)) {
       std::fprintf(stderr, "cannot write %s\n", image.name.c_str());
       return 1;
@@ -37,8 +35,6 @@ int main(int argc, char** argv) {
   if (command == "gensmall" && argc == 3) return Generate(argv[2], SmallCollection());
   if (command == "trim" && argc == 4) return RunBenchTrim(argv[2], argv[3]);
   if (command == "box" && argc == 2) return RunBareBox();
-  if (command == "direct" && argc == 4) return RunDirectTrims(argv[2], argv[3]);
-  if (command == "stream" && argc == 3) return RunStreamedCollection(argv[2]);
   if (command == "ops" && argc == 3) return RunSmallFileOps(argv[2]);
   if (command == "probe" && argc == 5) return RunPhaseProbe(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
   std::fprintf(stderr, "usage: romtrim_bench gen FOLDER | trim newfile|overwrite FOLDER | probe FOLDER NAME KEPT\n");

@@ -11,7 +11,6 @@
 #include "core/ImageNames.h"
 #include "support/BatchDriver.h"
 #include "support/BoxWatcher.h"
-#include "support/OneTrim.h"
 
 namespace {
 
@@ -102,20 +101,4 @@ int RunBareBox() {
   if (boxes.empty()) return 1;
   std::printf("seconds_to_box=%.6f\n", SecondsBetween(start, boxes[0].foundAt));
   return 0;
-}
-
-int RunDirectTrims(const std::string& mode, const std::string& folder) {
-  if (mode != "newfile" && mode != "overwrite") return 2;
-  const uint32_t jobs = PickAll(folder, mode == "newfile" ? OutputMode::NewFile : OutputMode::OverWrite);
-  int status = 0;
-  for (uint32_t i = 0; i < jobs; ++i) {
-    const LONGLONG start = PerformanceNow();
-    const TrimResult result = JobTable.kinds[i] == RomKind::Nds
-                                  ? TrimNdsAlone(JobTable.inputPaths[i], JobTable.outputPaths[i])
-                                  : TrimGbaAlone(JobTable.inputPaths[i], JobTable.outputPaths[i]);
-    std::printf("file %s %.6f %s\n", JobTable.inputPaths[i].GetString(), SecondsBetween(start, PerformanceNow()),
-                DescribeImageFault(result.fault));
-    if (!result.Ok()) status = 1;
-  }
-  return status;
 }

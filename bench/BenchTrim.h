@@ -14,6 +14,3 @@ int RunBenchTrim(const std::string& mode, const std::string& folder);
 // What Wine alone takes to show the closing box: a bare thread (no skin, no batch)
 // shows "Trim OK !" over the same owner, watched the same way; prints seconds_to_box=.
 int RunBareBox();
-
-// The same trims called one by one, without the batch: prints "file PATH SECONDS OUTCOME".
-int RunDirectTrims(const std::string& mode, const std::string& folder);

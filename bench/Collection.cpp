@@ -31,7 +31,7 @@ class DataStream {
 };
 
 // The bytes of [offset, offset + count) of the image into out.
-void MakeChunk(const ImageSpec& image, DataStream& data, uint32_t offset, uint8_t* out, uint32_t count) {
+void MakeChunk(const BenchImage& image, DataStream& data, uint32_t offset, uint8_t* out, uint32_t count) {
   const uint32_t dataEnd = image.dataLength;
   const uint32_t dataPart = offset >= dataEnd ? 0 : (dataEnd - offset < count ? dataEnd - offset : count);
   data.Fill(out, dataPart);
@@ -46,7 +46,7 @@ void MakeChunk(const ImageSpec& image, DataStream& data, uint32_t offset, uint8_
 
 }  // namespace
 
-bool WriteImage(const std::string& folder, const ImageSpec& image) {
+bool WriteImage(const std::string& folder, const BenchImage& image) {
   const std::string path = folder + "\\" + image.name;
   const HANDLE file =
       CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

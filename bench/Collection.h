@@ -5,4 +5,4 @@
 #include "bench/CollectionImages.h"
 
 // Writes one image into folder (a Windows path); false when the file cannot be written.
-bool WriteImage(const std::string& folder, const ImageSpec& image);
+bool WriteImage(const std::string& folder, const BenchImage& image);

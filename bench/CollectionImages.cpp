@@ -11,27 +11,27 @@ uint32_t PercentOf(uint32_t length, uint32_t percent) {
   return static_cast<uint32_t>(static_cast<uint64_t>(length) * percent / 100) & ~3u;
 }
 
-ImageSpec Nds(const char* name, uint32_t mib, uint32_t usedPercent, bool downloadPlay) {
+BenchImage Nds(const char* name, uint32_t mib, uint32_t usedPercent, bool downloadPlay) {
   const uint32_t length = mib * MIB;
   const uint32_t used = PercentOf(length, usedPercent) + 0x2A4;  // off any block boundary
   const uint32_t data = used + (downloadPlay ? 0x88 : 0);
-  return ImageSpec{name, ImageKind::Nds, length, data, used, 0, downloadPlay, 0xFF, data};
+  return BenchImage{name, ImageKind::Nds, length, data, used, 0, downloadPlay, 0xFF, data};
 }
 
-ImageSpec Dsi(const char* name, uint32_t mib, uint32_t dsPercent, uint32_t totalPercent) {
+BenchImage Dsi(const char* name, uint32_t mib, uint32_t dsPercent, uint32_t totalPercent) {
   const uint32_t length = mib * MIB;
   const uint32_t total = PercentOf(length, totalPercent);
-  return ImageSpec{name, ImageKind::Nds, length, total, PercentOf(length, dsPercent), 2, false, 0xFF, total};
+  return BenchImage{name, ImageKind::Nds, length, total, PercentOf(length, dsPercent), 2, false, 0xFF, total};
 }
 
-ImageSpec Gba(const char* name, uint32_t mib, uint32_t dataBytes, uint8_t fill) {
+BenchImage Gba(const char* name, uint32_t mib, uint32_t dataBytes, uint8_t fill) {
   const uint32_t kept = (dataBytes + 1023) / 1024 * 1024;
-  return ImageSpec{name, ImageKind::Gba, mib * MIB, dataBytes, 0, 0, false, fill, kept};
+  return BenchImage{name, ImageKind::Gba, mib * MIB, dataBytes, 0, 0, false, fill, kept};
 }
 
 }  // namespace
 
-std::vector<ImageSpec> BenchCollection() {
+std::vector<BenchImage> BenchCollection() {
   return {
       Nds("01_ds_032_95_dlp.nds", 32, 95, true),   Nds("02_ds_064_40.nds", 64, 40, false),
       Nds("03_ds_064_70_dlp.nds", 64, 70, true),   Nds("04_ds_128_55.nds", 128, 55, false),
@@ -43,16 +43,16 @@ std::vector<ImageSpec> BenchCollection() {
   };
 }
 
-std::vector<ImageSpec> DialogBenchCollection() {
-  std::vector<ImageSpec> images = BenchCollection();
+std::vector<BenchImage> DialogBenchCollection() {
+  std::vector<BenchImage> images = BenchCollection();
   images.push_back(Nds("15_ds_512_75.nds", 512, 75, false));
   return images;
 }
 
-std::vector<ImageSpec> CloneCollection() { return {Nds("clone_ds_512_75.nds", 512, 75, false)}; }
+std::vector<BenchImage> CloneCollection() { return {Nds("clone_ds_512_75.nds", 512, 75, false)}; }
 
-std::vector<ImageSpec> SmallCollection() {
-  std::vector<ImageSpec> images;
+std::vector<BenchImage> SmallCollection() {
+  std::vector<BenchImage> images;
   char name[32];
   for (uint32_t i = 0; i < 1000; ++i) {
     const bool ds = i % 2 == 0;
@@ -60,11 +60,11 @@ std::vector<ImageSpec> SmallCollection() {
     const uint32_t length = 48 * 1024;
     if (ds) {
       const uint32_t used = 0x8000 + (i * 52) % 0x3000;
-      images.push_back(ImageSpec{name, ImageKind::Nds, length, used, used, 0, false, 0xFF, used});
+      images.push_back(BenchImage{name, ImageKind::Nds, length, used, used, 0, false, 0xFF, used});
     } else {
       const uint32_t data = 0x7000 + (i * 37) % 0x3000;
-      images.push_back(ImageSpec{name, ImageKind::Gba, length, data, 0, 0, false,
-                                 static_cast<uint8_t>(i % 4 == 1 ? 0xFF : 0x00), (data + 1023) / 1024 * 1024});
+      images.push_back(BenchImage{name, ImageKind::Gba, length, data, 0, 0, false,
+                                  static_cast<uint8_t>(i % 4 == 1 ? 0xFF : 0x00), (data + 1023) / 1024 * 1024});
     }
   }
   return images;

@@ -10,7 +10,8 @@
 
 #include "core/ImageKind.h"
 
-struct ImageSpec {
+// One image of the collection: its layout, and the length a correct trim leaves.
+struct BenchImage {
   std::string name;  // file name; the names sort in table order
   ImageKind kind;
   uint32_t length;      // bytes in the file
@@ -23,10 +24,10 @@ struct ImageSpec {
 };
 
 // The 14 images both benches trim.
-std::vector<ImageSpec> BenchCollection();
+std::vector<BenchImage> BenchCollection();
 // BenchCollection and a DS image of 512 MiB: the dialog's bench.
-std::vector<ImageSpec> DialogBenchCollection();
+std::vector<BenchImage> DialogBenchCollection();
 // One DS image of 512 MiB that keeps 384 MiB (and 0x2A4 bytes): the bench of clones.
-std::vector<ImageSpec> CloneCollection();
+std::vector<BenchImage> CloneCollection();
 // 1000 images of 48 KiB, half DS, half GBA: the fixed cost of each trim.
-std::vector<ImageSpec> SmallCollection();
+std::vector<BenchImage> SmallCollection();

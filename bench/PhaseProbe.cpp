@@ -1,13 +1,15 @@
+// The rename by handle and its types are newer than the system the program is built
+// for: declared here, called where the system has it, as the program's back end does.
+#undef _WIN32_WINNT
+#define _WIN32_WINNT 0x0600
 #include "bench/PhaseProbe.h"
 
 #include <windows.h>
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 
-#include "bench/Collection.h"
+#include "core/Trim.h"
 #include "support/PerfClock.h"
 
 namespace {
@@ -51,8 +53,83 @@ bool WriteChunks(HANDLE file, const uint8_t* buffer, uint32_t length, uint32_t c
   return true;
 }
 
-// Whole image in memory, a temporary file written in 256 KiB chunks, flushed, moved.
-void ProbeNewFile(const std::string& input, const std::string& temp, const std::string& output, uint32_t kept) {
+const uint32_t kCopyChunk = Trimmer::COPY_CHUNK;
+const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+OVERLAPPED At(uint64_t offset) {
+  OVERLAPPED at = {};
+  at.Offset = static_cast<DWORD>(offset);
+  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+  return at;
+}
+
+// Reads and writes by offset, one call each, as the program's back end does.
+bool ReadAt(HANDLE file, uint64_t offset, uint8_t* buffer, uint32_t count) {
+  OVERLAPPED at = At(offset);
+  DWORD got = 0;
+  return ReadFile(file, buffer, count, &got, &at) && got == count;
+}
+
+bool WriteAt(HANDLE file, uint64_t offset, const uint8_t* buffer, uint32_t count) {
+  OVERLAPPED at = At(offset);
+  DWORD put = 0;
+  return WriteFile(file, buffer, count, &put, &at) && put == count;
+}
+
+// Made and locked in one step: no sharing but a move.
+HANDLE CreateWorking(const std::string& path) {
+  return CreateFileA(path.c_str(), GENERIC_WRITE, FILE_SHARE_DELETE, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size(), L'\0');
+  wide.resize(MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0],
+                                  static_cast<int>(wide.size())));
+  return wide;
+}
+
+// The working file's name opened itself, renamed by that handle over the output
+// (MoveFileExW where the system has no rename by handle).
+bool MoveOver(const std::string& from, const std::string& to) {
+  using SetInformation = BOOL(WINAPI*)(HANDLE, FILE_INFO_BY_HANDLE_CLASS, LPVOID, DWORD);
+  const SetInformation set = reinterpret_cast<SetInformation>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetFileInformationByHandle")));
+  if (!set) return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+  const HANDLE named = CreateFileA(from.c_str(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll, nullptr,
+                                   OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (named == INVALID_HANDLE_VALUE) return false;
+  const std::wstring target = L"\\??\\" + Wide(to);
+  std::string facts(sizeof(FILE_RENAME_INFO) + target.size() * sizeof(wchar_t), '\0');
+  FILE_RENAME_INFO* rename = reinterpret_cast<FILE_RENAME_INFO*>(&facts[0]);
+  rename->ReplaceIfExists = TRUE;
+  rename->FileNameLength = static_cast<DWORD>(target.size() * sizeof(wchar_t));
+  target.copy(rename->FileName, target.size());
+  const bool moved = set(named, FileRenameInfo, rename, static_cast<DWORD>(facts.size())) != 0;
+  CloseHandle(named);
+  return moved;
+}
+
+// The open file is the one at path: the same volume and file index.
+bool IsAt(HANDLE file, const std::string& path) {
+  const HANDLE named = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                                   FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  BY_HANDLE_FILE_INFORMATION a, b;
+  const bool same = named != INVALID_HANDLE_VALUE && GetFileInformationByHandle(file, &a) &&
+                    GetFileInformationByHandle(named, &b) && a.nFileIndexHigh == b.nFileIndexHigh &&
+                    a.nFileIndexLow == b.nFileIndexLow;
+  if (named != INVALID_HANDLE_VALUE) CloseHandle(named);
+  return same;
+}
+
+// A New File trim as the program makes it now: the input opened alone, its header read,
+// a DS image's tail read to be sure it is padding (a GBA scan reads its fill the same
+// way), the working file ~RomTrim-XXXXXXXX.part created exclusively beside the output,
+// the kept bytes copied at their offsets through one buffer of Trimmer::COPY_CHUNK,
+// flushed, renamed over the output while still open, and its identity checked at the
+// output's name. Left out: the checks by resolved name, a few small calls each.
+void ProbeNewFile(const std::string& input, const std::string& folder, const std::string& output, uint32_t kept) {
+  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCopyChunk]);
   HANDLE in;
   {
     PhaseClock clock("newfile_open_input");
@@ -60,46 +137,48 @@ void ProbeNewFile(const std::string& input, const std::string& temp, const std::
   }
   LARGE_INTEGER size = {};
   GetFileSizeEx(in, &size);
-  std::unique_ptr<uint8_t[]> buffer;
+  const uint64_t length = static_cast<uint64_t>(size.QuadPart);
   {
-    PhaseClock clock("newfile_allocate");
-    buffer.reset(new uint8_t[static_cast<size_t>(size.QuadPart)]);
+    PhaseClock clock("newfile_read_header");
+    ReadAt(in, 0, buffer.get(), 0x200);
   }
   {
-    PhaseClock clock("newfile_read_whole");
-    ReadChunks(in, buffer.get(), static_cast<uint32_t>(size.QuadPart), 64u << 20);
+    PhaseClock clock("newfile_read_tail");
+    for (uint64_t at = kept; at < length; at += kCopyChunk)
+      ReadAt(in, at, buffer.get(), static_cast<uint32_t>(length - at < kCopyChunk ? length - at : kCopyChunk));
   }
-  {
-    // The same read into a buffer whose pages were written once before (one fault per page).
-    std::unique_ptr<uint8_t[]> touched(new uint8_t[static_cast<size_t>(size.QuadPart)]);
-    PhaseClock clock("newfile_read_whole_into_touched_buffer");
-    std::memset(touched.get(), 0, static_cast<size_t>(size.QuadPart));
-    SetFilePointer(in, 0, nullptr, FILE_BEGIN);
-    ReadChunks(in, touched.get(), static_cast<uint32_t>(size.QuadPart), 64u << 20);
-  }
-  CloseHandle(in);
+  const std::string working = folder + "\\~RomTrim-0DEC0DED.part";  // a name of the working file's form
   HANDLE out;
   {
-    PhaseClock clock("newfile_create_temp");
-    out = CreateNew(temp);
+    PhaseClock clock("newfile_create_working");
+    out = CreateWorking(working);
   }
   {
-    PhaseClock clock("newfile_write_256k_chunks");
-    WriteChunks(out, buffer.get(), kept, 256u << 10);
+    PhaseClock clock("newfile_copy_kept");
+    for (uint32_t at = 0; at < kept; at += kCopyChunk) {
+      const uint32_t part = kept - at < kCopyChunk ? kept - at : kCopyChunk;
+      if (!ReadAt(in, at, buffer.get(), part) || !WriteAt(out, at, buffer.get(), part)) break;
+    }
   }
   {
     PhaseClock clock("newfile_flush");
     FlushFileBuffers(out);
   }
-  CloseHandle(out);
   {
     PhaseClock clock("newfile_move");
-    MoveFileExA(temp.c_str(), output.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    MoveOver(working, output);
   }
+  {
+    PhaseClock clock("newfile_check_moved");
+    IsAt(out, output);
+  }
+  CloseHandle(out);
+  CloseHandle(in);
   DeleteFileA(output.c_str());
 }
 
-// A copy through one small buffer: the memory a streamed New File trim would need.
+// A flushed copy of the kept bytes through one buffer of chunk bytes, timed whole: the
+// chunk sizes compared (the program's is Trimmer::COPY_CHUNK).
 void ProbeStreamedCopy(const std::string& input, const std::string& temp, uint32_t kept, uint32_t chunk,
                        const char* name) {
   std::unique_ptr<uint8_t[]> buffer(new uint8_t[chunk]);
@@ -117,19 +196,29 @@ void ProbeStreamedCopy(const std::string& input, const std::string& temp, uint32
   DeleteFileA(temp.c_str());
 }
 
-// The in-place cut on a copy of the image.
+// An OverWrite trim as the program makes it, on a copy of the image: the file opened
+// alone for reading and writing, its header read, a DS image's tail read, the cut,
+// flushed, closed.
 void ProbeOverWrite(const std::string& input, const std::string& copy, uint32_t kept) {
   CopyFileA(input.c_str(), copy.c_str(), FALSE);
+  const std::unique_ptr<uint8_t[]> buffer(new uint8_t[kCopyChunk]);
   HANDLE file;
   {
     PhaseClock clock("overwrite_open");
     file = CreateFileA(copy.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
                        nullptr);
   }
-  uint8_t header[0x200];
+  LARGE_INTEGER size = {};
+  GetFileSizeEx(file, &size);
+  const uint64_t length = static_cast<uint64_t>(size.QuadPart);
   {
     PhaseClock clock("overwrite_read_header");
-    ReadChunks(file, header, sizeof header, sizeof header);
+    ReadAt(file, 0, buffer.get(), 0x200);
+  }
+  {
+    PhaseClock clock("overwrite_read_tail");
+    for (uint64_t at = kept; at < length; at += kCopyChunk)
+      ReadAt(file, at, buffer.get(), static_cast<uint32_t>(length - at < kCopyChunk ? length - at : kCopyChunk));
   }
   {
     PhaseClock clock("overwrite_cut");
@@ -137,6 +226,10 @@ void ProbeOverWrite(const std::string& input, const std::string& copy, uint32_t 
     at.QuadPart = kept;
     SetFilePointerEx(file, at, nullptr, FILE_BEGIN);
     SetEndOfFile(file);
+  }
+  {
+    PhaseClock clock("overwrite_flush");
+    FlushFileBuffers(file);
   }
   {
     PhaseClock clock("overwrite_close");
@@ -151,51 +244,11 @@ int RunPhaseProbe(const std::string& folder, const std::string& name, uint32_t k
   const std::string input = folder + "\\" + name;
   if (GetFileAttributesA(input.c_str()) == INVALID_FILE_ATTRIBUTES) return 1;
   const std::string temp = folder + "\\probe.tmp";
-  ProbeNewFile(input, temp, folder + "\\probe.out", kept);
+  ProbeNewFile(input, folder, folder + "\\probe.out", kept);
   ProbeStreamedCopy(input, temp, kept, 1u << 20, "streamed_copy_1m_flushed");
   ProbeStreamedCopy(input, temp, kept, 8u << 20, "streamed_copy_8m_flushed");
   ProbeOverWrite(input, folder + "\\probe.copy", kept);
   return 0;
-}
-
-namespace {
-
-std::string TrimmedName(const std::string& path) {
-  return path.substr(0, path.size() - 4) + "_Trim" + path.substr(path.size() - 4);
-}
-
-// One New File trim done as a stream: the kept bytes through one small buffer into a
-// flushed temporary file, moved over the output. False on any failure.
-bool StreamOne(const std::string& input, const std::string& folder, uint32_t kept, uint8_t* buffer, uint32_t size) {
-  char temp[MAX_PATH] = {};
-  if (!GetTempFileNameA(folder.c_str(), "rtm", 0, temp)) return false;
-  const HANDLE in = OpenRead(input);
-  const HANDLE out = CreateNew(temp);
-  bool ok = in != INVALID_HANDLE_VALUE && out != INVALID_HANDLE_VALUE;
-  for (uint32_t done = 0; ok && done < kept;) {
-    const uint32_t part = kept - done < size ? kept - done : size;
-    ok = ReadChunks(in, buffer, part, part) && WriteChunks(out, buffer, part, 256u << 10);
-    done += part;
-  }
-  ok = ok && FlushFileBuffers(out);
-  CloseHandle(out);
-  CloseHandle(in);
-  ok = ok && MoveFileExA(temp, TrimmedName(input).c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-  if (!ok) DeleteFileA(temp);
-  return ok;
-}
-
-}  // namespace
-
-int RunStreamedCollection(const std::string& folder) {
-  const uint32_t size = 1u << 20;
-  std::unique_ptr<uint8_t[]> buffer(new uint8_t[size]);
-  const LONGLONG start = PerformanceNow();
-  bool ok = true;
-  for (const ImageSpec& image : DialogBenchCollection())
-    ok = StreamOne(folder + "\\" + image.name, folder, image.kept, buffer.get(), size) && ok;
-  std::printf("seconds_streamed=%.6f\n", SecondsBetween(start, PerformanceNow()));
-  return ok ? 0 : 1;
 }
 
 namespace {

@@ -3,14 +3,10 @@
 #include <string>
 
 // Times, one by one, the Win32 file operations that trimming one image costs under
-// each mode (and a streamed copy for comparison), on folder\name with kept bytes kept.
+// each mode (and flushed copies through two buffer sizes, for comparison), on
+// folder\name with kept bytes kept.
 // Prints phase_<name>=seconds lines; leaves the folder as it found it.
 int RunPhaseProbe(const std::string& folder, const std::string& name, uint32_t kept);
-
-// The collection's New File trims done as streams through one 1 MiB buffer (the kept
-// lengths from the collection's design), for comparison with the program's way.
-// Prints seconds_streamed=...; the outputs are left as the program would leave them.
-int RunStreamedCollection(const std::string& folder);
 
 // The file operations an in-place trim of a small image makes, each timed on its own
 // (average over a few hundred calls). Prints op_<name>_ms=... lines.

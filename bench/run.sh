@@ -229,9 +229,8 @@ for r in $(seq "$runs"); do
   echo "bench: run $r of $runs done"
 done
 
-# The largest image under 512 MiB once more, operation by operation, to see where the
-# time goes (the probe's whole-image read would not fit a 32-bit process for more).
-largest_name=$(for n in "${names[@]}"; do echo "${length[$n]} $n"; done | sort -n | awk '$1 < 536870912' | tail -1 | cut -d' ' -f2)
+# The largest image once more, operation by operation, to see where the time goes.
+largest_name=$(for n in "${names[@]}"; do echo "${length[$n]} $n"; done | sort -n | tail -1 | cut -d' ' -f2)
 wine "$bench_exe" probe "$(winpath "$set")" "$largest_name" "${kept[$largest_name]}" | tr -d '\r' >"$results/probe"
 # And the small-file calls an in-place trim makes, one kind at a time.
 wine "$bench_exe" ops "$(winpath "$set")" | tr -d '\r' >"$results/ops"

@@ -11,7 +11,7 @@
 namespace {
 
 // The results as they come in; slot i is filled by whichever worker took entry i.
-struct Board {
+struct ResultSlots {
   std::mutex lock;
   std::condition_variable changed;
   std::vector<std::unique_ptr<ImageResult>> results;
@@ -21,7 +21,7 @@ struct Board {
 };
 
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-          std::atomic<size_t>& next, Board& board) {
+          std::atomic<size_t>& next, ResultSlots& board) {
   Worker worker(files, options);
   // After a stop no image is taken: those taken are always a prefix of the entries.
   while (!Cancelled(options.cancel) && !board.stop) {
@@ -42,7 +42,7 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
 
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
                 const std::function<bool(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
-  Board board;
+  ResultSlots board;
   board.results.resize(entries.size());
   std::atomic<size_t> next{0};
   const size_t count = options.jobs < entries.size() ? options.jobs : entries.size();

@@ -13,7 +13,7 @@ const char* WhatChanged(Command command, bool done) {
   return done ? "saved" : "saves";
 }
 
-void Detail(const std::string& text) { PrintText(stdout, "    %s\n", text.c_str()); }
+void PrintIndented(const std::string& text) { PrintText(stdout, "    %s\n", text.c_str()); }
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -24,18 +24,18 @@ std::string CrcText(CrcCheck check) {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
 void DsLines(const DsHeaderInfo& ds) {
-  Detail("DS " + Quoted(ds.title) + " " + Quoted(ds.gameCode) + ", unit " + DsUnitName(ds.unitCode) + "; header CRC " +
-         (ds.headerCrcOk ? "ok" : "differs") + ", logo CRC " + (ds.logoCrcOk ? "ok" : "differs") +
-         ", secure-area CRC " + CrcText(ds.secureAreaCrc));
+  PrintIndented("DS " + Quoted(ds.title) + " " + Quoted(ds.gameCode) + ", unit " + DsUnitName(ds.unitCode) +
+                "; header CRC " + (ds.headerCrcOk ? "ok" : "differs") + ", logo CRC " +
+                (ds.logoCrcOk ? "ok" : "differs") + ", secure-area CRC " + CrcText(ds.secureAreaCrc));
   const std::string capacity = ds.chipCapacity ? HumanSize(ds.chipCapacity) : "invalid";
   const std::string dsi = ds.hasDsiTotal ? std::to_string(ds.dsiTotal) : "-";
-  Detail("chip " + capacity + ", used size " + std::to_string(ds.usedSize) + ", DSi total " + dsi +
-         ", Download Play signature " + YesNo(ds.downloadPlaySignature));
+  PrintIndented("chip " + capacity + ", used size " + std::to_string(ds.usedSize) + ", DSi total " + dsi +
+                ", Download Play signature " + YesNo(ds.downloadPlaySignature));
 }
 
 void GbaLines(const GbaHeaderInfo& gba) {
-  Detail("GBA " + Quoted(gba.title) + " " + Quoted(gba.gameCode) + "; fixed byte " +
-         (gba.fixedByteOk ? "ok" : "wrong") + ", header complement " + (gba.complementOk ? "ok" : "wrong"));
+  PrintIndented("GBA " + Quoted(gba.title) + " " + Quoted(gba.gameCode) + "; fixed byte " +
+                (gba.fixedByteOk ? "ok" : "wrong") + ", header complement " + (gba.complementOk ? "ok" : "wrong"));
 }
 
 }  // namespace
@@ -73,7 +73,7 @@ void Report::RefusedLine(const ImageResult& result) {
 void Report::CheckLines(const ImageResult& result) {
   const ImageInfo& info = result.check.info;
   if (!info.hasHeader)
-    Detail("no header: the file is too short to hold one");
+    PrintIndented("no header: the file is too short to hold one");
   else if (info.kind == ImageKind::Nds)
     DsLines(info.ds);
   else
@@ -82,9 +82,9 @@ void Report::CheckLines(const ImageResult& result) {
     std::string kept = "keeps " + std::to_string(*result.after) + " bytes";
     if (result.check.tailAllFill)
       kept += *result.check.tailAllFill ? "; the tail is all fill" : "; the tail holds data";
-    Detail(kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
+    PrintIndented(kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
   }
-  if (!result.check.trim.empty()) Detail("trim: " + PrintablePath(result.check.trim));
+  if (!result.check.trim.empty()) PrintIndented("trim: " + PrintablePath(result.check.trim));
 }
 
 void Report::Image(const ImageResult& result) {
@@ -101,8 +101,8 @@ void Report::Image(const ImageResult& result) {
   // The facts of a refused image are headed by its name too, not left under the last one.
   if (refused && result.checked && result.size) RefusedLine(result);
   if (result.checked && result.size) CheckLines(result);
-  if (!result.note.empty()) Detail("note: " + result.note);
-  for (const std::string& warning : result.warnings) Detail("warning: " + warning);
+  if (!result.note.empty()) PrintIndented("note: " + result.note);
+  for (const std::string& warning : result.warnings) PrintIndented("warning: " + warning);
 }
 
 void Report::TextSummary(const Tally& tally) {

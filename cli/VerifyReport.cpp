@@ -13,7 +13,7 @@ namespace {
 
 std::string FillName(uint8_t fill) { return fill == 0x00 ? "00" : "ff"; }
 
-std::string Form(const ImageResult& result) {
+std::string MatchedFormText(const ImageResult& result) {
   const DatFields& dat = result.dat;
   if (dat.form == DatForm::Exact) return "as it is";
   if (dat.form == DatForm::Trimmed) return "trimmed: " + FillName(dat.fill) + " fill to " + HumanSize(dat.fullSize);
@@ -38,7 +38,7 @@ void Report::VerifyTextLine(const ImageResult& result) {
     if (!result.dat.status.empty()) line += ", status " + result.dat.status;
   }
   PrintText(stdout, "%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value_or(0)).c_str(),
-            Form(result).c_str(), PrintablePath(line).c_str());
+            MatchedFormText(result).c_str(), PrintablePath(line).c_str());
 }
 
 void Report::VerifyJsonLine(const ImageResult& result) {

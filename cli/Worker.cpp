@@ -8,13 +8,6 @@ namespace {
 
 const char* const kGbaGuess = "a GBA size is a guess (no header field holds it): --size sets it";
 
-ImageResult Start(const InputEntry& entry) {
-  ImageResult result;
-  result.path = entry.path;
-  result.kind = entry.kind;
-  return result;
-}
-
 ImageResult& Fail(ImageResult& result, const std::string& reason) {
   result.action = Action::Failed;
   result.reason = reason;
@@ -40,6 +33,13 @@ void AddCheckWarnings(ImageResult& result) {
 }
 
 }  // namespace
+
+ImageResult Worker::ResultFor(const InputEntry& entry) {
+  ImageResult result;
+  result.path = entry.path;
+  result.kind = entry.kind;
+  return result;
+}
 
 void Worker::SetSize(ImageResult& result, ImageFault fault, uint32_t length) {
   std::error_code error;
@@ -72,7 +72,7 @@ ImageResult Worker::Run(const InputEntry& entry) {
     }
   } catch (const std::exception&) {  // the core throws nothing; this is the CLI's own allocation
   }
-  ImageResult result = Start(entry);
+  ImageResult result = ResultFor(entry);
   return Fail(result, DescribeImageFault(ImageFault::OutOfMemory));
 }
 
@@ -98,7 +98,7 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
 }
 
 std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
-  ImageResult planned = Start(entry);
+  ImageResult planned = ResultFor(entry);
   TrimRequest request;
   if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
   TrimReport report;
@@ -108,7 +108,7 @@ std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
 }
 
 ImageResult Worker::Trim(const InputEntry& entry) {
-  ImageResult result = Start(entry);
+  ImageResult result = ResultFor(entry);
   TrimRequest request;
   if (!TrimRequestFor(entry, result, request)) return result;
   if (m_options.dat && !DatAllowsTrim(entry, result)) return result;
@@ -129,7 +129,7 @@ ImageResult Worker::Trim(const InputEntry& entry) {
 }
 
 ImageResult Worker::Check(const InputEntry& entry) {
-  ImageResult result = Start(entry);
+  ImageResult result = ResultFor(entry);
   result.checked = true;
   Fault fault = ReadImageInfo(m_files, entry.path, entry.kind, result.check.info);
   SetSize(result, fault.kind, result.check.info.length);
@@ -155,7 +155,7 @@ ImageResult Worker::Check(const InputEntry& entry) {
 }
 
 ImageResult Worker::Restore(const InputEntry& entry) {
-  ImageResult result = Start(entry);
+  ImageResult result = ResultFor(entry);
   RestoreRequest request;
   request.kind = entry.kind;
   request.input = entry.path;

@@ -32,6 +32,8 @@ class Worker {
   bool DatAllowsTrim(const InputEntry& entry, ImageResult& result);
   bool DatRestore(const InputEntry& entry, RestoreRequest& request, ImageResult& result);
   DatVerifier& Verifier();
+  // A result of entry that says nothing yet but its path and kind.
+  static ImageResult ResultFor(const InputEntry& entry);
   // The size of an input that was opened; a file that could not be has none, and one
   // of 4 GiB or more is told by the system.
   static void SetSize(ImageResult& result, ImageFault fault, uint32_t length);

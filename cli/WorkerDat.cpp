@@ -4,13 +4,6 @@
 
 namespace {
 
-ImageResult Started(const InputEntry& entry) {
-  ImageResult result;
-  result.path = entry.path;
-  result.kind = entry.kind;
-  return result;
-}
-
 void SetDatFields(ImageResult& result, const DatIndex& index, const DatMatch& match) {
   result.verified = true;
   DatFields& dat = result.dat;
@@ -34,7 +27,7 @@ DatVerifier& Worker::Verifier() {
 }
 
 ImageResult Worker::Verify(const InputEntry& entry) {
-  ImageResult result = Started(entry);
+  ImageResult result = ResultFor(entry);
   DatMatch match;
   uint32_t length = 0;
   const Fault fault = Verifier().Verify(entry.path, match, length);

@@ -15,7 +15,7 @@ namespace {
 
 const uint32_t MIB = 1u << 20;
 
-bool Write(const std::string& folder, const ImageSpec& s, std::vector<uint8_t>& chunk) {
+bool Write(const std::string& folder, const BenchImage& s, std::vector<uint8_t>& chunk) {
   std::FILE* file = std::fopen((folder + "/" + s.name).c_str(), "wb");
   if (!file) return false;
   uint64_t state = s.length * 0x9E3779B97F4A7C15ull + 1;
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   }
   const char* folder = argv[argc - 1];
   std::vector<uint8_t> chunk(4 * MIB);
-  for (const ImageSpec& s : clone ? CloneCollection() : BenchCollection()) {
+  for (const BenchImage& s : clone ? CloneCollection() : BenchCollection()) {
     if (!Write(folder, s, chunk)) {
       std::fprintf(stderr, "romtrim_bench_images: %s/%s: could not be written\n", folder, s.name.c_str());
       return 1;

@@ -14,7 +14,7 @@ class NdsTrimTest : public ::testing::Test {
   void Write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteFileBytes(path, bytes)) << path; }
   void ExpectOnly(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
-    EXPECT_EQ(dir.List(), names);  // no temporary file left beside the output
+    EXPECT_EQ(dir.List(), names);  // no working file left beside the output
   }
 };
 

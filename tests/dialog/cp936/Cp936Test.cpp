@@ -100,7 +100,7 @@ TEST_F(Cp936Test, TrimsDoubleByteNamesToANewFileAndInPlace) {
   EXPECT_EQ(TrimGbaAlone(gba.c_str(), gbaOut).fault, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(ndsOut.str(), Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
   EXPECT_TRUE(HoldsBytes(gbaOut.str(), Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
-  // Only the inputs and their outputs: no temporary file left, none beside the folder.
+  // Only the inputs and their outputs: no working file left, none beside the folder.
   const std::vector<std::string> expected = {
       std::string("d") + kTrail5C + "_Trim.nds", std::string("d") + kTrail5C + ".nds",
       std::string("g") + kTrail5C + "_Trim.gba", std::string("g") + kTrail5C + ".gba"};

@@ -1,6 +1,6 @@
 // The disk fills in the middle of writing an output: a real full disk, the small
 // tmpfs that the test run offers as ROMTRIM_FULL_DIR. One trim alone and the batch:
-// the input (on the normal disk) and any old output stay as they were, no temporary
+// the input (on the normal disk) and any old output stay as they were, no working
 // file is left on the full disk, the batch's closing box says the disk is full, and
 // a trim in place needs no free space.
 #include <gtest/gtest.h>

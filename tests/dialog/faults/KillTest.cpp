@@ -43,7 +43,7 @@ class KillTest : public ::testing::Test {
     Bytes trimmed = KeptBytes(kind, bytes);
     images.push_back(Image{dir / name, kind, std::move(bytes), std::move(trimmed)});
   }
-  // Every input back to its old image, every output and temporary file gone.
+  // Every input back to its old image, every output and working file gone.
   void Restore() {
     for (const Image& image : images) {
       if (!HoldsBytes(image.path, image.bytes)) {

@@ -161,7 +161,7 @@ TEST_F(LongPathTest, DsJobsAreTrimmedOrEndTheBatch) {
   ExpectNoStrayFiles(jobs);
 }
 
-// A new file in a folder near the limit: the temporary file beside the output either
+// A new file in a folder near the limit: the working file beside the output either
 // fits and the trim is whole, or the trim fails as an output failure and leaves the
 // folder empty. Longer folders never fare better than shorter ones.
 TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {

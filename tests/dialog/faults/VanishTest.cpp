@@ -127,7 +127,7 @@ TEST_P(VanishTest, IsReportedAndLosesNoFile) {
   } else {
     ExpectUntouched(1);
   }
-  // Nothing but the inputs and the outputs made: no temporary file left.
+  // Nothing but the inputs and the outputs made: no working file left.
   for (const std::string& name : dir.List())
     EXPECT_TRUE(name.size() == 5 || name.find("_Trim") == 1) << "stray file " << name;
 }
