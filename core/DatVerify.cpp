@@ -17,6 +17,7 @@ bool DatVerifier::Buffer() {
 
 ImageFault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
   ImageInput input;
+  input.ReportTo(m_progress);
   ImageFault fault = input.Open(m_files, path);
   length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
@@ -29,6 +30,7 @@ ImageFault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_
 ImageFault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan) {
   plan = DatTrimPlan{};
   ImageInput input;
+  input.ReportTo(m_progress);
   ImageFault fault = input.Open(m_files, path);
   plan.length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;

@@ -9,6 +9,8 @@
 #include <string>
 #include <utility>
 
+#include "core/ByteProgress.h"
+
 // Why a file operation failed, as far as the core tells failures apart.
 enum class FileError : uint8_t {
   None,
@@ -87,11 +89,19 @@ class File {
   // goes through buffer, chunk bytes at a time. False on failure, result.failure
   // saying which side failed (a write's reason in LastError()).
   virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
+  // Each block a copy puts into this file is told to progress (nullptr: to none).
+  void ReportCopiesTo(ByteProgress* progress) { m_copyProgress = progress; }
 
  protected:
+  void Copied(uint64_t bytes) {
+    if (m_copyProgress) m_copyProgress->Passed(bytes);
+  }
   // The copy by reads and writes of from's bytes at..length to the same places:
   // what every back end can do.
   bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, CopyResult& result);
+
+ private:
+  ByteProgress* m_copyProgress = nullptr;
 };
 
 // Both open a regular file only (else NotRegular), and never wait on a FIFO.

@@ -148,6 +148,7 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
   const Fault same = CheckOutputTarget(m_files, target);
   if (same.Failed()) return FileFault(same);
   ImageInput input;
+  input.ReportTo(m_progress);
   RestoreFault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
   if (fault.Failed() || full) {

@@ -63,6 +63,7 @@ Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, I
   File* from = input.Opened();
   if (!from) return ImageFault::ReadError;
   CopyResult result;
+  m_file->ReportCopiesTo(input.Progress());
   const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, result);
   m_cloned = copied && result.cloned;
   if (copied) return ImageFault::None;

@@ -63,6 +63,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
     if (same.Failed()) return same;
   }
   ImageInput input;
+  input.ReportTo(m_progress);
   ImageFault measured = input.Open(m_files, request.input);
   report.length = input.Length();
   if (measured == ImageFault::None && !Buffer()) measured = ImageFault::OutOfMemory;

@@ -85,6 +85,7 @@ class PosixFile : public File {
     if (source && more) step = CopyInKernel(m_calls, m_fd, source->m_fd, length, done, error);
     if (step == CopyStep::Short) return Failed(result, CopyResult::Failure::Read, 0);
     if (step == CopyStep::Failed) return Failed(result, CopyResult::Failure::Write, error);
+    Copied(done);
     return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, result);
   }
 
