@@ -30,7 +30,8 @@ int ReportStatus(int status) {
   FlushReport();
   if (g_stdoutError == 0 && (std::ferror(stdout) || ConsoleWriteFailed(stdout))) g_stdoutError = EIO;
   if (g_stdoutError == 0) return status;
-  if (g_stdoutError != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
+  if (g_stdoutError != EPIPE)
+    std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
   return 1;
 }
 
@@ -57,16 +58,17 @@ int RunRomtrim(int argc, const char* const* argv) {
   ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
   Tally tally;
-  Progress progress(!options.quiet, entries.size());
+  Progress progress(options.progress, options.quiet, entries.size());
+  RunMeter meter(entries, options.jobs);
   RunInOrder(
-      SystemFiles(), options, entries,
+      SystemFiles(), options, entries, meter,
       [&](const ImageResult& result) {
         progress.Clear();
         report.Image(result);
         tally.Add(result);
         FlushReport();
       },
-      [&](size_t done) { progress.Show(done); });
+      [&] { progress.Show(meter.State()); });
   progress.Clear();
   report.Summary(tally);
   return ReportStatus(tally.ExitStatus());

@@ -1,6 +1,7 @@
 #include "cli/Runner.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -18,11 +19,16 @@ struct Board {
   size_t done = 0;
 };
 
+// How often the progress line may change while no image ends.
+const auto kTick = std::chrono::milliseconds(100);
+
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-          std::atomic<size_t>& next, Board& board) {
-  Worker worker(files, options);
+          std::atomic<size_t>& next, Board& board, RunMeter& meter, unsigned self) {
+  Worker worker(files, options, &meter.Of(self));
   for (size_t i = next++; i < entries.size(); i = next++) {
+    meter.Start(self, i);
     auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
+    meter.Finish(self);
     std::lock_guard<std::mutex> hold(board.lock);
     board.results[i] = std::move(result);
     ++board.done;
@@ -32,20 +38,20 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
 
 }  // namespace
 
-void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-                const std::function<void(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
+void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
+                const std::function<void(const ImageResult&)>& emit, const std::function<void()>& progress) {
   Board board;
   board.results.resize(entries.size());
   std::atomic<size_t> next{0};
   const size_t count = options.jobs < entries.size() ? options.jobs : entries.size();
   std::vector<std::thread> threads;
   for (size_t t = 0; t < count; ++t)
-    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::ref(next),
-                         std::ref(board));
+    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::ref(next), std::ref(board),
+                         std::ref(meter), static_cast<unsigned>(t));
   size_t shownDone = 0;
   for (size_t emitted = 0; emitted < entries.size();) {
     std::unique_lock<std::mutex> hold(board.lock);
-    board.changed.wait(hold, [&] { return board.results[emitted] || board.done != shownDone; });
+    board.changed.wait_for(hold, kTick, [&] { return board.results[emitted] || board.done != shownDone; });
     const size_t done = board.done;
     std::unique_ptr<ImageResult> ready = std::move(board.results[emitted]);
     hold.unlock();
@@ -53,7 +59,8 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
       emit(*ready);
       ++emitted;
     }
-    if (done != shownDone) progress(shownDone = done);
+    shownDone = done;
+    progress();
   }
   for (std::thread& thread : threads) thread.join();
 }

@@ -7,9 +7,11 @@
 #include "cli/ImageResult.h"
 #include "cli/Inputs.h"
 #include "cli/Options.h"
+#include "cli/RunMeter.h"
 #include "core/FileApi.h"
 
-// emit is called on the calling thread, once per entry, in order; progress after any
-// image ends, with the number done.
-void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-                const std::function<void(const ImageResult&)>& emit, const std::function<void(size_t)>& progress);
+// emit is called on the calling thread, once per entry, in order; progress there too,
+// after any image ends and every 100 ms besides, with meter telling how far the run got.
+// meter is made for options.jobs workers at least.
+void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
+                const std::function<void(const ImageResult&)>& emit, const std::function<void()>& progress);
