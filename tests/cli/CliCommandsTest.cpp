@@ -127,7 +127,7 @@ TEST(CliUsage, AUsageErrorIsOneLineThenTheUsageAndStatusTwo) {
       {"trim"},
       {"trim", "--bogus", "."},
       {"trim", "-i", "-o", "out", "."},
-      {"trim", "-j", "0", "."},
+      {"trim", "-j", "65", "."},
       {"check", "-i", "."},
       {"restore", "--fill", "aa", "."},
       {"restore", "--size", "0", "."},

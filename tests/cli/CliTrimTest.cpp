@@ -89,7 +89,7 @@ TEST_F(CliTrim, AnExistingOutputIsReplacedOnlyWithForceAndNeverWhenReadOnly) {
   ASSERT_TRUE(SetReadOnly(dir / "a_Trim.nds", true));
   run = Run({"trim", "-f", "a.nds"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "romtrim: a.nds: the output is read-only, hidden or system\n");
+  EXPECT_EQ(run.err, "romtrim: a.nds: the output is read-only\n");
   EXPECT_EQ(Content(dir / "a_Trim.nds"), old);
   ASSERT_TRUE(SetReadOnly(dir / "a_Trim.nds", false));
   run = Run({"trim", "-f", "a.nds"});
