@@ -8,16 +8,19 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <windows.h>
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
 #else
+#include <sys/ioctl.h>
 #include <unistd.h>
 bool StderrIsTerminal() { return isatty(fileno(stderr)) != 0; }
 #endif
 
 namespace {
 
-const size_t kBarWidth = 20;
-const size_t kLineWidth = 79;  // fits a terminal of 80 columns without wrapping
+const size_t kBarWidth = 10;
+const size_t kDefaultColumns = 80;
+const size_t kShortestName = 12;  // "..." and the name's last 9 bytes
 const auto kTerminalPace = std::chrono::milliseconds(100);
 const auto kPlainPace = std::chrono::seconds(1);
 const double kFirstRate = 0.5;  // seconds measured before a rate is told
@@ -47,6 +50,19 @@ std::string Tail(const std::string& text, size_t width) {
   return "..." + text.substr(from);
 }
 
+// The columns of the terminal behind stderr; a line one shorter never wraps.
+size_t TerminalColumns() {
+#ifdef _WIN32
+  CONSOLE_SCREEN_BUFFER_INFO info;
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.dwSize.X > 0)
+    return static_cast<size_t>(info.dwSize.X);
+#else
+  struct winsize size = {};
+  if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+#endif
+  return kDefaultColumns;
+}
+
 }  // namespace
 
 Progress::Progress(ProgressMode mode, bool quiet, size_t images)
@@ -72,15 +88,18 @@ std::string Progress::Line(const ProgressState& state, bool terminal) const {
                                     : state.imagesDone * kBarWidth / state.images;
   const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
   const std::string line = "[" + bar + "] " + counts + "  " + bytes + "  " + rateText + "  " + left + " left";
-  if (name.empty() || line.size() + 2 >= kLineWidth) return line;
-  return line + "  " + Tail(name, kLineWidth - line.size() - 2);
+  const size_t width = TerminalColumns() - 1;
+  // A narrow terminal gets what fits: a line that wraps is no longer redrawn in place.
+  if (line.size() > width) return ("[" + bar + "] " + counts + "  " + bytes).substr(0, width);
+  if (name.empty() || line.size() + 2 + kShortestName > width) return line;
+  return line + "  " + Tail(name, width - line.size() - 2);
 }
 
 void Progress::Show(const ProgressState& state) {
   if (!m_on) return;
   const Clock::time_point now = Clock::now();
   if (m_terminal && m_shown && now - m_last < kTerminalPace) return;
-  if (!m_terminal && now - m_last < kPlainPace) return;
+  if (!m_terminal && m_shown && now - m_last < kPlainPace) return;
   m_last = now;
   m_shown = true;
   if (!m_terminal) {
