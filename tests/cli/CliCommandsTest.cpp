@@ -173,8 +173,11 @@ TEST(CliUsage, AMistypedCommandNamesTheNearestAndAUsageErrorItsOwnCommand) {
       {{"trim", "--bogus", "."}, "romtrim: unknown option: --bogus", "usage: romtrim trim "},
       {{"check", "-o", "out", "."}, "romtrim: unknown option: -o", "usage: romtrim check "},
       {{"trim", "-o"}, "romtrim: --output needs its DIR", "usage: romtrim trim "},
-      {{"restore", "-i", "-o", "out", "."}, "romtrim: --in-place and --output: one or the other", "usage: romtrim restore "},
-      {{"trim", "--progress", "--no-progress", "."}, "romtrim: --progress and --no-progress: one or the other",
+      {{"restore", "-i", "-o", "out", "."},
+       "romtrim: --in-place and --output: one or the other",
+       "usage: romtrim restore "},
+      {{"trim", "--progress", "--no-progress", "."},
+       "romtrim: --progress and --no-progress: one or the other",
        "usage: romtrim trim "},
   };
   for (const Case& c : cases) {
@@ -269,7 +272,8 @@ TEST(CliProgress, ProgressDrawsOffATerminalAsPlainLinesAndNoProgressNever) {
     EXPECT_EQ(run.err.find('\r'), std::string::npos);
     size_t count = 0;
     std::istringstream err(run.err);
-    const std::regex plain(R"(romtrim: \d/2 images, [0-9.]+ KiB of 256\.0 KiB, (-|[0-9.]+ \S+/s), (-|\d+:\d\d) left(: .*)?)");
+    const std::regex plain(
+        R"(romtrim: \d/2 images, [0-9.]+ KiB of 256\.0 KiB, (-|[0-9.]+ \S+/s), (-|\d+:\d\d) left(: .*)?)");
     for (std::string text; std::getline(err, text); ++count) EXPECT_TRUE(std::regex_match(text, plain)) << text;
     EXPECT_GE(count, 1u) << run.err;
     EXPECT_LE(count, static_cast<size_t>(seconds) + 1) << run.err;
