@@ -1,5 +1,6 @@
 #include "cli/Progress.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/ConsoleText.h"
@@ -54,8 +55,8 @@ std::string Tail(const std::string& text, size_t width) {
 size_t TerminalColumns() {
 #ifdef _WIN32
   CONSOLE_SCREEN_BUFFER_INFO info;
-  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.dwSize.X > 0)
-    return static_cast<size_t>(info.dwSize.X);
+  if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info) && info.srWindow.Right > info.srWindow.Left)
+    return static_cast<size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 #else
   struct winsize size = {};
   if (ioctl(fileno(stderr), TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
@@ -84,8 +85,10 @@ std::string Progress::Line(const ProgressState& state, bool terminal) const {
   if (!terminal)
     return "romtrim: " + counts + " images, " + bytes + ", " + rateText + ", " + left + " left" +
            (name.empty() ? "" : ": " + name);
-  const size_t filled = state.total ? static_cast<size_t>(state.done * kBarWidth / state.total)
-                                    : state.imagesDone * kBarWidth / state.images;
+  // Images that grew since the run began may take the bytes past the total.
+  const size_t share = state.total ? static_cast<size_t>(std::min(state.done, state.total) * kBarWidth / state.total)
+                                   : state.imagesDone * kBarWidth / state.images;
+  const size_t filled = std::min(share, kBarWidth);
   const std::string bar = std::string(filled, '#') + std::string(kBarWidth - filled, '.');
   const std::string line = "[" + bar + "] " + counts + "  " + bytes + "  " + rateText + "  " + left + " left";
   const size_t width = TerminalColumns() - 1;
