@@ -125,10 +125,13 @@ std::string UsageMessage(const CLI::ParseError& error) {
       text.find(' ') == text.size() - required.size())
     return "no " + text.substr(0, text.size() - required.size()) + " given";
   // CLI11's own checks: "--jobs: Value abc not in range 0 to 64", "--fill: 11 not in
-  // {ff,00}", "--output: 1 required DIR missing".
+  // {ff,00}", "--output: 1 required DIR missing", "--jobs: At Most 1 required but
+  // received 2", "Could not convert: --json = x".
   static const std::regex range("Value (.*) not in range (\\S+) to (\\S+)");
   static const std::regex member(" (.*) not in \\{(.*)\\}");
   static const std::regex missing(": \\d+ required (\\S+) missing");
+  static const std::regex repeated(": At Most (\\d+) required but received (\\d+)");
+  static const std::regex conversion("Could not convert: (\\S+) = (.*)");
   text = std::regex_replace(text, range, "$1 is not a number from $2 to $3");
   std::smatch found;
   if (std::regex_search(text, found, member)) {
@@ -139,6 +142,8 @@ std::string UsageMessage(const CLI::ParseError& error) {
     text = found.prefix().str() + " " + found[1].str() + " is not " + values;
   }
   text = std::regex_replace(text, missing, " needs its $1");
+  text = std::regex_replace(text, repeated, " is given $2 times (at most $1)");
+  text = std::regex_replace(text, conversion, "$1: $2 is no value it takes");
   while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
   if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
       std::islower(static_cast<unsigned char>(text[1])))
@@ -237,6 +242,11 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
                             : std::vector<std::string>{args[0], "--help"};
   }
   if (args.size() >= 2 && !args[1].empty() && args[1][0] != '-' && !IsCommand(args[1])) return UnknownCommand(args[1]);
+  if (args.size() >= 2 && args[1].size() > 1 && args[1][0] == '-' && args[1] != "-h" && args[1] != "--help" &&
+      args[1] != "-V" && args[1] != "--version") {
+    std::cerr << "romtrim: unknown option: " << args[1] << " (a command's options follow it)\n" << Usage();
+    return 2;
+  }
   CLI::App app("romtrim: trims Nintendo DS and GBA ROM images, checks and restores them.", "romtrim");
   app.set_version_flag("-V,--version", "romtrim " ROMTRIM_VERSION);
   app.require_subcommand(1, 1);
