@@ -175,7 +175,7 @@ TEST(CliUsage, AMistypedCommandNamesTheNearestAndAUsageErrorItsOwnCommand) {
        "romtrim: unknown option: --json (a command's options follow it)",
        "usage: romtrim trim "},
       {{"trim", "-j", "1", "-j", "2", "."}, "romtrim: --jobs is given 2 times (at most 1)", "usage: romtrim trim "},
-      {{"check", "--json=yes", "."}, "romtrim: --json: yes is no value it takes", "usage: romtrim check "},
+      {{"check", "--json=x", "."}, "romtrim: --json: x is no value it takes", "usage: romtrim check "},
       {{"check", "-o", "out", "."}, "romtrim: unknown option: -o", "usage: romtrim check "},
       {{"trim", "-o"}, "romtrim: --output needs its DIR", "usage: romtrim trim "},
       {{"restore", "-i", "-o", "out", "."},
