@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "bench/DsHeaderSeal.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -37,8 +37,7 @@ void MakeChunk(const ImageSpec& image, DataStream& data, uint32_t offset, uint8_
   data.Fill(out, dataPart);
   std::memset(out + dataPart, image.fill, count - dataPart);
   if (dataPart > 0 && offset + dataPart == dataEnd) out[dataPart - 1] = 0x5A;  // the last data byte is no fill
-  if (offset == 0 && image.kind == ImageKind::Nds)
-    WriteBenchDsHeader(out, image.unitCode, image.usedSize, image.dataLength);
+  if (offset == 0 && image.kind == ImageKind::Nds) WriteDsHeader(out, image.unitCode, image.usedSize, image.dataLength);
   if (image.downloadPlay && image.usedSize >= offset && image.usedSize + 2 <= offset + count) {
     out[image.usedSize - offset] = 'a';
     out[image.usedSize - offset + 1] = 'c';

@@ -1,6 +1,7 @@
 #include "cli/ConsoleText.h"
 
 #include <atomic>
+#include <cerrno>
 #include <cstdarg>
 
 #ifdef _WIN32
@@ -44,6 +45,17 @@ bool PutOnConsole(std::FILE* stream, const std::string& text) {
 
 bool ConsoleWriteFailed(std::FILE* stream) { return FailedFlag(stream); }
 
+namespace {
+
+// The C runtime gives a closed pipe as EINVAL (ERROR_NO_DATA has no errno of its own)
+// or EPIPE; the system's own code tells.
+int WriteErrno(int error) {
+  const DWORD last = GetLastError();
+  return last == ERROR_NO_DATA || last == ERROR_BROKEN_PIPE ? EPIPE : error;
+}
+
+}  // namespace
+
 #else
 
 namespace {
@@ -54,10 +66,36 @@ bool PutOnConsole(std::FILE*, const std::string&) { return false; }
 
 bool ConsoleWriteFailed(std::FILE*) { return false; }
 
+int WriteErrno(int error) { return error; }
+
 #endif
 
+namespace {
+
+std::atomic<int> g_stdoutError{0};
+std::atomic<int> g_stderrError{0};
+
+std::atomic<int>& ErrorOf(std::FILE* stream) { return stream == stderr ? g_stderrError : g_stdoutError; }
+
+// Keeps the first failure, taken at once: a later call may change errno.
+void Failed(std::FILE* stream, int error) {
+  int none = 0;
+  ErrorOf(stream).compare_exchange_strong(none, error != 0 ? error : EIO);
+}
+
+}  // namespace
+
 void PutText(std::FILE* stream, const std::string& text) {
-  if (!PutOnConsole(stream, text)) std::fwrite(text.data(), 1, text.size(), stream);
+  if (PutOnConsole(stream, text)) return;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), stream) != text.size()) Failed(stream, WriteErrno(errno));
+}
+
+int FlushText(std::FILE* stream) {
+  errno = 0;
+  if (std::fflush(stream) != 0) Failed(stream, WriteErrno(errno));
+  if (std::ferror(stream) || ConsoleWriteFailed(stream)) Failed(stream, EIO);
+  return ErrorOf(stream);
 }
 
 void PrintText(std::FILE* stream, const char* format, ...) {

@@ -1,9 +1,9 @@
 #include "cli/DatFile.h"
 
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <pugixml.hpp>
-#include <sstream>
 
 #include "cli/PathText.h"
 
@@ -89,7 +89,7 @@ bool ReadDat(const pugi::xml_document& document, DatIndex& index, DatFault& faul
   return true;
 }
 
-// "LINE:COLUMN" of offset in text, both from 1.
+// "LINE:COLUMN" of offset in text (UTF-8), both from 1; a column counts characters.
 std::string Where(const std::string& text, ptrdiff_t offset) {
   size_t line = 1, column = 1;
   const size_t end = offset < 0 ? 0 : static_cast<size_t>(offset) < text.size() ? offset : text.size();
@@ -97,24 +97,89 @@ std::string Where(const std::string& text, ptrdiff_t offset) {
     if (text[i] == '\n') {
       ++line;
       column = 1;
-    } else {
+    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
       ++column;
     }
   }
   return std::to_string(line) + ":" + std::to_string(column);
 }
 
+void PutUtf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+// A UTF-16 DAT (by its byte order mark, or "<" as its first unit) as UTF-8, so that
+// the parser's offsets and the LINE:COLUMN told count in one text; other text as it is.
+std::string AsUtf8(const std::string& bytes) {
+  const auto unit = [&](size_t at, bool big) {
+    const unsigned char a = bytes[at], b = bytes[at + 1];
+    return static_cast<uint32_t>(big ? a << 8 | b : b << 8 | a);
+  };
+  if (bytes.size() < 2) return bytes;
+  const bool bigBom = bytes.compare(0, 2, "\xFE\xFF") == 0, littleBom = bytes.compare(0, 2, "\xFF\xFE") == 0;
+  const bool big = bigBom || (bytes[0] == '\0' && bytes[1] == '<');
+  const bool little = littleBom || (bytes[0] == '<' && bytes[1] == '\0');
+  if (!big && !little) return bytes;
+  std::string text;
+  for (size_t at = bigBom || littleBom ? 2 : 0; at + 1 < bytes.size(); at += 2) {
+    uint32_t c = unit(at, big);
+    if (c >= 0xD800 && c < 0xDC00 && at + 3 < bytes.size()) {
+      const uint32_t low = unit(at + 2, big);
+      if (low >= 0xDC00 && low < 0xE000) {
+        c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+        at += 2;
+      }
+    }
+    PutUtf8(text, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
+  }
+  return text;
+}
+
+// The file's bytes; false with the system's reason (e.g. "Is a directory") when it
+// cannot be read. Read as a stream: a FIFO (a shell's <(...)) is a DAT too.
+bool ReadWhole(const std::string& path, std::string& text, std::string& reason) {
+  errno = 0;
+#ifdef _WIN32
+  std::FILE* file = _wfopen(PathOf(path).c_str(), L"rb");
+#else
+  std::FILE* file = std::fopen(PathOf(path).c_str(), "rb");
+#endif
+  bool ok = file != nullptr;
+  char chunk[1 << 16];
+  for (size_t got = 0; ok && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
+  if (ok && std::ferror(file)) ok = false;
+  const int error = errno;
+  if (file) std::fclose(file);
+  if (!ok) reason = error != 0 ? std::strerror(error) : "";
+  return ok;
+}
+
 bool LoadDat(const std::string& path, DatIndex& index, std::string& error) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  std::stringstream read;
-  if (in) read << in.rdbuf();
-  if (!in || in.bad()) {
-    error = path + ": the DAT could not be read";
+  std::string text, reason;
+  if (!ReadWhole(path, text, reason)) {
+    error = path + ": the DAT could not be read" + (reason.empty() ? "" : ": " + reason);
     return false;
   }
-  const std::string text = read.str();
+  const std::string utf8 = AsUtf8(text);
+  const bool converted = utf8.size() != text.size() || utf8 != text;
+  text = utf8;
   pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size());
+  const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size(), pugi::parse_default,
+                                                             converted ? pugi::encoding_utf8 : pugi::encoding_auto);
   DatFault fault;
   if (!parsed) fault = {parsed.offset, std::string("the DAT is not valid XML: ") + parsed.description()};
   if (parsed && ReadDat(document, index, fault)) return true;
@@ -130,5 +195,3 @@ bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::strin
   index.Seal();
   return true;
 }
-
-bool DatsSupported(std::string&) { return true; }

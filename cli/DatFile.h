@@ -10,6 +10,3 @@
 // Reads each DAT in turn into index and seals it. False at the first that cannot be
 // read or parsed, with error naming the file and, for a fault in it, LINE:COLUMN.
 bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::string& error);
-
-// Whether this build can read DATs; the reason when it cannot.
-bool DatsSupported(std::string& reason);

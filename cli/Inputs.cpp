@@ -15,6 +15,14 @@ InputEntry Failed(const std::string& path, const char* reason) {
   return entry;
 }
 
+const char* const kWalkedLink = "a link (named links are followed; links met in a folder are not)";
+
+InputEntry Skipped(const std::string& path, const char* reason) {
+  InputEntry entry = Failed(path, reason);
+  entry.type = InputEntry::Type::Skipped;
+  return entry;
+}
+
 void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry>& out) {
   std::vector<FolderChild> children;
   if (!ListFolder(folder, children)) {
@@ -26,11 +34,17 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry
   for (const FolderChild& child : children) {
     InputEntry entry;
     entry.path = SystemFiles().Join(folder, child.name);
-    // A linked folder is not entered: it may lead back up the tree.
-    if (recursive && child.isFolder && !child.isLink) AddFolder(entry.path, recursive, out);
-    // A FIFO or device with an image's name is listed, to be refused by name.
-    else if (child.isFile && KindOfName(entry.path, entry.kind))
+    entry.walked = true;
+    // A link met in a walk is not followed: a linked folder may lead back up the tree,
+    // a linked file out of it. One that would have been taken is listed as skipped.
+    const bool image = KindOfName(entry.path, entry.kind);
+    if (child.isLink) {
+      if (image || (recursive && child.isFolder)) out.push_back(Skipped(entry.path, kWalkedLink));
+    } else if (recursive && child.isFolder) {
+      AddFolder(entry.path, recursive, out);
+    } else if (child.isFile && image) {  // a FIFO or device too, to be refused by name
       out.push_back(entry);
+    }
   }
 }
 

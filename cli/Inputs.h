@@ -12,9 +12,11 @@ struct InputEntry {
   std::string path;
   Type type = Type::Image;
   ImageKind kind = ImageKind::Nds;
-  std::string reason;  // Skipped or Failed
+  std::string reason;   // Skipped or Failed
+  bool walked = false;  // met in a folder, not named
 };
 
-// A named file that is no image is Skipped; a folder's other files are left out. A
-// path that is missing or a folder that cannot be read is Failed.
+// A named file that is no image is Skipped; a folder's other files are left out, and
+// a link met in a folder (by an image's name, or to a folder with -r) is Skipped: it
+// is never followed. A path that is missing or a folder that cannot be read is Failed.
 std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive);

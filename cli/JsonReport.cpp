@@ -138,5 +138,6 @@ void Report::Summary(const Tally& tally) {
   summary[restore ? "padded" : "kept"] = tally.After();
   summary[restore ? "added" : "saved"] = restore ? tally.After() - tally.Size() : tally.Size() - tally.After();
   summary["exit_status"] = tally.ExitStatus();
+  if (tally.WasStopped()) summary["interrupted"] = true;  // only then: the other keys stay as they were
   Print(Json{{"summary", summary}});
 }

@@ -52,9 +52,11 @@ const CommandUsage kCommands[] = {
     {"verify", "romtrim verify --dat FILE [options] PATH...   prove each image against DAT files"},
 };
 
-const char* const kExitStatus = "Exit status: 0 done, 1 an image failed or was skipped, 2 usage error.";
+const char* const kExitStatus =
+    "Exit status: 0 done, 1 an image failed or was skipped, 2 usage error, 130/143 stopped by SIGINT/SIGTERM.";
 const char* const kVerifyExitStatus =
-    "Exit status: 0 every image verified, 1 an image failed, was skipped or is in no DAT, 2 usage error.";
+    "Exit status: 0 every image verified, 1 an image failed, was skipped or is in no DAT, 2 usage error, 130/143 "
+    "stopped.";
 
 std::string Usage() {
   std::string text;

@@ -30,8 +30,9 @@ struct CliOptions {
   uint8_t fill = 0xFF;
   uint64_t size = 0;  // GBA restore size; 0: the next power of two
   CloneMode reflink = CloneMode::Auto;
-  std::vector<std::string> datFiles;  // --dat: verify's, and trim's and restore's guard
-  const DatIndex* dat = nullptr;      // datFiles, loaded before the run
+  std::vector<std::string> datFiles;   // --dat: verify's, and trim's and restore's guard
+  const DatIndex* dat = nullptr;       // datFiles, loaded before the run
+  const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
 };
 
 constexpr unsigned MAX_DEFAULT_JOBS = 16;

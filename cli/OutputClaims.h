@@ -1,6 +1,7 @@
 #pragma once
-// Before any work: every output is mapped back to its input, so that two inputs never
-// write one output and one input is never worked on twice.
+// Before any work: the run's claims (core/RunClaims) over the images given, so that
+// one input is worked on once, two inputs never write one output, and no input is
+// ever another's output.
 #include <vector>
 
 #include "cli/Inputs.h"
@@ -9,6 +10,7 @@
 
 // An input named twice (by any spelling or link, or reached twice through folders) is
 // kept once, where it first comes. A later input whose output is an earlier input's
-// output (the same normalised path or, when it exists, the same file) is Failed:
-// "another input has the same output: FIRST INPUT".
+// output is Failed: "another input has the same output: FIRST INPUT"; an input whose
+// output is another input is Failed: "the output is another input: THAT INPUT". A file
+// met in a folder that another input of the run writes is left out: it is that output.
 void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);

@@ -8,6 +8,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/Inputs.h"
+#include "cli/Interrupt.h"
 #include "cli/OutputClaims.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
@@ -17,21 +18,12 @@
 
 namespace {
 
-// The first failure to write the report to stdout (an errno value), 0 while none.
-int g_stdoutError = 0;
-
-void FlushReport() {
-  if (std::fflush(stdout) != 0 && g_stdoutError == 0) g_stdoutError = errno != 0 ? errno : EIO;
-}
-
 // A report that did not reach stdout is no success: one line says why, and a reader
 // that went away early (| head) ends the run quietly.
 int ReportStatus(int status) {
-  FlushReport();
-  if (g_stdoutError == 0 && (std::ferror(stdout) || ConsoleWriteFailed(stdout))) g_stdoutError = EIO;
-  if (g_stdoutError == 0) return status;
-  if (g_stdoutError != EPIPE)
-    std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(g_stdoutError));
+  const int error = FlushText(stdout);
+  if (error == 0) return status;
+  if (error != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(error));
   return 1;
 }
 
@@ -41,7 +33,9 @@ int RunRomtrim(int argc, const char* const* argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
 #endif
+  CatchInterrupts();
   CliOptions options;
+  options.cancel = InterruptFlag();
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
   // The DATs are read whole before any image: a DAT that cannot be is a usage error.
@@ -66,10 +60,15 @@ int RunRomtrim(int argc, const char* const* argv) {
         progress.Clear();
         report.Image(result);
         tally.Add(result);
-        FlushReport();
+        // A reader that went away wants no more: no image is started after.
+        return FlushText(stdout) != EPIPE;
       },
       [&] { progress.Show(meter.State()); });
   progress.Clear();
+  tally.Stopped(InterruptStatus());
   report.Summary(tally);
+  const unsigned notStarted = static_cast<unsigned>(entries.size()) - tally.Images();
+  if (tally.WasStopped() && notStarted > 0)
+    PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
   return ReportStatus(tally.ExitStatus());
 }

@@ -17,6 +17,8 @@ struct Board {
   std::condition_variable changed;
   std::vector<std::unique_ptr<ImageResult>> results;
   size_t done = 0;
+  size_t idle = 0;                // workers that took their last image
+  std::atomic<bool> stop{false};  // emit wants no more: no entry is started after
 };
 
 // How often the progress line may change while no image ends.
@@ -25,7 +27,10 @@ const auto kTick = std::chrono::milliseconds(100);
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
           std::atomic<size_t>& next, Board& board, RunMeter& meter, unsigned self) {
   Worker worker(files, options, &meter.Of(self));
-  for (size_t i = next++; i < entries.size(); i = next++) {
+  // After a stop no image is taken: those taken are always a prefix of the entries.
+  while (!Cancelled(options.cancel) && !board.stop) {
+    const size_t i = next++;
+    if (i >= entries.size()) break;
     meter.Start(self, i);
     auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
     meter.Finish(self);
@@ -34,12 +39,15 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
     ++board.done;
     board.changed.notify_one();
   }
+  std::lock_guard<std::mutex> hold(board.lock);
+  ++board.idle;
+  board.changed.notify_one();
 }
 
 }  // namespace
 
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
-                const std::function<void(const ImageResult&)>& emit, const std::function<void()>& progress) {
+                const std::function<bool(const ImageResult&)>& emit, const std::function<void()>& progress) {
   Board board;
   board.results.resize(entries.size());
   std::atomic<size_t> next{0};
@@ -51,14 +59,18 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
   size_t shownDone = 0;
   for (size_t emitted = 0; emitted < entries.size();) {
     std::unique_lock<std::mutex> hold(board.lock);
-    board.changed.wait_for(hold, kTick, [&] { return board.results[emitted] || board.done != shownDone; });
+    board.changed.wait_for(hold, kTick,
+                           [&] { return board.results[emitted] || board.done != shownDone || board.idle == count; });
     const size_t done = board.done;
     std::unique_ptr<ImageResult> ready = std::move(board.results[emitted]);
+    // Every worker stopped, and this entry was never taken: a stop, and the rest untaken too.
+    if (!ready && done == shownDone && board.idle == count) break;
     hold.unlock();
-    if (ready) {
-      emit(*ready);
-      ++emitted;
+    if (ready && !emit(*ready)) {
+      board.stop = true;
+      break;
     }
+    if (ready) ++emitted;
     shownDone = done;
     progress();
   }

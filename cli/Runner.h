@@ -10,8 +10,10 @@
 #include "cli/RunMeter.h"
 #include "core/FileApi.h"
 
-// emit is called on the calling thread, once per entry, in order; progress there too,
-// after any image ends and every 100 ms besides, with meter telling how far the run got.
-// meter is made for options.jobs workers at least.
+// emit is called on the calling thread, once per entry, in order, until it returns
+// false (then no entry is started after); progress there too, after any image ends and
+// every 100 ms besides, with meter (made for options.jobs workers at least) telling how
+// far the run got. Once options.cancel is set no entry is started, and only those
+// started are emitted.
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
-                const std::function<void(const ImageResult&)>& emit, const std::function<void()>& progress);
+                const std::function<bool(const ImageResult&)>& emit, const std::function<void()>& progress);

@@ -14,12 +14,18 @@ class Tally {
   uint64_t Size() const { return m_size; }
   uint64_t After() const { return m_after; }
   // 0 when every image succeeded or needed nothing, 1 when any failed, was skipped
-  // or is in no DAT.
-  int ExitStatus() const { return Count(Action::Failed) + Count(Action::Skipped) + Count(Action::Unknown) > 0 ? 1 : 0; }
+  // or is in no DAT; a run that was stopped, the status of its stop (130, 143).
+  int ExitStatus() const {
+    if (m_stopStatus != 0) return m_stopStatus;
+    return Count(Action::Failed) + Count(Action::Skipped) + Count(Action::Unknown) > 0 ? 1 : 0;
+  }
+  void Stopped(int status) { m_stopStatus = status; }
+  bool WasStopped() const { return m_stopStatus != 0; }
 
  private:
   std::array<unsigned, static_cast<size_t>(Action::Failed) + 1> m_counts{};
   unsigned m_images = 0;
   uint64_t m_size = 0;
   uint64_t m_after = 0;
+  int m_stopStatus = 0;
 };

@@ -1,8 +1,8 @@
 // verify's report: per image the rom it is (its game, the form it matched in, the fill
 // and full size of a trimmed image), as a text line or a JSON object.
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
+#include "cli/ConsoleText.h"
 #include "cli/JsonPath.h"
 #include "cli/PathText.h"
 #include "cli/Report.h"
@@ -24,7 +24,7 @@ Json TextOrNull(bool known, const std::string& text) { return known ? Json(text)
 
 void Print(const Json& line) {
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  std::printf("%s\n", text.c_str());
+  PutText(stdout, text + "\n");
 }
 
 }  // namespace
@@ -37,8 +37,8 @@ void Report::VerifyTextLine(const ImageResult& result) {
     if (!result.dat.dat.empty()) line += " (" + result.dat.dat + ")";
     if (!result.dat.status.empty()) line += ", status " + result.dat.status;
   }
-  std::printf("%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value_or(0)).c_str(),
-              Form(result).c_str(), PrintablePath(line).c_str());
+  PrintText(stdout, "%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value_or(0)).c_str(),
+            Form(result).c_str(), PrintablePath(line).c_str());
 }
 
 void Report::VerifyJsonLine(const ImageResult& result) {
@@ -77,7 +77,6 @@ void Report::VerifySummary(const Tally& tally) {
       if (tally.Count(action) == 0) continue;
       counts += (counts.empty() ? "" : ", ") + std::to_string(tally.Count(action)) + " " + ActionName(action);
     }
-    std::printf("%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
+    PrintText(stdout, "%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
   }
-  std::fflush(stdout);
 }

@@ -94,6 +94,7 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   request.checkTail = !m_options.noVerify && !m_options.force;
   request.writeWhenUnchanged = false;
   request.clone = m_options.reflink;
+  request.cancel = m_options.cancel;
   return true;
 }
 
@@ -140,6 +141,7 @@ ImageResult Worker::Check(const InputEntry& entry) {
   request.kind = entry.kind;
   request.input = entry.path;
   request.checkTail = !m_options.noVerify;
+  request.cancel = m_options.cancel;
   TrimReport report;
   fault = m_trimmer.Measure(request, report);
   if (fault == ImageFault::None || fault == ImageFault::TailHoldsData) {
@@ -166,6 +168,7 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
   request.clone = m_options.reflink;
+  request.cancel = m_options.cancel;
   if (m_options.dat && !DatRestore(entry, request, result)) return result;
   RestoreReport report;
   const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);

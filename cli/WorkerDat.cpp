@@ -4,9 +4,6 @@
 
 namespace {
 
-const char* const kNotInDat = "not in the DAT";
-const char* const kWouldNotRestore = "the trimmed image would not restore to the DAT's dump";
-
 ImageResult Started(const InputEntry& entry) {
   ImageResult result;
   result.path = entry.path;
@@ -41,11 +38,11 @@ ImageResult Worker::Verify(const InputEntry& entry) {
   ImageResult result = Started(entry);
   DatMatch match;
   uint32_t length = 0;
-  const ImageFault fault = Verifier().Verify(entry.path, match, length);
-  SetSize(result, fault, length);
-  if (fault != ImageFault::None) {
+  const Fault fault = Verifier().Verify(entry.path, match, length);
+  SetSize(result, fault.kind, length);
+  if (fault.Failed()) {
     result.action = Action::Failed;
-    result.reason = DescribeImageFault(fault);
+    result.reason = WithReason(DescribeImageFault(fault.kind), fault.reason);
     return result;
   }
   SetDatFields(result, *m_options.dat, match);
@@ -53,20 +50,19 @@ ImageResult Worker::Verify(const InputEntry& entry) {
   return result;
 }
 
-// A trim goes ahead only when it is provably reversible: the image is a DAT's rom, as
-// it is or trimmed, and its kept bytes padded with one fill give that rom again.
+// The rule is the core's (DatVerifier::PlanTrim); this tells its verdict.
 bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
   DatTrimPlan plan;
-  const ImageFault fault = Verifier().PlanTrim(entry.path, entry.kind, plan);
-  SetSize(result, fault, plan.length);
-  if (fault != ImageFault::None) {
+  const Fault fault = Verifier().PlanTrim(entry.path, entry.kind, plan);
+  SetSize(result, fault.kind, plan.length);
+  if (fault.Failed()) {
     result.action = Action::Failed;
-    result.reason = DescribeImageFault(fault);
+    result.reason = WithReason(DescribeImageFault(fault.kind), fault.reason);
     return false;
   }
-  if (plan.match.form != DatForm::None && plan.restores) return true;
+  if (plan.verdict == DatTrimVerdict::Cut || plan.verdict == DatTrimVerdict::NothingToCut) return true;
   result.action = Action::Skipped;
-  result.reason = plan.match.form == DatForm::None ? kNotInDat : kWouldNotRestore;
+  result.reason = DescribeDatTrim(plan);
   return false;
 }
 
@@ -74,11 +70,11 @@ bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
 bool Worker::DatRestore(const InputEntry& entry, RestoreRequest& request, ImageResult& result) {
   DatMatch match;
   uint32_t length = 0;
-  const ImageFault fault = Verifier().Verify(entry.path, match, length);
-  SetSize(result, fault, length);
-  if (fault != ImageFault::None || match.form == DatForm::None) {
+  const Fault fault = Verifier().PlanRestore(entry.path, match, length);
+  SetSize(result, fault.kind, length);
+  if (fault.Failed() || match.form == DatForm::None) {
     result.action = Action::Failed;
-    result.reason = fault != ImageFault::None ? DescribeImageFault(fault) : kNotInDat;
+    result.reason = fault.Failed() ? WithReason(DescribeImageFault(fault.kind), fault.reason) : NOT_IN_DAT;
     return false;
   }
   request.size = match.fullSize;

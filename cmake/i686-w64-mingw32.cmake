@@ -12,3 +12,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# Libraries Debian packages only as sources for mingw, built static by
+# scripts/mingw-libs.sh: each prefix in ROMTRIM_MINGW_LIBS/current is searched as the
+# sysroot is.
+set(ROMTRIM_MINGW_LIBS /var/cache/romtrim-mingw CACHE PATH "Where scripts/mingw-libs.sh built the mingw libraries")
+file(GLOB romtrim_mingw_prefixes LIST_DIRECTORIES true "${ROMTRIM_MINGW_LIBS}/current/*")
+list(APPEND CMAKE_FIND_ROOT_PATH ${romtrim_mingw_prefixes})

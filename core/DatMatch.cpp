@@ -8,37 +8,53 @@ const std::string& Listed(const DatRom& rom, HashKind kind) {
   return kind == HashKind::Sha256 ? rom.sha256 : kind == HashKind::Sha1 ? rom.sha1 : rom.md5;
 }
 
-// Whether the first prefix bytes, then fill up to the rom's size, are the rom (its
-// CRC-32 matched already); sha1 is then their SHA-1.
-ImageFault Confirm(const DatRom& rom, ImageDigests& image, uint64_t prefix, uint8_t fill, bool& same,
-                   std::string& sha1) {
-  same = false;
-  HashKind kind = HashKind::Sha1;
-  const bool strong = StrongestHash(rom, kind);
-  ImageFault fault = image.Hash(HashKind::Sha1, prefix, fill, rom.size, sha1);
-  if (fault != ImageFault::None) return fault;
-  if (!strong || kind == HashKind::Sha1) {
-    same = !strong || sha1 == rom.sha1;
+// The digests of the first prefix bytes, then fill up to size: each kind worked out
+// once, however many roms of that size and CRC-32 ask for it.
+class PaddedForm {
+ public:
+  PaddedForm(ImageDigests& image, uint64_t prefix, uint8_t fill, uint64_t size)
+      : m_image(image), m_prefix(prefix), m_fill(fill), m_size(size) {}
+
+  ImageFault Digest(HashKind kind, const std::string*& hex) {
+    const size_t slot = static_cast<size_t>(kind);
+    if (!m_have[slot]) {
+      const ImageFault fault = m_image.Hash(kind, m_prefix, m_fill, m_size, m_hex[slot]);
+      if (fault != ImageFault::None) return fault;
+      m_have[slot] = true;
+    }
+    hex = &m_hex[slot];
     return ImageFault::None;
   }
-  std::string digest;
-  fault = image.Hash(kind, prefix, fill, rom.size, digest);
-  same = fault == ImageFault::None && digest == Listed(rom, kind);
-  return fault;
-}
 
-// The first of range that the image's first prefix bytes, padded with fill, are.
+ private:
+  ImageDigests& m_image;
+  uint64_t m_prefix;
+  uint8_t m_fill;
+  uint64_t m_size;
+  std::string m_hex[3];
+  bool m_have[3] = {false, false, false};
+};
+
+// The first of range (roms of one size and CRC-32) that the padded form is; sha1 is
+// then the form's SHA-1.
 ImageFault FirstConfirmed(DatIndex::Range range, ImageDigests& image, uint64_t prefix, uint8_t fill,
                           const DatRom*& found, std::string& sha1) {
   found = nullptr;
+  if (range.first == range.second) return ImageFault::None;
+  PaddedForm form(image, prefix, fill, range.first->size);
   for (const DatRom* rom = range.first; rom != range.second; ++rom) {
-    bool same = false;
-    const ImageFault fault = Confirm(*rom, image, prefix, fill, same, sha1);
-    if (fault != ImageFault::None) return fault;
-    if (same) {
-      found = rom;
-      return ImageFault::None;
+    HashKind kind = HashKind::Sha1;
+    const std::string* digest = nullptr;
+    if (StrongestHash(*rom, kind)) {
+      const ImageFault fault = form.Digest(kind, digest);
+      if (fault != ImageFault::None) return fault;
+      if (*digest != Listed(*rom, kind)) continue;
     }
+    const ImageFault fault = form.Digest(HashKind::Sha1, digest);
+    if (fault != ImageFault::None) return fault;
+    sha1 = *digest;
+    found = rom;
+    return ImageFault::None;
   }
   return ImageFault::None;
 }
@@ -55,7 +71,7 @@ bool StrongestHash(const DatRom& rom, HashKind& kind) {
   return false;
 }
 
-ImageFault FindInDat(const DatIndex& index, HashLibrary& library, ImageDigests& image, DatMatch& match) {
+ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match) {
   match = DatMatch{};
   const uint64_t length = image.Length();
   uint32_t crc = 0;
@@ -71,12 +87,15 @@ ImageFault FindInDat(const DatIndex& index, HashLibrary& library, ImageDigests& 
   }
   for (uint64_t size : index.Sizes()) {
     if (size <= length) continue;
-    for (uint8_t fill : kFills) {
-      const uint32_t padded = Crc32WithRun(library, crc, fill, size - length);
-      fault = FirstConfirmed(index.Find(size, padded), image, length, fill, found, sha1);
+    if (size > LARGEST_IMAGE) break;  // ascending: the rest are larger still
+    uint32_t padded[2];
+    runs.AfterEach(crc, size - length, padded[0], padded[1]);
+    for (size_t f = 0; f < 2; ++f) {
+      const uint8_t fill = kFills[f];
+      fault = FirstConfirmed(index.Find(size, padded[f]), image, length, fill, found, sha1);
       if (fault != ImageFault::None) return fault;
       if (found) {
-        match = {DatForm::Trimmed, found, fill, size, padded, sha1};
+        match = {DatForm::Trimmed, found, fill, size, padded[f], sha1};
         return ImageFault::None;
       }
     }
@@ -86,21 +105,6 @@ ImageFault FindInDat(const DatIndex& index, HashLibrary& library, ImageDigests& 
   return image.Hash(HashKind::Sha1, length, 0xFF, length, match.sha1);
 }
 
-ImageFault RestoresTo(const DatRom& rom, HashLibrary& library, ImageDigests& image, uint64_t kept, bool& restores,
-                      uint8_t& fill) {
-  restores = false;
-  if (kept > rom.size) return ImageFault::None;
-  uint32_t crc = 0;
-  ImageFault fault = image.Crc32(kept, crc);
-  for (uint8_t f : kFills) {
-    if (fault != ImageFault::None) return fault;
-    if (Crc32WithRun(library, crc, f, rom.size - kept) != rom.crc32) continue;
-    std::string sha1;
-    fault = Confirm(rom, image, kept, f, restores, sha1);
-    if (fault == ImageFault::None && restores) {
-      fill = f;
-      return ImageFault::None;
-    }
-  }
-  return fault;
+ImageFault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match) {
+  return FindInDat(index, runs, image, match);
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Which DAT rom an image is: as it is, or as a trimmed image re-padded with 0xFF or
-// 0x00 to a rom's size; and whether a trim's kept bytes would restore to that rom.
+// 0x00 to a rom's size; and which rom restore --dat pads an image to.
 // The rules ask an ImageDigests for the image's hashes, so they run over any source
 // of bytes (a file, or memory in the tests).
 #include <cstdint>
@@ -37,16 +37,18 @@ struct DatMatch {
   std::string sha1;       // the same, in lowercase hex
 };
 
+// The largest image the program takes; a rom listed larger is no candidate.
+constexpr uint64_t LARGEST_IMAGE = 0xFFFFFFFFu;
+
 // The strongest hash a rom lists (sha256, then sha1, then md5); false when it lists
-// none beyond its CRC-32, which then confirms alone.
+// none beyond its CRC-32, which then confirms alone (and proves too little to cut by).
 bool StrongestHash(const DatRom& rom, HashKind& kind);
 
 // Looks the image up: as it is first, then re-padded to each larger size with 0xFF,
 // then 0x00. A candidate is a rom of that size and CRC-32, confirmed by its strongest
-// hash; a stronger hash is computed for candidates only.
-ImageFault FindInDat(const DatIndex& index, HashLibrary& library, ImageDigests& image, DatMatch& match);
+// hash; each stronger hash is computed once per size and fill, for candidates only.
+ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
 
-// Whether the image's first kept bytes, re-padded with one fill to the rom's size,
-// give that rom; fill is then that fill.
-ImageFault RestoresTo(const DatRom& rom, HashLibrary& library, ImageDigests& image, uint64_t kept, bool& restores,
-                      uint8_t& fill);
+// The rom restore --dat pads an image to: the one choice that restore and the guard
+// of trim --dat (which asks what the trimmed image would restore to) both make.
+ImageFault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);

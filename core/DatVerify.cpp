@@ -4,18 +4,58 @@
 #include "core/ImageInput.h"
 #include "core/KeptLength.h"
 
+const char* const NOT_IN_DAT = "not in the DAT";
+
 namespace {
 
-ImageFault FirstFault(ImageFault first, ImageFault second) { return first != ImageFault::None ? first : second; }
+// The first kept bytes of an image as a file of their own: what restore --dat would
+// read from the trimmed image.
+class KeptBytes : public ImageDigests {
+ public:
+  KeptBytes(ImageDigests& image, uint64_t kept) : m_image(image), m_kept(kept) {}
+  uint64_t Length() const override { return m_kept; }
+  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override { return m_image.Crc32(prefix, crc); }
+  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+    return m_image.Hash(kind, prefix, fill, size, hex);
+  }
+
+ private:
+  ImageDigests& m_image;
+  uint64_t m_kept;
+};
+
+// Whether restoring the kept bytes to target gives back exactly the image they were
+// cut from: a trimmed form of the image's own length, whose fill is all the image held
+// past them.
+bool GivesBack(const DatMatch& target, const FileDigests& image, uint32_t length) {
+  return target.form == DatForm::Trimmed && target.fullSize == length && image.RestAll(target.fill);
+}
 
 }  // namespace
+
+std::string DescribeDatTrim(const DatTrimPlan& plan) {
+  switch (plan.verdict) {
+    case DatTrimVerdict::Cut:
+    case DatTrimVerdict::NothingToCut:
+      return "";
+    case DatTrimVerdict::NotInDat:
+      return NOT_IN_DAT;
+    case DatTrimVerdict::WouldNotRestore:
+      return "the trimmed image would not restore to the DAT's dump";
+    case DatTrimVerdict::OtherDump:
+      return "the trimmed image would restore to another dump: " + (plan.match.rom ? plan.match.rom->game : "");
+    case DatTrimVerdict::NoStrongHash:
+      return "the DAT entry has no hash strong enough to prove the image";
+  }
+  return NOT_IN_DAT;
+}
 
 bool DatVerifier::Buffer() {
   if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
   return m_haveBuffer;
 }
 
-ImageFault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
+Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& length, bool restore) {
   ImageInput input;
   input.ReportTo(m_progress);
   ImageFault fault = input.Open(m_files, path);
@@ -23,11 +63,21 @@ ImageFault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   FileDigests digests(m_library, input, m_buffer, CHUNK);
   if (fault == ImageFault::None) fault = digests.Read(input.Length());
-  if (fault == ImageFault::None) fault = FindInDat(m_index, m_library, digests, match);
-  return FirstFault(fault, input.Close());
+  if (fault == ImageFault::None)
+    fault = restore ? RestoreTarget(m_index, m_runs, digests, match) : FindInDat(m_index, m_runs, digests, match);
+  const Fault read = input.WithItsReason(fault);
+  return FirstFault(read, input.WithItsReason(input.Close()));
 }
 
-ImageFault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan) {
+Fault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
+  return Look(path, match, length, false);
+}
+
+Fault DatVerifier::PlanRestore(const std::string& path, DatMatch& match, uint32_t& length) {
+  return Look(path, match, length, true);
+}
+
+Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan) {
   plan = DatTrimPlan{};
   ImageInput input;
   input.ReportTo(m_progress);
@@ -37,8 +87,25 @@ ImageFault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTri
   if (fault == ImageFault::None) fault = FindKeptLength(input, kind, m_buffer, plan.kept);
   FileDigests digests(m_library, input, m_buffer, CHUNK);
   if (fault == ImageFault::None) fault = digests.Read(plan.kept);
-  if (fault == ImageFault::None) fault = FindInDat(m_index, m_library, digests, plan.match);
-  if (fault == ImageFault::None && plan.match.rom)
-    fault = RestoresTo(*plan.match.rom, m_library, digests, plan.kept, plan.restores, plan.fill);
-  return FirstFault(fault, input.Close());
+  if (fault == ImageFault::None && plan.kept < plan.length) {
+    KeptBytes trimmed(digests, plan.kept);
+    fault = RestoreTarget(m_index, m_runs, trimmed, plan.match);
+    HashKind strongest = HashKind::Sha1;
+    if (fault == ImageFault::None && plan.match.rom) {
+      plan.verdict = !StrongestHash(*plan.match.rom, strongest)    ? DatTrimVerdict::NoStrongHash
+                     : GivesBack(plan.match, digests, plan.length) ? DatTrimVerdict::Cut
+                                                                   : DatTrimVerdict::OtherDump;
+    }
+  }
+  // Nothing restores from the kept bytes (or nothing is cut): whether the image itself
+  // is a rom tells the two refusals (or an image with nothing to cut) apart.
+  if (fault == ImageFault::None && !plan.match.rom) {
+    fault = FindInDat(m_index, m_runs, digests, plan.match);
+    const bool known = fault == ImageFault::None && plan.match.rom;
+    plan.verdict = !known                     ? DatTrimVerdict::NotInDat
+                   : plan.kept >= plan.length ? DatTrimVerdict::NothingToCut
+                                              : DatTrimVerdict::WouldNotRestore;
+  }
+  const Fault read = input.WithItsReason(fault);
+  return FirstFault(read, input.WithItsReason(input.Close()));
 }

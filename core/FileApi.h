@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "core/ByteProgress.h"
+#include "core/Cancel.h"
 
 // Why a file operation failed, as far as the core tells failures apart.
 enum class FileError : uint8_t {
@@ -21,6 +22,7 @@ enum class FileError : uint8_t {
   TooLong,     // a path longer than the system's calls take
   NotRegular,  // a folder, a FIFO, a device: anything but a plain file
   NotOurs,     // a file we did not make is where our working file goes
+  Exists,      // something is at the name a move would not replace
   Other,
 };
 
@@ -54,7 +56,7 @@ enum class CloneMode : uint8_t {
 
 // How a copy went: whether its blocks are shared, and on failure which side failed.
 struct CopyResult {
-  enum class Failure : uint8_t { None, Read, Write, CannotClone };
+  enum class Failure : uint8_t { None, Read, Write, CannotClone, Cancelled };
   Failure failure = Failure::None;
   bool cloned = false;
 };
@@ -82,13 +84,25 @@ class File {
   // Gives the file these permission bits exactly (POSIX: mode & 0777, the process's
   // mask aside); a no-op where the system keeps none (Windows).
   virtual bool SetPermissions(uint32_t bits) = 0;
+  // This open file is the file at path itself, no link followed (a file moved while
+  // open is checked at its new name): CouldNotTell with error when the system would
+  // not say.
+  virtual Answer IsAt(const std::string& path, SystemError& error) = 0;
   virtual SystemError LastError() const = 0;
 
   // Puts the first length bytes of from at the same places of this file, which is
   // empty and open for writing. A back end clones where it can and mode allows; a copy
   // goes through buffer, chunk bytes at a time. False on failure, result.failure
-  // saying which side failed (a write's reason in LastError()).
-  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, CopyResult& result);
+  // saying which side failed (a write's reason in LastError()), or Cancelled once
+  // cancel is set: it is looked at between steps of at most a chunk (or of a bounded
+  // step the system copies by itself).
+  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                        const CancelFlag* cancel, CopyResult& result);
+  // Whether CopyFrom from this file into a new file made in folder can clone, asked
+  // without writing anything: No where the file system cannot share these blocks
+  // there (the default: a copy by reading never clones), CouldNotTell with the reason
+  // where the system would not say.
+  virtual Answer CanCloneInto(const std::string& folder, SystemError& error);
   // Each block a copy puts into this file is told to progress (nullptr: to none).
   void ReportCopiesTo(ByteProgress* progress) { m_copyProgress = progress; }
 
@@ -98,7 +112,8 @@ class File {
   }
   // The copy by reads and writes of from's bytes at..length to the same places:
   // what every back end can do.
-  bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, CopyResult& result);
+  bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, const CancelFlag* cancel,
+                     CopyResult& result);
 
  private:
   ByteProgress* m_copyProgress = nullptr;
@@ -113,6 +128,13 @@ enum class OpenMode : uint8_t {
 // The permissions of a new file that copies none: read and write for all, as the
 // system's mask allows.
 constexpr uint32_t NEW_FILE_PERMISSIONS = 0666;
+
+// Which file a path reaches, whatever the path: its volume (device) and its number on
+// that volume (inode, file index).
+struct FileIdentity {
+  uint64_t volume = 0;
+  uint64_t file = 0;
+};
 
 // What an existing output's attributes were before ClearAttributes, to put back.
 struct SavedAttributes {
@@ -136,10 +158,12 @@ class FileSystem {
   virtual std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) = 0;
 
   // Moves from over to in one step and makes the move durable; from is gone after.
-  // from may be a working file that is still open. False when nothing was moved; true
-  // with error set when the move was made but could not be made durable (the folder
-  // could not be flushed): the output is in place all the same.
-  virtual bool Replace(const std::string& from, const std::string& to, SystemError& error) = 0;
+  // from may be a working file that is still open. Unless replaceExisting, a file that
+  // is at to (made there at any moment before) stays, and the move fails with Exists.
+  // False when nothing was moved; true with error set when the move was made but could
+  // not be made durable (the folder could not be flushed): the output is in place all
+  // the same.
+  virtual bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) = 0;
   // Removes a file; false when it could not be removed (a missing file is no error).
   virtual bool Remove(const std::string& path) = 0;
   // Something is at path: No when nothing is (its folder missing too, or a name the
@@ -149,12 +173,29 @@ class FileSystem {
   // Something is at path that is no plain file, folder or link (a FIFO, a socket, a
   // device): never to be replaced or opened.
   virtual bool IsSpecial(const std::string& path) = 0;
+  // A folder is at path (a link to one followed).
+  virtual bool IsFolder(const std::string& path) = 0;
+  // Whether a new file can be made in folder, as the system will judge the creation
+  // (by the effective ids, on a mount that may be read-only): No with the system's
+  // reason, CouldNotTell with the reason when it would not say.
+  virtual Answer CanCreateIn(const std::string& folder, SystemError& error) = 0;
   // File names that differ only in ASCII case name one file (Windows).
   virtual bool NamesFoldCase() = 0;
+  // A file name as the system compares names: where names ignore case, in the file
+  // system's own upper case (Windows: every letter's UTF-16 upcase, É for é too); the
+  // name itself elsewhere. Two names are one exactly when their folded forms are.
+  virtual std::string CaseFolded(const std::string& name) { return name; }
 
   // Both paths name one existing file (the same spelling always does); No when either
   // is missing; CouldNotTell with error when the system would not say.
   virtual Answer SameFile(const std::string& a, const std::string& b, SystemError& error) = 0;
+  // The spelling by which two names of one place compare equal, for keys alone (never
+  // opened): absolute, "." and ".." gone, the links of its existing folders (and of
+  // itself) resolved, its case folded where the file system's names ignore case.
+  virtual std::string NameKey(const std::string& path) = 0;
+  // The identity of the existing file at path, a link followed; false when nothing is
+  // there or the system tells none.
+  virtual bool Identify(const std::string& path, FileIdentity& identity) = 0;
   // The folder part of path ("." when it has none) and the name after it.
   virtual std::string FolderOf(const std::string& path) = 0;
   virtual std::string NameOf(const std::string& path) = 0;

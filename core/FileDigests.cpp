@@ -1,12 +1,24 @@
 #include "core/FileDigests.h"
 
-ImageFault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc) {
+namespace {
+
+bool AllOf(const uint8_t* bytes, uint32_t count, uint8_t fill) {
+  for (uint32_t i = 0; i < count; ++i)
+    if (bytes[i] != fill) return false;
+  return true;
+}
+
+}  // namespace
+
+ImageFault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest) {
   for (uint32_t at = from; at < to;) {
     const uint32_t count = to - at < m_bufferSize ? to - at : m_bufferSize;
     const ImageFault fault = m_input.ReadAt(at, m_buffer.data(), count);
     if (fault != ImageFault::None) return fault;
     if (hasher) hasher->Update(m_buffer.data(), count);
     if (crc) *crc = m_library.Crc32(*crc, m_buffer.data(), count);
+    if (scanRest && m_restAllFf) m_restAllFf = AllOf(m_buffer.data(), count, 0xFF);
+    if (scanRest && m_restAllZero) m_restAllZero = AllOf(m_buffer.data(), count, 0x00);
     at += count;
   }
   return ImageFault::None;
@@ -22,7 +34,8 @@ ImageFault FileDigests::Read(uint32_t kept) {
   m_sha1Kept = m_sha1All->Clone();
   if (!m_sha1Kept) return ImageFault::OutOfMemory;
   uint32_t crcRest = 0;
-  fault = Stream(m_kept, m_input.Length(), m_sha1All.get(), &crcRest);
+  m_restAllFf = m_restAllZero = true;
+  fault = Stream(m_kept, m_input.Length(), m_sha1All.get(), &crcRest, true);
   m_crcAll = m_library.Crc32Combine(m_crcKept, crcRest, m_input.Length() - m_kept);
   return fault;
 }

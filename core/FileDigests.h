@@ -21,10 +21,12 @@ class FileDigests : public ImageDigests {
   uint64_t Length() const override { return m_input.Length(); }
   ImageFault Crc32(uint64_t prefix, uint32_t& crc) override;
   ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
+  // Whether every byte past the kept ones is fill (as Read found them).
+  bool RestAll(uint8_t fill) const { return fill == 0x00 ? m_restAllZero : m_restAllFf; }
 
  private:
   // Feeds [from, to) to hasher (when given) and to the CRC-32 crc.
-  ImageFault Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc);
+  ImageFault Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest = false);
 
   HashLibrary& m_library;
   ImageInput& m_input;
@@ -33,6 +35,8 @@ class FileDigests : public ImageDigests {
   uint32_t m_kept = 0;
   uint32_t m_crcKept = 0;
   uint32_t m_crcAll = 0;
+  bool m_restAllFf = true;
+  bool m_restAllZero = true;
   std::unique_ptr<Hasher> m_sha1Kept;
   std::unique_ptr<Hasher> m_sha1All;
 };

@@ -45,8 +45,10 @@ bool FileTailBlocks::Load(uint32_t index) {
   const uint32_t start = m_firstBlock * GBA_BLOCK_SIZE;
   const uint32_t end = m_endBlock == BlockCount() ? Length() : m_endBlock * GBA_BLOCK_SIZE;
   // A small image needs no more window than its own length.
+  m_loadFault = ImageFault::ReadError;
   if (!m_window.Reserve(static_cast<uint64_t>(m_endBlock - m_firstBlock) * GBA_BLOCK_SIZE)) return false;
-  if (m_input.ReadAt(start, m_window.data(), end - start) != ImageFault::None) return false;
+  m_loadFault = m_input.ReadAt(start, m_window.data(), end - start);
+  if (m_loadFault != ImageFault::None) return false;
   m_haveWindow = true;
   return true;
 }
@@ -60,8 +62,8 @@ ImageFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   std::memset(all00, 0x00, sizeof all00);
   const uint32_t last = blocks.BlockCount() - 1;
   uint32_t n = last;
-  if (!ScanDown(blocks, allFF, n)) return ImageFault::ReadError;
-  if (n == last && !ScanDown(blocks, all00, n)) return ImageFault::ReadError;
+  if (!ScanDown(blocks, allFF, n)) return blocks.LoadFault();
+  if (n == last && !ScanDown(blocks, all00, n)) return blocks.LoadFault();
   const uint64_t kept = (static_cast<uint64_t>(n) + 1) * GBA_BLOCK_SIZE;
   keptLength = kept < blocks.Length() ? static_cast<uint32_t>(kept) : blocks.Length();
   return ImageFault::None;

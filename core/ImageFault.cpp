@@ -42,6 +42,10 @@ const char* DescribeImageFault(ImageFault fault) {
       return "the output could not be checked";
     case ImageFault::CannotClone:
       return "this file system cannot clone";
+    case ImageFault::Cancelled:
+      return "interrupted";
+    case ImageFault::OutputChanged:
+      return "the output was changed by another program during the trim";
   }
   return "unknown fault";
 }

@@ -24,6 +24,8 @@ enum class ImageFault : uint8_t {
   InTheWay,         // a file we did not make is at the working file's name (left as it is)
   OutputUnchecked,  // the system could not tell whether the output is there, or is the input
   CannotClone,      // a clone was asked for and the output's file system cannot make one
+  Cancelled,        // stopped on request (a signal): the output not made, the input as it was
+  OutputChanged,    // after the move the output's name holds another file than the one written
 };
 
 // A fault and the system's own reason for it (its text, e.g. "No space left on

@@ -6,9 +6,9 @@ const uint64_t kFourGiB = 1ull << 32;
 
 }  // namespace
 
-ImageFault ImageInput::Open(FileSystem& files, const std::string& path) {
+ImageFault ImageInput::Open(FileSystem& files, const std::string& path, OpenMode mode) {
   SystemError error;
-  m_file = files.Open(path, OpenMode::Read, error);
+  m_file = files.Open(path, mode, error);
   m_reason = error.text;
   if (!m_file) return error == FileError::NotRegular ? ImageFault::NotRegularFile : ImageFault::InputOpen;
   m_permissions = m_file->Permissions();
@@ -24,6 +24,7 @@ ImageFault ImageInput::Open(FileSystem& files, const std::string& path) {
 
 ImageFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
   if (!m_file) return ImageFault::ReadError;
+  if (Cancelled(m_cancel)) return ImageFault::Cancelled;
   if (m_file->ReadAt(offset, out, count)) {
     if (m_progress) m_progress->Passed(count);
     return ImageFault::None;

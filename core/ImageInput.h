@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/ByteProgress.h"
+#include "core/Cancel.h"
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
 
@@ -13,13 +14,16 @@ class ImageInput {
  public:
   // InputOpen when the file cannot be opened, NotRegularFile for a folder, FIFO or
   // device, TooLarge at 4 GiB or more.
-  ImageFault Open(FileSystem& files, const std::string& path);
+  // ReadWrite for a file that is changed where it stands, once it is checked.
+  ImageFault Open(FileSystem& files, const std::string& path, OpenMode mode = OpenMode::Read);
   uint32_t Length() const { return m_length; }
   // What a file made from this image is given (FileApi's Permissions).
   uint32_t Permissions() const { return m_permissions; }
   // Reads exactly count bytes from offset; ReadError when the read fails or the file
-  // ends sooner.
+  // ends sooner, Cancelled once the flag given to StopWhen is set.
   ImageFault ReadAt(uint32_t offset, void* out, uint32_t count);
+  // Every read after this looks at cancel first (nullptr: none does).
+  void StopWhen(const CancelFlag* cancel) { m_cancel = cancel; }
   // Every read after this, and every copy of the image's bytes, is told to progress
   // (nullptr: to none).
   void ReportTo(ByteProgress* progress) { m_progress = progress; }
@@ -38,5 +42,6 @@ class ImageInput {
   uint32_t m_length = 0;
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
   std::string m_reason;
+  const CancelFlag* m_cancel = nullptr;
   ByteProgress* m_progress = nullptr;
 };

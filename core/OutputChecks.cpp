@@ -35,11 +35,37 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
   // A move over a FIFO or device would replace it: such a name is no output.
   if (exists && files.IsSpecial(output)) return ImageFault::NotRegularFile;
   if (exists && !replaceExisting) return ImageFault::OutputExists;
+  // A move over a folder fails after the whole copy: told before it.
+  if (exists && files.IsFolder(output)) return ImageFault::NotRegularFile;
   if (exists && files.IsHeldOpen(output)) return ImageFault::OutputOpen;
   if (exists && protectedOutput == ProtectedOutput::Refuse && files.IsProtected(output))
     return ImageFault::OutputProtected;
   if (!WorkingPathFits(files, output)) return ImageFault::OutputOpen;
-  return ImageFault::None;
+  // The working file is made in the output's folder: a read-only mount or a folder we
+  // may not write in refuses it.
+  switch (files.CanCreateIn(files.FolderOf(output), error)) {
+    case Answer::Yes:
+      return ImageFault::None;
+    case Answer::No:
+      return Fault(ImageFault::OutputOpen, error.text);
+    case Answer::CouldNotTell:
+      break;
+  }
+  return Fault(ImageFault::OutputUnchecked, error.text);
+}
+
+Fault CheckClone(FileSystem& files, File& input, const std::string& output, CloneMode mode) {
+  if (mode != CloneMode::Always) return ImageFault::None;
+  SystemError error;
+  switch (input.CanCloneInto(files.FolderOf(output), error)) {
+    case Answer::Yes:
+      return ImageFault::None;
+    case Answer::No:
+      return ImageFault::CannotClone;
+    case Answer::CouldNotTell:
+      break;
+  }
+  return Fault(ImageFault::OutputUnchecked, error.text);
 }
 
 Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput) {

@@ -20,12 +20,19 @@ Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const s
 
 // A new output, before anything is created: OutputUnchecked when the system cannot
 // tell whether it is there, NotRegularFile when a FIFO or device is at its name,
-// OutputExists when it exists and may not be replaced, OutputOpen when another
-// program holds it or when it or its working file's path is too long,
+// NotRegularFile for a folder there too (when it may be replaced), OutputExists when
+// it exists and may not be replaced, OutputOpen when another program holds it, when
+// it or its working file's path is too long, or when no file may be made in its
+// folder (a read-only mount, a folder the user may not write: the system's reason),
 // OutputProtected when it is protected and to be refused. exists tells whether the
 // output is there already.
 Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
                      ProtectedOutput protectedOutput, bool& exists);
+
+// A new output that must be a clone (CloneMode::Always): CannotClone when the
+// output's file system cannot clone the open input there, OutputUnchecked when the
+// system could not tell.
+Fault CheckClone(FileSystem& files, File& input, const std::string& output, CloneMode mode);
 
 // The input itself, before it is changed in place (and after our own handle on it is
 // closed): OutputOpen when another program holds it, OutputProtected when it is

@@ -8,6 +8,7 @@ Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent
   const std::string& path = target.input;
   const Fault checked = CheckInPlace(files, path, target.protectedOutput);
   if (checked.Failed() || plan) return checked;
+  if (Cancelled(target.cancel)) return ImageFault::Cancelled;
   SavedAttributes saved;
   if (target.protectedOutput == ProtectedOutput::Clear) files.ClearAttributes(path, saved);
   const Fault fault = content.ChangeInPlace(files, path);
@@ -25,15 +26,18 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
   if (!fault.Failed()) fault = output.Finish();
   fault = FirstFault(fault, Closed(input));
+  // The last moment a stop can take back the whole output: the working file goes with output.
+  if (!fault.Failed() && Cancelled(target.cancel)) fault = ImageFault::Cancelled;
   if (fault.Failed()) return fault;
   SavedAttributes saved;
   if (outputExists && target.protectedOutput == ProtectedOutput::Clear) {
     if (files.IsHeldOpen(target.output)) return ImageFault::OutputOpen;
     files.ClearAttributes(target.output, saved);
   }
-  fault = output.MoveIntoPlace();
+  fault = output.MoveIntoPlace(target.replaceExisting);
   if (fault.Failed()) {
-    files.RestoreAttributes(target.output, saved);
+    // Once moved, the name is no longer the file whose attributes were saved.
+    if (fault != ImageFault::OutputChanged) files.RestoreAttributes(target.output, saved);
     return fault;
   }
   done.cloned = output.Cloned();
@@ -60,6 +64,7 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
   } else {
     bool exists = false;
     fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
+    if (!fault.Failed() && input.Opened()) fault = CheckClone(files, *input.Opened(), target.output, target.clone);
     if (fault.Failed() || plan) return FirstFault(fault, Closed(input));
     fault = WriteNewFile(files, target, input, content, exists, done);
   }

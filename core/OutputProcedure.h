@@ -19,6 +19,9 @@ struct OutputTarget {
   bool inPlace = false;
   ProtectedOutput protectedOutput = ProtectedOutput::Refuse;
   bool replaceExisting = true;  // false: an existing output is OutputExists
+  CloneMode clone = CloneMode::Auto;  // Always: CannotClone where no clone can be made
+  // Once set: Cancelled before the input is changed or the output replaced.
+  const CancelFlag* cancel = nullptr;
 };
 
 // What a trim or a restore writes.

@@ -45,22 +45,23 @@ RestoreFault FileFault(const Fault& fault) { return {fault.kind, PadProblem::Non
 // once there is something to write (buffer, of Restorer::CHUNK bytes).
 class PaddedBytes : public OutputContent {
  public:
-  PaddedBytes(ImageInput& input, ImageBuffer& buffer, uint8_t fill, uint32_t padded, CloneMode clone)
-      : m_input(input), m_buffer(buffer), m_fill(fill), m_padded(padded), m_clone(clone) {}
+  PaddedBytes(ImageInput& input, ImageBuffer& buffer, uint8_t fill, uint32_t padded, CloneMode clone,
+              const CancelFlag* cancel)
+      : m_input(input), m_buffer(buffer), m_fill(fill), m_padded(padded), m_clone(clone), m_cancel(cancel) {}
 
   Fault WriteNew(SafeOutput& output) override {
-    Fault fault = output.CopyFrom(m_input, m_input.Length(), m_clone, m_buffer, Restorer::CHUNK);
+    Fault fault = output.CopyFrom(m_input, m_input.Length(), m_clone, m_buffer, Restorer::CHUNK, m_cancel);
     if (!fault.Failed()) std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
     for (uint32_t at = m_input.Length(); !fault.Failed() && at < m_padded;) {
       const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
-      fault = output.WriteAt(at, m_buffer.data(), count);
+      fault = Cancelled(m_cancel) ? Fault(ImageFault::Cancelled) : output.WriteAt(at, m_buffer.data(), count);
       at += count;
     }
     return fault;
   }
 
-  // The fill is written past the file's end; on any failure the file is cut back to
-  // its own length, so that it loses nothing and gains nothing.
+  // The fill is written past the file's end; on any failure, and on a stop, the file is
+  // cut back to its own length, so that it loses nothing and gains nothing.
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
     std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
     const uint32_t length = m_input.Length();
@@ -71,14 +72,18 @@ class PaddedBytes : public OutputContent {
     if (!file->GetLength(now)) return Fault(ImageFault::ReadError, file->LastError().text);
     if (now != length) return ImageFault::Changed;
     bool ok = true;
+    bool cancelled = false;
     for (uint32_t at = length; ok && at < m_padded;) {
       const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
-      ok = file->WriteAt(at, m_buffer.data(), count);
+      cancelled = Cancelled(m_cancel);
+      ok = !cancelled && file->WriteAt(at, m_buffer.data(), count);
       at += count;
     }
     ok = ok && file->Flush();
-    if (ok) return file->Close() ? Fault() : WriteFault(file->LastError());
-    const Fault fault = WriteFault(file->LastError());
+    // A stop during the flush still finds the file as it was: nothing has said "restored" yet.
+    cancelled = cancelled || (ok && Cancelled(m_cancel));
+    if (ok && !cancelled) return file->Close() ? Fault() : WriteFault(file->LastError());
+    const Fault fault = cancelled ? Fault(ImageFault::Cancelled) : WriteFault(file->LastError());
     file->SetLength(length);
     file->Flush();
     return fault;
@@ -90,6 +95,7 @@ class PaddedBytes : public OutputContent {
   uint8_t m_fill;
   uint32_t m_padded;
   CloneMode m_clone;
+  const CancelFlag* m_cancel;
 };
 
 }  // namespace
@@ -143,11 +149,13 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
 RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input, request.output, request.inPlace, ProtectedOutput::Refuse,
-                            request.replaceExisting};
+  const OutputTarget target{request.input,           request.output,          request.inPlace,
+                            ProtectedOutput::Refuse, request.replaceExisting, request.clone,
+                            request.cancel};
   const Fault same = CheckOutputTarget(m_files, target);
   if (same.Failed()) return FileFault(same);
   ImageInput input;
+  input.StopWhen(request.cancel);
   input.ReportTo(m_progress);
   RestoreFault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
@@ -156,8 +164,8 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
     return fault.Failed() ? fault : FileFault(closed);
   }
   if (!plan && !Buffer()) return FileFault(FirstFault(ImageFault::OutOfMemory, input.WithItsReason(input.Close())));
-  PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded),
-                      request.clone);  // at most RESTORE_LIMIT
+  PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded), request.clone,
+                      request.cancel);  // at most RESTORE_LIMIT
   OutputDone done;
   const Fault put = PutOutput(m_files, target, input, content, plan, done);
   report.written = done.written;

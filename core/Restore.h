@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Cancel.h"
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
@@ -59,6 +60,9 @@ struct RestoreRequest {
   uint64_t size = 0;     // any kind: exactly this size (a DAT rom's); 0: the kind's own
   bool replaceExisting = false;
   CloneMode clone = CloneMode::Auto;  // how a new file may share the input's blocks
+  // Once set, the restore stops between blocks: Cancelled, no output made, and an input
+  // extended in place cut back to its length.
+  const CancelFlag* cancel = nullptr;
 };
 
 struct RestoreReport {

@@ -25,7 +25,8 @@ std::string WorkingFileName(const std::string& outputName, bool foldCase) {
 }
 
 std::string WorkingPath(FileSystem& files, const std::string& outputPath) {
-  return files.Join(files.FolderOf(outputPath), WorkingFileName(files.NameOf(outputPath), files.NamesFoldCase()));
+  const std::string name = files.CaseFolded(files.NameOf(outputPath));
+  return files.Join(files.FolderOf(outputPath), WorkingFileName(name, files.NamesFoldCase()));
 }
 
 std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath) {
@@ -38,9 +39,14 @@ Fault WriteFault(const SystemError& error) {
   return Fault(error == FileError::DiskFull ? ImageFault::DiskFull : ImageFault::WriteError, error.text);
 }
 
+// Only a name that still holds our open file is removed: another program may have put
+// a link there, and a delete by name through a link Wine shows as a file removes its
+// target.
 SafeOutput::~SafeOutput() {
+  SystemError error;
+  const bool ours = m_file && !m_working.empty() && m_file->IsAt(m_working, error) == Answer::Yes;
   if (m_file) m_file->Close();
-  if (!m_working.empty()) m_files.Remove(m_working);
+  if (ours) m_files.Remove(m_working);
 }
 
 Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
@@ -59,12 +65,14 @@ Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
   return ImageFault::None;
 }
 
-Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk) {
+Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk,
+                           const CancelFlag* cancel) {
   File* from = input.Opened();
   if (!from) return ImageFault::ReadError;
+  if (Cancelled(cancel)) return ImageFault::Cancelled;  // not even a clone is begun
   CopyResult result;
   m_file->ReportCopiesTo(input.Progress());
-  const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, result);
+  const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, cancel, result);
   m_cloned = copied && result.cloned;
   if (copied) return ImageFault::None;
   switch (result.failure) {
@@ -72,6 +80,8 @@ Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, I
       return Fault(ImageFault::ReadError, from->LastError().text);
     case CopyResult::Failure::CannotClone:
       return ImageFault::CannotClone;
+    case CopyResult::Failure::Cancelled:
+      return ImageFault::Cancelled;
     default:
       return WriteFault(m_file->LastError());
   }
@@ -93,23 +103,30 @@ Fault SafeOutput::Finish() {
 // Moved while still open: closed first, another trim of the same output could take
 // the working file over between the close and the move, and its bytes would become
 // this output.
-Fault SafeOutput::MoveIntoPlace() {
+Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
   SystemError error;
-  if (!m_files.Replace(m_working, m_output, error)) return Fault(ImageFault::OutputOpen, error.text);
+  if (!m_files.Replace(m_working, m_output, replaceExisting, error)) {
+    if (error == FileError::Exists) return ImageFault::OutputExists;
+    // The working file's name no longer holds a plain file of its own: left as it is.
+    if (error == FileError::NotOurs) {
+      m_working.clear();
+      return ImageFault::OutputChanged;
+    }
+    return Fault(ImageFault::OutputOpen, error.text);
+  }
   m_folderFlushed = error == FileError::None;
   m_folderReason = error.text;
   m_working.clear();
+  // What was moved is what the working file's name held at the move: only the open
+  // file itself proves it was ours.
+  SystemError checked;
+  const Answer ours = m_file->IsAt(m_output, checked);
   m_file->Close();  // flushed already: the bytes are in place whatever the close says
+  if (ours != Answer::Yes) return Fault(ImageFault::OutputChanged, checked.text);
   return ImageFault::None;
 }
 
-Fault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength) {
-  SystemError error;
-  const std::unique_ptr<File> file = files.Open(path, OpenMode::ReadWrite, error);
-  if (!file) return Fault(ImageFault::OutputOpen, error.text);
-  uint64_t length = 0;
-  if (!file->GetLength(length)) return Fault(ImageFault::ReadError, file->LastError().text);
-  if (length != expectedLength) return ImageFault::Changed;
-  if (!file->SetLength(keptLength) || !file->Flush() || !file->Close()) return WriteFault(file->LastError());
+Fault CutInPlace(File& file, uint32_t keptLength) {
+  if (!file.SetLength(keptLength) || !file.Flush() || !file.Close()) return WriteFault(file.LastError());
   return ImageFault::None;
 }

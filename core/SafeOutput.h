@@ -17,7 +17,8 @@
 // of a hash of the whole name, then ".part". Always the same for one output, so a
 // file left by a trim that was killed is taken over, and removed, by the next trim
 // of the same output. ASCII case is folded only where the file system folds it
-// (foldCase), so that two outputs differing in case elsewhere get two names.
+// (foldCase), so that two outputs differing in case elsewhere get two names;
+// WorkingPath folds every letter first as the file system does (CaseFolded).
 std::string WorkingFileName(const std::string& outputName, bool foldCase);
 // The working file's path beside outputPath.
 std::string WorkingPath(FileSystem& files, const std::string& outputPath);
@@ -45,8 +46,10 @@ class SafeOutput {
   Fault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
   // Puts the first length bytes of input at the same places of the working file,
   // which is still empty: cloned as mode allows, or copied chunk bytes at a time
-  // through buffer.
-  Fault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk);
+  // through buffer. Cancelled once cancel is set (the working file is removed with
+  // this object).
+  Fault CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, ImageBuffer& buffer, uint32_t chunk,
+                 const CancelFlag* cancel);
   // The bytes copied share the input's blocks.
   bool Cloned() const { return m_cloned; }
   // Writes count bytes at offset of the working file.
@@ -56,8 +59,10 @@ class SafeOutput {
   // Puts the working file's bytes on the disk; it stays open (and ours).
   Fault Finish();
   // Replaces the output with the finished working file, then closes it; OutputOpen
-  // when it cannot.
-  Fault MoveIntoPlace();
+  // when it cannot. Unless replaceExisting, an output made meanwhile by another
+  // program stays: OutputExists. OutputChanged when the output's name then holds
+  // another file than the working file (swapped for another before the move).
+  Fault MoveIntoPlace(bool replaceExisting = true);
   // After MoveIntoPlace: false when the move was made but the folder could not be
   // flushed (the output is in place; its name may not survive a crash).
   bool FolderFlushed() const { return m_folderFlushed; }
@@ -75,6 +80,6 @@ class SafeOutput {
   bool m_cloned = false;
 };
 
-// Cuts the file at path to keptLength, after checking it still holds
-// expectedLength bytes; the kept bytes are not rewritten.
-Fault CutInPlace(FileSystem& files, const std::string& path, uint32_t expectedLength, uint32_t keptLength);
+// Cuts the open file, checked already, to keptLength and puts the cut on the disk;
+// the kept bytes are not rewritten.
+Fault CutInPlace(File& file, uint32_t keptLength);

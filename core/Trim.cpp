@@ -11,21 +11,44 @@ namespace {
 // where it stands.
 class KeptBytes : public OutputContent {
  public:
-  KeptBytes(ImageInput& input, ImageBuffer& buffer, uint32_t length, uint32_t kept, CloneMode clone)
-      : m_input(input), m_buffer(buffer), m_length(length), m_kept(kept), m_clone(clone) {}
+  KeptBytes(ImageInput& input, ImageBuffer& buffer, const TrimRequest& request, uint32_t length, uint32_t kept)
+      : m_input(input), m_buffer(buffer), m_request(request), m_length(length), m_kept(kept) {}
   Fault WriteNew(SafeOutput& output) override {
-    return output.CopyFrom(m_input, m_kept, m_clone, m_buffer, Trimmer::COPY_CHUNK);
+    return output.CopyFrom(m_input, m_kept, m_request.clone, m_buffer, Trimmer::COPY_CHUNK, m_request.cancel);
   }
+  // Checked and cut on one open file: what is cut is what was checked, however the
+  // file was changed since it was measured.
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
-    return CutInPlace(files, path, m_length, m_kept);
+    ImageInput file;
+    file.StopWhen(m_request.cancel);
+    const ImageFault opened = file.Open(files, path, OpenMode::ReadWrite);
+    if (opened != ImageFault::None)
+      return file.WithItsReason(opened == ImageFault::InputOpen ? ImageFault::OutputOpen : opened);
+    const Fault same = file.WithItsReason(StillAsMeasured(file));
+    if (same.Failed()) return same;
+    return CutInPlace(*file.Opened(), m_kept);
   }
 
  private:
+  // The file's length, its rule's kept length and, where asked, its tail are what
+  // the measure found.
+  ImageFault StillAsMeasured(ImageInput& file) {
+    if (file.Length() != m_length) return ImageFault::Changed;
+    uint32_t kept = 0;
+    const ImageFault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
+    if (measured != ImageFault::None) return measured;
+    if (kept != m_kept) return ImageFault::Changed;
+    if (!m_request.checkTail || m_request.kind != ImageKind::Nds || kept == m_length) return ImageFault::None;
+    bool fill = true;
+    const ImageFault read = TailIsFill(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, fill);
+    return read != ImageFault::None ? read : fill ? ImageFault::None : ImageFault::Changed;
+  }
+
   ImageInput& m_input;
   ImageBuffer& m_buffer;
+  const TrimRequest& m_request;
   uint32_t m_length;
   uint32_t m_kept;
-  CloneMode m_clone;
 };
 
 }  // namespace
@@ -54,8 +77,9 @@ bool Trimmer::Buffer() {
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input, request.output, request.inPlace, request.protectedOutput,
-                            request.replaceExisting};
+  const OutputTarget target{request.input,           request.output,          request.inPlace,
+                            request.protectedOutput, request.replaceExisting, request.clone,
+                            request.cancel};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
   if (stage != Stage::Measure) {
@@ -63,6 +87,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
     if (same.Failed()) return same;
   }
   ImageInput input;
+  input.StopWhen(request.cancel);
   input.ReportTo(m_progress);
   ImageFault measured = input.Open(m_files, request.input);
   report.length = input.Length();
@@ -79,7 +104,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault.Failed() || stage == Stage::Measure || unchanged)
     return FirstFault(fault, input.WithItsReason(input.Close()));
-  KeptBytes content(input, m_buffer, report.length, report.kept, request.clone);
+  KeptBytes content(input, m_buffer, request, report.length, report.kept);
   OutputDone done;
   const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
   report.written = done.written;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/Cancel.h"
 #include "core/FileApi.h"
 #include "core/GbaScan.h"
 #include "core/ImageBuffer.h"
@@ -29,6 +30,8 @@ struct TrimRequest {
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
   // How a new file may share the input's blocks.
   CloneMode clone = CloneMode::Auto;
+  // Once set, the trim stops between blocks: Cancelled, nothing made or cut.
+  const CancelFlag* cancel = nullptr;
 };
 
 struct TrimReport {

@@ -15,7 +15,11 @@ uint32_t ZlibCrc32(uint32_t crc, const void* data, size_t count) {
 }
 
 uint32_t ZlibCrc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
-  // z_off_t is 32 bits in the Windows build; no image is 2 GiB or more (the core
-  // counts in 32 bits and restores to at most 1 GiB).
+  // z_off_t is 32 bits in the Windows build, and so is the z_off64_t of mingw's zlib
+  // (its crc32_combine64 takes a long too). A combination with a CRC-32 of 0 shifts crcA
+  // alone, so a longer B is combined in parts that each fit.
+  const uint64_t part = 1u << 30;
+  for (; lengthB > part; lengthB -= part)
+    crcA = static_cast<uint32_t>(crc32_combine(crcA, 0, static_cast<z_off_t>(part)));
   return static_cast<uint32_t>(crc32_combine(crcA, crcB, static_cast<z_off_t>(lengthB)));
 }

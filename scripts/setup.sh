@@ -7,6 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The sections of scripts/packages.txt named (cli, deb, windows, tests, bench, ci), or all.
 bash "$here/scripts/packages.sh" install "$@"
+# The Windows build's libraries that Debian has only as sources, built for mingw.
+if [ $# -eq 0 ] || [[ " $* " == *" windows "* ]]; then bash "$here/scripts/mingw-libs.sh"; fi
 
 # Double-byte path tests run under the Chinese (GBK) ANSI code page.
 if command -v locale-gen >/dev/null && ! locale -a 2>/dev/null | grep -qi '^zh_CN.utf8$'; then

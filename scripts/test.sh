@@ -36,9 +36,12 @@ if [ "$(id -u)" -eq 0 ]; then
   full=$(mktemp -d /tmp/romtrim-full.XXXXXX)
   clones=$(mktemp -d /tmp/romtrim-clone.XXXXXX)
   shared=$(mktemp -d /tmp/romtrim-shared.XXXXXX)
+  readonly_dir=$(mktemp -d /tmp/romtrim-readonly.XXXXXX)
   unmount_all() {
     mountpoint -q "$full" && umount "$full"
     rmdir "$full"
+    if mountpoint -q "$readonly_dir"; then umount "$readonly_dir"; fi
+    rmdir "$readonly_dir"
     for fs in btrfs xfs; do
       if mountpoint -q "$clones/$fs"; then umount "$clones/$fs"; fi
     done
@@ -47,6 +50,13 @@ if [ "$(id -u)" -eq 0 ]; then
   trap unmount_all EXIT
   mount -t tmpfs -o size=2m,mode=0755 tmpfs "$full"
   chown "$test_user" "$full"
+  # A read-only mount, for the dry run's cases of an output that cannot be made there.
+  readonly_env=()
+  if mount -t tmpfs -o size=64k,mode=0777,ro tmpfs "$readonly_dir" 2>/dev/null; then
+    readonly_env=("ROMTRIM_READONLY_DIR=$readonly_dir")
+  else
+    echo "test.sh: no read-only mount here: its dry-run cases are left out" >&2
+  fi
   # File systems that share extents between files, for the clone tests: a sparse image
   # file each, loop-mounted. Where they cannot be made or mounted the tests skip.
   chmod 0755 "$clones"  # the test user goes through it to the mounts
@@ -65,7 +75,7 @@ if [ "$(id -u)" -eq 0 ]; then
   chmod 0777 "$shared"
   printf 'root owns this file\n' >"$shared/planted.doc"
   status=0
-  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" ROMTRIM_SHARED_UNIX="$shared" "${clone_dirs[@]}" \
+  runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" ROMTRIM_SHARED_UNIX="$shared" "${clone_dirs[@]}" "${readonly_env[@]}" \
     CI="${CI:-}" ROMTRIM_SANITIZE="${ROMTRIM_SANITIZE:-}" ROMTRIM_FUZZ_SECONDS="${ROMTRIM_FUZZ_SECONDS:-}" \
     bash "$src/scripts/test.sh" "$build" "$@" || status=$?
   exit $status

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/CollectionImages.h"
-#include "bench/DsHeaderSeal.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ bool Write(const std::string& folder, const ImageSpec& s, std::vector<uint8_t>& 
       state ^= state << 17;
       chunk[i] = static_cast<uint8_t>(1 + state % 254);  // never fill
     }
-    if (at == 0 && s.kind == ImageKind::Nds) WriteBenchDsHeader(chunk.data(), s.unitCode, s.usedSize, s.dataLength);
+    if (at == 0 && s.kind == ImageKind::Nds) WriteDsHeader(chunk.data(), s.unitCode, s.usedSize, s.dataLength);
     if (s.downloadPlay && s.usedSize >= at && s.usedSize + 2 <= at + count)
       std::memcpy(&chunk[s.usedSize - at], "ac", 2);
     ok = std::fwrite(chunk.data(), 1, count, file) == count;

@@ -5,7 +5,9 @@
 # second folder, and writes a DAT of the full images with crc32 and sha1sum. Then times
 # with hyperfine, in one run, `romtrim verify` of the trimmed collection against that
 # DAT beside `sha1sum` of the full images (both from the page cache; verify hashes the
-# padding from memory, it never reads it), and the load of a DAT of 60,000 entries.
+# padding from memory, it never reads it), the load of a DAT of 60,000 entries, and two
+# hostile DATs: 5 unknown images against 60,000 distinct sizes, and one image against
+# 1,000 roms of its size and CRC-32 whose SHA-1s are all wrong.
 # Prints each figure against its target: met or missed. Not part of the tests.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -50,17 +52,46 @@ awk 'BEGIN {
 }' >"$work/large.dat"
 head -c 1024 /dev/zero >"$work/tiny.gba"
 
+# Hostile DATs. 60,000 distinct sizes with CRC-32s no image has: every size of every
+# unknown image is a CRC-32 of a fill run, for both fills.
+awk 'BEGIN {
+  srand(27)
+  print "<?xml version=\"1.0\"?>\n<datafile><header><name>Sizes</name></header>"
+  for (i = 0; i < 60000; i++)
+    printf "<game name=\"G%d\"><rom name=\"G%d.nds\" size=\"%d\" crc=\"%08x\" sha1=\"%040d\"/></game>\n",
+      i, i, 1048576 + i * 4099, int(rand() * 4294967296), i
+  print "</datafile>"
+}' >"$work/sizes.dat"
+mkdir "$work/five"
+for f in $(ls "$work/trimmed" | head -5); do cp "$work/trimmed/$f" "$work/five/"; done
+# 1,000 roms of one trimmed image's full size and CRC-32 (its full image's), every
+# SHA-1 wrong: one SHA-1 of that padded form answers them all.
+one=$(ls "$work/trimmed" | head -1)
+{
+  echo '<?xml version="1.0"?>'
+  echo '<datafile><header><name>Twins</name></header>'
+  size=$(stat -c %s "$work/src/$one") crc=$(crc32 "$work/src/$one")
+  for i in $(seq 1000); do
+    printf '<game name="Twin %d"><rom name="t%d.nds" size="%s" crc="%s" sha1="%040d"/></game>\n' "$i" "$i" "$size" "$crc" "$i"
+  done
+  echo '</datafile>'
+} >"$work/twins.dat"
+
 "$romtrim" verify -q --dat "$work/full.dat" "$work/trimmed"  # every trimmed image verifies
 hf() { hyperfine --style basic --runs "$runs" --export-csv "$work/$1.csv" "${@:2}" >/dev/null; }
 hf verify --warmup 1 \
   -n "romtrim verify of the trimmed collection" "$romtrim verify -q --dat '$work/full.dat' '$work/trimmed'" \
   -n "sha1sum of the full collection" "sha1sum '$work'/src/* >/dev/null"
 hf load --warmup 1 -i -n "romtrim verify with a DAT of 60000 entries" "$romtrim verify -q --dat '$work/large.dat' '$work/tiny.gba'"
+hf sizes --warmup 1 -i -n "5 unknown images against 60000 distinct sizes" "$romtrim verify -q --dat '$work/sizes.dat' '$work/five'"
+hf twins --warmup 1 -i -n "1 image against 1000 roms of its size and CRC-32" "$romtrim verify -q --dat '$work/twins.dat' '$work/trimmed/$one'"
 
 row() { awk -F, -v r="$2" 'NR == r + 1 { printf "%.3f (%.3f-%.3f)", $4, $7, $8 }' "$work/$1.csv"; }
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "met" : "missed") }'; }
 ratio=$(awk -F, 'NR == 2 { a = $4 } NR == 3 { printf "%.2f", a / $4 }' "$work/verify.csv")
 load=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/load.csv")
+sizes=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/sizes.csv")
+twins=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/twins.csv")
 echo "seconds, median (min-max) of $runs runs; collection: $(wc -l <"$work/manifest") images," \
   "$(du -sm "$work/src" | cut -f1) MiB full, $(du -sm "$work/trimmed" | cut -f1) MiB trimmed;" \
   "large DAT: $(du -sm "$work/large.dat" | cut -f1) MiB"
@@ -70,3 +101,5 @@ printf "| %s | %s | %s |\n" "romtrim verify (trimmed)" "$(row verify 1)" ""
 printf "| %s | %s | %s |\n" "sha1sum (full)" "$(row verify 2)" ""
 printf "| %s | %s | %s |\n" "verify / sha1sum" "$ratio" "<= 1.0: $(verdict "$ratio" 1.0)"
 printf "| %s | %s | %s |\n" "60,000-entry DAT loaded" "$(row load 1)" "< 0.3 s: $(verdict "$load" 0.3)"
+printf "| %s | %s | %s |\n" "5 unknown images, 60,000 distinct sizes" "$(row sizes 1)" "< 1 s: $(verdict "$sizes" 1.0)"
+printf "| %s | %s | %s |\n" "1 image, 1,000 roms of one size and CRC-32" "$(row twins 1)" "< 1 s: $(verdict "$twins" 1.0)"

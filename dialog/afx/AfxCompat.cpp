@@ -2,13 +2,7 @@
 
 #include "afx/AfxWinApp.h"
 
-namespace {
-bool g_controlContainer = false;
-}
-
-void AfxEnableControlContainer() { g_controlContainer = true; }
-
-bool AfxControlContainerEnabled() { return g_controlContainer; }
+void AfxEnableControlContainer() {}
 
 bool AfxHasBuiltIn3dControls() {
   OSVERSIONINFOA version = {};

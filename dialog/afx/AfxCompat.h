@@ -3,9 +3,8 @@
 #include <windows.h>
 
 // Switches on the support for hosting ActiveX controls in dialogs. The program's
-// dialogs host none, so this only records that it was asked for.
+// dialogs host none, so there is nothing to switch on.
 void AfxEnableControlContainer();
-bool AfxControlContainerEnabled();
 
 // True on Windows 4.0 and later, where controls are three-dimensional by themselves.
 bool AfxHasBuiltIn3dControls();

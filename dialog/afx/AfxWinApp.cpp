@@ -10,7 +10,7 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
 ON_COMMAND(ID_HELP, &CWinApp::OnHelp)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(const char* appName) : m_pszAppName(appName) { g_theApp = this; }
+CWinApp::CWinApp() { g_theApp = this; }
 
 CWinApp::~CWinApp() {
   if (g_theApp == this) g_theApp = nullptr;

@@ -12,8 +12,7 @@
 
 class CWinApp : public CCmdTarget {
  public:
-  // appName null: the program has no name of its own to register.
-  explicit CWinApp(const char* appName = nullptr);
+  CWinApp();
   ~CWinApp() override;
   CWinApp(const CWinApp&) = delete;
   CWinApp& operator=(const CWinApp&) = delete;
@@ -31,7 +30,6 @@ class CWinApp : public CCmdTarget {
 
   HINSTANCE m_hInstance = nullptr;
   CWnd* m_pMainWnd = nullptr;  // borrowed: the main window's object belongs to InitInstance
-  const char* m_pszAppName = nullptr;
 
   DECLARE_MESSAGE_MAP()
 };

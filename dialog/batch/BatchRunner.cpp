@@ -2,11 +2,9 @@
 
 // after windows.h (BatchRunner.h), which it needs
 #include <commctrl.h>
-#include <mbstring.h>
 
 #include <atomic>
 #include <new>
-#include <set>
 #include <vector>
 
 #include "afx/AfxInstance.h"
@@ -15,6 +13,7 @@
 #include "batch/BatchReport.h"
 #include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
+#include "core/RunClaims.h"
 #include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
 
@@ -76,24 +75,27 @@ TrimResult TrimJob(const BatchJob& job, Trimmer& trimmer) {
 
 bool StopRequested() { return State().stopRequested.load(); }
 
-// The inputs a batch has taken, by name without regard to case in the ANSI code page
-// (as the file system compares them): a file picked twice is trimmed once.
-struct NoCaseLess {
-  bool operator()(const CString& a, const CString& b) const {
-    return _mbsicmp(reinterpret_cast<const unsigned char*>(a.GetString()),
-                    reinterpret_cast<const unsigned char*>(b.GetString())) < 0;
-  }
-};
+// The batch's claims (core/RunClaims): a file picked twice, by any spelling or link, is
+// trimmed once; a job whose output is another picked file is listed and touches
+// nothing. Two jobs of one output run in order, as the table has them.
+std::vector<JobClaim> ClaimJobs(const std::vector<BatchJob>& jobs, std::vector<RunJob>& run) {
+  run.clear();
+  run.reserve(jobs.size());
+  for (const BatchJob& job : jobs) run.push_back(RunJob{job.input.GetString(), job.output.GetString()});
+  return ClaimRun(DialogFiles(), run, SharedOutputs::Allowed);
+}
 
 // Trims the jobs in order, the bar after each. False when the batch ends early: on a
 // DS open failure (its box shown) or a stop.
 bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, BatchReport& report) {
   Trimmer trimmer(DialogFiles());  // one copy buffer for every job, released when the batch ends
   const uint32_t count = static_cast<uint32_t>(jobs.size());
-  std::set<CString, NoCaseLess> taken;
+  std::vector<RunJob> run;
+  const std::vector<JobClaim> claims = ClaimJobs(jobs, run);
   for (uint32_t i = 0; i < count; ++i) {
     if (StopRequested()) return false;
-    if (!taken.insert(jobs[i].input).second) {
+    if (claims[i].claim != RunClaim::Take) {
+      if (claims[i].claim != RunClaim::Repeat) report.AddFailure(jobs[i].input, DescribeClaim(claims[i], run).c_str());
       windows.SetPos(TrimProgressPosition(i + 1, count));
       continue;
     }

@@ -4,7 +4,7 @@
 
 class CRomTrimApp : public CWinApp {
  public:
-  CRomTrimApp() : CWinApp(nullptr) {}
+  CRomTrimApp() = default;
   ~CRomTrimApp() override = default;
 
   // Runs the main dialog modally; FALSE once it ends, so the program ends too.

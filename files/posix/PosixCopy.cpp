@@ -1,6 +1,7 @@
 #include "files/posix/PosixCopy.h"
 
 #include <errno.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,8 +13,9 @@
 namespace {
 
 const uint64_t kDefaultBlock = 4096;
-// copy_file_range takes a size_t and may stop short anyway: a call a step.
-const uint64_t kInKernelStep = 1u << 30;
+// copy_file_range takes a size_t and may stop short anyway: a call a step, small
+// enough (tens of milliseconds) that a cancel is seen soon.
+const uint64_t kInKernelStep = 1u << 26;
 
 // What a file system says when it cannot clone these two files (none of them is a
 // fault of the files themselves).
@@ -76,6 +78,21 @@ int CopyCalls::CloneRange(int to, int from, uint64_t length) {
 #endif
 }
 
+int CopyCalls::CloneNothing(int to, int from) {
+#ifdef FICLONERANGE
+  struct stat input;
+  if (fstat(from, &input) != 0) return -1;
+  struct file_clone_range range = {};
+  range.src_fd = from;
+  range.src_offset = static_cast<uint64_t>(input.st_size);
+  return ioctl(to, FICLONERANGE, &range);
+#else
+  (void)to, (void)from;
+  errno = EOPNOTSUPP;
+  return -1;
+#endif
+}
+
 ssize_t CopyCalls::CopyRange(int from, uint64_t fromAt, int to, uint64_t toAt, size_t count) {
 #ifdef __linux__
   off_t fromOffset = static_cast<off_t>(fromAt);
@@ -114,8 +131,10 @@ CopyStep CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_
   return CopyStep::Done;
 }
 
-CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error) {
+CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, const CancelFlag* cancel, uint64_t& done,
+                      int& error) {
   while (done < length) {
+    if (Cancelled(cancel)) return CopyStep::Cancelled;
     const uint64_t count = length - done < kInKernelStep ? length - done : kInKernelStep;
     const ssize_t copied = calls.CopyRange(from, done, to, done, static_cast<size_t>(count));
     if (copied < 0 && errno == EINTR) continue;
@@ -124,4 +143,23 @@ CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, uint6
     done += static_cast<uint64_t>(copied);
   }
   return CopyStep::Done;
+}
+
+CopyStep ProbeClone(CopyCalls& calls, int from, const char* folder, int& error) {
+#ifdef O_TMPFILE
+  const int probe = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+  if (probe < 0) return Fail(error, false);
+  int result;
+  while ((result = calls.CloneNothing(probe, from)) != 0 && errno == EINTR) {
+  }
+  const int cloneError = errno;
+  close(probe);
+  if (result == 0) return CopyStep::Done;
+  errno = cloneError;
+  return Fail(error, CloneRefused(cloneError));
+#else
+  (void)calls, (void)from, (void)folder;
+  error = EOPNOTSUPP;
+  return CopyStep::Refused;
+#endif
 }

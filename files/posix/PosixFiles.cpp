@@ -3,14 +3,21 @@
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "files/posix/PosixCopy.h"
 
 namespace {
+
+// A folder that is missing, or a name the system cannot hold, holds nothing.
+bool MeansNothingThere(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
 
 // Owns one file descriptor.
 class PosixFile : public File {
@@ -65,13 +72,42 @@ class PosixFile : public File {
     return close(fd) == 0 || Fail(errno);
   }
 
-  bool SetPermissions(uint32_t bits) override { return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno); }
+  bool SetPermissions(uint32_t bits) override {
+    return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno);
+  }
+
+  Answer IsAt(const std::string& path, SystemError& error) override {
+    error = SystemError();
+    struct stat opened;
+    struct stat named;
+    if (fstat(m_fd, &opened) != 0) {
+      error = SystemErrorOfErrno(errno);
+      return Answer::CouldNotTell;
+    }
+    if (lstat(path.c_str(), &named) != 0) {
+      if (MeansNothingThere(errno)) return Answer::No;
+      error = SystemErrorOfErrno(errno);
+      return Answer::CouldNotTell;
+    }
+    return S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? Answer::Yes
+                                                                                                    : Answer::No;
+  }
 
   SystemError LastError() const override { return m_error; }
 
+  // A clone of nothing (from this file's end, length 0) into an unnamed file in
+  // folder: the file system's clone call answers as for a real one, and the unnamed
+  // file is gone with its descriptor.
+  Answer CanCloneInto(const std::string& folder, SystemError& error) override {
+    int why = 0;
+    const CopyStep step = ProbeClone(m_calls, m_fd, folder.c_str(), why);
+    error = step == CopyStep::Failed ? SystemErrorOfErrno(why) : SystemError();
+    return step == CopyStep::Done ? Answer::Yes : step == CopyStep::Refused ? Answer::No : Answer::CouldNotTell;
+  }
+
   // Only between two files of this back end can the system copy by itself; a copy
   // from any other File goes through its reads.
-  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, const CancelFlag* cancel,
                 CopyResult& result) override {
     result = CopyResult{};
     const PosixFile* source = mode == CloneMode::Never ? nullptr : dynamic_cast<const PosixFile*>(&from);
@@ -83,21 +119,23 @@ class PosixFile : public File {
     result.cloned = step == CopyStep::Done && done > 0;
     Copied(done);
     const bool more = step == CopyStep::Refused || (step == CopyStep::Done && done < length);
-    if (source && more) step = CopyInSteps(source->m_fd, length, done, error);
+    if (source && more) step = CopyInSteps(source->m_fd, length, cancel, done, error);
     if (step == CopyStep::Short) return Failed(result, CopyResult::Failure::Read, 0);
     if (step == CopyStep::Failed) return Failed(result, CopyResult::Failure::Write, error);
-    return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, result);
+    if (step == CopyStep::Cancelled) return Failed(result, CopyResult::Failure::Cancelled, 0);
+    return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, cancel, result);
   }
 
  private:
   // The system's copy of done..length in steps, each told to the copy's progress, so
   // that a large image advances while the kernel copies it.
-  CopyStep CopyInSteps(int from, uint64_t length, uint64_t& done, int& error) {
+  CopyStep CopyInSteps(int from, uint64_t length, const CancelFlag* cancel, uint64_t& done, int& error) {
     const uint64_t stepBytes = 32u << 20;
     CopyStep step = CopyStep::Done;
     while (step == CopyStep::Done && done < length) {
       const uint64_t before = done;
-      step = CopyInKernel(m_calls, m_fd, from, length - done < stepBytes ? length : done + stepBytes, done, error);
+      const uint64_t end = length - done < stepBytes ? length : done + stepBytes;
+      step = CopyInKernel(m_calls, m_fd, from, end, cancel, done, error);
       Copied(done - before);
     }
     return step;
@@ -196,6 +234,16 @@ int OpenWorking(const std::string& path, uint32_t permissions, SystemError& erro
   return -1;
 }
 
+// rename that fails with EEXIST where to exists. A file system without the flag gets
+// a second name and loses the first: link fails where to exists, in one step too.
+int MoveWithoutReplacing(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return -1;
+  if (link(from.c_str(), to.c_str()) != 0) return -1;
+  unlink(from.c_str());
+  return 0;
+}
+
 // 0, or the errno of the open or the flush.
 int SyncFolder(const std::string& folder) {
   const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -211,9 +259,6 @@ int SyncFolder(const std::string& folder) {
   return result == 0 ? buffer : "unknown error";
 }
 [[maybe_unused]] const char* ErrorText(const char* result, const char*) { return result; }
-
-// A folder that is missing, or a name the system cannot hold, holds nothing.
-bool MeansNothingThere(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
 
 }  // namespace
 
@@ -273,9 +318,11 @@ std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_
   return std::make_unique<PosixFile>(fd, m_calls);
 }
 
-bool PosixFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
-  if (rename(from.c_str(), to.c_str()) != 0) {
-    error = SystemErrorOfErrno(errno);
+bool PosixFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
+  const int moved = replaceExisting ? rename(from.c_str(), to.c_str()) : MoveWithoutReplacing(from, to);
+  if (moved != 0) {
+    error = errno == EEXIST ? SystemError(FileError::Exists, EEXIST, SystemErrorOfErrno(EEXIST).text)
+                            : SystemErrorOfErrno(errno);
     return false;
   }
   // The new name lives in the folder: without this a crash may bring the old one back.
@@ -352,4 +399,32 @@ void PosixFiles::ClearAttributes(const std::string& path, SavedAttributes& saved
 
 void PosixFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) chmod(path.c_str(), saved.value);
+}
+
+std::string PosixFiles::NameKey(const std::string& path) {
+  std::error_code error;
+  std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
+  if (error) normal = std::filesystem::absolute(path, error).lexically_normal();
+  return normal.native();
+}
+
+bool PosixFiles::Identify(const std::string& path, FileIdentity& identity) {
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) return false;
+  identity.volume = static_cast<uint64_t>(info.st_dev);
+  identity.file = static_cast<uint64_t>(info.st_ino);
+  return true;
+}
+
+bool PosixFiles::IsFolder(const std::string& path) {
+  struct stat info;
+  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {
+  error = SystemError();
+  if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Answer::Yes;
+  const int why = errno;
+  error = SystemErrorOfErrno(why);
+  return why == EROFS || why == EACCES || why == EPERM || MeansNothingThere(why) ? Answer::No : Answer::CouldNotTell;
 }

@@ -15,12 +15,20 @@ class PosixFiles : public FileSystem {
   // O_CREAT|O_EXCL|O_NOFOLLOW, then flock; a stale file is taken over as FileApi
   // says (st_uid is this user's).
   std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
   bool Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
   bool IsSpecial(const std::string& path) override;
+  bool IsFolder(const std::string& path) override;
+  // faccessat(W_OK | X_OK, AT_EACCESS): EROFS on a read-only mount, EACCES where the
+  // effective ids may not write.
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   bool NamesFoldCase() override;
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
+  // Byte for byte: names here are bytes, and a case is a name of its own.
+  std::string NameKey(const std::string& path) override;
+  // st_dev and st_ino.
+  bool Identify(const std::string& path, FileIdentity& identity) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;

@@ -1,6 +1,8 @@
 #include "files/win32/WideFile.h"
 
+#include "files/win32/WidePath.h"
 #include "files/win32/Win32Files.h"
+#include "files/win32/WorkingFile.h"
 
 namespace {
 
@@ -71,3 +73,7 @@ bool WideFile::Close() {
 }
 
 SystemError WideFile::LastError() const { return SystemErrorOf(m_lastError); }
+
+Answer WideFile::IsAt(const std::string& path, SystemError& error) {
+  return IsFileAt(m_handle, ExtendedPath(path), error);
+}

@@ -21,6 +21,7 @@ class WideFile : public File {
   bool Close() override;
   // Windows keeps no permission bits of this kind: a new output takes its folder's.
   bool SetPermissions(uint32_t) override { return true; }
+  Answer IsAt(const std::string& path, SystemError& error) override;
   SystemError LastError() const override;
 
  private:

@@ -5,6 +5,7 @@
 #include "files/win32/WideFile.h"
 #include "files/win32/WidePath.h"
 #include "files/win32/Win32Files.h"
+#include "files/win32/WorkingFile.h"
 
 namespace {
 
@@ -30,50 +31,12 @@ HANDLE CreateNew(const std::string& path) { return OpenHandle(path, GENERIC_WRIT
 const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The file at path itself, a link not followed, opened for its facts only: no access
-// asked for, so a file that another program holds opens too.
-HANDLE OpenNamed(const std::string& path) {
-  return OpenHandle(path, 0, kShareAll, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT);
-}
-
-// A handle closed when the object goes.
-class HandleCloser {
- public:
-  explicit HandleCloser(HANDLE handle) : m_handle(handle) {}
-  ~HandleCloser() {
-    if (m_handle != INVALID_HANDLE_VALUE) CloseHandle(m_handle);
-  }
-  HandleCloser(const HandleCloser&) = delete;
-  HandleCloser& operator=(const HandleCloser&) = delete;
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
-
-// A missing file is no failure: the next CREATE_NEW makes it.
-SystemError UnlessGone(DWORD error) { return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(error); }
-
-// A stale working file is removed only when it is one we could have left: not a link
-// or folder, one name (looked at without opening it for reading, which a second name
-// of a held input would refuse), held by no other program (opened without sharing).
+// A folder or reparse point is told by its attributes alone; anything else must prove
+// itself ours before it is removed.
 SystemError RemoveStale(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
-  {
-    const HandleCloser named(OpenNamed(path));
-    if (named.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
-    BY_HANDLE_FILE_INFORMATION info;
-    if (!GetFileInformationByHandle(named.Get(), &info)) return SystemErrorOf(GetLastError());
-    if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
-  }
-  {
-    const HandleCloser stale(OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT));
-    if (stale.Get() == INVALID_HANDLE_VALUE) return UnlessGone(GetLastError());
-  }
-  if (!DeleteFileW(ExtendedPath(path).c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-    return SystemErrorOf(GetLastError());
-  return SystemError();
+  return RemoveStaleWorking(ExtendedPath(path));
 }
 
 bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
@@ -145,14 +108,9 @@ std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t
   return std::make_unique<WideFile>(handle);
 }
 
-bool WideFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
-  if (MoveFileExW(ExtendedPath(from).c_str(), ExtendedPath(to).c_str(),
-                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = SystemError();
-    return true;
-  }
-  error = SystemErrorOf(GetLastError());
-  return false;
+bool WideFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
+  error = MoveItself(ExtendedPath(from), ExtendedPath(to), replaceExisting);
+  return error == FileError::None;
 }
 
 bool WideFiles::Remove(const std::string& path) {
@@ -175,9 +133,11 @@ bool WideFiles::IsSpecial(const std::string& path) {
 
 bool WideFiles::NamesFoldCase() { return true; }
 
+std::string WideFiles::CaseFolded(const std::string& name) { return Utf8Text(UpcasedName(WideText(name))); }
+
 Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemError& error) {
   error = SystemError();
-  if (a == b || lstrcmpiW(ExtendedPath(a).c_str(), ExtendedPath(b).c_str()) == 0) return Answer::Yes;
+  if (a == b || SameNameIgnoringCase(ExtendedPath(a), ExtendedPath(b))) return Answer::Yes;
   BY_HANDLE_FILE_INFORMATION first;
   BY_HANDLE_FILE_INFORMATION second;
   DWORD failed = IdentityOf(a, first);
@@ -231,4 +191,24 @@ void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved)
 
 void WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) SetFileAttributesW(ExtendedPath(path).c_str(), saved.value);
+}
+
+std::string WideFiles::NameKey(const std::string& path) { return NameKeyOfWide(WideText(path)); }
+
+bool WideFiles::Identify(const std::string& path, FileIdentity& identity) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (IdentityOf(path, info) != ERROR_SUCCESS || (info.nFileIndexLow | info.nFileIndexHigh) == 0) return false;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return true;
+}
+
+bool WideFiles::IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesW(ExtendedPath(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Answer WideFiles::CanCreateIn(const std::string&, SystemError& error) {
+  error = SystemError();
+  return Answer::Yes;
 }

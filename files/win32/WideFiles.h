@@ -8,20 +8,30 @@
 class WideFiles : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
-  // As Win32Files: CREATE_NEW; a stale file is taken over only when it is no reparse
-  // point or folder and has one link; the name is checked to hold our file after.
+  // As Win32Files: CREATE_NEW; a stale file is taken over only when it proves itself
+  // ours (RemoveStaleWorking).
   std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
   bool Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
   // A device name (CON, NUL); Windows has no FIFO in a folder.
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
+  bool IsFolder(const std::string& path) override;
+  // Yes: Windows tells a folder we may not write in only by a creation refused.
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   bool NamesFoldCase() override;
+  // By the file system's upcase of UTF-16 (UpcasedName).
+  std::string CaseFolded(const std::string& name) override;
   // A file another program holds, whose identity cannot be read, is told by its path.
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").
+  // Its letters folded as the file system compares names.
+  std::string NameKey(const std::string& path) override;
+  // The volume serial number and the file index; none where the file system gives no
+  // index.
+  bool Identify(const std::string& path, FileIdentity& identity) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;

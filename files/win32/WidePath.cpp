@@ -2,6 +2,11 @@
 
 #include <windows.h>
 
+#include <filesystem>
+#include <system_error>
+
+#include "files/win32/WorkingFile.h"
+
 namespace {
 
 const wchar_t kExtended[] = L"\\\\?\\";
@@ -45,4 +50,11 @@ std::wstring ExtendedPath(const std::string& utf8) {
   if (StartsWith(full, L"\\\\")) return std::wstring(kExtended) + L"UNC\\" + full.substr(2);
   if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\') return kExtended + full;
   return full;
+}
+
+std::string NameKeyOfWide(const std::wstring& path) {
+  std::error_code error;
+  std::filesystem::path normal = std::filesystem::weakly_canonical(std::filesystem::path(path), error);
+  if (error) normal = std::filesystem::absolute(std::filesystem::path(path), error).lexically_normal();
+  return Utf8Text(UpcasedName(normal.wstring()));  // as the file system compares names
 }

@@ -3,8 +3,19 @@
 #include <windows.h>
 
 #include "afx/AfxFile.h"
+#include "files/win32/WidePath.h"
+#include "files/win32/WorkingFile.h"
 
 namespace {
+
+// The ANSI path in UTF-16, as the system reads it.
+std::wstring WideAnsi(const std::string& text) {
+  const int size = static_cast<int>(text.size());
+  const int count = MultiByteToWideChar(CP_ACP, 0, text.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_ACP, 0, text.data(), size, &wide[0], count);
+  return wide;
+}
 
 class Win32File : public File {
  public:
@@ -25,6 +36,9 @@ class Win32File : public File {
   bool Close() override { return m_file.Close(); }
   // Windows keeps no permission bits of this kind: a new output takes its folder's.
   bool SetPermissions(uint32_t) override { return true; }
+  Answer IsAt(const std::string& path, SystemError& error) override {
+    return IsFileAt(m_file.Handle(), WideAnsi(path), error);
+  }
   SystemError LastError() const override { return SystemErrorOf(m_file.LastError()); }
 
  private:
@@ -41,29 +55,20 @@ bool CreateNew(CFile& file, const std::string& path) {
 
 const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 
-// A stale working file is removed only when it is one we could have left: not a link
-// or folder, one name (looked at without opening it for reading, which a second name
-// of a held input would refuse), held by no other program (opened without sharing).
+std::string AnsiText(const std::wstring& wide) {
+  const int size = static_cast<int>(wide.size());
+  const int count = WideCharToMultiByte(CP_ACP, 0, wide.data(), size, nullptr, 0, nullptr, nullptr);
+  std::string text(static_cast<size_t>(count > 0 ? count : 0), '\0');
+  if (count > 0) WideCharToMultiByte(CP_ACP, 0, wide.data(), size, &text[0], count, nullptr, nullptr);
+  return text;
+}
+
+// A folder or reparse point is told by its attributes alone; anything else must prove
+// itself ours before it is removed.
 SystemError RemoveStale(const std::string& path) {
   const DWORD attributes = GetFileAttributesA(path.c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
-  CFile named;
-  if (!named.Open(path.c_str(), CFile::modeQuery | CFile::shareDenyNone | CFile::shareDelete | CFile::openReparsePoint)) {
-    const DWORD error = named.LastError();
-    return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(error);
-  }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!named.GetInformation(info)) return SystemErrorOf(named.LastError());
-  if ((info.dwFileAttributes & kNotPlain) != 0 || info.nNumberOfLinks != 1) return FileError::NotOurs;
-  named.Close();
-  CFile stale;
-  if (!stale.Open(path.c_str(), CFile::modeRead | CFile::openReparsePoint)) {
-    const DWORD error = stale.LastError();
-    return error == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(error);
-  }
-  stale.Close();
-  if (!DeleteFileA(path.c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND) return SystemErrorOf(GetLastError());
-  return SystemError();
+  return RemoveStaleWorking(WideAnsi(path));
 }
 
 // 0 with the identity, or the error of the open or of the query.
@@ -80,8 +85,8 @@ bool SameFullPath(const std::string& a, const std::string& b) {
   const DWORD lengthA = GetFullPathNameA(a.c_str(), MAX_PATH, fullA, nullptr);
   const DWORD lengthB = GetFullPathNameA(b.c_str(), MAX_PATH, fullB, nullptr);
   if (lengthA == 0 || lengthA >= MAX_PATH || lengthB == 0 || lengthB >= MAX_PATH)
-    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
-  return lstrcmpiA(fullA, fullB) == 0;
+    return SameNameIgnoringCase(WideAnsi(a), WideAnsi(b));
+  return SameNameIgnoringCase(WideAnsi(fullA), WideAnsi(fullB));
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -100,14 +105,13 @@ int LastSeparator(const std::string& path) {
 
 bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
 
-// Through the file status, so the times survive; attributes alone when that fails.
-void ClearStatusAttributes(const char* path) {
-  CFileStatus status;
-  if (CFile::GetStatus(path, status)) {
-    status.m_attribute = 0;
-    if (CFile::SetStatus(path, status)) return;
-  }
-  SetFileAttributesA(path, FILE_ATTRIBUTE_NORMAL);
+const DWORD kProtection = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// The attributes alone: a round trip through the file status would cut the file's
+// times to whole seconds.
+void ClearProtection(const char* path, DWORD former) {
+  const DWORD cleared = former & ~kProtection;
+  SetFileAttributesA(path, cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL);
 }
 
 }  // namespace
@@ -202,13 +206,15 @@ std::unique_ptr<File> Win32Files::CreateWorking(const std::string& path, uint32_
   return file;
 }
 
-bool Win32Files::Replace(const std::string& from, const std::string& to, SystemError& error) {
-  if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
-    error = SystemError();
-    return true;
-  }
-  error = SystemErrorOf(GetLastError());
-  return false;
+bool Win32Files::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
+  error = MoveItself(WideAnsi(from), WideAnsi(to), replaceExisting);
+  return error == FileError::None;
+}
+
+SystemError MoveErrorOf(unsigned long win32Error) {
+  SystemError error = SystemErrorOf(win32Error);
+  if (win32Error == ERROR_ALREADY_EXISTS || win32Error == ERROR_FILE_EXISTS) error.kind = FileError::Exists;
+  return error;
 }
 
 bool Win32Files::Remove(const std::string& path) {
@@ -230,6 +236,8 @@ bool Win32Files::IsSpecial(const std::string& path) {
 }
 
 bool Win32Files::NamesFoldCase() { return true; }
+
+std::string Win32Files::CaseFolded(const std::string& name) { return AnsiText(UpcasedName(WideAnsi(name))); }
 
 Answer Win32Files::SameFile(const std::string& a, const std::string& b, SystemError& error) {
   error = SystemError();
@@ -274,7 +282,8 @@ std::string Win32Files::FolderOf(const std::string& path) { return FolderBeforeS
 std::string Win32Files::NameOf(const std::string& path) { return NameAfterSeparator(path, LastSeparator(path)); }
 
 std::string Win32Files::Join(const std::string& folder, const std::string& name) {
-  return JoinWithSeparator(folder, name, !folder.empty() && LastSeparator(folder) == static_cast<int>(folder.size()) - 1);
+  return JoinWithSeparator(folder, name,
+                           !folder.empty() && LastSeparator(folder) == static_cast<int>(folder.size()) - 1);
 }
 
 bool Win32Files::PathFits(const std::string& path) { return path.size() < MAX_PATH; }
@@ -300,9 +309,35 @@ void Win32Files::ClearAttributes(const std::string& path, SavedAttributes& saved
   if (former == INVALID_FILE_ATTRIBUTES) return;
   saved.saved = true;
   saved.value = former;
-  ClearStatusAttributes(path.c_str());
+  ClearProtection(path.c_str(), former);
 }
 
 void Win32Files::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
   if (saved.saved) SetFileAttributesA(path.c_str(), saved.value);
+}
+
+std::string Win32Files::NameKey(const std::string& path) {
+  const int size = static_cast<int>(path.size());
+  const int count = MultiByteToWideChar(CP_ACP, 0, path.data(), size, nullptr, 0);
+  std::wstring wide(static_cast<size_t>(count > 0 ? count : 0), L'\0');
+  if (count > 0) MultiByteToWideChar(CP_ACP, 0, path.data(), size, &wide[0], count);
+  return NameKeyOfWide(wide);
+}
+
+bool Win32Files::Identify(const std::string& path, FileIdentity& identity) {
+  CFileIdentity found;
+  if (IdentityOf(path, found) != ERROR_SUCCESS || (found.indexLow | found.indexHigh) == 0) return false;
+  identity.volume = found.volume;
+  identity.file = (static_cast<uint64_t>(found.indexHigh) << 32) | found.indexLow;
+  return true;
+}
+
+bool Win32Files::IsFolder(const std::string& path) {
+  const DWORD attributes = GetFileAttributesA(path.c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+Answer Win32Files::CanCreateIn(const std::string&, SystemError& error) {
+  error = SystemError();
+  return Answer::Yes;
 }

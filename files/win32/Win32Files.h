@@ -7,20 +7,30 @@
 class Win32Files : public FileSystem {
  public:
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
-  // CREATE_NEW; a stale file is taken over only when it is no reparse point and has
-  // one link (GetFileInformationByHandle). New files take their folder's permissions.
+  // CREATE_NEW; a stale file is taken over only when it proves itself ours
+  // (RemoveStaleWorking). New files take their folder's permissions.
   std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
   bool Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
   // A device name (CON, NUL); Windows has no FIFO in a folder.
   bool IsSpecial(const std::string& path) override;
   // File names are case-blind here.
+  bool IsFolder(const std::string& path) override;
+  // Yes: Windows tells a folder we may not write in only by a creation refused.
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   bool NamesFoldCase() override;
+  // By the file system's upcase of UTF-16 (UpcasedName).
+  std::string CaseFolded(const std::string& name) override;
   // A file another program holds, whose identity cannot be read, is told by its path.
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is
   // not taken for a backslash. A root keeps its separator ("C:\", "\").
+  // Its letters folded as the file system compares names.
+  std::string NameKey(const std::string& path) override;
+  // The volume serial number and the file index; none where the file system gives no
+  // index.
+  bool Identify(const std::string& path, FileIdentity& identity) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;
@@ -40,6 +50,8 @@ FileError FileErrorOf(unsigned long win32Error);
 // The same with its code and the system's text for it (FormatMessageA, without its
 // closing full stop); none for ERROR_SUCCESS.
 SystemError SystemErrorOf(unsigned long win32Error);
+// A failed move's error: Exists where a file is at its target.
+SystemError MoveErrorOf(unsigned long win32Error);
 // A missing folder or file, or a name the system cannot hold: nothing is there.
 bool MeansNothingThere(unsigned long win32Error);
 

@@ -12,7 +12,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -118,7 +118,7 @@ TEST_P(CliClone, ReflinkNeverCopiesAndAKeptPartUnderABlockIsClonedWhole) {
   EXPECT_TRUE(Content(*dir / "game_Trim.nds") == Head(image, 3 * MIB + 0x2A4));
   EXPECT_FALSE(Shared(*dir / "game_Trim.nds")) << Extents(*dir / "game_Trim.nds");
   // 1 KiB kept of a 64 KiB image: the whole is cloned, then cut.
-  const Bytes small = GbaImage(1000, 0x10000);
+  const Bytes small = FilledGbaImage(1000, 0x10000);
   ASSERT_TRUE(WriteFileBytes(*dir / "small.gba", small));
   run = Run({"trim", "--json", "--reflink=always", "small.gba"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -126,10 +126,41 @@ TEST_P(CliClone, ReflinkNeverCopiesAndAKeptPartUnderABlockIsClonedWhole) {
   EXPECT_TRUE(Content(*dir / "small_Trim.gba") == Head(small, 1024));
 }
 
+// --reflink=always where a clone can be made: the dry run says it would write, as the
+// real run then does by a clone, for a trim and a restore alike.
+TEST_P(CliClone, ADryRunOfAlwaysSaysWhatTheRealRunDoes) {
+  const Bytes trimmed = Head(image, 3 * MIB + 0x2A4);
+  ASSERT_TRUE(WriteFileBytes(*dir / "game.nds", image));
+  ASSERT_TRUE(WriteFileBytes(*dir / "short.nds", trimmed));
+  const struct {
+    std::vector<std::string> args;
+    const char* planned;
+    const char* done;
+  } cases[] = {
+      {{"trim", "--json", "--reflink=always", "game.nds"}, "would trim", "trimmed"},
+      {{"restore", "--json", "--reflink=always", "short.nds"}, "would restore", "restored"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.done);
+    std::vector<std::string> dry = c.args;
+    dry.insert(dry.begin() + 1, "-n");
+    CliRun run = Run(dry);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Line(run)["action"], c.planned) << run.out;
+    run = Run(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Line(run)["action"], c.done) << run.out;
+    EXPECT_EQ(Line(run)["cloned"], true) << run.out;
+  }
+  EXPECT_TRUE(Content(*dir / "game_Trim.nds") == trimmed);
+  EXPECT_TRUE(Content(*dir / "short_Restored.nds") == image);
+}
+
 INSTANTIATE_TEST_SUITE_P(LoopFileSystems, CliClone, ::testing::Values(kBtrfs, kXfs),
                          [](const ::testing::TestParamInfo<CloneFs>& info) { return std::string(info.param.name); });
 
-// No clone crosses file systems: always fails and leaves nothing, auto copies.
+// No clone crosses file systems: always fails and leaves nothing (its dry run says so
+// too), auto copies.
 TEST(CliCloneAcross, AlwaysFailsAndAutoCopiesBetweenTwoFileSystems) {
   if (!MountedAt(kBtrfs)) GTEST_SKIP() << SkipReason(kBtrfs);
   if (!MountedAt(kXfs)) GTEST_SKIP() << SkipReason(kXfs);
@@ -141,6 +172,9 @@ TEST(CliCloneAcross, AlwaysFailsAndAutoCopiesBetweenTwoFileSystems) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "romtrim: " + (from / "game.nds") + ": this file system cannot clone\n");
   EXPECT_EQ(to.List(), std::vector<std::string>{});
+  run = RunRomtrim({"trim", "-n", "--reflink=always", "-o", to.path(), from / "game.nds"}, from.path());
+  EXPECT_EQ(run.status, 1) << "the dry run knows";
+  EXPECT_EQ(run.err, "romtrim: " + (from / "game.nds") + ": this file system cannot clone\n");
   run = RunRomtrim({"trim", "--json", "-o", to.path(), from / "game.nds"}, from.path());
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.Lines().size(), 2u) << run.out;

@@ -11,7 +11,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
   ds[0x9001] = 'c';
   Bytes data = DsImage(0x20000, 0x9000);
   data[0x1FFFF] = 0x01;
-  Bytes gba = GbaImage(0x3000, 0x8000);
+  Bytes gba = FilledGbaImage(0x3000, 0x8000);
   std::memcpy(gba.data() + 0xA0, "HOMEBREW\0\0\0\0", 12);
   ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
   ASSERT_TRUE(WriteFileBytes(dir / "b.nds", data));
@@ -71,7 +71,7 @@ TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   ASSERT_TRUE(WriteFileBytes(dir / "a.nds", full));
   ASSERT_EQ(RunRomtrim({"trim", "-i", "a.nds"}, dir.path()).status, 0);
   ASSERT_TRUE(WriteFileBytes(dir / "big.nds", DsImage(0x30000, 0x9000)));
-  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", GbaImage(5000, 5000)));
+  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", FilledGbaImage(5000, 5000)));
   CliRun run = RunRomtrim({"restore", "--json", "."}, dir.path());
   EXPECT_EQ(run.status, 1);
   std::vector<Json> lines = run.Lines();
@@ -90,7 +90,7 @@ TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   run = RunRomtrim({"restore", "-i", "--fill", "00", "--size", "12KiB", "--json", "g.gba"}, dir.path());
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_FALSE(run.Lines()[0].contains("note"));
-  EXPECT_EQ(Content(dir / "g.gba"), GbaImage(5000, 12 * 1024, 0x00));
+  EXPECT_EQ(Content(dir / "g.gba"), FilledGbaImage(5000, 12 * 1024, 0x00));
   run = RunRomtrim({"restore", "--json", "-n", "-i", "a_Restored.nds", "a.nds"}, dir.path());
   lines = run.Lines();
   EXPECT_EQ(lines[0]["action"], "already full");
@@ -207,7 +207,7 @@ TEST(CliUsage, HelpCommandIsItsHelpVIsVersionAndEachHelpEndsWithTheExitStatus) {
     const std::vector<std::string> lines = run.OutLines();
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back().rfind("Exit status: 0 ", 0), 0u) << lines.back();
-    EXPECT_NE(lines.back().find(", 2 usage error."), std::string::npos) << lines.back();
+    EXPECT_NE(lines.back().find(", 2 usage error, 130/143 stopped"), std::string::npos) << lines.back();
   }
   const CliRun version = RunRomtrim({"--version"}, dir.path());
   EXPECT_EQ(RunRomtrim({"-V"}, dir.path()).out, version.out);

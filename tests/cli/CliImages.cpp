@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 Bytes DsImage(size_t length, uint32_t used, uint8_t capacityCode, uint32_t seed) {
   Bytes image = Pattern(length, seed);
@@ -17,14 +17,6 @@ Bytes DsImage(size_t length, uint32_t used, uint8_t capacityCode, uint32_t seed)
   SealDsHeader(image);
   return image;
 }
-
-Bytes GbaImage(size_t data, size_t length, uint8_t fill, uint32_t seed) {
-  Bytes image = Pattern(length, seed);
-  std::fill(image.begin() + data, image.end(), fill);
-  return image;
-}
-
-Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 Bytes Content(const std::string& path) {
   Bytes bytes;

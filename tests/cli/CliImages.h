@@ -2,12 +2,11 @@
 // Images for the command-line tests, written into a scratch folder.
 #include <string>
 
-#include "common/ImageBytes.h"
+#include "support/Images.h"
+
+// GBA images are FilledGbaImage (support/Images.h).
 
 // A DS image of length bytes, used bytes of data then 0xFF, on a chip of 128 KiB << capacityCode.
 Bytes DsImage(size_t length, uint32_t used, uint8_t capacityCode = 0, uint32_t seed = 7);
-// A GBA image: data bytes then fill up to length.
-Bytes GbaImage(size_t data, size_t length, uint8_t fill = 0xFF, uint32_t seed = 3);
-Bytes Head(const Bytes& bytes, size_t length);
 // Reads a file whole; empty when it cannot be read.
 Bytes Content(const std::string& path);

@@ -6,7 +6,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -19,12 +19,23 @@ TEST(CliSize, IecUnitsOrBytesAndAnythingElseIsAUsageError) {
     int status;
     size_t padded;
   } cases[] = {
-      {"8192", 0, 8192},     {"12KiB", 0, 12 * 1024}, {"1mib", 0, 1 << 20},   {"16K", 0, 16 * 1024},
-      {"1GiB", 0, 1 << 30},  {"1MB", 2, 0},           {"64kb", 2, 0},         {"0", 2, 0},
-      {"2GiB", 2, 0},        {"1073741825", 2, 0},    {"99999999999999999999", 2, 0},
-      {"17179869184GiB", 2, 0}, {"12 KiB", 2, 0},     {"twelve", 2, 0},       {"-5", 2, 0},
+      {"8192", 0, 8192},
+      {"12KiB", 0, 12 * 1024},
+      {"1mib", 0, 1 << 20},
+      {"16K", 0, 16 * 1024},
+      {"1GiB", 0, 1 << 30},
+      {"1MB", 2, 0},
+      {"64kb", 2, 0},
+      {"0", 2, 0},
+      {"2GiB", 2, 0},
+      {"1073741825", 2, 0},
+      {"99999999999999999999", 2, 0},
+      {"17179869184GiB", 2, 0},
+      {"12 KiB", 2, 0},
+      {"twelve", 2, 0},
+      {"-5", 2, 0},
   };
-  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", GbaImage(5000, 5000)));
+  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", FilledGbaImage(5000, 5000)));
   for (const auto& c : cases) {
     SCOPED_TRACE(c.size);
     const CliRun run = RunRomtrim({"restore", "-n", "--json", "--size", c.size, "g.gba"}, dir.path());
@@ -99,7 +110,9 @@ TEST(CliCheck, SaysWhatTrimWouldDoAndWhyItWouldRefuse) {
   EXPECT_EQ(done[3]["reason"], "output exists");
   EXPECT_EQ(done[4]["reason"], "not a DS image: its header is not valid");
   const CliRun text = RunRomtrim({"check", "b.nds"}, dir.path());
-  EXPECT_NE(text.out.find("    trim: would fail: the tail holds data: the bytes after its used size are not padding\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("    trim: would fail: the tail holds data: the bytes after its used size are not padding\n"),
+            std::string::npos)
+      << text.out;
 }
 
 }  // namespace

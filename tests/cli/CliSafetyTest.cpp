@@ -7,13 +7,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
 #include "core/SafeOutput.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -62,8 +64,8 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
   for (const Kind kind : {Kind::Symbolic, Kind::Hard}) {
     for (const Site& site : sites) {
       for (const char* target : {"input", "other"}) {
-        const std::string label = std::string(kind == Kind::Symbolic ? "symbolic" : "hard") + " link at " +
-                                  site.name + " to the " + target;
+        const std::string label =
+            std::string(kind == Kind::Symbolic ? "symbolic" : "hard") + " link at " + site.name + " to the " + target;
         SCOPED_TRACE(label);
         ScratchFolder dir;
         ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
@@ -86,6 +88,46 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
       }
     }
   }
+}
+
+// A walk never follows a link: one met in a folder, to a file outside the tree or to
+// a folder, is listed as skipped and the file it leads to keeps every byte. A link
+// named on the command line is followed.
+TEST(CliLinks, AWalkListsALinkAsSkippedAndNeverFollowsIt) {
+  ScratchFolder outside;
+  ScratchFolder dir;
+  const Bytes image = DsImage(0x20000, 0x9000);
+  ASSERT_TRUE(WriteFileBytes(outside / "far.nds", image));
+  ASSERT_EQ(mkdir((dir / "tree").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "tree/sub").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFileBytes(dir / "tree/sub/own.nds", image));
+  ASSERT_EQ(symlink((outside / "far.nds").c_str(), (dir / "tree/sub/far.nds").c_str()), 0);
+  ASSERT_EQ(symlink(outside.path().c_str(), (dir / "tree/away").c_str()), 0);
+  const std::string skipped = ": skipped: a link (named links are followed; links met in a folder are not)\n";
+  const struct {
+    const char* name;
+    std::vector<std::string> args;
+    std::vector<std::string> listed;  // the skipped links, in order
+  } cases[] = {
+      {"-r", {"trim", "-i", "-r", "tree"}, {"tree/away", "tree/sub/far.nds"}},
+      {"-r, -j 4", {"trim", "-i", "-r", "-j", "4", "tree"}, {"tree/away", "tree/sub/far.nds"}},
+      {"a folder named", {"trim", "-i", "tree/sub"}, {"tree/sub/far.nds"}},
+      {"restore -r", {"restore", "-i", "-r", "tree"}, {"tree/away", "tree/sub/far.nds"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const CliRun run = RunRomtrim(c.args, dir.path());
+    EXPECT_EQ(run.status, 1) << "skipped";
+    std::string err;
+    for (const std::string& link : c.listed) err += "romtrim: " + link + skipped;
+    EXPECT_EQ(run.err, err);
+    EXPECT_EQ(Content(outside / "far.nds"), image);
+    EXPECT_EQ(outside.List(), std::vector<std::string>{"far.nds"});
+  }
+  EXPECT_EQ(Content(dir / "tree/sub/own.nds").size(), 0x20000u) << "restored again after the trims";
+  const CliRun named = RunRomtrim({"trim", "-i", "tree/sub/far.nds"}, dir.path());
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(Content(outside / "far.nds"), Head(image, 0x9000));
 }
 
 // Another user's file moved to our working name (in a folder both may write) is left
@@ -159,6 +201,8 @@ TEST(CliSpecialFiles, AFifoIsRefusedAtOnceWhereverItIs) {
 }
 
 // The working name hashes the output's name as it is: a.nds and A.nds never share one.
+// Named, not walked: a walk of the folder would find the first round's outputs as
+// inputs, which no job may write.
 TEST(CliCase, TwoOutputsDifferingOnlyInCaseAreBothWritten) {
   ScratchFolder dir;
   const Bytes lower = DsImage(0x40000, 0x9000, 0, 1);
@@ -167,7 +211,7 @@ TEST(CliCase, TwoOutputsDifferingOnlyInCaseAreBothWritten) {
   ASSERT_TRUE(WriteFileBytes(dir / "A.nds", upper));
   for (int round = 0; round < 5; ++round) {
     SCOPED_TRACE(round);
-    const CliRun run = RunRomtrim({"trim", "-f", "-j", "2", "."}, dir.path());
+    const CliRun run = RunRomtrim({"trim", "-f", "-j", "2", "a.nds", "A.nds"}, dir.path());
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(lower, 0x9000));
     EXPECT_EQ(Content(dir / "A_Trim.nds"), Head(upper, 0xA000));
@@ -198,6 +242,55 @@ TEST(CliReport, AReportThatDoesNotReachStdoutIsNoSuccess) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "");
   EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(DsImage(0x20000, 0x9000), 0x9000));
+}
+
+// Every command, text and JSON, ends quietly when its reader goes away, and starts no
+// image after: the one in hand and the one the next worker took. 400 small images
+// overflow a pipe's buffer, so that a reader that takes one line is gone before the end.
+TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
+  ScratchFolder dir;
+  const std::string dat = "<?xml version=\"1.0\"?><datafile></datafile>";
+  ASSERT_TRUE(WriteFileBytes(dir / "empty.dat", Bytes(dat.begin(), dat.end())));
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "in"));
+  Bytes gba = Pattern(0x800, 3);
+  std::fill(gba.begin() + 0x400, gba.end(), 0xFF);
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(WriteFileBytes(dir / "in/" + std::to_string(1000 + i) + ".gba", gba));
+  const std::vector<std::vector<std::string>> commands = {
+      {"check", "in"},
+      {"check", "--json", "in"},
+      {"verify", "--dat", "empty.dat", "in"},
+      {"verify", "--json", "--dat", "empty.dat", "in"},
+      {"trim", "-j", "1", "-o", "out", "in"},
+      {"trim", "--json", "-j", "1", "-o", "out", "in"},
+  };
+  for (const std::vector<std::string>& args : commands) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::filesystem::remove_all(dir / "out");
+    ASSERT_TRUE(std::filesystem::create_directory(dir / "out"));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    close(ends[0]);
+    const CliRun run = RunRomtrim(args, dir.path(), {ends[1], false});
+    close(ends[1]);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "");
+    EXPECT_LE(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
+  }
+  // A reader that takes one line and goes, as head -1 does.
+  for (const char* command : {"verify --json --dat empty.dat in", "check in", "trim -n --json in"}) {
+    SCOPED_TRACE(command);
+    const std::string line = std::string("cd '") + dir.path() + "' && '" + ROMTRIM_BIN + "' " + command +
+                             " 2>err.txt | head -1 >/dev/null; echo ${PIPESTATUS[0]}";
+    const std::string script = dir / "head.sh";
+    ASSERT_TRUE(WriteFileBytes(script, Bytes(line.begin(), line.end())));
+    std::FILE* shell = popen(("bash '" + script + "'").c_str(), "r");
+    ASSERT_NE(shell, nullptr);
+    char status[16] = {};
+    ASSERT_NE(std::fgets(status, sizeof status, shell), nullptr);
+    pclose(shell);
+    EXPECT_STREQ(status, "1\n");
+    EXPECT_EQ(Content(dir / "err.txt"), Bytes());
+  }
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ class CliTrim : public ::testing::Test {
  protected:
   ScratchFolder dir;
   Bytes ds = DsImage(0x20000, 0x9000);
-  Bytes gba = GbaImage(5000, 0x10000, 0x00);
+  Bytes gba = FilledGbaImage(5000, 0x10000, 0x00);
   Bytes trimmed = DsImage(0x9000, 0x9000, 0, 9);
 
   void SetUp() override {

@@ -3,14 +3,19 @@
 // sha256sum, once, over the fixture images made here, written to files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sstream>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "common/Scratch.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -36,7 +41,7 @@ Bytes DsiFull() {
   return image;
 }
 
-Bytes GbaFull() { return GbaImage(0x3000, 0x8000); }
+Bytes GbaFull() { return FilledGbaImage(0x3000, 0x8000); }
 
 // A dump whose padding is 0xFF, then 0x00: no one fill restores it from its kept bytes.
 Bytes DsMixed() {
@@ -74,6 +79,72 @@ std::string Dat(const std::string& name, const std::string& games) {
 
 bool WriteText(const std::string& path, const std::string& text) {
   return WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+// Python's zlib and hashlib over a file padded with fill to size: "SIZE CRC MD5 SHA1",
+// the digests past 64 MiB left out (huge sizes need only their CRC-32, combined as
+// zlib's crc32_combine does it).
+const char* const kPythonHashes = R"x(
+import hashlib, sys, zlib
+def mul(a, b):
+    p = 0
+    for i in range(32):
+        if a & (1 << (31 - i)):
+            p ^= b
+        b = (b >> 1) ^ 0xEDB88320 if b & 1 else b >> 1
+    return p
+def shift(crc, n):
+    x, p = 1 << 23, 1 << 31
+    while n:
+        if n & 1:
+            p = mul(p, x)
+        x, n = mul(x, x), n >> 1
+    return mul(p, crc)
+data = open(sys.argv[1], 'rb').read()
+size, fill = int(sys.argv[2]), bytes([int(sys.argv[3], 16)])
+crc, run, n, length = zlib.crc32(data), zlib.crc32(fill), size - len(data), 1
+while n:
+    if n & 1:
+        crc = shift(crc, length) ^ run
+    run, length, n = shift(run, length) ^ run, length * 2, n >> 1
+md5 = sha1 = '-'
+if size <= 1 << 26:
+    full = data + fill * (size - len(data))
+    md5, sha1 = hashlib.md5(full).hexdigest(), hashlib.sha1(full).hexdigest()
+print(size, '%08x' % crc, md5, sha1)
+)x";
+
+struct Hashed {
+  uint64_t size = 0;
+  std::string crc, md5, sha1;
+};
+
+// The hashes of the file at path padded with fill to size (its own size when 0).
+Hashed HashedByPython(const std::string& path, uint64_t size = 0, uint8_t fill = 0xFF) {
+  const std::string script = path + ".py";
+  WriteFileBytes(script, Bytes(kPythonHashes, kPythonHashes + std::strlen(kPythonHashes)));
+  if (size == 0) size = Content(path).size();
+  char fillHex[3];
+  std::snprintf(fillHex, sizeof fillHex, "%02x", fill);
+  const std::string command = "python3 '" + script + "' '" + path + "' " + std::to_string(size) + " " + fillHex;
+  Hashed hashed;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char line[256] = {};
+    if (std::fgets(line, sizeof line, pipe)) {
+      std::istringstream fields(line);
+      fields >> hashed.size >> hashed.crc >> hashed.md5 >> hashed.sha1;
+    }
+    pclose(pipe);
+  }
+  std::remove(script.c_str());
+  return hashed;
+}
+
+// One <game> of one <rom>; which hashes it lists is the caller's.
+std::string GameLine(const std::string& game, const Hashed& h, bool md5, bool sha1) {
+  return "<game name=\"" + game + "\"><rom name=\"" + game + ".nds\" size=\"" + std::to_string(h.size) + "\" crc=\"" +
+         h.crc + "\"" + (md5 ? " md5=\"" + h.md5 + "\"" : "") + (sha1 ? " sha1=\"" + h.sha1 + "\"" : "") +
+         "/></game>\n";
 }
 
 class CliVerify : public ::testing::Test {
@@ -154,11 +225,35 @@ TEST_F(CliVerify, TwoDatsEachNamedAndTheOrderKeptWithJobs) {
   EXPECT_EQ(dats, (Names{"DS DAT", "DS DAT", "DS DAT", "DS DAT", "GBA DAT", "-"}));
 }
 
+// text (UTF-8, no character past U+FFFF) as UTF-16, with a byte order mark or none.
+std::string Utf16(const std::string& text, bool big, bool mark) {
+  std::string out;
+  const auto put = [&](unsigned unit) {
+    out += static_cast<char>(big ? unit >> 8 : unit & 0xFF);
+    out += static_cast<char>(big ? unit & 0xFF : unit >> 8);
+  };
+  if (mark) put(0xFEFF);
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = text[i];
+    const int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : 2;
+    unsigned unit = more == 0 ? c : more == 1 ? c & 0x1F : c & 0x0F;
+    for (int k = 1; k <= more; ++k) unit = unit << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    put(unit);
+    i += 1 + more;
+  }
+  return out;
+}
+
 TEST_F(CliVerify, ADatThatCannotBeReadIsAUsageError) {
   struct Case {
-    const char* text;
+    std::string text;
     const char* error;
   };
+  // A fault on the third line past a name in two bytes of UTF-8, one unit of UTF-16:
+  // told in characters.
+  const std::string wide =
+      "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<datafile>\n<game name=\"\xC3\xA9t\xC3\xA9\">"
+      "<rom name=\"a\" size=\"1\" crc=\"12345\"/></game>\n</datafile>\n";
   const Case cases[] = {
       {"<datafile>\n<game name=\"a\">\n  <rom name=\"a\" size=\"1\"\n</datafile>\n",
        "romtrim: bad.dat:4:1: the DAT is not valid XML: Error parsing start element tag\n"},
@@ -167,6 +262,12 @@ TEST_F(CliVerify, ADatThatCannotBeReadIsAUsageError) {
       {"<datafile>\n<game name=\"a\">\n<rom name=\"a\" size=\"1k\" crc=\"cbf43926\"/></game></datafile>\n",
        "romtrim: bad.dat:3:1: the rom's size is not a number of bytes\n"},
       {"", "romtrim: bad.dat:1:1: the DAT is not valid XML: No document element found\n"},
+      {wide, "romtrim: bad.dat:3:18: the rom's crc is not 8 hex digits\n"},
+      {Utf16(wide, false, true), "romtrim: bad.dat:3:18: the rom's crc is not 8 hex digits\n"},
+      {Utf16(wide, true, true), "romtrim: bad.dat:3:18: the rom's crc is not 8 hex digits\n"},
+      {Utf16(wide, false, false), "romtrim: bad.dat:3:18: the rom's crc is not 8 hex digits\n"},
+      {Utf16("<datafile>\n\n  <game name=\"a\">< /game></datafile>", true, true),
+       "romtrim: bad.dat:3:19: the DAT is not valid XML: Could not determine tag type\n"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(WriteText(dir / "bad.dat", c.text));
@@ -177,7 +278,10 @@ TEST_F(CliVerify, ADatThatCannotBeReadIsAUsageError) {
   }
   const CliRun missing = Run({"trim", "--dat", "none.dat", "ds_ff.nds"});
   EXPECT_EQ(missing.status, 2);
-  EXPECT_EQ(missing.err, "romtrim: none.dat: the DAT could not be read\n");
+  EXPECT_EQ(missing.err, std::string("romtrim: none.dat: the DAT could not be read: ") + std::strerror(ENOENT) + "\n");
+  const CliRun folder = Run({"verify", "--dat", ".", "ds_ff.nds"});
+  EXPECT_EQ(folder.status, 2);
+  EXPECT_EQ(folder.err, std::string("romtrim: .: the DAT could not be read: ") + std::strerror(EISDIR) + "\n");
   EXPECT_EQ(Run({"verify", "ds_ff.nds"}).status, 2);  // --dat is required
 }
 
@@ -203,6 +307,116 @@ TEST_F(CliVerify, TrimCutsOnlyWhatRestoresToItsRom) {
   EXPECT_NE(run.err.find("romtrim: mixed.nds: skipped: the trimmed image would not restore to the DAT's dump\n"),
             std::string::npos)
       << run.err;
+}
+
+// trim --dat cuts only when restore --dat of what it leaves gives back exactly the
+// image, by the choice of rom the restore makes; and only a rom with a hash stronger
+// than its CRC-32 proves the image. The DATs are hashed by Python from the images.
+TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
+  const Bytes full = DsFull();
+  Bytes zero = DsFull();
+  std::fill(zero.begin() + 0x9000, zero.end(), 0x00);  // the same data, the other fill
+  ASSERT_TRUE(WriteFileBytes(dir / "full.nds", full));
+  ASSERT_TRUE(WriteFileBytes(dir / "zero.nds", zero));
+  ASSERT_TRUE(WriteFileBytes(dir / "trimmed.nds", Head(full, 0x9000)));
+  const Bytes partly = Head(full, 0x9400);
+  const Hashed f = HashedByPython(dir / "full.nds"), z = HashedByPython(dir / "zero.nds");
+  const Hashed t = HashedByPython(dir / "trimmed.nds");
+  ASSERT_EQ(f.size, 0x20000u);
+  const std::string other = "the trimmed image would restore to another dump: ";
+  const std::string weak = "the DAT entry has no hash strong enough to prove the image";
+  const struct {
+    const char* name;
+    std::string games;
+    const Bytes* image;
+    std::string reason;  // empty: trimmed
+  } cases[] = {
+      {"sha1", GameLine("Full", f, false, true), &full, ""},
+      {"md5 alone proves it", GameLine("Full", f, true, false), &full, ""},
+      {"size and crc alone", GameLine("Full", f, false, false), &full, weak},
+      {"the same data under two fills: ff", GameLine("FF", f, false, true) + GameLine("Zero", z, false, true), &full,
+       ""},
+      {"the same data under two fills: 00", GameLine("FF", f, false, true) + GameLine("Zero", z, false, true), &zero,
+       other + "FF"},
+      {"a dump and its trimmed form", GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, true), &full,
+       other + "Trimmed"},
+      {"an image trimmed short of its kept length: restore pads it to the full dump", GameLine("Full", f, false, true),
+       &partly, other + "Full"},
+      {"a trimmed form listed with size and crc alone",
+       GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, false), &full, weak},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteText(dir / "case.dat", Dat("Case", c.games)));
+    ASSERT_TRUE(WriteFileBytes(dir / "x.nds", *c.image));
+    const CliRun run = Run({"trim", "--json", "--dat", "case.dat", "-i", "-f", "x.nds"});
+    const std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    if (!c.reason.empty()) {
+      EXPECT_EQ(run.status, 1);
+      EXPECT_EQ(lines[0]["action"], "skipped");
+      EXPECT_EQ(lines[0]["reason"], c.reason);
+      EXPECT_EQ(run.err, "romtrim: x.nds: skipped: " + c.reason + "\n");
+      EXPECT_EQ(Content(dir / "x.nds"), *c.image);
+      continue;
+    }
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(lines[0]["action"], "trimmed");
+    EXPECT_EQ(Content(dir / "x.nds"), Head(*c.image, 0x9000));
+    // And the restore gives it back.
+    EXPECT_EQ(Run({"restore", "--dat", "case.dat", "-i", "x.nds"}).status, 0);
+    EXPECT_EQ(Content(dir / "x.nds"), *c.image);
+  }
+}
+
+// DATs made to cost: 1,000 roms of the padded image's size and CRC-32 with wrong
+// SHA-1s, 60,000 distinct sizes, and roms of 4 GiB and 1 TiB whose CRC-32 is the
+// padded image's. verify, trim --dat and restore --dat each end in seconds (the bench
+// times them closely; minutes fail here).
+TEST_F(CliVerify, HostileDatsCostSeconds) {
+  ASSERT_TRUE(WriteFileBytes(dir / "t.nds", Head(DsFull(), 0x9000)));
+  const Hashed padded = HashedByPython(dir / "t.nds", 0x20000, 0xFF);
+  std::string games;
+  for (int i = 0; i < 1000; ++i) {
+    Hashed wrong = padded;
+    wrong.sha1 = std::string(40, "0123456789abcdef"[i % 16]);
+    games += GameLine("Twin " + std::to_string(i), wrong, false, true);
+  }
+  for (uint64_t i = 0; i < 60000; ++i) {
+    const Hashed other = {0x40000 + i * 4099, "0badf00d", "", std::string(40, 'e')};
+    games += GameLine("Size " + std::to_string(i), other, false, true);
+  }
+  for (uint64_t huge : {1ull << 32, 1ull << 40}) {
+    Hashed h = HashedByPython(dir / "t.nds", huge, 0xFF);
+    ASSERT_EQ(h.size, huge);
+    h.sha1 = std::string(40, '1');
+    games += GameLine("Huge " + std::to_string(huge), h, false, true);
+  }
+  ASSERT_TRUE(WriteText(dir / "hostile.dat", Dat("Hostile", games)));
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"verify", "--dat", "hostile.dat", "t.nds", "ds_ff.nds", "unknown.nds"},
+        std::vector<std::string>{"trim", "-n", "--dat", "hostile.dat", "ds_ff.nds", "unknown.nds"},
+        std::vector<std::string>{"restore", "-n", "--dat", "hostile.dat", "t.nds", "unknown.nds"}}) {
+    SCOPED_TRACE(args[0]);
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = RunRomtrim(args, dir.path(), {}, 60);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, 1) << run.err;  // nothing in it: every image unknown or failed
+    EXPECT_LT(seconds, 10.0);
+  }
+}
+
+TEST_F(CliVerify, AnUnreadableImageFailsWithItsReason) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file";
+  ASSERT_EQ(chmod((dir / "ds_ff.nds").c_str(), 0), 0);
+  for (const char* command : {"verify", "trim", "restore"}) {
+    SCOPED_TRACE(command);
+    const CliRun run = Run({command, "--json", "--dat", "all.dat", "ds_ff.nds"});
+    EXPECT_EQ(run.status, 1);
+    const std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0]["reason"], std::string("the file could not be opened: ") + std::strerror(EACCES));
+  }
 }
 
 TEST_F(CliVerify, RestorePadsToTheRomsSizeWithItsFill) {

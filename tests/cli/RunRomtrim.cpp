@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -65,8 +66,7 @@ std::vector<nlohmann::json> CliRun::Lines() const {
 
 std::vector<std::string> CliRun::OutLines() const { return SplitLines(out); }
 
-CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo,
-                  int seconds) {
+CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo, int seconds) {
   char outName[] = "/tmp/romtrim-out.XXXXXX";
   char errName[] = "/tmp/romtrim-err.XXXXXX";
   const int out = mkstemp(outName);
@@ -84,6 +84,36 @@ CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folde
   close(out);
   close(err);
   run.status = child > 0 ? Wait(child, seconds) : -1;
+  run.out = Slurp(outName);
+  run.err = Slurp(errName);
+  unlink(outName);
+  unlink(errName);
+  return run;
+}
+
+CliRun RunRomtrimAndSignal(const std::vector<std::string>& args, const std::string& folder,
+                           const std::function<bool(pid_t)>& ready, int signalNumber, CliStop& stop) {
+  char outName[] = "/tmp/romtrim-out.XXXXXX";
+  char errName[] = "/tmp/romtrim-err.XXXXXX";
+  const int out = mkstemp(outName);
+  const int err = mkstemp(errName);
+  CliRun run;
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(out, 1);
+    dup2(err, 2);
+    Exec(args, folder);
+  }
+  close(out);
+  close(err);
+  if (child > 0) {
+    using Clock = std::chrono::steady_clock;
+    for (int waited = 0; waited < 30000 && !(stop.ready = ready(child)); ++waited) usleep(1000);
+    const Clock::time_point sent = Clock::now();
+    kill(child, signalNumber);
+    run.status = Wait(child, 60);
+    stop.seconds = std::chrono::duration<double>(Clock::now() - sent).count();
+  }
   run.out = Slurp(outName);
   run.err = Slurp(errName);
   unlink(outName);

@@ -1,6 +1,9 @@
 #pragma once
 // Runs the built romtrim as a process, its output caught in files, and reads what it
 // printed back.
+#include <sys/types.h>
+
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -24,5 +27,14 @@ struct CliStdout {
 // than seconds is killed (status -1), so that a hang fails the test instead of the suite.
 CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo = {},
                   int seconds = 120);
+// How a run that was sent a signal went.
+struct CliStop {
+  bool ready = false;  // ready() held before the signal (else it was sent at the time limit)
+  double seconds = 0;  // from the signal to the exit
+};
+// The same, but once ready(pid) holds (asked every millisecond, for at most 30 s) the
+// run is sent signalNumber; then it is waited for as above.
+CliRun RunRomtrimAndSignal(const std::vector<std::string>& args, const std::string& folder,
+                           const std::function<bool(pid_t)>& ready, int signalNumber, CliStop& stop);
 // The same with stdin, stdout and stderr on a new terminal (stdout then holds all).
 CliRun RunRomtrimOnTerminal(const std::vector<std::string>& args, const std::string& folder);

@@ -6,11 +6,16 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <vector>
 
-#include "common/Scratch.h"
+#include "DatRuns.h"
+#include "core/SafeOutput.h"
+#include "support/Images.h"
+#include "support/Links.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -80,11 +85,6 @@ Bytes DsImage() {
   return image;
 }
 
-bool Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  return ReadFileBytes(path, actual) && actual == expected;
-}
-
 TEST(WineCli, EachCommandOnRealFiles) {
   ASSERT_FALSE(CliPath().empty()) << "ROMTRIM_CLI names no program";
   ScratchFolder dir;
@@ -101,8 +101,8 @@ TEST(WineCli, EachCommandOnRealFiles) {
 
   run = RunCli("trim -j 2 .", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", Bytes(ds.begin(), ds.begin() + 0x9000)));
-  EXPECT_TRUE(Holds(dir / "b_Trim.gba", Bytes(gba.begin(), gba.begin() + 5120)));
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", Bytes(ds.begin(), ds.begin() + 0x9000)));
+  EXPECT_TRUE(HoldsBytes(dir / "b_Trim.gba", Bytes(gba.begin(), gba.begin() + 5120)));
   EXPECT_NE(run.out.find("2 images (2 trimmed)"), std::string::npos) << run.out;
 
   run = RunCli("trim a.nds", dir);  // the output is there now
@@ -122,7 +122,7 @@ TEST(WineCli, EachCommandOnRealFiles) {
 
   run = RunCli("restore -i a_Trim.nds", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", ds));
 
   // --progress draws off a console too: plain lines, no carriage return.
   run = RunCli("check --progress --no-verify a_Trim.nds b.gba", dir);
@@ -134,21 +134,88 @@ TEST(WineCli, EachCommandOnRealFiles) {
   run = RunCli("restore --fill 12 .", dir);
   EXPECT_EQ(run.status, 2u);
   EXPECT_NE(run.out.find("usage: romtrim"), std::string::npos) << run.out;
+}
 
-  // This build reads no DAT, and says so before it touches an image.
-  ASSERT_TRUE(WriteFileBytes(dir / "x.dat", Bytes{'<', 'd', '/', '>'}));
-  for (const char* args : {"verify --dat x.dat .", "trim --dat x.dat -i a_Trim.nds"}) {
-    run = RunCli(args, dir);
-    EXPECT_EQ(run.status, 2u) << args;
-    EXPECT_EQ(
-        run.out.rfind("romtrim: this build has no verify: it was made without an XML library to read DAT files", 0), 0u)
-        << args << ": " << run.out;
+// No input is ever another job's output: by its name (its case folded, as Windows
+// compares names) or through a hard link, that job fails and the other input keeps
+// every byte, trimmed as itself.
+TEST(WineCli, NoInputIsAnotherJobsOutput) {
+  ScratchFolder dir;
+  const Bytes ds = DsImage();
+  Bytes other = ds;
+  other[0x200] ^= 0x55;  // past the header: another image of the same shape
+  const struct {
+    const char* args;
+    const char* kept;  // the other input
+    const char* err;
+    const char* trimmedAs;  // where its trim goes
+  } cases[] = {
+      {"trim -f a.nds a_Trim.nds", "a_Trim.nds", "romtrim: a.nds: the output is another input: a_Trim.nds",
+       "a_Trim_Trim.nds"},
+      {"trim -f -j 4 a.nds A_TRIM.NDS", "a_Trim.nds", "romtrim: a.nds: the output is another input: A_TRIM.NDS",
+       "A_TRIM_Trim.NDS"},
+      {"trim -f a.nds k.nds", "k.nds", "romtrim: a.nds: the output is another input: k.nds", "k_Trim.nds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    for (const std::string& name : dir.List()) DeleteFileA((dir / name).c_str());
+    ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+    ASSERT_TRUE(WriteFileBytes(dir / c.kept, other));
+    if (std::string(c.kept) == "k.nds") {
+      ASSERT_TRUE(CreateHardLinkA((dir / "a_Trim.nds").c_str(), (dir / "k.nds").c_str(), nullptr));
+    }
+    const ExeRun run = RunCli(c.args, dir);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find(c.err), std::string::npos) << run.out;
+    EXPECT_TRUE(HoldsBytes(dir / c.kept, other));
+    EXPECT_TRUE(HoldsBytes(dir / "a.nds", ds));
+    EXPECT_TRUE(HoldsBytes(dir / c.trimmedAs, Bytes(other.begin(), other.begin() + 0x9000)));
   }
-  EXPECT_TRUE(Holds(dir / "a_Trim.nds", ds));
 }
 
 // A report that cannot be written (stdout a file opened for reading only: every write
 // fails) is no success, in text and in JSON, though the image itself was fine.
+// What is at the working file's name and is not provably our own plain file is left as
+// it is, and so is every file it leads to: a host link into another folder (which Wine
+// shows as a plain file), another user's file (test.sh leaves one of root's in
+// ROMTRIM_SHARED_UNIX).
+TEST(WineCli, WhatIsNotOursAtTheWorkingNameIsLeftAlone) {
+  ScratchFolder dir;
+  ScratchFolder out;
+  ScratchFolder elsewhere;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage()));
+  const Bytes kept = Pattern(0x2345, 8);
+  ASSERT_TRUE(WriteFileBytes(elsewhere / "kept.doc", kept));
+  const char* shared = std::getenv("ROMTRIM_SHARED_UNIX");
+  std::string sharedFolder = shared && *shared ? std::string("Z:") + shared : "";
+  std::replace(sharedFolder.begin(), sharedFolder.end(), '/', '\\');
+  struct Case {
+    const char* name;
+    std::string folder;  // the output folder (-o)
+    std::string target;  // what the working name is made from
+    bool link;
+  } cases[] = {
+      {"a host link into another folder", out.path(), elsewhere / "kept.doc", true},
+      {"another user's file", sharedFolder, sharedFolder + "\\planted.doc", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.folder.empty() || (c.link && !CanMakeHostLinks())) continue;  // nothing to plant here
+    const std::string working = c.folder + "\\" + WorkingFileName("a.nds", true);
+    Bytes before;
+    ASSERT_TRUE(ReadFileBytes(c.target, before));
+    ASSERT_TRUE(c.link ? MakeHostLink(c.target, working) : MoveFileA(c.target.c_str(), working.c_str()) != 0);
+    const ExeRun run = RunCli("trim -o \"" + c.folder + "\" a.nds", dir);
+    EXPECT_TRUE(c.link ? RemoveHostLink(working) : MoveFileA(working.c_str(), c.target.c_str()) != 0);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find("romtrim: a.nds: a file that is not ours is in the way: " + working + "\r\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(HoldsBytes(c.target, before));
+    EXPECT_FALSE(PathExists(c.folder + "\\a.nds"));
+  }
+}
+
 TEST(WineCli, AReportThatDoesNotReachStdoutIsNoSuccess) {
   ScratchFolder dir;
   ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage()));
@@ -164,6 +231,60 @@ TEST(WineCli, AReportThatDoesNotReachStdoutIsNoSuccess) {
     EXPECT_EQ(run.out.rfind("romtrim: writing the report failed: ", 0), 0u) << run.out;
   }
   CloseHandle(readOnly);
+}
+
+// Reads the first bytes of the pipe, as head -1 does, then closes it.
+DWORD WINAPI ReadOnceAndClose(void* pipe) {
+  char line[64];
+  DWORD got = 0;
+  ReadFile(static_cast<HANDLE>(pipe), line, sizeof line, &got, nullptr);
+  CloseHandle(static_cast<HANDLE>(pipe));
+  return 0;
+}
+
+// A reader that goes away, at once or after the first line: every command ends quietly
+// with 1 (the pipe's ERROR_NO_DATA or ERROR_BROKEN_PIPE told as a reader gone, never
+// "Invalid argument"), and starts no image after.
+TEST(WineCli, AReaderThatStopsEarlyEndsTheRunQuietly) {
+  ScratchFolder dir;
+  ASSERT_TRUE(CreateDirectoryA((dir / "in").c_str(), nullptr));
+  // Enough small images that the report overflows the pipe's buffer.
+  Bytes gba = Pattern(0x800, 3);
+  std::fill(gba.begin() + 0x400, gba.end(), 0xFF);
+  for (int i = 0; i < 400; ++i) ASSERT_TRUE(WriteFileBytes(dir / ("in\\" + std::to_string(1000 + i) + ".gba"), gba));
+  for (bool atOnce : {true, false}) {
+    for (const char* args : {"check in", "check --json in", "trim --json -j 1 -o out in"}) {
+      SCOPED_TRACE(std::string(args) + (atOnce ? ", closed at once" : ", closed after a read"));
+      CreateDirectoryA((dir / "out").c_str(), nullptr);
+      SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+      HANDLE reader = nullptr, writer = nullptr;
+      ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+      SetHandleInformation(reader, HANDLE_FLAG_INHERIT, 0);
+      HANDLE thread = nullptr;
+      if (atOnce)
+        CloseHandle(reader);
+      else
+        thread = CreateThread(nullptr, 0, ReadOnceAndClose, reader, 0, nullptr);
+      const ExeRun run = RunCli(args, dir, writer);
+      CloseHandle(writer);
+      if (thread) {
+        WaitForSingleObject(thread, 10000);
+        CloseHandle(thread);
+      }
+      EXPECT_EQ(run.status, 1u);
+      EXPECT_EQ(run.out, "");  // stderr
+      int outputs = 0;
+      WIN32_FIND_DATAA found;
+      const HANDLE search = FindFirstFileA((dir / "out\\*.gba").c_str(), &found);
+      for (bool more = search != INVALID_HANDLE_VALUE; more; more = FindNextFileA(search, &found)) {
+        ++outputs;
+        DeleteFileA((dir / ("out\\" + std::string(found.cFileName))).c_str());
+      }
+      if (search != INVALID_HANDLE_VALUE) FindClose(search);
+      if (atOnce) EXPECT_LE(outputs, 2);
+      EXPECT_LT(outputs, 400);
+    }
+  }
 }
 
 // Files whose names the ANSI code page cannot hold, under the scratch folder: written
@@ -245,6 +366,26 @@ TEST(WineCli, NamesTheCodePageCannotHold) {
   EXPECT_TRUE(tree.Holds("ゲーム\\Ωmega_Trim.nds", ds));
 }
 
+// Names that differ only in a letter's case beyond ASCII (É and é) are one name to
+// the file system: the second image of one output is refused before anything is
+// written, and the first one's trim is what the output holds.
+TEST(WineCli, NamesDifferingOnlyInCaseShareOneOutput) {
+  ScratchFolder dir;
+  WideTree tree(dir);
+  ASSERT_TRUE(tree.Folder("a") && tree.Folder("b") && tree.Folder("out"));
+  const Bytes first = DsImage();
+  Bytes second = first;
+  second[0x200] ^= 0x5A;  // past the header: another image of the same shape
+  ASSERT_TRUE(tree.Write("a\\\u00c9t\u00e9.nds", first));
+  ASSERT_TRUE(tree.Write("b\\\u00e9t\u00e9.nds", second));
+  const ExeRun run = RunCli("trim -o out \"a\\\u00c9t\u00e9.nds\" \"b\\\u00e9t\u00e9.nds\"", dir);
+  EXPECT_EQ(run.status, 1u) << run.out;
+  EXPECT_NE(run.out.find("b\\\u00e9t\u00e9.nds: another input has the same output: a\\\u00c9t\u00e9.nds"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(tree.Holds("out\\\u00c9t\u00e9.nds", Bytes(first.begin(), first.begin() + 0x9000)));
+}
+
 TEST(WineCli, PathsPastMaxPath) {
   ScratchFolder dir;
   WideTree tree(dir);
@@ -271,6 +412,78 @@ TEST(WineCli, PathsPastMaxPath) {
   run = RunCli("restore -i \"" + folder + "\\game_Trim.nds\"", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
   EXPECT_TRUE(tree.Holds(folder + "\\game_Trim.nds", ds));
+}
+
+// A run with stdout and stderr apart, as the native tests see them; args quoted each.
+ExeRun RunCliApart(const std::vector<std::string>& args, const ScratchFolder& folder, std::string& err) {
+  const std::string reportPath = folder / "stdout.log";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  const HANDLE report =
+      CreateFileA(reportPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  std::string line;
+  for (const std::string& arg : args) line += (line.empty() ? "\"" : " \"") + arg + "\"";
+  ExeRun run = RunCli(line, folder, report);
+  CloseHandle(report);
+  err = run.out;
+  run.out = Slurp(reportPath);
+  DeleteFileA(reportPath.c_str());
+  return run;
+}
+
+// A text as the Windows build writes it: each line ended by CR LF.
+std::string CrLf(const std::string& text) {
+  std::string lines;
+  for (const char c : text) lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return lines;
+}
+
+// The DAT commands answer as romtrim does natively (CliDatRunsTest.cpp), to the byte
+// but for the line ends.
+TEST(WineCli, DatRunsAnswerAsNatively) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  for (const DatRun& expected : DatRuns()) {
+    SCOPED_TRACE(expected.name);
+    std::string err;
+    const ExeRun run = RunCliApart(expected.args, dir, err);
+    EXPECT_EQ(run.status, static_cast<DWORD>(expected.status));
+    EXPECT_EQ(run.out, CrLf(expected.out));
+    EXPECT_EQ(err, CrLf(expected.err));
+  }
+  for (const auto& [name, bytes] : DatRunOutputs()) EXPECT_TRUE(HoldsBytes(dir / name, bytes)) << name;
+}
+
+TEST(WineCli, ABrokenDatIsNamedWithItsLineAndColumnAsNatively) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  for (const BrokenDat& dat : BrokenDats()) {
+    SCOPED_TRACE(dat.text);
+    ASSERT_TRUE(WriteFileBytes(dir / "bad.dat", Bytes(dat.text, dat.text + std::strlen(dat.text))));
+    std::string err;
+    const ExeRun run = RunCliApart({"verify", "--dat", "all.dat", "--dat", "bad.dat", "ds.nds"}, dir, err);
+    EXPECT_EQ(run.status, 2u);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(err, CrLf(dat.err));
+  }
+}
+
+// A DAT whose file name the ANSI code page cannot hold is read by its wide name, and
+// named so in its faults.
+TEST(WineCli, ADatNamedOutsideTheCodePage) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  WideTree tree(dir);
+  Bytes names;
+  ASSERT_TRUE(ReadFileBytes(dir / "names.dat", names));
+  ASSERT_TRUE(tree.Write("ゲーム.dat", names));
+  std::string err;
+  ExeRun run = RunCliApart({"verify", "--json", "--dat", "ゲーム.dat", "named.nds"}, dir, err);
+  EXPECT_EQ(run.status, 0u) << err;
+  EXPECT_NE(run.out.find(R"x("game":"ポケモン (Japan)")x"), std::string::npos) << run.out;
+  ASSERT_TRUE(tree.Write("Ωmega.dat", Bytes{'<', 'x', '>'}));
+  run = RunCliApart({"verify", "--dat", "Ωmega.dat", "named.nds"}, dir, err);
+  EXPECT_EQ(run.status, 2u);
+  EXPECT_EQ(err, "romtrim: Ωmega.dat:1:3: the DAT is not valid XML: Start-end tags mismatch\r\n");
 }
 
 }  // namespace

@@ -20,10 +20,14 @@ class ForwardingFile : public File {
   bool Flush() override { return m_real->Flush(); }
   bool Close() override { return m_real->Close(); }
   bool SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
+  Answer IsAt(const std::string& path, SystemError& error) override { return m_real->IsAt(path, error); }
   SystemError LastError() const override { return m_real->LastError(); }
-  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, const CancelFlag* cancel,
                 CopyResult& result) override {
-    return m_real->CopyFrom(from, length, mode, buffer, chunk, result);
+    return m_real->CopyFrom(from, length, mode, buffer, chunk, cancel, result);
+  }
+  Answer CanCloneInto(const std::string& folder, SystemError& error) override {
+    return m_real->CanCloneInto(folder, error);
   }
 
  protected:
@@ -41,16 +45,23 @@ class ForwardingFiles : public FileSystem {
   std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override {
     return m_real.CreateWorking(path, permissions, error);
   }
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override {
-    return m_real.Replace(from, to, error);
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
+    return m_real.Replace(from, to, replaceExisting, error);
   }
   bool Remove(const std::string& path) override { return m_real.Remove(path); }
   Answer Exists(const std::string& path, SystemError& error) override { return m_real.Exists(path, error); }
   bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
+  bool IsFolder(const std::string& path) override { return m_real.IsFolder(path); }
+  Answer CanCreateIn(const std::string& folder, SystemError& error) override {
+    return m_real.CanCreateIn(folder, error);
+  }
   bool NamesFoldCase() override { return m_real.NamesFoldCase(); }
+  std::string CaseFolded(const std::string& name) override { return m_real.CaseFolded(name); }
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override {
     return m_real.SameFile(a, b, error);
   }
+  std::string NameKey(const std::string& path) override { return m_real.NameKey(path); }
+  bool Identify(const std::string& path, FileIdentity& identity) override { return m_real.Identify(path, identity); }
   std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
   std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }
   std::string Join(const std::string& folder, const std::string& name) override { return m_real.Join(folder, name); }

@@ -8,17 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "common/Scratch.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
 #include "files/posix/PosixCopy.h"
 #include "files/posix/PosixFiles.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 
 // The real calls, each refused with its errno when one is set; copy_file_range may be
 // told to stop short. Tells which calls were made: "all" (FICLONE), "range"
-// (FICLONERANGE), "copy" (copy_file_range, once however often).
+// (FICLONERANGE), "probe" (the clone of nothing that --reflink=always asks first),
+// "copy" (copy_file_range, once however often).
 class RefusingCalls : public CopyCalls {
  public:
   int cloneError = 0;
@@ -35,6 +37,10 @@ class RefusingCalls : public CopyCalls {
     Note("range");
     rangeLengths.push_back(length);
     return cloneError ? Refuse(cloneError) : CopyCalls::CloneRange(to, from, length);
+  }
+  int CloneNothing(int to, int from) override {
+    Note("probe");
+    return cloneError ? Refuse(cloneError) : CopyCalls::CloneNothing(to, from);
   }
   ssize_t CopyRange(int from, uint64_t fromAt, int to, uint64_t toAt, size_t count) override {
     Note("copy");
@@ -139,15 +145,15 @@ TEST(CloneChain, EachStepRefusedHandsOnAndEachFailureFails) {
       {"copy_file_range: ENOSPC fails", Job::TrimDs, CloneMode::Auto, EXDEV, ENOSPC, 0, ImageFault::DiskFull,
        "range copy"},
       {"copy_file_range: short counts", Job::TrimDs, CloneMode::Auto, EXDEV, 0, 4097, ImageFault::None, "range copy"},
-      {"always: clone refused", Job::TrimDs, CloneMode::Always, EOPNOTSUPP, 0, 0, ImageFault::CannotClone, "range"},
-      {"always: clone failed", Job::TrimDs, CloneMode::Always, EIO, 0, 0, ImageFault::WriteError, "range"},
+      {"always: clone refused", Job::TrimDs, CloneMode::Always, EOPNOTSUPP, 0, 0, ImageFault::CannotClone, "probe"},
+      {"always: clone failed", Job::TrimDs, CloneMode::Always, EIO, 0, 0, ImageFault::OutputUnchecked, "probe"},
       {"never: reads and writes", Job::TrimDs, CloneMode::Never, 0, 0, 0, ImageFault::None, ""},
       {"less than a block: cloned whole", Job::TrimSmallGba, CloneMode::Auto, EXDEV, 0, 0, ImageFault::None,
        "all copy"},
       {"restore: clone refused", Job::RestoreGba, CloneMode::Auto, EXDEV, 0, 0, ImageFault::None, "all copy"},
       {"restore: short counts", Job::RestoreGba, CloneMode::Auto, EXDEV, 0, 4097, ImageFault::None, "all copy"},
       {"restore: both refused", Job::RestoreGba, CloneMode::Auto, EXDEV, ENOSYS, 0, ImageFault::None, "all copy"},
-      {"restore: always", Job::RestoreGba, CloneMode::Always, ENOTTY, 0, 0, ImageFault::CannotClone, "all"},
+      {"restore: always", Job::RestoreGba, CloneMode::Always, ENOTTY, 0, 0, ImageFault::CannotClone, "probe"},
       {"restore: never", Job::RestoreGba, CloneMode::Never, 0, 0, 0, ImageFault::None, ""},
   };
   for (const auto& c : cases) {

@@ -1,13 +1,13 @@
-// The DAT rules over images in memory: which rom an image is, in which form, and
-// whether a trim's kept bytes restore to it. The roms' hashes are those of the whole
-// padded images, hashed as bytes, apart from the combining the rules do.
+// The DAT rules over images in memory: which rom an image is, in which form, and what
+// a hostile DAT costs. The roms' hashes are those of the whole padded images, hashed
+// as bytes, apart from the combining the rules do.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "common/ImageBytes.h"
 #include "core/DatMatch.h"
 #include "hash/SystemHashes.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -56,8 +56,6 @@ DatRom Rom(const std::string& game, const Bytes& full) {
   return rom;
 }
 
-Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
 const Bytes kFf = Padded(3000, 0x10000, 0xFF, 1);
 const Bytes kZero = Padded(3000, 0x10000, 0x00, 2);
 const Bytes kMixed = [] {
@@ -81,7 +79,7 @@ class DatMatchTest : public ::testing::Test {
   DatMatch Find(const Bytes& image) {
     MemoryDigests digests(image);
     DatMatch match;
-    EXPECT_EQ(FindInDat(index, SystemHashes(), digests, match), ImageFault::None);
+    EXPECT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
     return match;
   }
 };
@@ -150,35 +148,56 @@ TEST_F(DatMatchTest, TheStrongestHashTheRomListsDecides) {
     one.Seal();
     MemoryDigests digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(one, SystemHashes(), digests, match), ImageFault::None);
+    ASSERT_EQ(FindInDat(one, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
     EXPECT_EQ(match.form, c.matches ? DatForm::Exact : DatForm::None);
   }
 }
 
-TEST_F(DatMatchTest, ATrimRestoresOnlyWhenItsKeptBytesPaddedWithOneFillAreTheRom) {
-  struct Case {
-    const Bytes* full;
-    size_t kept;
-    bool restores;
-    uint8_t fill;
+// Hostile DATs: many roms of one size and CRC-32 whose stronger hashes differ cost
+// one hash of that padded form, not one each; a rom past the largest image the
+// program takes is no candidate (its padding is never hashed).
+TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
+  struct Counting : MemoryDigests {
+    using MemoryDigests::MemoryDigests;
+    ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+      if (size > Length()) ++padded[static_cast<int>(kind)];
+      if (size > (1u << 20)) return ImageFault::ReadError;  // too large to build in memory
+      return MemoryDigests::Hash(kind, prefix, fill, size, hex);
+    }
+    int padded[3] = {0, 0, 0};
   };
-  const Case cases[] = {
-      {&kFf, 3000, true, 0xFF},   {&kFf, 2000, false, 0xFF},  // a kept length that cuts data
-      {&kZero, 3072, true, 0x00}, {&kMixed, 3000, false, 0xFF}, {&kMixed, 0x8000, true, 0x00},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.kept);
-    const DatMatch match = Find(*c.full);
-    ASSERT_NE(match.rom, nullptr);
-    MemoryDigests digests(*c.full);
-    bool restores = false;
-    uint8_t fill = 0x55;
-    ASSERT_EQ(RestoresTo(*match.rom, SystemHashes(), digests, c.kept, restores, fill), ImageFault::None);
-    EXPECT_EQ(restores, c.restores);
-    if (c.restores) {
-      EXPECT_EQ(fill, c.fill);
+  const Bytes image = Head(kFf, 3000);
+  DatIndex index;
+  for (int i = 0; i < 1000; ++i) {
+    DatRom rom = Rom("wrong sha1 " + std::to_string(i), kFf);
+    rom.sha1 = std::string(40, "0123456789"[i % 10]);
+    index.Add(rom);
+    if (i % 2 == 0) {
+      rom.sha256 = std::string(64, 'a');  // and some with a wrong sha256 too
+      index.Add(rom);
     }
   }
+  // "0123456789abcdef" padded with 0xFF to 4 GiB (Python's zlib.crc32): one byte too
+  // large. Its CRC-32 would make it a candidate.
+  DatRom huge;
+  huge.size = 1ull << 32;
+  huge.crc32 = 0x139703d8;
+  index.Add(huge);
+  index.Seal();
+  {
+    Counting digests(image);
+    DatMatch match;
+    ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+    EXPECT_EQ(match.form, DatForm::None);
+    EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 1);
+    EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha256)], 1);
+  }
+  const std::string text = "0123456789abcdef";
+  Counting digests(Bytes(text.begin(), text.end()));
+  DatMatch match;
+  ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+  EXPECT_EQ(match.form, DatForm::None);
+  EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 0);
 }
 
 TEST(DatIndex, FindsBySizeAndCrcInTheOrderAdded) {

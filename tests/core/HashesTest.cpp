@@ -53,6 +53,7 @@ TEST(Hashes, ARunOfOneByteIsCombinedAsIfItWereRead) {
       EXPECT_EQ(Crc32OfRun(SystemHashes(), byte, count), SystemHashes().Crc32(0, run.data(), run.size()));
       const uint32_t after = SystemHashes().Crc32(SystemHashes().Crc32(0, kDigits, 9), run.data(), run.size());
       EXPECT_EQ(Crc32WithRun(SystemHashes(), SystemHashes().Crc32(0, kDigits, 9), byte, count), after);
+      EXPECT_EQ(FillRunCrc(SystemHashes()).After(SystemHashes().Crc32(0, kDigits, 9), byte, count), after);
       std::unique_ptr<Hasher> fed = SystemHashes().Start(HashKind::Sha1);
       ASSERT_TRUE(fed);
       FeedRun(*fed, byte, count);
@@ -64,6 +65,33 @@ TEST(Hashes, ARunOfOneByteIsCombinedAsIfItWereRead) {
   // Worked out by another program.
   EXPECT_EQ(Crc32Hex(Crc32OfRun(SystemHashes(), 0xFF, 1u << 20)), "956bac74");
   EXPECT_EQ(Crc32Hex(Crc32OfRun(SystemHashes(), 0x00, 3 * 65536 + 5)), "56abbc40");
+}
+
+// Past 2 GiB and 4 GiB, where a 32-bit length would wrap: the values are Python's
+// zlib.crc32 over the bytes.
+TEST(Hashes, RunsPastTwoGibibytes) {
+  struct Case {
+    uint32_t before;  // the CRC-32 of what precedes the run
+    uint8_t fill;
+    uint64_t count;
+    const char* crc;
+  };
+  const uint32_t digits = SystemHashes().Crc32(0, kDigits, 9);
+  const Case cases[] = {
+      {0, 0x00, 3 * (1ull << 30) + 5, "1c7b80ce"},
+      {0, 0xFF, 3 * (1ull << 30) + 5, "6af4bec3"},
+      {digits, 0xFF, (5ull << 29) + 7, "2db3ab0d"},
+  };
+  const FillRunCrc runs(SystemHashes());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    EXPECT_EQ(Crc32Hex(runs.After(c.before, c.fill, c.count)), c.crc);
+    EXPECT_EQ(Crc32Hex(Crc32WithRun(SystemHashes(), c.before, c.fill, c.count)), c.crc);
+  }
+  // The tables against the library's combination, over counts of every digit.
+  for (uint64_t count = 1; count < (1ull << 40); count = count * 37 + 11)
+    for (uint8_t fill : {uint8_t(0xFF), uint8_t(0x00)})
+      EXPECT_EQ(runs.After(digits, fill, count), Crc32WithRun(SystemHashes(), digits, fill, count)) << count;
 }
 
 }  // namespace

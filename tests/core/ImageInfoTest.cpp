@@ -5,8 +5,9 @@
 #include <cstring>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/ImageInfo.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 

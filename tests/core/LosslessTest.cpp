@@ -7,9 +7,10 @@
 #include <functional>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -20,12 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 
 Bytes DsImage(size_t length, uint32_t used) { return FilledDsImage(length, used, 0x00, 0x00, 17); }
-Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
-bool Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  return ReadFileBytes(path, actual) && actual == expected;
-}
 
 class Lossless : public ::testing::Test {
  protected:
@@ -78,7 +73,7 @@ TEST_F(Lossless, AnOutputThatIsTheInputIsRefusedUnlessInPlaceWasAsked) {
         pad.replaceExisting = replace;
         RestoreReport padReport;
         EXPECT_EQ(restorer.Restore(pad, padReport, plan).file, ImageFault::OutputIsInput);
-        EXPECT_TRUE(Holds(input, image));
+        EXPECT_TRUE(HoldsBytes(input, image));
         EXPECT_EQ(dir.List(), before);
       }
     }
@@ -91,7 +86,7 @@ TEST_F(Lossless, AnOutputThatIsTheInputIsRefusedUnlessInPlaceWasAsked) {
   TrimReport report;
   EXPECT_EQ(trimmer.Trim(inPlace, report), ImageFault::None);
   EXPECT_TRUE(report.inPlace);
-  EXPECT_TRUE(Holds(input, Head(image, 0x4000)));
+  EXPECT_TRUE(HoldsBytes(input, Head(image, 0x4000)));
 }
 
 // Every check the real run makes before it writes, made by the plan too: each case
@@ -156,7 +151,7 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
       EXPECT_EQ(report.written, !plan && c.trim == ImageFault::None);
       if (plan) {
         EXPECT_EQ(dir.List(), before);
-        EXPECT_TRUE(Holds(input, original));
+        EXPECT_TRUE(HoldsBytes(input, original));
       }
       prepare();
       before = dir.List();
@@ -165,7 +160,7 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
       EXPECT_EQ(padReport.written, !plan && c.restore == ImageFault::None);
       if (plan) {
         EXPECT_EQ(dir.List(), before);
-        EXPECT_TRUE(Holds(input, original));
+        EXPECT_TRUE(HoldsBytes(input, original));
       }
       SetReadOnly(input, false);
       SetReadOnly(output, false);
@@ -178,8 +173,8 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
 class UnflushedFolder : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override {
-    if (!m_real.Replace(from, to, error)) return false;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
+    if (!m_real.Replace(from, to, replaceExisting, error)) return false;
     error = FileError::Other;
     return true;
   }
@@ -192,7 +187,7 @@ TEST_F(Lossless, AFolderThatCannotBeFlushedAfterTheMoveIsANoteNotAFailure) {
   EXPECT_EQ(unflushed.Trim(Request(output), report), ImageFault::None);
   EXPECT_TRUE(report.written);
   EXPECT_TRUE(report.folderNotFlushed);
-  EXPECT_TRUE(Holds(output, Head(image, 0x4000)));
+  EXPECT_TRUE(HoldsBytes(output, Head(image, 0x4000)));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "game_Trim.nds"}));
   EXPECT_STREQ(FOLDER_NOT_FLUSHED_NOTE, "written; the folder could not be flushed");
 

@@ -14,23 +14,17 @@
 #include <thread>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/Restore.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 
 const uint32_t MIB = 1u << 20;
 
 Bytes DsImage(size_t length, uint32_t used) { return FilledDsImage(length, used, 0x00, 0x00, 11); }
-
-bool Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  return ReadFileBytes(path, actual) && actual == expected;
-}
-
-Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
 
 Fault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, const std::string& output) {
   Trimmer trimmer(files);
@@ -84,15 +78,15 @@ TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
   EXPECT_EQ(fault, ImageFault::DiskFull);
   EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
             std::string("the disk is full: ") + std::strerror(ENOSPC));
-  EXPECT_TRUE(Holds(output, old));
-  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(HoldsBytes(output, old));
+  EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_FALSE(PathExists(std::string(full) + "/" + WorkingFileName("big_Trim.nds", false)));
   // Once there is room, the same trim goes through.
   std::remove(output.c_str());
   const Bytes small = DsImage(MIB, 256 * 1024);
   ASSERT_TRUE(WriteFileBytes(input, small));
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::None);
-  EXPECT_TRUE(Holds(output, Head(small, 256 * 1024)));
+  EXPECT_TRUE(HoldsBytes(output, Head(small, 256 * 1024)));
   std::remove(output.c_str());
 }
 
@@ -118,7 +112,7 @@ TEST(NativeFaults, AnOutputTheSystemCannotTellOfIsRefusedWithItsReason) {
   const RestoreFault restored = restorer.Restore(request, report);
   EXPECT_EQ(restored.file, ImageFault::OutputUnchecked);
   EXPECT_EQ(restored.reason, reason);
-  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "loop"}));
 }
 
@@ -146,12 +140,12 @@ TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile)
   int status = 0;
   waitpid(child, &status, 0);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the trim ended before it was killed";
-  EXPECT_TRUE(Holds(output, old));
-  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(HoldsBytes(output, old));
+  EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_TRUE(PathExists(working));
 
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::None);
-  EXPECT_TRUE(Holds(output, Head(image, 20 * MIB + 0x2A4)));
+  EXPECT_TRUE(HoldsBytes(output, Head(image, 20 * MIB + 0x2A4)));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "game_Trim.nds"}));
 }
 
@@ -170,7 +164,7 @@ TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
   ASSERT_TRUE(held);
   ASSERT_TRUE(held->WriteAt(0, "partial", 7));
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::OutputOpen);
-  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(HoldsBytes(output, old));
   Bytes partial;
   ASSERT_TRUE(ReadFileBytes(dir / WorkingFileName("game_Trim.nds", false), partial));
   EXPECT_EQ(partial.size(), 7u);  // the other trim's bytes are not touched
@@ -191,11 +185,11 @@ TEST(NativeFaults, FilesThatAreGoneOrAreFolders) {
       {"a folder for an input", dir / "folder.nds", dir / "folder_Trim.nds", ImageFault::NotRegularFile},
       {"a folder in place", dir / "folder.nds", dir / "folder.nds", ImageFault::NotRegularFile},
       {"missing output folder", dir / "game.nds", dir / "gone/game_Trim.nds", ImageFault::OutputOpen},
-      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", ImageFault::OutputOpen},
+      {"an output that is a folder", dir / "game.nds", dir / "folder.nds", ImageFault::NotRegularFile},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, c.input, c.output), c.fault) << c.name;
-    EXPECT_TRUE(Holds(dir / "game.nds", image)) << c.name;
+    EXPECT_TRUE(HoldsBytes(dir / "game.nds", image)) << c.name;
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"folder.nds", "game.nds"})) << c.name;
   }
 }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "common/ImageBytes.h"
 #include "core/Crc16.h"
 #include "core/NdsLayout.h"
+#include "support/Images.h"
 
 namespace {
 

@@ -7,9 +7,10 @@
 #include <algorithm>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 

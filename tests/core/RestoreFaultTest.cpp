@@ -6,9 +6,10 @@
 #include <cstdlib>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/Restore.h"
 #include "core/SafeOutput.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 

@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "Backend.h"
-#include "common/Scratch.h"
 #include "core/Restore.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 

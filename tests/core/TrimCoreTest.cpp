@@ -8,10 +8,16 @@
 #include <filesystem>
 #include <functional>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "Backend.h"
-#include "common/Scratch.h"
+#include "support/Links.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
 namespace {
 
@@ -29,25 +35,6 @@ Bytes Signed(Bytes image, uint32_t at) {
   image[at] = 'a';
   image[at + 1] = 'c';
   return image;
-}
-
-Bytes GbaImage(size_t data, size_t length, uint8_t fill, uint32_t seed = 3) {
-  Bytes image = Pattern(length, seed);
-  std::fill(image.begin() + data, image.end(), fill);
-  return image;
-}
-
-Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
-::testing::AssertionResult Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  if (!ReadFileBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
-  if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
-  const auto at = std::mismatch(actual.begin(), actual.end(), expected.begin());
-  if (at.first != actual.end())
-    return ::testing::AssertionFailure() << path << " differs at byte " << (at.first - actual.begin());
-  return ::testing::AssertionSuccess();
 }
 
 struct RuleCase {
@@ -78,10 +65,10 @@ std::vector<RuleCase> RuleCases() {
       {"used size 0x200 past the end", ImageKind::Nds, DsImage(0x4000, 0x4200), ImageFault::UsedSizePastEnd, 0},
       {"not a DS image", ImageKind::Nds, Bytes(0x4000, 0x00), ImageFault::NotDsImage, 0},
       {"too short for a DS header", ImageKind::Nds, Pattern(0x15F), ImageFault::NotDsImage, 0},
-      {"GBA with 0xFF fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0xFF), ImageFault::None, 3072},
-      {"GBA with 0x00 fill", ImageKind::Gba, GbaImage(3000, 0x4000, 0x00), ImageFault::None, 3072},
-      {"GBA across copy chunks", ImageKind::Gba, GbaImage(big, 3 * MIB, 0xFF), ImageFault::None, 2 * MIB + 0x400},
-      {"GBA with a partial last block", ImageKind::Gba, GbaImage(0x800, 0xA10, 0xFF), ImageFault::None, 0x800},
+      {"GBA with 0xFF fill", ImageKind::Gba, FilledGbaImage(3000, 0x4000, 0xFF), ImageFault::None, 3072},
+      {"GBA with 0x00 fill", ImageKind::Gba, FilledGbaImage(3000, 0x4000, 0x00), ImageFault::None, 3072},
+      {"GBA across copy chunks", ImageKind::Gba, FilledGbaImage(big, 3 * MIB, 0xFF), ImageFault::None, 2 * MIB + 0x400},
+      {"GBA with a partial last block", ImageKind::Gba, FilledGbaImage(0x800, 0xA10, 0xFF), ImageFault::None, 0x800},
       {"GBA nothing to cut", ImageKind::Gba, Pattern(0x1234), ImageFault::None, 0x1234},
       {"GBA all fill keeps block 0", ImageKind::Gba, Bytes(0x4000, 0xFF), ImageFault::None, 0x400},
       {"empty GBA", ImageKind::Gba, Bytes(), ImageFault::None, 0},
@@ -122,17 +109,17 @@ TEST_F(CoreTrim, EachRuleIntoANewFileAndOverItsInput) {
     SCOPED_TRACE(std::string(c.name) + " (" + SystemFilesName() + ")");
     Put(input, c.image);
     EXPECT_EQ(Trim(c.kind, output), c.fault);
-    EXPECT_TRUE(Holds(input, c.image));
+    EXPECT_TRUE(HoldsBytes(input, c.image));
     const bool trimmed = c.fault == ImageFault::None;
     if (trimmed) {
-      EXPECT_TRUE(Holds(output, Head(c.image, c.kept)));
+      EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
     }
     const std::vector<std::string> both{"game.img", "game_Trim.img"};
     EXPECT_EQ(dir.List(), trimmed ? both : std::vector<std::string>{"game.img"});
     std::remove(output.c_str());
 
     EXPECT_EQ(Trim(c.kind, input), c.fault);
-    EXPECT_TRUE(Holds(input, c.fault == ImageFault::None ? Head(c.image, c.kept) : c.image));
+    EXPECT_TRUE(HoldsBytes(input, c.fault == ImageFault::None ? Head(c.image, c.kept) : c.image));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
   }
 }
@@ -171,7 +158,7 @@ TEST_F(CoreTrim, TheReportTellsLengthKeptAndWhetherAnythingWasWritten) {
   request.replaceExisting = false;
   EXPECT_EQ(trimmer.Trim(request, report), ImageFault::None);
   EXPECT_FALSE(report.written);
-  EXPECT_TRUE(Holds(request.output, Bytes{1, 2, 3}));
+  EXPECT_TRUE(HoldsBytes(request.output, Bytes{1, 2, 3}));
 }
 
 TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
@@ -182,10 +169,10 @@ TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
   TrimRequest keep;
   keep.replaceExisting = false;
   EXPECT_EQ(Trim(ImageKind::Nds, output, keep), ImageFault::OutputExists);
-  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(HoldsBytes(output, old));
   EXPECT_EQ(Trim(ImageKind::Nds, input, keep), ImageFault::None);  // the input itself is no other output
   EXPECT_EQ(Trim(ImageKind::Nds, output), ImageFault::None);
-  EXPECT_TRUE(Holds(output, Head(image, 0x4000)));
+  EXPECT_TRUE(HoldsBytes(output, Head(image, 0x4000)));
 }
 
 TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
@@ -200,12 +187,12 @@ TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
     TrimRequest refuse;
     refuse.protectedOutput = ProtectedOutput::Refuse;
     EXPECT_EQ(Trim(ImageKind::Nds, target, refuse), ImageFault::OutputProtected);
-    EXPECT_TRUE(Holds(target, overInput ? image : old));
+    EXPECT_TRUE(HoldsBytes(target, overInput ? image : old));
     EXPECT_TRUE(IsReadOnly(target));
     TrimRequest clear;
     clear.protectedOutput = ProtectedOutput::Clear;
     EXPECT_EQ(Trim(ImageKind::Nds, target, clear), ImageFault::None);
-    EXPECT_TRUE(Holds(target, Head(image, 0x4000)));
+    EXPECT_TRUE(HoldsBytes(target, Head(image, 0x4000)));
     ASSERT_TRUE(SetReadOnly(target, false));
     Put(input, image);
   }
@@ -221,7 +208,7 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
   for (size_t at = 0x4001; at < alternating.size(); at += 2) alternating[at] = 0x00;
   Bytes hidden = alternating;
   hidden[0x7FF3] = 0x42;  // data inside a word of mixed fill, off any alignment
-  TrimRequest check;  // the tail is checked by default
+  TrimRequest check;      // the tail is checked by default
   const struct {
     const char* name;
     const Bytes& image;
@@ -235,13 +222,13 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
     SCOPED_TRACE(c.name);
     Put(input, c.image);
     EXPECT_EQ(Trim(ImageKind::Nds, input, check), c.fault);
-    EXPECT_TRUE(Holds(input, c.fault == ImageFault::None ? Head(c.image, 0x4000) : c.image));
+    EXPECT_TRUE(HoldsBytes(input, c.fault == ImageFault::None ? Head(c.image, 0x4000) : c.image));
   }
   Put(input, image);
   TrimRequest unchecked;  // the user's explicit word (romtrim -f, --no-verify): the rule alone decides
   unchecked.checkTail = false;
   EXPECT_EQ(Trim(ImageKind::Nds, input, unchecked), ImageFault::None);
-  EXPECT_TRUE(Holds(input, Head(image, 0x4000)));
+  EXPECT_TRUE(HoldsBytes(input, Head(image, 0x4000)));
 }
 
 // A read that fails in the middle of the copy: the output keeps what it held and no
@@ -253,54 +240,71 @@ TEST_F(CoreTrim, AReadFailureInTheMiddleOfTheCopyLeavesTheOutputAlone) {
   Put(output, old);
   FailingReads failing(SystemFiles(), 2 * MIB + 0x1000);
   EXPECT_EQ(TrimThrough(failing, ImageKind::Nds, output), ImageFault::ReadError);
-  EXPECT_TRUE(Holds(output, old));
-  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(HoldsBytes(output, old));
+  EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
 
 // A read that fails while the GBA scan walks back from the end: nothing is written,
 // into a new file or over the input.
 TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
-  const Bytes image = GbaImage(MIB + 0x123, 3 * MIB, 0xFF);
+  const Bytes image = FilledGbaImage(MIB + 0x123, 3 * MIB, 0xFF);
   const Bytes old(0x100, 0xEE);
   Put(input, image);
   Put(output, old);
   FailingReads failing(SystemFiles(), 2 * MIB + MIB / 2);  // in the scan's first window
   EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, output), ImageFault::ReadError);
-  EXPECT_TRUE(Holds(output, old));
+  EXPECT_TRUE(HoldsBytes(output, old));
   EXPECT_EQ(TrimThrough(failing, ImageKind::Gba, input), ImageFault::ReadError);
-  EXPECT_TRUE(Holds(input, image));
+  EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
 
 // Grows the file by a block of data as it is opened for the cut, as another program
 // might write to it after the trim measured it.
-class GrowsBeforeTheCut : public ForwardingFiles {
+// Another program changes the input just before the cut opens it: change gets its
+// bytes and gives them back changed.
+class ChangesBeforeTheCut : public ForwardingFiles {
  public:
-  using ForwardingFiles::ForwardingFiles;
+  ChangesBeforeTheCut(FileSystem& real, std::function<void(Bytes&)> change)
+      : ForwardingFiles(real), m_change(std::move(change)) {}
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
     if (mode == OpenMode::ReadWrite) {
       Bytes bytes;
       if (ReadFileBytes(path, bytes)) {
-        bytes.insert(bytes.end(), 0x400, 0x5A);
+        m_change(bytes);
         WriteFileBytes(path, bytes);
       }
     }
     return m_real.Open(path, mode, error);
   }
+
+ private:
+  std::function<void(Bytes&)> m_change;
 };
 
-// The in-place cut checks that the input is still what was measured: an input that
-// changed in between is not cut, and keeps every byte it now holds.
+// The in-place cut checks, on the very file it cuts, that the input is still what was
+// measured: one that grew, or whose tail now holds data at the same length, is not
+// cut, and keeps every byte it now holds.
 TEST_F(CoreTrim, AnInputThatChangesBeforeTheCutIsNotCut) {
-  for (const ImageKind kind : {ImageKind::Nds, ImageKind::Gba}) {
-    const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : GbaImage(3000, 0x4000, 0xFF);
-    Put(input, image);
-    GrowsBeforeTheCut growing(SystemFiles());
-    EXPECT_EQ(TrimThrough(growing, kind, input), ImageFault::Changed);
-    Bytes grown = image;
-    grown.insert(grown.end(), 0x400, 0x5A);
-    EXPECT_TRUE(Holds(input, grown));
+  const struct {
+    const char* name;
+    std::function<void(Bytes&)> change;
+  } changes[] = {
+      {"grown", [](Bytes& bytes) { bytes.insert(bytes.end(), 0x400, 0x5A); }},
+      {"data in the tail", [](Bytes& bytes) { bytes[bytes.size() - 0x10] = 0x5A; }},
+  };
+  for (const auto& change : changes) {
+    for (const ImageKind kind : {ImageKind::Nds, ImageKind::Gba}) {
+      SCOPED_TRACE(std::string(change.name) + (kind == ImageKind::Nds ? " DS" : " GBA"));
+      const Bytes image = kind == ImageKind::Nds ? DsImage(0x9000, 0x4321) : FilledGbaImage(3000, 0x4000, 0xFF);
+      Put(input, image);
+      ChangesBeforeTheCut changing(SystemFiles(), change.change);
+      EXPECT_EQ(TrimThrough(changing, kind, input), ImageFault::Changed);
+      Bytes changed = image;
+      change.change(changed);
+      EXPECT_TRUE(HoldsBytes(input, changed));
+    }
   }
 }
 
@@ -312,7 +316,7 @@ TEST_F(CoreTrim, AStaleWorkingFileIsTakenOverAndRemoved) {
   Put(input, image);
   Put(working, Bytes(0x3000, 0x77));
   EXPECT_EQ(Trim(ImageKind::Nds, output), ImageFault::None);
-  EXPECT_TRUE(Holds(output, Head(image, 3 * MIB)));
+  EXPECT_TRUE(HoldsBytes(output, Head(image, 3 * MIB)));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 
   Put(working, Bytes(0x3000, 0x77));
@@ -333,35 +337,155 @@ TEST_F(CoreTrim, ALinkOrFolderAtTheWorkingNameIsNotOurs) {
   const Bytes document = Pattern(0x1234, 9);
   Put(input, image);
   Put(other, document);
-  std::vector<std::pair<const char*, std::function<void()>>> planted{
-      {"a hard link to the input", [&] { fs::create_hard_link(input, working); }},
-      {"a hard link to another file", [&] { fs::create_hard_link(other, working); }},
-      {"a folder", [&] { fs::create_directory(working); }},
+  ScratchFolder elsewhere;
+  const std::string away = elsewhere / "kept.doc";
+  Put(away, document);
+  struct Planted {
+    const char* name;
+    std::function<bool()> make;
+    bool hostLink;
   };
-#ifndef _WIN32
-  planted.push_back({"a symbolic link to the input", [&] { fs::create_symlink(input, working); }});
-  planted.push_back({"a symbolic link to another file", [&] { fs::create_symlink(other, working); }});
-#endif
-  for (const auto& thing : planted) {
-    SCOPED_TRACE(thing.first);
-    thing.second();
+  std::vector<Planted> planted{
+      {"a hard link to the input", [&] { return fs::create_hard_link(input, working), true; }, false},
+      {"a hard link to another file", [&] { return fs::create_hard_link(other, working), true; }, false},
+      {"a folder", [&] { return fs::create_directory(working); }, false},
+  };
+  // Under Wine too: a host's link shows as a plain file there, and was once removed
+  // through, its target with it.
+  if (CanMakeHostLinks()) {
+    planted.push_back({"a symbolic link to the input", [&] { return MakeHostLink(input, working); }, true});
+    planted.push_back({"a symbolic link to another file", [&] { return MakeHostLink(other, working); }, true});
+    planted.push_back({"a symbolic link into another folder", [&] { return MakeHostLink(away, working); }, true});
+  }
+  for (const Planted& thing : planted) {
+    SCOPED_TRACE(thing.name);
+    ASSERT_TRUE(thing.make());
     const Fault fault = Trim(ImageKind::Nds, output);
     EXPECT_EQ(fault, ImageFault::InTheWay);
     EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output), "a file that is not ours is in the way: " + working);
-    EXPECT_TRUE(Holds(input, image));
-    EXPECT_TRUE(Holds(other, document));
+    EXPECT_TRUE(HoldsBytes(input, image));
+    EXPECT_TRUE(HoldsBytes(other, document));
+    EXPECT_TRUE(HoldsBytes(away, document));
     SystemError unexpected;
     EXPECT_EQ(SystemFiles().Exists(output, unexpected), Answer::No);
     std::error_code error;
     EXPECT_TRUE(fs::symlink_status(working, error).type() != fs::file_type::not_found);
-    fs::remove(working, error);
+    if (thing.hostLink) {
+      EXPECT_TRUE(RemoveHostLink(working));
+    } else {
+      fs::remove(working, error);
+    }
+  }
+}
+
+// Another program acting on the names in the moment before the move, forced: race
+// runs with the working file's path just before the real move.
+class RacingMove : public ForwardingFiles {
+ public:
+  RacingMove(FileSystem& real, std::function<void(const std::string&)> race)
+      : ForwardingFiles(real), m_race(std::move(race)) {}
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
+    m_race(from);
+    return m_real.Replace(from, to, replaceExisting, error);
+  }
+
+ private:
+  std::function<void(const std::string&)> m_race;
+};
+
+// An output made during the copy is replaced only where replacing was asked for; a
+// working file swapped for another file or a link before the move is never reported
+// as the output written, and the file the swap pointed at keeps its bytes.
+TEST_F(CoreTrim, TheMoveReplacesOnlyWhatWasAskedAndTheOutputMustBeOurs) {
+  namespace fs = std::filesystem;
+  const Bytes image = DsImage(0x9000, 0x4000);
+  const Bytes theirs = Pattern(0x777, 5);
+  const std::string other = dir / "other.doc";
+  const std::string moved = dir / "moved.part";
+  struct Race {
+    const char* name;
+    bool replaceExisting;
+    std::function<void(const std::string&)> act;
+    ImageFault fault;
+    std::vector<std::string> left;
+    bool hostLink = false;
+  };
+  std::vector<Race> races{
+      {"an output made during the copy",
+       false,
+       [&](const std::string&) { Put(output, theirs); },
+       ImageFault::OutputExists,
+       {"game.img", "game_Trim.img", "other.doc"}},
+      {"an output made during the copy, replacing asked for",
+       true,
+       [&](const std::string&) { Put(output, theirs); },
+       ImageFault::None,
+       {"game.img", "game_Trim.img", "other.doc"}},
+      {"the working file swapped for another file",
+       false,
+       [&](const std::string& working) {
+         fs::rename(working, moved);
+         Put(working, theirs);
+       },
+       ImageFault::OutputChanged,
+       {"game.img", "game_Trim.img", "moved.part", "other.doc"}},
+  };
+  if (CanMakeHostLinks()) {
+    races.push_back({"the working file swapped for a link",
+                     false,
+                     [&](const std::string& working) {
+                       fs::rename(working, moved);
+                       ASSERT_TRUE(MakeHostLink(other, working));
+                     },
+                     ImageFault::OutputChanged,
+                     {},
+                     true});
+  }
+  for (const Race& race : races) {
+    SCOPED_TRACE(race.name);
+    Put(input, image);
+    Put(other, theirs);
+    RacingMove racing(SystemFiles(), race.act);
+    Trimmer raced(racing);
+    TrimRequest request;
+    request.kind = ImageKind::Nds;
+    request.input = input;
+    request.output = output;
+    request.replaceExisting = race.replaceExisting;
+    TrimReport report;
+    const Fault fault = raced.Trim(request, report);
+    EXPECT_EQ(fault, race.fault);
+    EXPECT_EQ(report.written, race.fault == ImageFault::None);
+    if (race.fault == ImageFault::OutputChanged) {
+      EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
+                "the output was changed by another program during the trim");
+    }
+    EXPECT_TRUE(HoldsBytes(input, image));
+    EXPECT_TRUE(HoldsBytes(other, theirs));
+    std::error_code error;
+    if (race.hostLink) {
+      // Moved as a link (POSIX), or left where it was, unmoved (Windows, which moves no
+      // name that does not resolve to itself): never a file the link led to.
+      std::vector<std::string> names = dir.List();
+      const std::string working = WorkingPath(SystemFiles(), output);
+      const std::string linkName = PathExists(working) ? SystemFiles().NameOf(working) : "game_Trim.img";
+      names.erase(std::remove(names.begin(), names.end(), linkName), names.end());
+      EXPECT_EQ(names, (std::vector<std::string>{"game.img", "moved.part", "other.doc"}));
+      // Wine's own delete would remove the link's target.
+      EXPECT_TRUE(RemoveHostLink(dir / linkName));
+    } else {
+      EXPECT_TRUE(HoldsBytes(output, race.fault == ImageFault::None ? Head(image, 0x4000) : theirs));
+      EXPECT_EQ(dir.List(), race.left);
+      fs::remove(output, error);
+    }
+    fs::remove(moved, error);
   }
 }
 
 TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
   const std::string a = WorkingFileName("game_Trim.nds", true);
   EXPECT_EQ(a, WorkingFileName("game_Trim.nds", true));
-  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));  // one file on a case-blind disk
+  EXPECT_EQ(a, WorkingFileName("GAME_TRIM.NDS", true));   // one file on a case-blind disk
   EXPECT_NE(a, WorkingFileName("GAME_TRIM.NDS", false));  // two files elsewhere
   EXPECT_EQ(WorkingFileName("game_trim.nds", true), WorkingFileName("game_trim.nds", false));
   EXPECT_NE(a, WorkingFileName("game2_Trim.nds", true));
@@ -376,6 +500,41 @@ TEST_F(CoreTrim, MissingFilesAreOpenFailures) {
   Put(input, DsImage(0x9000, 0x4000));
   EXPECT_EQ(Trim(ImageKind::Nds, dir / "no such folder/out.img"), ImageFault::OutputOpen);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
+}
+
+// A UTF-8 name in the back end's own text: the ANSI code page for the dialog's.
+std::string InBackendText(const std::string& utf8) {
+#if defined(_WIN32) && !defined(ROMTRIM_WIDE_FILES)
+  std::wstring wide(utf8.size(), L'\0');
+  wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), &wide[0],
+                                                      static_cast<int>(wide.size()))));
+  std::string text(wide.size() * 2, '\0');
+  text.resize(static_cast<size_t>(WideCharToMultiByte(CP_ACP, 0, wide.data(), static_cast<int>(wide.size()), &text[0],
+                                                      static_cast<int>(text.size()), nullptr, nullptr)));
+  return text;
+#else
+  return utf8;
+#endif
+}
+
+// One working file for one output however its name is spelt where the file system
+// ignores case, beyond ASCII too (\u00c9 and \u00e9); two where it does not.
+TEST(FileNames, OneOutputInAnyCaseHasOneWorkingFile) {
+  FileSystem& files = SystemFiles();
+  ScratchFolder dir;
+  const bool folds = files.NamesFoldCase();
+  const struct {
+    const char* a;
+    const char* b;
+  } names[] = {{"game_Trim.nds", "GAME_TRIM.NDS"}, {"\u00c9t\u00e9_Trim.nds", "\u00e9T\u00c9_trim.nds"}};
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.a);
+    const std::string a = InBackendText(n.a);
+    const std::string b = InBackendText(n.b);
+    EXPECT_EQ(WorkingPath(files, files.Join(dir.path(), a)) == WorkingPath(files, files.Join(dir.path(), b)), folds);
+    EXPECT_EQ(files.CaseFolded(a) == files.CaseFolded(b), folds);
+  }
+  EXPECT_NE(WorkingPath(files, dir / "a_Trim.nds"), WorkingPath(files, dir / "b_Trim.nds"));
 }
 
 TEST(FileNames, FolderNameAndJoinAgree) {

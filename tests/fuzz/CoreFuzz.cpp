@@ -1,14 +1,17 @@
 // libFuzzer over the core: any bytes are an image (the first byte picks the kind and
 // the options), trimmed and restored in memory, planned first. Checked against the
-// rules: a plan never disagrees with the real run; a trim's output is the kept prefix
-// of the input; a restore's is the input plus fill; the input never changes and no
-// working file is left.
+// plain model of the rules (tests/support/RuleModel) and against themselves: a plan
+// never disagrees with the real run; a trim keeps what the model keeps and refuses
+// what it refuses; its output is the kept prefix of the input; a restore's is the
+// input plus fill; a trimmed image whose cut was one fill byte restores to the very
+// bytes it was cut from; the input never changes and no working file is left.
 #include <cstdio>
 #include <cstdlib>
 
 #include "MemoryFiles.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
+#include "support/RuleModel.h"
 
 namespace {
 
@@ -21,6 +24,28 @@ void Require(bool rule, const char* what) {
 }
 
 using ByteVector = std::vector<uint8_t>;
+
+// Where everything cut was one fill byte, a restore of the trimmed image to the
+// original's size with that byte gives back the original, byte for byte.
+void CheckRoundTrip(const ByteVector& image, ImageKind kind, const ByteVector& kept) {
+  const uint8_t fill = image.back();
+  for (size_t i = kept.size(); i < image.size(); ++i)
+    if (image[i] != fill) return;
+  MemoryFiles files;
+  files.Put("trimmed", kept);
+  Restorer restorer(files);
+  RestoreRequest request;
+  request.kind = kind;
+  request.input = "trimmed";
+  request.output = "restored";
+  request.fill = fill;
+  request.size = image.size();
+  RestoreReport report;
+  Require(!restorer.Restore(request, report).Failed(), "a trimmed image restores to its original size");
+  const ByteVector* restored = files.Get("restored");
+  Require(restored != nullptr && *restored == image, "trim then restore gives back the original");
+  Require(files.Count() == 2, "no working file is left");
+}
 
 void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool replace) {
   MemoryFiles files;
@@ -41,6 +66,10 @@ void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool rep
   Require(planned == real, "the plan's fault is the real run's");
   Require(plan.kept == done.kept && plan.length == done.length, "the plan keeps what the run keeps");
   Require(*files.Get("in") == image, "the input is never changed");
+  const ModelResult model = ModelTrim(kind, image);
+  const bool modelTrims = model.trimmed || (!checkTail && model.tailHoldsData);
+  Require(modelTrims == (real == ImageFault::None), "the core trims what the model trims");
+  if (modelTrims) Require(done.kept == model.kept, "the core keeps what the model keeps");
   const ByteVector* out = files.Get("out");
   if (real != ImageFault::None || done.kept == done.length) {
     Require(out == nullptr && files.Count() == 1, "nothing is written by a failed or needless trim");
@@ -57,6 +86,7 @@ void CheckTrim(const ByteVector& image, ImageKind kind, bool checkTail, bool rep
   TrimReport inPlace;
   Require(trimmer.Trim(request, inPlace) == ImageFault::None, "an in-place trim does what the copy did");
   Require(*files.Get("out") == kept && files.Count() == 2, "an in-place trim keeps the prefix");
+  CheckRoundTrip(image, kind, kept);
 }
 
 void CheckRestore(const ByteVector& image, ImageKind kind, uint8_t fill, uint64_t gbaSize) {

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/ImageBytes.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -11,15 +11,12 @@ bool Write(const std::string& path, uint8_t flags, const Bytes& image) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return false;
   const uint8_t head[3] = {flags, 0, 0x40};
-  const bool written = std::fwrite(head, 1, 3, file) == 3 && std::fwrite(image.data(), 1, image.size(), file) == image.size();
+  const bool written =
+      std::fwrite(head, 1, 3, file) == 3 && std::fwrite(image.data(), 1, image.size(), file) == image.size();
   return std::fclose(file) == 0 && written;
 }
 
-Bytes Gba(size_t data, size_t length, uint8_t fill) {
-  Bytes image = Pattern(data, 5);
-  image.resize(length, fill);
-  return image;
-}
+Bytes Gba(size_t data, size_t length, uint8_t fill) { return FilledGbaImage(data, length, fill, 5); }
 
 }  // namespace
 

@@ -28,7 +28,11 @@ class MemoryFile : public File {
   }
   bool Flush() override { return true; }
   bool Close() override { return true; }
-  bool SetPermissions(uint32_t) override { return true; }  // memory keeps no permissions
+  bool SetPermissions(uint32_t) override { return true; }         // memory keeps no permissions
+  Answer IsAt(const std::string&, SystemError& error) override {  // no other program changes memory
+    error = SystemError();
+    return Answer::Yes;
+  }
   SystemError LastError() const override { return m_error; }
 
  private:
@@ -73,10 +77,14 @@ std::unique_ptr<File> MemoryFiles::CreateWorking(const std::string& path, uint32
   return std::unique_ptr<File>(new MemoryFile(bytes));
 }
 
-bool MemoryFiles::Replace(const std::string& from, const std::string& to, SystemError& error) {
+bool MemoryFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
   const auto found = m_files.find(from);
   if (found == m_files.end()) {
     error = FileError::NotFound;
+    return false;
+  }
+  if (!replaceExisting && m_files.count(to) != 0) {
+    error = FileError::Exists;
     return false;
   }
   FileBytes bytes = found->second;

@@ -19,16 +19,20 @@ class MemoryFiles : public FileSystem {
 
   std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
   std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, SystemError& error) override;
+  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
   bool Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError&) override {
     return m_files.count(path) != 0 ? Answer::Yes : Answer::No;
   }
   bool IsSpecial(const std::string&) override { return false; }
+  bool IsFolder(const std::string&) override { return false; }
+  Answer CanCreateIn(const std::string&, SystemError&) override { return Answer::Yes; }
   bool NamesFoldCase() override { return false; }
   Answer SameFile(const std::string& a, const std::string& b, SystemError&) override {
     return a == b && m_files.count(a) != 0 ? Answer::Yes : Answer::No;
   }
+  std::string NameKey(const std::string& path) override { return path; }
+  bool Identify(const std::string&, FileIdentity&) override { return false; }
   std::string FolderOf(const std::string&) override { return "."; }
   std::string NameOf(const std::string& path) override { return path; }
   std::string Join(const std::string&, const std::string& name) override { return name; }

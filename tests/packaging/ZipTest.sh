@@ -30,19 +30,10 @@ for text in LICENSE README.txt; do
 done
 grep -q 'MIT' "$out/$folder/LICENSE" || { echo "LICENSE is not the MIT licence"; status=1; }
 
-# The DLLs every Windows has in its system folder; a mingw runtime DLL would have to be
-# shipped beside the program.
-system_dll='^(kernel32|user32|gdi32|comctl32|comdlg32|shell32|advapi32|ole32|oleaut32|shlwapi|ws2_32|msvcrt)\.dll$'
+bash "$(dirname "${BASH_SOURCE[0]}")/SystemImports.sh" "$objdump" "$out/$folder/RomTrim.exe" "$out/$folder/romtrim-cli.exe" ||
+  status=1
 for program in RomTrim.exe romtrim-cli.exe; do
   file=$out/$folder/$program
-  imports=$("$objdump" -p "$file" | sed -n 's/^\s*DLL Name: //p')
-  [ -n "$imports" ] || { echo "$program: no import table read"; status=1; }
-  for dll in $imports; do
-    if ! tr '[:upper:]' '[:lower:]' <<<"$dll" | grep -qE "$system_dll"; then
-      echo "$program imports $dll, which is not a system DLL"
-      status=1
-    fi
-  done
   if ! "$objdump" -t "$file" | grep -qx 'no symbols' || "$objdump" -h "$file" | grep -q '\.debug'; then
     echo "$program is not stripped"
     status=1

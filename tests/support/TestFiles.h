@@ -1,41 +1,13 @@
 #pragma once
-// Real files on disk for the tests: a scratch folder per test, byte patterns, and
-// small helpers that report the calling test's line on failure.
+// What the Windows tests add to the scratch folder (support/Scratch.h): attributes,
+// a file held open as another program would, and whether read-only is enforced here.
 #include <windows.h>
 
-#include <cstdint>
 #include <string>
-#include <vector>
 
-#include "common/ImageBytes.h"
+#include "support/Images.h"
+#include "support/Scratch.h"
 
-// A fresh folder under the Windows temporary folder (or ROMTRIM_TEST_ROOT), removed
-// with everything in it, attributes and all, when the object goes.
-class TempDir {
- public:
-  TempDir();
-  ~TempDir();
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::string& path() const { return m_path; }
-  // path() + "\" + name
-  std::string operator/(const std::string& name) const { return m_path + "\\" + name; }
-  // Names of the files in the folder, sorted.
-  std::vector<std::string> List() const;
-
- private:
-  std::string m_path;
-};
-
-void RemoveTree(const std::string& path);
-// Names of the files and folders in a folder, sorted.
-std::vector<std::string> ListFolder(const std::string& folder);
-
-bool WriteBytes(const std::string& path, const Bytes& bytes);
-// Reads a whole file; false when it cannot be read.
-bool ReadBytes(const std::string& path, Bytes& bytes);
-bool FileExists(const std::string& path);
 DWORD Attributes(const std::string& path);
 
 // Holds a file open without sharing, as another program would.

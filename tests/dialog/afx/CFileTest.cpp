@@ -10,7 +10,7 @@ const int64_t kSomeTime = 1600000000;  // September 2020, whole seconds
 
 class CFileTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   std::string path = dir / "file.bin";
 };
 
@@ -22,7 +22,7 @@ TEST_F(CFileTest, StatusRoundTripKeepsAttributesAndTimes) {
   for (const BYTE attribute : cases) {
     SCOPED_TRACE(testing::Message() << "attribute 0x" << std::hex << int(attribute));
     SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
-    ASSERT_TRUE(WriteBytes(path, Bytes(100, 7)));
+    ASSERT_TRUE(WriteFileBytes(path, Bytes(100, 7)));
     CFileStatus status;
     ASSERT_TRUE(CFile::GetStatus(path.c_str(), status));
     EXPECT_EQ(status.m_size, 100u);
@@ -44,7 +44,7 @@ TEST_F(CFileTest, StatusRoundTripKeepsAttributesAndTimes) {
 }
 
 TEST_F(CFileTest, StatusTimesAreCutToWholeSeconds) {
-  ASSERT_TRUE(WriteBytes(path, Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(path, Bytes{1}));
   ULARGE_INTEGER ticks;
   ticks.QuadPart = (static_cast<ULONGLONG>(kSomeTime) * 10000000ull) + 116444736000000000ull + 7000000ull;
   FILETIME time = {ticks.LowPart, ticks.HighPart};
@@ -69,7 +69,7 @@ TEST_F(CFileTest, StatusTimesAreCutToWholeSeconds) {
 }
 
 TEST_F(CFileTest, StatusOfAWildcardOrMissingPathIsRefused) {
-  ASSERT_TRUE(WriteBytes(path, Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(path, Bytes{1}));
   CFileStatus status;
   EXPECT_FALSE(CFile::GetStatus((dir / "*.bin").c_str(), status));
   EXPECT_FALSE(CFile::GetStatus((dir / "file.bi?").c_str(), status));
@@ -107,7 +107,7 @@ TEST_F(CFileTest, WritesReadsAndCuts) {
 }
 
 TEST_F(CFileTest, FailuresAfterAnOpenAreReportedNotThrown) {
-  ASSERT_TRUE(WriteBytes(path, Bytes(10, 1)));
+  ASSERT_TRUE(WriteFileBytes(path, Bytes(10, 1)));
   CFile file;
   ASSERT_TRUE(file.Open(path.c_str(), CFile::modeRead));
   EXPECT_FALSE(file.Write("x", 1));
@@ -121,8 +121,8 @@ TEST_F(CFileTest, FailuresAfterAnOpenAreReportedNotThrown) {
 }
 
 TEST_F(CFileTest, IdentityTellsOneFileFromAnother) {
-  ASSERT_TRUE(WriteBytes(path, Bytes{1}));
-  ASSERT_TRUE(WriteBytes(dir / "other.bin", Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(path, Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(dir / "other.bin", Bytes{1}));
   CFile a, b, c;
   CFileIdentity ia, ib, ic;
   ASSERT_TRUE(a.Open(path.c_str(), CFile::modeRead | CFile::shareDenyNone) && a.GetIdentity(ia));

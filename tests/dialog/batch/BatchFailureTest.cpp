@@ -38,13 +38,13 @@ namespace {
 // watcher allocates nothing until it has found a box, so the worker's is the one
 // that fails.
 TEST(BatchFailure, AWorkerOutOfMemoryEndsTheBatchWithAnErrorBox) {
-  TempDir dir;
+  ScratchFolder dir;
   BatchDriver driver;
   ASSERT_TRUE(driver.ok()) << "error " << driver.error();
   Bytes image = Pattern(2048, 3);
   image.insert(image.end(), 3072, 0xFF);
   const std::string input = dir / "game.gba", output = dir / "game_Trim.gba";
-  ASSERT_TRUE(WriteBytes(input, image));
+  ASSERT_TRUE(WriteFileBytes(input, image));
   ClearJobs();
   AddJob(input, output, RomKind::Gba);
 
@@ -59,14 +59,14 @@ TEST(BatchFailure, AWorkerOutOfMemoryEndsTheBatchWithAnErrorBox) {
   ASSERT_EQ(failed.boxes.size(), 1u);
   EXPECT_EQ(failed.boxes[0].caption, "Error");
   EXPECT_EQ(failed.boxes[0].text, "The batch stopped early: there was not enough memory to go on.");
-  EXPECT_FALSE(FileExists(output)) << "no job ran after the failure";
+  EXPECT_FALSE(PathExists(output)) << "no job ran after the failure";
 
   // Trim Rom works again, on the same table.
   const BatchRun again = driver.Run(20000);
   EXPECT_TRUE(again.Ended());
   EXPECT_EQ(again.Text(), "Trim OK !");
   Bytes written;
-  EXPECT_TRUE(ReadBytes(output, written));
+  EXPECT_TRUE(ReadFileBytes(output, written));
   EXPECT_EQ(written, Bytes(image.begin(), image.begin() + 2048));
   ClearJobs();
 }

@@ -4,12 +4,12 @@
 
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
+#include "batch/TrimResult.h"
 #include "files/win32/Win32Files.h"
 #include "skin/SkinKit.h"
 #include "support/BatchDriver.h"
 #include "support/HandleCount.h"
 #include "support/TestFiles.h"
-#include "batch/TrimResult.h"
 
 namespace {
 
@@ -41,15 +41,6 @@ Image ImageOf(RomKind kind, uint32_t seed) {
   return kind == RomKind::Nds ? DsImage(0x1200 + seed * 16, 0x900, seed) : GbaImage(2 + seed % 3, 3, seed);
 }
 
-::testing::AssertionResult Holds(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  if (!ReadBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
-  if (actual != expected)
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not the " << expected.size()
-                                         << " expected";
-  return ::testing::AssertionSuccess();
-}
-
 std::string Reason(ImageFault fault) { return DescribeImageFault(fault); }
 
 class BatchRunnerTest : public ::testing::Test {
@@ -68,7 +59,7 @@ class BatchRunnerTest : public ::testing::Test {
   // Writes the image as dir/<name> and adds its job with dir/<stem>_Trim.<ext> as output.
   std::string Put(const std::string& name, const Image& image, RomKind kind) {
     const std::string input = dir / name;
-    EXPECT_TRUE(WriteBytes(input, image.bytes)) << input;
+    EXPECT_TRUE(WriteFileBytes(input, image.bytes)) << input;
     AddJob(input, Output(name), kind);
     return input;
   }
@@ -90,7 +81,7 @@ class BatchRunnerTest : public ::testing::Test {
     EXPECT_FALSE(IsTrimBatchRunning());
   }
 
-  TempDir dir;
+  ScratchFolder dir;
   BatchDriver driver;  // after dir: a running batch is stopped before its files go
 };
 
@@ -115,10 +106,10 @@ TEST_F(BatchRunnerTest, MissingThirdDsInputEndsTheBatchAtForty) {
   ExpectEnded(run);
   EXPECT_EQ(run.bar, StartedBatchBar({20, 40}));
   ExpectOneBox(run, "Error", "Error in open file !", 4);
-  EXPECT_TRUE(Holds(Output("g0.nds"), images[0].trimmed));
-  EXPECT_TRUE(Holds(Output("g1.nds"), images[1].trimmed));
-  EXPECT_TRUE(Holds(inputs[3], images[3].bytes));
-  EXPECT_TRUE(Holds(inputs[4], images[4].bytes));
+  EXPECT_TRUE(HoldsBytes(Output("g0.nds"), images[0].trimmed));
+  EXPECT_TRUE(HoldsBytes(Output("g1.nds"), images[1].trimmed));
+  EXPECT_TRUE(HoldsBytes(inputs[3], images[3].bytes));
+  EXPECT_TRUE(HoldsBytes(inputs[4], images[4].bytes));
   EXPECT_EQ(dir.List(),
             (std::vector<std::string>{"g0.nds", "g0_Trim.nds", "g1.nds", "g1_Trim.nds", "g3.nds", "g4.nds"}));
 }
@@ -126,7 +117,7 @@ TEST_F(BatchRunnerTest, MissingThirdDsInputEndsTheBatchAtForty) {
 TEST_F(BatchRunnerTest, FirstOutputThatCannotBeCreatedLeavesTheBarAtZero) {
   const Image first = DsImage(0x3000, 0x1000, 7), second = DsImage(0x2400, 0x400, 8);
   const std::string input = dir / "first.nds";
-  ASSERT_TRUE(WriteBytes(input, first.bytes));
+  ASSERT_TRUE(WriteFileBytes(input, first.bytes));
   AddJob(input, dir / "no such folder\\first_Trim.nds", RomKind::Nds);
   Put("second.nds", second, RomKind::Nds);
 
@@ -134,7 +125,7 @@ TEST_F(BatchRunnerTest, FirstOutputThatCannotBeCreatedLeavesTheBarAtZero) {
   ExpectEnded(run);
   EXPECT_EQ(run.bar, StartedBatchBar({}));
   ExpectOneBox(run, "Error", "Error in open file !", 2);
-  EXPECT_TRUE(Holds(input, first.bytes));
+  EXPECT_TRUE(HoldsBytes(input, first.bytes));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"first.nds", "second.nds"}));
 }
 
@@ -156,18 +147,17 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   EXPECT_EQ(run.bar, FullBatchBar({16, 33, 50, 66, 83, 100}));
   ExpectOneBox(run, "Error",
                "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(ImageFault::InputOpen) + ": " +
-                   SystemErrorOf(ERROR_FILE_NOT_FOUND).text + "\r\n" +
-                   pastEndPath + " - " + Reason(ImageFault::UsedSizePastEnd) + "\r\n" + savePath + " - " +
-                   Reason(ImageFault::NotDsImage),
+                   SystemErrorOf(ERROR_FILE_NOT_FOUND).text + "\r\n" + pastEndPath + " - " +
+                   Reason(ImageFault::UsedSizePastEnd) + "\r\n" + savePath + " - " + Reason(ImageFault::NotDsImage),
                9);
-  EXPECT_TRUE(Holds(Output("a.gba"), gba.trimmed));
-  EXPECT_TRUE(Holds(Output("d.nds"), ds.trimmed));
-  EXPECT_TRUE(Holds(Output("e.gba"), gba2.trimmed));
-  EXPECT_TRUE(Holds(pastEndPath, pastEnd.bytes));
-  EXPECT_TRUE(Holds(savePath, save.bytes));
-  EXPECT_FALSE(FileExists(Output("save.nds")));
-  EXPECT_FALSE(FileExists(Output("missing.gba")));
-  EXPECT_FALSE(FileExists(Output("past end.nds")));
+  EXPECT_TRUE(HoldsBytes(Output("a.gba"), gba.trimmed));
+  EXPECT_TRUE(HoldsBytes(Output("d.nds"), ds.trimmed));
+  EXPECT_TRUE(HoldsBytes(Output("e.gba"), gba2.trimmed));
+  EXPECT_TRUE(HoldsBytes(pastEndPath, pastEnd.bytes));
+  EXPECT_TRUE(HoldsBytes(savePath, save.bytes));
+  EXPECT_FALSE(PathExists(Output("save.nds")));
+  EXPECT_FALSE(PathExists(Output("missing.gba")));
+  EXPECT_FALSE(PathExists(Output("past end.nds")));
 }
 
 // Nothing that holds data is cut, in either mode: a DS image with data after its used
@@ -184,39 +174,96 @@ TEST_F(BatchRunnerTest, ATailThatHoldsDataOrAnOutputThatIsTheInputIsListedAndKep
     SCOPED_TRACE(mode == OutputMode::OverWrite ? "OverWrite" : "New File");
     ClearJobs();
     SetOutputMode(mode);
-    ASSERT_TRUE(WriteBytes(dataPath, data.bytes));
-    ASSERT_TRUE(WriteBytes(plainPath, plain.bytes));
+    ASSERT_TRUE(WriteFileBytes(dataPath, data.bytes));
+    ASSERT_TRUE(WriteFileBytes(plainPath, plain.bytes));
     ASSERT_TRUE(SetFileAttributesA(dataPath.c_str(), FILE_ATTRIBUTE_HIDDEN));
     ASSERT_EQ(AddPickedFile(dataPath.c_str()), PickResult::Added);
     ASSERT_EQ(AddPickedFile(plainPath.c_str()), PickResult::Added);
     const BatchRun run = driver.Run(kWaitMs);
     ExpectEnded(run);
     ExpectOneBox(run, "Error", "1 of 2 files was not trimmed:\r\n" + dataPath + tail, 5);
-    EXPECT_TRUE(Holds(dataPath, data.bytes));
+    EXPECT_TRUE(HoldsBytes(dataPath, data.bytes));
     EXPECT_EQ(Attributes(dataPath) & FILE_ATTRIBUTE_HIDDEN, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_FALSE(FileExists(Output("data.nds")));
-    EXPECT_TRUE(Holds(mode == OutputMode::OverWrite ? plainPath : Output("plain.nds"), plain.trimmed));
+    EXPECT_FALSE(PathExists(Output("data.nds")));
+    EXPECT_TRUE(HoldsBytes(mode == OutputMode::OverWrite ? plainPath : Output("plain.nds"), plain.trimmed));
     ASSERT_TRUE(SetFileAttributesA(dataPath.c_str(), FILE_ATTRIBUTE_NORMAL));
   }
 
   ClearJobs();
   SetOutputMode(OutputMode::NewFile);
-  ASSERT_TRUE(WriteBytes(plainPath, plain.bytes));
+  ASSERT_TRUE(WriteFileBytes(plainPath, plain.bytes));
   DeleteFileA(Output("plain.nds").c_str());
   ASSERT_TRUE(CreateHardLinkA(Output("plain.nds").c_str(), plainPath.c_str(), nullptr));
   ASSERT_EQ(AddPickedFile(plainPath.c_str()), PickResult::Added);
   const BatchRun run = driver.Run(kWaitMs);
   ExpectEnded(run);
   ExpectOneBox(run, "Error", "1 of 1 file was not trimmed:\r\n" + plainPath + " - the output is the input", 4);
-  EXPECT_TRUE(Holds(plainPath, plain.bytes));
+  EXPECT_TRUE(HoldsBytes(plainPath, plain.bytes));
+}
+
+// No picked file is ever another job's output: under New File, a.nds's output is the
+// picked a_Trim.nds (by its name or through a hard link), so a.nds is listed and the
+// other keeps every byte, trimmed as itself. Under OverWrite each job's output is its
+// own input, no other's.
+TEST_F(BatchRunnerTest, APickedFileIsNeverAnotherJobsOutput) {
+  const Image a = DsImage(0x2000, 0x800, 21), other = DsImage(0x2400, 0x600, 22);
+  const std::string aPath = dir / "a.nds", trimPath = Output("a.nds"), kPath = dir / "k.nds";
+  const std::string listed = "1 of 2 files was not trimmed:\r\n" + aPath + " - the output is another input: ";
+  const struct {
+    const char* name;
+    OutputMode mode;
+    bool link;  // a_Trim.nds is a hard link to the picked k.nds
+    std::vector<std::string> picks;
+    std::string box;
+    std::string otherPath;  // the other picked file
+    std::string otherTrim;  // where its trim goes
+  } cases[] = {
+      {"a.nds first", OutputMode::NewFile, false, {aPath, trimPath}, listed + trimPath, trimPath, Output("a_Trim.nds")},
+      {"a_Trim.nds first",
+       OutputMode::NewFile,
+       false,
+       {trimPath, aPath},
+       listed + trimPath,
+       trimPath,
+       Output("a_Trim.nds")},
+      {"a hard link", OutputMode::NewFile, true, {aPath, kPath}, listed + kPath, kPath, Output("k.nds")},
+      {"OverWrite", OutputMode::OverWrite, false, {aPath, trimPath}, "Trim OK !", trimPath, trimPath},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& path : {aPath, trimPath, kPath, Output("a_Trim.nds"), Output("k.nds")})
+      DeleteFileA(path.c_str());
+    ClearJobs();
+    SetOutputMode(c.mode);
+    ASSERT_TRUE(WriteFileBytes(aPath, a.bytes));
+    ASSERT_TRUE(WriteFileBytes(c.otherPath, other.bytes));
+    if (c.link) {
+      ASSERT_TRUE(CreateHardLinkA(trimPath.c_str(), kPath.c_str(), nullptr));
+    }
+    for (const std::string& pick : c.picks) ASSERT_EQ(AddPickedFile(pick.c_str()), PickResult::Added);
+    const BatchRun run = driver.Run(kWaitMs);
+    ExpectEnded(run);
+    ExpectOneBox(run, c.mode == OutputMode::OverWrite ? "OK" : "Error", c.box, 5);
+    if (c.mode == OutputMode::OverWrite) {
+      EXPECT_TRUE(HoldsBytes(aPath, a.trimmed));
+    } else {
+      EXPECT_TRUE(HoldsBytes(aPath, a.bytes));
+      EXPECT_TRUE(HoldsBytes(c.otherPath, other.bytes));
+      if (c.link) {
+        EXPECT_TRUE(HoldsBytes(trimPath, other.bytes));
+      }
+    }
+    EXPECT_TRUE(HoldsBytes(c.otherTrim, other.trimmed));
+  }
+  SetOutputMode(OutputMode::NewFile);
 }
 
 // Two jobs write one output: what it holds at the end tells which job ran last.
 TEST_F(BatchRunnerTest, JobsOfBothKindsRunInTableOrderEachByItsRule) {
   const Image ds = DsImage(0x2800, 0xC00, 5), gba = GbaImage(4, 4, 6);
   const std::string dsPath = dir / "x.nds", gbaPath = dir / "y.gba", shared = dir / "shared.bin";
-  ASSERT_TRUE(WriteBytes(dsPath, ds.bytes));
-  ASSERT_TRUE(WriteBytes(gbaPath, gba.bytes));
+  ASSERT_TRUE(WriteFileBytes(dsPath, ds.bytes));
+  ASSERT_TRUE(WriteFileBytes(gbaPath, gba.bytes));
   const struct {
     RomKind first, second;
     const Image* last;
@@ -228,10 +275,10 @@ TEST_F(BatchRunnerTest, JobsOfBothKindsRunInTableOrderEachByItsRule) {
     const BatchRun run = driver.Run(kWaitMs);
     ExpectEnded(run);
     ExpectOneBox(run, "OK", "Trim OK !", 5);
-    EXPECT_TRUE(Holds(shared, order.last->trimmed));
+    EXPECT_TRUE(HoldsBytes(shared, order.last->trimmed));
   }
-  EXPECT_TRUE(Holds(dsPath, ds.bytes));
-  EXPECT_TRUE(Holds(gbaPath, gba.bytes));
+  EXPECT_TRUE(HoldsBytes(dsPath, ds.bytes));
+  EXPECT_TRUE(HoldsBytes(gbaPath, gba.bytes));
 }
 
 TEST_F(BatchRunnerTest, ProgressRows) {
@@ -258,7 +305,7 @@ TEST_F(BatchRunnerTest, ProgressRows) {
     ExpectEnded(run);
     EXPECT_EQ(run.bar, FullBatchBar(row.positions));
     ExpectOneBox(run, "OK", "Trim OK !", 3 + row.count);
-    for (const auto& output : outputs) EXPECT_TRUE(Holds(output.first, output.second));
+    for (const auto& output : outputs) EXPECT_TRUE(HoldsBytes(output.first, output.second));
   }
 }
 
@@ -266,8 +313,8 @@ TEST_F(BatchRunnerTest, TheSameTableRunsAgainAndTrimsTrimmedFilesOnceMore) {
   SetOutputMode(OutputMode::OverWrite);
   const Image ds = DsImage(0x3000, 0x2000, 9), gba = GbaImage(5, 7, 10);
   const std::string dsPath = dir / "again.nds", gbaPath = dir / "again.gba";
-  ASSERT_TRUE(WriteBytes(dsPath, ds.bytes));
-  ASSERT_TRUE(WriteBytes(gbaPath, gba.bytes));
+  ASSERT_TRUE(WriteFileBytes(dsPath, ds.bytes));
+  ASSERT_TRUE(WriteFileBytes(gbaPath, gba.bytes));
   ASSERT_EQ(AddPickedFile(dsPath.c_str()), PickResult::Added);
   ASSERT_EQ(AddPickedFile(gbaPath.c_str()), PickResult::Added);
   for (int round = 0; round < 2; ++round) {
@@ -276,8 +323,8 @@ TEST_F(BatchRunnerTest, TheSameTableRunsAgainAndTrimsTrimmedFilesOnceMore) {
     ExpectEnded(run);
     EXPECT_EQ(run.bar, FullBatchBar({50, 100}));
     ExpectOneBox(run, "OK", "Trim OK !", 5);
-    EXPECT_TRUE(Holds(dsPath, ds.trimmed));
-    EXPECT_TRUE(Holds(gbaPath, gba.trimmed));
+    EXPECT_TRUE(HoldsBytes(dsPath, ds.trimmed));
+    EXPECT_TRUE(HoldsBytes(gbaPath, gba.trimmed));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{"again.gba", "again.nds"}));
   }
 }
@@ -299,15 +346,15 @@ TEST_F(BatchRunnerTest, ASecondStartIsRefusedWhileABatchRuns) {
   BatchRun again = driver.Run(kWaitMs);
   ExpectEnded(again);
   EXPECT_EQ(again.bar, FullBatchBar({100}));
-  EXPECT_TRUE(Holds(Output("one.gba"), gba.trimmed));
+  EXPECT_TRUE(HoldsBytes(Output("one.gba"), gba.trimmed));
 }
 
 TEST_F(BatchRunnerTest, ATableChangedUnderARunningBatchDoesNotAffectIt) {
   const Image ds = DsImage(0x2000, 0x800, 12), gba = GbaImage(3, 3, 13), other = DsImage(0x2200, 0x300, 14);
   const std::string dsPath = dir / "a.nds", gbaPath = dir / "b.gba", otherPath = dir / "c.nds";
-  ASSERT_TRUE(WriteBytes(dsPath, ds.bytes));
-  ASSERT_TRUE(WriteBytes(gbaPath, gba.bytes));
-  ASSERT_TRUE(WriteBytes(otherPath, other.bytes));
+  ASSERT_TRUE(WriteFileBytes(dsPath, ds.bytes));
+  ASSERT_TRUE(WriteFileBytes(gbaPath, gba.bytes));
+  ASSERT_TRUE(WriteFileBytes(otherPath, other.bytes));
   ASSERT_EQ(AddPickedFile(dsPath.c_str()), PickResult::Added);
   ASSERT_EQ(AddPickedFile(gbaPath.c_str()), PickResult::Added);
 
@@ -319,11 +366,11 @@ TEST_F(BatchRunnerTest, ATableChangedUnderARunningBatchDoesNotAffectIt) {
   driver.PumpUntilEnded(run);
   ExpectEnded(run);
   EXPECT_EQ(run.bar, FullBatchBar({50, 100}));
-  EXPECT_TRUE(Holds(Output("a.nds"), ds.trimmed));
-  EXPECT_TRUE(Holds(Output("b.gba"), gba.trimmed));
-  EXPECT_TRUE(Holds(dsPath, ds.bytes));
-  EXPECT_TRUE(Holds(gbaPath, gba.bytes));
-  EXPECT_TRUE(Holds(otherPath, other.bytes));
+  EXPECT_TRUE(HoldsBytes(Output("a.nds"), ds.trimmed));
+  EXPECT_TRUE(HoldsBytes(Output("b.gba"), gba.trimmed));
+  EXPECT_TRUE(HoldsBytes(dsPath, ds.bytes));
+  EXPECT_TRUE(HoldsBytes(gbaPath, gba.bytes));
+  EXPECT_TRUE(HoldsBytes(otherPath, other.bytes));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"a.nds", "a_Trim.nds", "b.gba", "b_Trim.gba", "c.nds"}));
 }
 
@@ -354,7 +401,7 @@ TEST_F(BatchRunnerTest, StopAndWaitFinishesTheFileInHandAndShowsNoBox) {
   EXPECT_TRUE(run.boxes.empty());
 
   uint32_t done = 0;
-  while (done < count && FileExists(Output("s" + std::to_string(100 + done) + ".nds"))) ++done;
+  while (done < count && PathExists(Output("s" + std::to_string(100 + done) + ".nds"))) ++done;
   EXPECT_GE(done, 1u);
   EXPECT_LT(done, count) << "the batch ran to its end before the stop";
   std::vector<int> positions;
@@ -365,7 +412,7 @@ TEST_F(BatchRunnerTest, StopAndWaitFinishesTheFileInHandAndShowsNoBox) {
     if (i < done) {
       files.push_back(MakeTrimOutputName(name.c_str()).str());
       positions.push_back(TrimProgressPosition(i + 1, count));
-      EXPECT_TRUE(Holds(Output(name), images[i].trimmed));
+      EXPECT_TRUE(HoldsBytes(Output(name), images[i].trimmed));
     }
   }
   std::sort(files.begin(), files.end());
@@ -402,7 +449,7 @@ TEST_F(BatchRunnerTest, BatchesLeaveNoHandleBehind) {
   runBatches(60);
   const DWORD after = OpenHandleCount();
   EXPECT_LE(after, before + 10) << before << " handles before 60 batches, " << after << " after";
-  EXPECT_TRUE(Holds(Output("loop.gba"), gba.trimmed));
+  EXPECT_TRUE(HoldsBytes(Output("loop.gba"), gba.trimmed));
 }
 
 }  // namespace

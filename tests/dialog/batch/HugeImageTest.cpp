@@ -25,7 +25,7 @@ ULONGLONG LengthOf(const std::string& path) {
 }
 
 TEST(HugeImages, FourGiBOrMoreIsNotTrimmed) {
-  TempDir dir;
+  ScratchFolder dir;
   for (const char* name : {"huge.nds", "huge.gba"}) {
     SCOPED_TRACE(name);
     const std::string path = dir / name;
@@ -37,13 +37,13 @@ TEST(HugeImages, FourGiBOrMoreIsNotTrimmed) {
     EXPECT_EQ(trim(path.c_str(), path.c_str()).fault, ImageFault::TooLarge);
     EXPECT_EQ(LengthOf(path), (1ull << 32) + 1);
   }
-  EXPECT_FALSE(FileExists(dir / "out"));
+  EXPECT_FALSE(PathExists(dir / "out"));
 }
 
 // No buffer of nearly 4 GiB fits a 32-bit process, and none is needed: only the kept
 // bytes are copied, through a buffer of their own size or less.
 TEST(HugeImages, ANearlyFourGiBImageIsTrimmedWithoutABufferOfItsSize) {
-  TempDir dir;
+  ScratchFolder dir;
   const ULONGLONG length = 0xFFFF0000ull;
   const std::string nds = dir / "big.nds";
   ASSERT_TRUE(MakeSparse(nds, length));

@@ -17,10 +17,10 @@ class JobTableTest : public ::testing::Test {
   }
   std::string MakeFile(const std::string& name) {
     const std::string path = dir / name;
-    EXPECT_TRUE(WriteBytes(path, Bytes{1, 2, 3})) << path;
+    EXPECT_TRUE(WriteFileBytes(path, Bytes{1, 2, 3})) << path;
     return path;
   }
-  TempDir dir;
+  ScratchFolder dir;
 };
 
 // The naming and kind rules themselves are the core's (tests/core/ImageNamesTest.cpp):

@@ -1,17 +1,17 @@
 #include "TrimImages.h"
-#include "batch/JobTable.h"
 #include "batch/DialogTrim.h"
+#include "batch/JobTable.h"
 #include "support/OneTrim.h"
 
 namespace {
 
 class NdsTrimTest : public ::testing::Test {
  protected:
-  TempDir dir;
+  ScratchFolder dir;
   std::string input = dir / "game.nds";
   std::string output = dir / "game_Trim.nds";
 
-  void Write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteBytes(path, bytes)) << path; }
+  void Write(const std::string& path, const Bytes& bytes) { ASSERT_TRUE(WriteFileBytes(path, bytes)) << path; }
   void ExpectOnly(std::vector<std::string> names) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(dir.List(), names);  // no temporary file left beside the output
@@ -47,10 +47,10 @@ TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
     SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
     const Bytes image = FilledDsImage(c.length, c.usedSize);
     Write(input, image);
-    const ULONGLONG index = FileIndex(input);
+    const uint64_t index = FileNumber(input);
     EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(input, Head(image, c.usedSize)));
-    EXPECT_EQ(FileIndex(input), index);  // the same file, not a rewritten copy
+    EXPECT_EQ(FileNumber(input), index);  // the same file, not a rewritten copy
     ExpectOnly({"game.nds"});
   }
 }

@@ -1,35 +1,12 @@
 #pragma once
-// Images and checks shared by the trim tests.
+// What the dialog's trim tests share beside the support library.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <string>
 
+#include "support/Scratch.h"
 #include "support/TestFiles.h"
-
-inline Bytes Head(const Bytes& bytes, size_t length) { return Bytes(bytes.begin(), bytes.begin() + length); }
-
-// Expects the file at path to hold exactly expected.
-inline ::testing::AssertionResult HoldsBytes(const std::string& path, const Bytes& expected) {
-  Bytes actual;
-  if (!ReadBytes(path, actual)) return ::testing::AssertionFailure() << path << " cannot be read";
-  if (actual.size() != expected.size())
-    return ::testing::AssertionFailure() << path << " holds " << actual.size() << " bytes, not " << expected.size();
-  for (size_t i = 0; i < actual.size(); ++i)
-    if (actual[i] != expected[i]) return ::testing::AssertionFailure() << path << " differs at byte " << i;
-  return ::testing::AssertionSuccess();
-}
-
-// The file index of an existing file: unchanged when a file was cut where it stands.
-inline ULONGLONG FileIndex(const std::string& path) {
-  const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
-  BY_HANDLE_FILE_INFORMATION info = {};
-  if (file == INVALID_HANDLE_VALUE) return 0;
-  GetFileInformationByHandle(file, &info);
-  CloseHandle(file);
-  return (static_cast<ULONGLONG>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-}
 
 const DWORD kProtectedAttributes = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;

@@ -6,8 +6,10 @@
 #include <cstdio>
 #include <vector>
 
-#include "TrimCheck.h"
+#include "batch/JobTable.h"
 #include "support/BatchDriver.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -22,7 +24,7 @@ uint64_t FileSize(const std::string& path) {
 }
 
 TEST(Capacity, TenThousandAndOnePicksOverTheInputs) {
-  TempDir dir;
+  ScratchFolder dir;
   ClearJobs();
   SetOutputMode(OutputMode::OverWrite);
   const Bytes image = FilledDsImage(kLength, kUsed, 0x00, 0x00, 1);
@@ -37,7 +39,7 @@ TEST(Capacity, TenThousandAndOnePicksOverTheInputs) {
     }
     std::snprintf(name, sizeof name, "%02u\\%05u.nds", i / 1000, i);
     paths.push_back(dir / name);
-    ASSERT_TRUE(WriteBytes(paths.back(), image));
+    ASSERT_TRUE(WriteFileBytes(paths.back(), image));
   }
   const DWORD t1 = GetTickCount();
   for (uint32_t i = 0; i < MAX_JOBS; ++i) ASSERT_EQ(AddPickedFile(paths[i].c_str()), PickResult::Added) << i;
@@ -63,8 +65,8 @@ TEST(Capacity, TenThousandAndOnePicksOverTheInputs) {
       ++wrong;
       ADD_FAILURE() << paths[i] << " holds " << FileSize(paths[i]) << " bytes, expected " << kUsed;
     }
-  EXPECT_TRUE(FileHolds(paths[4321], Bytes(image.begin(), image.begin() + kUsed)));
-  EXPECT_TRUE(FileHolds(paths[MAX_JOBS], image)) << "the refused pick was touched";
+  EXPECT_TRUE(HoldsBytes(paths[4321], Bytes(image.begin(), image.begin() + kUsed)));
+  EXPECT_TRUE(HoldsBytes(paths[MAX_JOBS], image)) << "the refused pick was touched";
   EXPECT_EQ(dir.List().size(), kPicks / 1000 + 1) << "files appeared or went";
   ClearJobs();
   SetOutputMode(OutputMode::NewFile);

@@ -1,15 +1,20 @@
 // The disk fills in the middle of writing an output: a real full disk, the small
-// tmpfs that the test run offers as ROMTRIM_FULL_DIR. The input (on the normal disk)
-// and any old output stay as they were, no temporary file is left on the full disk,
-// and the batch's closing box says the disk is full.
+// tmpfs that the test run offers as ROMTRIM_FULL_DIR. One trim alone and the batch:
+// the input (on the normal disk) and any old output stay as they were, no temporary
+// file is left on the full disk, the batch's closing box says the disk is full, and
+// a trim in place needs no free space.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 
-#include "TrimCheck.h"
-#include "support/BatchDriver.h"
+#include "batch/DialogTrim.h"
+#include "batch/JobTable.h"
 #include "batch/TrimResult.h"
+#include "support/BatchDriver.h"
+#include "support/OneTrim.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -33,23 +38,12 @@ const FullDiskCase kCases[] = {
     {"DS that fits", RomKind::Nds, 256 * KIB, 0, 0, true},
 };
 
+// Everything on the full disk goes: each test starts from the same free space.
 void EmptyFolder(const std::string& folder) {
-  WIN32_FIND_DATAA data;
-  const HANDLE find = FindFirstFileA((folder + "\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    const std::string name = data.cFileName;
-    if (name == "." || name == "..") continue;
-    SetFileAttributesA((folder + "\\" + name).c_str(), FILE_ATTRIBUTE_NORMAL);
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
-      RemoveTree(folder + "\\" + name);
-    else
-      DeleteFileA((folder + "\\" + name).c_str());
-  } while (FindNextFileA(find, &data));
-  FindClose(find);
+  for (const std::string& name : ListFolder(folder)) RemoveTree(folder + "\\" + name);
 }
 
-class DiskFullTest : public ::testing::TestWithParam<FullDiskCase> {
+class DiskFullTest : public ::testing::Test {
  protected:
   void SetUp() override {
     const char* full = std::getenv("ROMTRIM_FULL_DIR");
@@ -63,17 +57,34 @@ class DiskFullTest : public ::testing::TestWithParam<FullDiskCase> {
     ClearJobs();
     if (!fullDir.empty()) EmptyFolder(fullDir);
   }
-  TempDir dir;
+  std::string On(const std::string& name) const { return fullDir + "\\" + name; }
+  std::vector<std::string> OnTheDisk() const { return ListFolder(fullDir); }
+  // Fills what is left of the disk.
+  void FillTheDisk() const;
+
+  ScratchFolder dir;  // on the normal disk
   std::string fullDir;
 };
 
-TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
+void DiskFullTest::FillTheDisk() const {
+  const HANDLE file = CreateFileA(On("filler").c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  const Bytes block(4096, 0x5A);
+  DWORD put = 0;
+  while (WriteFile(file, block.data(), static_cast<DWORD>(block.size()), &put, nullptr) && put == block.size()) {
+  }
+  CloseHandle(file);
+}
+
+class DiskFullBatch : public DiskFullTest, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(DiskFullBatch, KeepsInputAndOldOutputAndSaysSo) {
   const FullDiskCase& c = GetParam();
   const bool ds = c.kind == RomKind::Nds;
   const std::string input = dir / (ds ? "big.nds" : "big.gba");
   const Bytes image =
       ds ? FilledDsImage(c.kept + 512 * KIB, c.kept, 0x00, 0x00, 1) : FilledGbaImage(c.kept, c.kept + 512 * KIB, 0xFF);
-  ASSERT_TRUE(WriteBytes(input, image));
+  ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_EQ(AddPickedFile(input.c_str()), PickResult::Added);
   const std::string output = fullDir + (ds ? "\\big_Trim.nds" : "\\big_Trim.gba");
   JobTable.outputPaths[0] = output.c_str();
@@ -81,11 +92,11 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   std::vector<std::string> expectedFiles;
   const Bytes old = Pattern(c.oldOutput, 4);
   if (c.oldOutput) {
-    ASSERT_TRUE(WriteBytes(output, old));
+    ASSERT_TRUE(WriteFileBytes(output, old));
     expectedFiles.push_back("big_Trim" + input.substr(input.size() - 4));
   }
   if (c.filler) {
-    ASSERT_TRUE(WriteBytes(fullDir + "\\filler.bin", Pattern(c.filler, 5)));
+    ASSERT_TRUE(WriteFileBytes(fullDir + "\\filler.bin", Pattern(c.filler, 5)));
     expectedFiles.push_back("filler.bin");
   }
 
@@ -93,10 +104,10 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   ASSERT_TRUE(driver.ok());
   const BatchRun run = driver.Run();
   ASSERT_TRUE(run.Ended());
-  EXPECT_TRUE(FileHolds(input, image)) << "the input changed";
+  EXPECT_TRUE(HoldsBytes(input, image)) << "the input changed";
   if (c.fits) {
     EXPECT_EQ(run.Caption(), "OK");
-    EXPECT_TRUE(FileHolds(output, KeptBytes(c.kind, image)));
+    EXPECT_TRUE(HoldsBytes(output, KeptBytes(c.kind, image)));
     return;
   }
   EXPECT_EQ(run.Caption(), "Error");
@@ -105,12 +116,53 @@ TEST_P(DiskFullTest, KeepsInputAndOldOutputAndSaysSo) {
   EXPECT_NE(run.Text().find(DescribeImageFault(ImageFault::DiskFull) + std::string(": ")), std::string::npos)
       << run.Text();
   if (c.oldOutput) {
-    EXPECT_TRUE(FileHolds(output, old)) << "the old output changed";
+    EXPECT_TRUE(HoldsBytes(output, old)) << "the old output changed";
   }
   std::sort(expectedFiles.begin(), expectedFiles.end());
-  EXPECT_EQ(FilesIn(fullDir), expectedFiles) << "a temporary or partial file was left on the full disk";
+  EXPECT_EQ(ListFolder(fullDir), expectedFiles) << "a temporary or partial file was left on the full disk";
 }
 
-INSTANTIATE_TEST_SUITE_P(Faults, DiskFullTest, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Faults, DiskFullBatch, ::testing::ValuesIn(kCases));
+
+TEST_F(DiskFullTest, ANewFileThatDoesNotFitLeavesTheOldOutput) {
+  const Bytes nds = FilledDsImage(4 * MIB, 3 * MIB);
+  const Bytes gba = Pattern(3 * MIB);
+  ASSERT_TRUE(WriteFileBytes(dir / "big.nds", nds));
+  ASSERT_TRUE(WriteFileBytes(dir / "big.gba", gba));
+  const Bytes old(4096, 0xEE);
+  ASSERT_TRUE(WriteFileBytes(On("out.nds"), old));
+  ASSERT_TRUE(WriteFileBytes(On("out.gba"), old));
+
+  const TrimResult ds = TrimNdsAlone((dir / "big.nds").c_str(), On("out.nds").c_str());
+  EXPECT_EQ(ds.fault, ImageFault::DiskFull);
+  EXPECT_FALSE(ds.IsOpenFailure());
+  EXPECT_EQ(TrimGbaAlone((dir / "big.gba").c_str(), On("out.gba").c_str()).fault, ImageFault::DiskFull);
+  EXPECT_TRUE(HoldsBytes(On("out.nds"), old));
+  EXPECT_TRUE(HoldsBytes(On("out.gba"), old));
+  EXPECT_EQ(OnTheDisk(), (std::vector<std::string>{"out.gba", "out.nds"}));
+}
+
+TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
+  const Bytes nds = FilledDsImage(600 * 1024, 300 * 1024);
+  Bytes gba = Pattern(200 * 1024);
+  gba.resize(600 * 1024, 0xFF);
+  ASSERT_TRUE(WriteFileBytes(On("game.nds"), nds));
+  ASSERT_TRUE(WriteFileBytes(On("game.gba"), gba));
+  FillTheDisk();
+
+  EXPECT_EQ(TrimNdsAlone(On("game.nds").c_str(), On("game.nds").c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimGbaAlone(On("game.gba").c_str(), On("game.gba").c_str()).fault, ImageFault::None);
+  EXPECT_TRUE(HoldsBytes(On("game.nds"), Head(nds, 300 * 1024)));
+  EXPECT_TRUE(HoldsBytes(On("game.gba"), Head(gba, 200 * 1024)));
+  EXPECT_EQ(OnTheDisk(), (std::vector<std::string>{"filler", "game.gba", "game.nds"}));
+}
+
+TEST_F(DiskFullTest, ANewFileOnAFullDiskFailsAsDiskFull) {
+  ASSERT_TRUE(WriteFileBytes(dir / "g.nds", FilledDsImage(64 * 1024, 64 * 1024)));
+  FillTheDisk();
+  const ImageFault fault = TrimNdsAlone((dir / "g.nds").c_str(), On("g_Trim.nds").c_str()).fault;
+  EXPECT_EQ(fault, ImageFault::DiskFull);
+  EXPECT_EQ(OnTheDisk(), std::vector<std::string>{"filler"});
+}
 
 }  // namespace

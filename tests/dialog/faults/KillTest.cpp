@@ -7,9 +7,11 @@
 
 #include <iostream>
 
-#include "TrimCheck.h"
 #include "batch/DialogTrim.h"
+#include "batch/JobTable.h"
 #include "support/OneTrim.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -44,8 +46,8 @@ class KillTest : public ::testing::Test {
   // Every input back to its old image, every output and temporary file gone.
   void Restore() {
     for (const Image& image : images) {
-      if (!FileHolds(image.path, image.bytes)) {
-        ASSERT_TRUE(WriteBytes(image.path, image.bytes));
+      if (!HoldsBytes(image.path, image.bytes)) {
+        ASSERT_TRUE(WriteFileBytes(image.path, image.bytes));
       }
       DeleteFileA(MakeTrimOutputName(image.path.c_str()));
     }
@@ -78,7 +80,7 @@ class KillTest : public ::testing::Test {
     return count;
   }
 
-  TempDir dir;
+  ScratchFolder dir;
   std::vector<Image> images;
 };
 
@@ -89,7 +91,7 @@ TEST_F(KillTest, OverTheInputLeavesTheOldOrTheTrimmedImage) {
     int trimmed = 0;
     for (const Image& image : images) {
       Bytes now;
-      ASSERT_TRUE(ReadBytes(image.path, now)) << image.path << " lost after a kill at " << delay << " ms";
+      ASSERT_TRUE(ReadFileBytes(image.path, now)) << image.path << " lost after a kill at " << delay << " ms";
       const bool old = now == image.bytes;
       trimmed += now == image.trimmed;
       EXPECT_TRUE(old || now == image.trimmed)
@@ -107,11 +109,11 @@ TEST_F(KillTest, IntoANewFileLeavesTheInputAndNoPartialOutput) {
     RunAndKill("newfile", delay);
     int written = 0;
     for (const Image& image : images) {
-      EXPECT_TRUE(FileHolds(image.path, image.bytes)) << image.path << " changed after a kill at " << delay << " ms";
+      EXPECT_TRUE(HoldsBytes(image.path, image.bytes)) << image.path << " changed after a kill at " << delay << " ms";
       const std::string output = MakeTrimOutputName(image.path.c_str()).str();
-      if (!FileExists(output)) continue;
+      if (!PathExists(output)) continue;
       ++written;
-      EXPECT_TRUE(FileHolds(output, image.trimmed)) << output << " is partial after a kill at " << delay << " ms";
+      EXPECT_TRUE(HoldsBytes(output, image.trimmed)) << output << " is partial after a kill at " << delay << " ms";
     }
     temporaries += LeftoverTemporaries();
     std::cout << "killed at " << delay << " ms: " << written << " of " << images.size() << " outputs whole, "
@@ -122,7 +124,7 @@ TEST_F(KillTest, IntoANewFileLeavesTheInputAndNoPartialOutput) {
       const TrimResult result = image.kind == RomKind::Nds ? TrimNdsAlone(image.path.c_str(), output)
                                                            : TrimGbaAlone(image.path.c_str(), output);
       EXPECT_TRUE(result.Ok()) << image.path << ": " << DescribeImageFault(result.fault);
-      EXPECT_TRUE(FileHolds(output.str(), image.trimmed)) << output.str() << " after a kill at " << delay << " ms";
+      EXPECT_TRUE(HoldsBytes(output.str(), image.trimmed)) << output.str() << " after a kill at " << delay << " ms";
     }
     EXPECT_EQ(LeftoverTemporaries(), 0u) << "after a kill at " << delay << " ms and a trim again";
   }

@@ -6,10 +6,12 @@
 
 #include <algorithm>
 
-#include "TrimCheck.h"
-#include "support/BatchDriver.h"
 #include "batch/DialogTrim.h"
+#include "batch/JobTable.h"
+#include "support/BatchDriver.h"
 #include "support/OneTrim.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -73,7 +75,7 @@ class LongPathTest : public ::testing::Test {
         job.kind = kind;
         job.image = kind == RomKind::Nds ? FilledDsImage(0x5000, 0x3000, 0x00, 0x00, static_cast<uint32_t>(length))
                                          : FilledGbaImage(0x3001, 0x5000, 0x00, static_cast<uint32_t>(length));
-        EXPECT_TRUE(WriteBytes(job.input, job.image)) << job.input.size();
+        EXPECT_TRUE(WriteFileBytes(job.input, job.image)) << job.input.size();
         jobs.push_back(job);
       }
     return jobs;
@@ -87,10 +89,10 @@ class LongPathTest : public ::testing::Test {
   }
   static bool Trimmed(const LongJob& job) {
     return LongFileHolds(job.output, KeptBytes(job.kind, job.image)) &&
-           (job.output == job.input || FileHolds(job.input, job.image));
+           (job.output == job.input || HoldsBytes(job.input, job.image));
   }
   static void ExpectLeftAlone(const LongJob& job) {
-    EXPECT_TRUE(FileHolds(job.input, job.image)) << job.input.size() << "-byte input changed";
+    EXPECT_TRUE(HoldsBytes(job.input, job.image)) << job.input.size() << "-byte input changed";
     if (job.output != job.input) {
       EXPECT_FALSE(LongFileExists(job.output)) << job.output.size() << "-byte output made";
     }
@@ -112,7 +114,7 @@ class LongPathTest : public ::testing::Test {
     }
   }
 
-  TempDir dir;
+  ScratchFolder dir;
 };
 
 // GBA jobs never end the batch: one batch, and each job trimmed or listed.
@@ -167,7 +169,7 @@ TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {
     const bool nds = kind == RomKind::Nds;
     const std::string input = dir / (nds ? "in.nds" : "in.gba");
     const Bytes image = nds ? FilledDsImage(0x5000, 0x3000, 0x00, 0x00, 9) : FilledGbaImage(0x3001, 0x5000, 0xFF, 9);
-    ASSERT_TRUE(WriteBytes(input, image));
+    ASSERT_TRUE(WriteFileBytes(input, image));
     bool failedBefore = false;
     for (size_t length = 230; length <= 258; ++length) {
       const std::string folder = FolderOfLength(dir.path(), length);
@@ -178,15 +180,15 @@ TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {
       SCOPED_TRACE(testing::Message() << (nds ? "DS" : "GBA") << " output in a " << length << "-byte folder");
       if (fault == ImageFault::None) {
         EXPECT_FALSE(failedBefore) << "trimmed where a shorter folder failed";
-        EXPECT_TRUE(FileHolds(output, KeptBytes(kind, image)));
-        EXPECT_EQ(FilesIn(folder), std::vector<std::string>{"a_Trim" + std::string(nds ? ".nds" : ".gba")});
+        EXPECT_TRUE(HoldsBytes(output, KeptBytes(kind, image)));
+        EXPECT_EQ(ListFolder(folder), std::vector<std::string>{"a_Trim" + std::string(nds ? ".nds" : ".gba")});
         DeleteFileA(output.c_str());
       } else {
         EXPECT_EQ(fault, ImageFault::OutputOpen);
-        EXPECT_TRUE(FilesIn(folder).empty()) << FilesIn(folder).front();
+        EXPECT_TRUE(ListFolder(folder).empty()) << ListFolder(folder).front();
         failedBefore = true;
       }
-      EXPECT_TRUE(FileHolds(input, image));
+      EXPECT_TRUE(HoldsBytes(input, image));
       EXPECT_TRUE(length > 230 || fault == ImageFault::None) << "no room even for a short name";
     }
     EXPECT_TRUE(failedBefore) << "no folder was too long: the limit was never met";

@@ -3,8 +3,10 @@
 // batch ends or goes on as the program's rules say, tells the user, and loses nothing.
 #include <gtest/gtest.h>
 
-#include "TrimCheck.h"
+#include "batch/JobTable.h"
 #include "support/BatchDriver.h"
+#include "support/RuleModel.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -42,7 +44,7 @@ class VanishTest : public ::testing::TestWithParam<VanishCase> {
       paths[i] = dir / (std::string(1, static_cast<char>('a' + i)) + ext);
       images[i] = GetParam().kind == RomKind::Nds ? FilledDsImage(0x5000, 0x2000 + i * 4, 0x00, 0x00, i + 1)
                                                   : FilledGbaImage(0x2100 + i, 0x5000, 0xFF, i + 1);
-      ASSERT_TRUE(WriteBytes(paths[i], images[i]));
+      ASSERT_TRUE(WriteFileBytes(paths[i], images[i]));
       ASSERT_EQ(AddPickedFile(paths[i].c_str()), PickResult::Added);
     }
   }
@@ -52,20 +54,20 @@ class VanishTest : public ::testing::TestWithParam<VanishCase> {
   Bytes Trimmed(int i) const { return KeptBytes(GetParam().kind, images[i]); }
   // The job's own files are as if it had been trimmed.
   void ExpectTrimmed(int i) const {
-    EXPECT_TRUE(FileHolds(OutputOf(i), Trimmed(i))) << OutputOf(i);
+    EXPECT_TRUE(HoldsBytes(OutputOf(i), Trimmed(i))) << OutputOf(i);
     if (GetParam().mode == OutputMode::NewFile) {
-      EXPECT_TRUE(FileHolds(paths[i], images[i])) << paths[i];
+      EXPECT_TRUE(HoldsBytes(paths[i], images[i])) << paths[i];
     }
   }
   // The job's files are as they were before the batch.
   void ExpectUntouched(int i) const {
-    EXPECT_TRUE(FileHolds(paths[i], images[i])) << paths[i];
+    EXPECT_TRUE(HoldsBytes(paths[i], images[i])) << paths[i];
     if (GetParam().mode == OutputMode::NewFile) {
-      EXPECT_FALSE(FileExists(OutputOf(i))) << OutputOf(i);
+      EXPECT_FALSE(PathExists(OutputOf(i))) << OutputOf(i);
     }
   }
 
-  TempDir dir;
+  ScratchFolder dir;
   std::string paths[3];
   Bytes images[3];
 };
@@ -89,7 +91,7 @@ TEST_P(VanishTest, IsReportedAndLosesNoFile) {
       break;
     }
     case Fault::OutputLocked:
-      ASSERT_TRUE(WriteBytes(OutputOf(1), oldOutput));
+      ASSERT_TRUE(WriteFileBytes(OutputOf(1), oldOutput));
       held.reset(new HeldOpen(OutputOf(1)));
       break;
   }
@@ -117,11 +119,11 @@ TEST_P(VanishTest, IsReportedAndLosesNoFile) {
     ExpectTrimmed(2);
   }
   if (c.fault == Fault::InputDeleted) {
-    EXPECT_FALSE(FileExists(paths[1]));
-    EXPECT_FALSE(FileExists(OutputOf(1)));
+    EXPECT_FALSE(PathExists(paths[1]));
+    EXPECT_FALSE(PathExists(OutputOf(1)));
   } else if (c.fault == Fault::OutputLocked) {
-    EXPECT_TRUE(FileHolds(paths[1], images[1]));
-    EXPECT_TRUE(FileHolds(OutputOf(1), oldOutput));
+    EXPECT_TRUE(HoldsBytes(paths[1], images[1]));
+    EXPECT_TRUE(HoldsBytes(OutputOf(1), oldOutput));
   } else {
     ExpectUntouched(1);
   }

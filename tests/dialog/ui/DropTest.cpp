@@ -162,11 +162,11 @@ class DropOnMainDialog : public ::testing::Test {
     for (const std::string& name : names) {
       Bytes bytes = Pattern(2048, static_cast<uint32_t>(name.size()));
       bytes.insert(bytes.end(), 3072, 0xFF);
-      ASSERT_TRUE(WriteBytes(folder + "\\" + name, bytes)) << name;
+      ASSERT_TRUE(WriteFileBytes(folder + "\\" + name, bytes)) << name;
     }
   }
 
-  TempDir m_dir;  // before the dialog: a batch still running is stopped before its files go
+  ScratchFolder m_dir;  // before the dialog: a batch still running is stopped before its files go
   DialogThread m_dialog;
   HWND m_main = nullptr;
 };
@@ -193,7 +193,7 @@ TEST_F(DropOnMainDialog, ADroppedFolderGivesItsImagesSortedByName) {
   const std::string folder = m_dir / "roms";
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   MakeImages(folder, {"zeta.gba", "Alpha.nds", "mid.GBA", "beta.nds"});
-  ASSERT_TRUE(WriteBytes(folder + "\\notes.txt", Pattern(100)));
+  ASSERT_TRUE(WriteFileBytes(folder + "\\notes.txt", Pattern(100)));
   ASSERT_TRUE(CreateDirectoryA((folder + "\\inner.nds").c_str(), nullptr));
   MakeImages(folder + "\\inner.nds", {"deep.gba"});
 
@@ -216,8 +216,8 @@ TEST_F(DropOnMainDialog, AMixOfFoldersImagesAndOtherFilesTellsWhatWasLeftOut) {
   ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
   MakeImages(folder, {"two.gba", "one.nds"});
   MakeImages(m_dir.path(), {"x.nds", "y.gba"});
-  ASSERT_TRUE(WriteBytes(m_dir / "readme.txt", Pattern(10)));
-  ASSERT_TRUE(WriteBytes(m_dir / "data.bin", Pattern(10)));
+  ASSERT_TRUE(WriteFileBytes(m_dir / "readme.txt", Pattern(10)));
+  ASSERT_TRUE(WriteFileBytes(m_dir / "data.bin", Pattern(10)));
 
   const std::vector<SeenBox> boxes =
       Drop({m_dir / "y.gba", m_dir / "readme.txt", folder, m_dir / "missing.gba", m_dir / "data.bin", m_dir / "x.nds"});
@@ -251,8 +251,8 @@ TEST_F(DropOnMainDialog, ADropWhileABatchRunsIsRefused) {
 
   PostMessageA(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), reinterpret_cast<LPARAM>(GetDlgItem(box, IDOK)));
   ASSERT_TRUE(WaitFor([&] { return TrimRomEnabled() && AcceptsDrops(); })) << "the batch's end did not bring them back";
-  EXPECT_TRUE(FileExists(TrimName(m_dir / "kept.gba")));
-  EXPECT_FALSE(FileExists(TrimName(m_dir / "other.gba")));
+  EXPECT_TRUE(PathExists(TrimName(m_dir / "kept.gba")));
+  EXPECT_FALSE(PathExists(TrimName(m_dir / "other.gba")));
   EXPECT_TRUE(Drop({m_dir / "other.gba"}).empty());
   EXPECT_EQ(InputRows(), Rows{m_dir / "other.gba"});
 }

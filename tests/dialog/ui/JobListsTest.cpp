@@ -140,8 +140,8 @@ PickCounts Take(std::string buffer) {
 }
 
 TEST(TakeSelection, CountsWhatIsTakenAndWhatIsNoImage) {
-  TempDir dir;
-  for (const char* name : {"a.nds", "b.txt", "c.gba", "d.bin"}) WriteBytes(dir / name, Pattern(64));
+  ScratchFolder dir;
+  for (const char* name : {"a.nds", "b.txt", "c.gba", "d.bin"}) WriteFileBytes(dir / name, Pattern(64));
   ClearJobs();
   const PickCounts counts = Take(Selection(dir.path(), {"a.nds", "b.txt", "missing.nds", "c.gba", "d.bin"}));
   EXPECT_EQ(counts.added, 2u);
@@ -154,8 +154,8 @@ TEST(TakeSelection, CountsWhatIsTakenAndWhatIsNoImage) {
 }
 
 TEST(TakeSelection, PathsBeyondTheTablesCapacityAreCountedNotWritten) {
-  TempDir dir;
-  for (const char* name : {"a.nds", "b.nds", "c.nds"}) WriteBytes(dir / name, Pattern(64));
+  ScratchFolder dir;
+  for (const char* name : {"a.nds", "b.nds", "c.nds"}) WriteFileBytes(dir / name, Pattern(64));
   ClearJobs();
   JobTable.count = MAX_JOBS - 1;  // as after 9999 files
   const PickCounts counts = Take(Selection(dir.path(), {"a.nds", "b.nds", "c.nds"}));

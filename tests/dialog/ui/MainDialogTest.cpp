@@ -59,7 +59,7 @@ class MainDialog : public ::testing::Test {
   bool TrimRomEnabled() const { return IsWindowEnabled(GetDlgItem(m_main, IDC_TRIM_ROM)) != FALSE; }
   int Checked(int id) const { return static_cast<int>(SendMessageA(GetDlgItem(m_main, id), BM_GETCHECK, 0, 0)); }
 
-  TempDir m_dir;
+  ScratchFolder m_dir;
   RunningProgram m_program;
   HWND m_main = nullptr;
 };
@@ -93,7 +93,7 @@ TEST_F(MainDialog, OneFilePickedIsTakenAsTheChooserGivesIt) {
 
 TEST_F(MainDialog, SeveralFilesPickedInAFolderKeepTheChoosersOrder) {
   const std::vector<std::string> names = {"b.nds", "a.GBA", "c.nds"};
-  for (const std::string& name : names) WriteBytes(m_dir / name, Pattern(2048));
+  for (const std::string& name : names) WriteFileBytes(m_dir / name, Pattern(2048));
   Pick(m_dir.path(), Quoted(names));
   Rows inputs, outputs;
   for (const std::string& name : names) inputs.push_back(m_dir / name), outputs.push_back(TrimName(m_dir / name));
@@ -105,7 +105,7 @@ TEST_F(MainDialog, SeveralFilesPickedInADrivesRootHaveOneSeparator) {
   const std::vector<std::string> names = {"root1.nds", "root2.gba"};
   Rows inputs;
   for (const std::string& name : names) {
-    ASSERT_TRUE(WriteBytes("R:\\" + name, Pattern(2048))) << "drive R: is missing";
+    ASSERT_TRUE(WriteFileBytes("R:\\" + name, Pattern(2048))) << "drive R: is missing";
     inputs.push_back("R:\\" + name);
   }
   Pick("R:\\", Quoted(names));
@@ -116,7 +116,7 @@ TEST_F(MainDialog, SeveralFilesPickedInADrivesRootHaveOneSeparator) {
 
 TEST_F(MainDialog, RadioButtonsRenameEveryOutputWithoutStacking) {
   const std::vector<std::string> names = {"x.nds", "y.gba"};
-  for (const std::string& name : names) WriteBytes(m_dir / name, Pattern(2048));
+  for (const std::string& name : names) WriteFileBytes(m_dir / name, Pattern(2048));
   Pick(m_dir.path(), Quoted(names));
   const Rows inputs = {m_dir / "x.nds", m_dir / "y.gba"};
   const Rows trimNames = {m_dir / "x_Trim.nds", m_dir / "y_Trim.gba"};
@@ -159,7 +159,7 @@ TEST_F(MainDialog, ACancelledChooserChangesNothing) {
   ASSERT_NE(box, nullptr);
   Dismiss(box);
   Bytes written;
-  EXPECT_TRUE(ReadBytes(TrimName(rom), written));
+  EXPECT_TRUE(ReadFileBytes(TrimName(rom), written));
   EXPECT_EQ(written, image.trimmed);
 }
 
@@ -175,7 +175,7 @@ TEST_F(MainDialog, AConfirmedPickOfNothingTakenEmptiesBothLists) {
 
 TEST_F(MainDialog, NamesThatAreNoImageAreLeftOutAndTold) {
   const std::vector<std::string> names = {"notes.txt", "game.nds", "data.bin"};
-  for (const std::string& name : names) WriteBytes(m_dir / name, Pattern(2048));
+  for (const std::string& name : names) WriteFileBytes(m_dir / name, Pattern(2048));
   Pick(m_dir.path(), Quoted(names));
   HWND box = WaitForBox("Mult-Input");
   ASSERT_NE(box, nullptr) << "no message about the names left out";
@@ -213,8 +213,8 @@ TEST_F(MainDialog, TrimRomRunsTheBatchWithItsBarAndClosingBox) {
   EXPECT_TRUE(WaitFor([&] { return ProgressPos(m_main) == 0 && TrimRomEnabled(); }, 5000));
   for (const TestImage& image : images) {
     Bytes input, output;
-    EXPECT_TRUE(ReadBytes(image.path, input) && input == image.content) << image.path << " changed";
-    EXPECT_TRUE(ReadBytes(TrimName(image.path), output) && output == image.trimmed) << image.path;
+    EXPECT_TRUE(ReadFileBytes(image.path, input) && input == image.content) << image.path << " changed";
+    EXPECT_TRUE(ReadFileBytes(TrimName(image.path), output) && output == image.trimmed) << image.path;
   }
   EXPECT_EQ(m_dir.List(), (std::vector<std::string>{"one.nds", "one_Trim.nds", "three.nds", "three_Trim.nds", "two.gba",
                                                     "two_Trim.gba"}));
@@ -318,10 +318,11 @@ TEST_F(MainDialog, ClosingWhileABatchRunsEndsTheProgramCleanly) {
   size_t finished = 0;
   for (const TestImage& image : images) {
     Bytes input, output;
-    EXPECT_TRUE(ReadBytes(image.path, input) && input == image.content) << image.path << " changed";
-    if (!FileExists(TrimName(image.path))) continue;
+    EXPECT_TRUE(ReadFileBytes(image.path, input) && input == image.content) << image.path << " changed";
+    if (!PathExists(TrimName(image.path))) continue;
     ++finished;
-    EXPECT_TRUE(ReadBytes(TrimName(image.path), output) && output == image.trimmed) << "partly written " << image.path;
+    EXPECT_TRUE(ReadFileBytes(TrimName(image.path), output) && output == image.trimmed)
+        << "partly written " << image.path;
   }
   EXPECT_LT(finished, images.size()) << "the batch had ended before the close: nothing was shown";
   EXPECT_EQ(m_dir.List().size(), images.size() + finished) << "a temporary file was left behind";

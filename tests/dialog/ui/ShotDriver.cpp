@@ -16,10 +16,10 @@ std::string g_handOver;
 
 bool Scene(const std::string& name) {
   const std::string ready = g_handOver + "\\" + name + ".ready";
-  if (!WriteBytes(ready, Bytes{'1'})) return false;
+  if (!WriteFileBytes(ready, Bytes{'1'})) return false;
   std::printf("scene %s\n", name.c_str());
   std::fflush(stdout);
-  return WaitFor([&] { return FileExists(g_handOver + "\\" + name + ".done"); }, 60000);
+  return WaitFor([&] { return PathExists(g_handOver + "\\" + name + ".done"); }, 60000);
 }
 
 std::string Quoted(const std::vector<std::string>& names) {

@@ -7,7 +7,7 @@ TestImage MakeNdsImage(const std::string& path, size_t size, uint32_t used, uint
   // Download Play signature there.
   TestImage image{path, FilledDsImage(size, used, 0x00, 0x00, seed), {}};
   image.trimmed.assign(image.content.begin(), image.content.begin() + used);
-  WriteBytes(path, image.content);
+  WriteFileBytes(path, image.content);
   return image;
 }
 
@@ -15,6 +15,6 @@ TestImage MakeGbaImage(const std::string& path, size_t dataBlocks, size_t fillBl
   TestImage image{path, Pattern(dataBlocks * 1024, seed), {}};
   image.trimmed = image.content;
   image.content.resize((dataBlocks + fillBlocks) * 1024, 0xFF);
-  WriteBytes(path, image.content);
+  WriteFileBytes(path, image.content);
   return image;
 }

@@ -1,18 +1,11 @@
 #include "TrimImages.h"
+#include "batch/DialogTrim.h"
+#include "support/Links.h"
 #include "core/SafeOutput.h"
 #include "files/win32/Win32Files.h"
 #include "support/OneTrim.h"
-#include "batch/DialogTrim.h"
 
 namespace {
-
-// CreateSymbolicLinkA is newer than the system the program is built for.
-bool MakeSymbolicLink(const std::string& link, const std::string& target) {
-  using Create = BOOLEAN(WINAPI*)(LPCSTR, LPCSTR, DWORD);
-  const Create create =
-      reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(GetModuleHandleA("kernel32.dll"), "CreateSymbolicLinkA")));
-  return create && create(link.c_str(), target.c_str(), 0);
-}
 
 FileSystem& SharedFiles() {
   static Win32Files files;
@@ -44,14 +37,14 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
 }
 
 TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
-  TempDir dir;
+  ScratchFolder dir;
   Win32Files files;
   const auto IsOutputTheInput = [&](const char* a, const char* b) {
     SystemError error;
     return files.SameFile(a, b, error) == Answer::Yes;
   };
-  ASSERT_TRUE(WriteBytes(dir / "a.nds", Bytes{1}));
-  ASSERT_TRUE(WriteBytes(dir / "b.nds", Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", Bytes{1}));
+  ASSERT_TRUE(WriteFileBytes(dir / "b.nds", Bytes{1}));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "a.nds").c_str()));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "A.NDS").c_str()));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir.path() + "\\x\\..\\a.nds").c_str()));
@@ -65,9 +58,9 @@ TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
 }
 
 TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
-  TempDir dir;
+  ScratchFolder dir;
   const std::string output = dir / "out.nds";
-  ASSERT_TRUE(WriteBytes(output, Bytes{9, 9}));
+  ASSERT_TRUE(WriteFileBytes(output, Bytes{9, 9}));
   Win32Files files;
   {
     SafeOutput temp(files);
@@ -128,11 +121,11 @@ std::vector<RuleCase> RuleCases() {
 TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
   for (const RuleCase& c : RuleCases()) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchFolder dir;
     const std::string input = dir / "in.img";
     const std::string output = dir / c.name;
-    ASSERT_TRUE(WriteBytes(input, c.image));
-    ASSERT_TRUE(WriteBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
+    ASSERT_TRUE(WriteFileBytes(input, c.image));
+    ASSERT_TRUE(WriteFileBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
     EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{c.name, "in.img"}));
@@ -144,13 +137,13 @@ TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
 TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
   for (const RuleCase& c : RuleCases()) {
     SCOPED_TRACE(c.name);
-    TempDir dir;
+    ScratchFolder dir;
     const std::string input = dir / "in.img";
     const std::string output = dir / c.name;
     const std::string temp = TemporaryPath(output);
-    ASSERT_TRUE(WriteBytes(input, c.image));
-    ASSERT_TRUE(WriteBytes(output, Bytes(0x100, 0xEE)));
-    ASSERT_TRUE(WriteBytes(temp, Bytes(0x80, 0x11)));
+    ASSERT_TRUE(WriteFileBytes(input, c.image));
+    ASSERT_TRUE(WriteFileBytes(output, Bytes(0x100, 0xEE)));
+    ASSERT_TRUE(WriteFileBytes(temp, Bytes(0x80, 0x11)));
     const HANDLE held = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::OutputOpen);
@@ -162,21 +155,28 @@ TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
 }
 
 // A link or a folder at the working file's name is not ours: the trim fails, naming it,
-// and every file keeps every byte. Symbolic links where the system makes them.
+// and every file keeps every byte. Symbolic links are the host's own (Wine shows them
+// as plain files, and a delete by name once removed their targets).
 TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
-  enum class Thing { HardToInput, HardToOther, SymbolicToInput, SymbolicToOther, Folder };
+  enum class Thing { HardToInput, HardToOther, SymbolicToInput, SymbolicToOther, SymbolicElsewhere, Folder };
   for (const Thing thing : {Thing::HardToInput, Thing::HardToOther, Thing::SymbolicToInput, Thing::SymbolicToOther,
-                            Thing::Folder}) {
+                            Thing::SymbolicElsewhere, Thing::Folder}) {
     SCOPED_TRACE(static_cast<int>(thing));
+    const bool symbolic =
+        thing == Thing::SymbolicToInput || thing == Thing::SymbolicToOther || thing == Thing::SymbolicElsewhere;
+    if (symbolic && !CanMakeHostLinks()) continue;
     for (const RuleCase& c : RuleCases()) {
       SCOPED_TRACE(c.name);
-      TempDir dir;
+      ScratchFolder dir;
+      ScratchFolder elsewhere;
       const std::string input = dir / "in.img";
       const std::string other = dir / "other.doc";
+      const std::string away = elsewhere / "kept.doc";
       const std::string output = dir / c.name;
       const std::string working = TemporaryPath(output);
-      ASSERT_TRUE(WriteBytes(input, c.image));
-      ASSERT_TRUE(WriteBytes(other, Bytes(0x1234, 0x5A)));
+      ASSERT_TRUE(WriteFileBytes(input, c.image));
+      ASSERT_TRUE(WriteFileBytes(other, Bytes(0x1234, 0x5A)));
+      ASSERT_TRUE(WriteFileBytes(away, Bytes(0x4321, 0xA5)));
       bool made = false;
       switch (thing) {
         case Thing::HardToInput:
@@ -186,9 +186,13 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
           made = CreateHardLinkA(working.c_str(), other.c_str(), nullptr);
           break;
         case Thing::SymbolicToInput:
+          made = MakeHostLink(input, working);
+          break;
         case Thing::SymbolicToOther:
-          made = MakeSymbolicLink(working, thing == Thing::SymbolicToInput ? input : other);
-          if (!made) GTEST_SKIP() << "no symbolic links here (error " << GetLastError() << ")";
+          made = MakeHostLink(other, working);
+          break;
+        case Thing::SymbolicElsewhere:
+          made = MakeHostLink(away, working);
           break;
         case Thing::Folder:
           made = CreateDirectoryA(working.c_str(), nullptr);
@@ -202,23 +206,90 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
       request.output = output;
       TrimReport report;
       const Fault fault = trimmer.Trim(request, report);
-      const bool symbolic = thing == Thing::SymbolicToInput || thing == Thing::SymbolicToOther;
-      if (symbolic && fault == ImageFault::None) {
-        // Wine shows its symbolic links as plain files: the link itself is removed, never
-        // followed, and every file keeps its bytes.
-        EXPECT_TRUE(HoldsBytes(input, c.image));
-        EXPECT_TRUE(HoldsBytes(other, Bytes(0x1234, 0x5A)));
-        EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
-        continue;
-      }
       EXPECT_EQ(fault, ImageFault::InTheWay);
       EXPECT_EQ(DescribeOutputFault(SharedFiles(), fault, output), "a file that is not ours is in the way: " + working);
       EXPECT_TRUE(HoldsBytes(input, c.image));
       EXPECT_TRUE(HoldsBytes(other, Bytes(0x1234, 0x5A)));
+      EXPECT_TRUE(HoldsBytes(away, Bytes(0x4321, 0xA5)));
       EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES);
       EXPECT_NE(GetFileAttributesA(working.c_str()), INVALID_FILE_ATTRIBUTES);
+      if (symbolic) {
+        EXPECT_TRUE(RemoveHostLink(working));
+      }
     }
   }
+}
+
+// Clearing a protected output's attributes changes them alone: its times keep every
+// 100 ns, as they were (a round trip through the file status cut them to seconds).
+TEST(Win32Files, ClearingTheAttributesKeepsTheTimesExact) {
+  ScratchFolder dir;
+  const std::string path = dir / "out.nds";
+  ASSERT_TRUE(WriteFileBytes(path, Bytes(0x100, 0x11)));
+  FILETIME times[3];
+  ULARGE_INTEGER at;
+  at.QuadPart = 132000000001234567ull;  // 2019, with a fraction of a second
+  for (FILETIME& time : times) {
+    time.dwLowDateTime = at.LowPart;
+    time.dwHighDateTime = at.HighPart;
+    at.QuadPart += 12345671;
+  }
+  HANDLE file = CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(SetFileTime(file, &times[0], &times[1], &times[2]));
+  CloseHandle(file);
+  ASSERT_TRUE(SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_READONLY));
+  SavedAttributes saved;
+  SharedFiles().ClearAttributes(path, saved);
+  EXPECT_TRUE(saved.saved);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_READONLY), 0u);
+  WIN32_FILE_ATTRIBUTE_DATA after;
+  ASSERT_TRUE(GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &after));
+  const FILETIME kept[3] = {after.ftCreationTime, after.ftLastAccessTime, after.ftLastWriteTime};
+  // Wine takes a file's creation time from the host's status change, which any change
+  // of attributes moves: the access and write times are the ones a host keeps.
+  for (int i = 1; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(kept[i].dwLowDateTime, times[i].dwLowDateTime);
+    EXPECT_EQ(kept[i].dwHighDateTime, times[i].dwHighDateTime);
+  }
+  SharedFiles().RestoreAttributes(path, saved);
+  EXPECT_EQ(GetFileAttributesA(path.c_str()) & (FILE_ATTRIBUTE_READONLY), static_cast<DWORD>(FILE_ATTRIBUTE_READONLY));
+  SetFileAttributesA(path.c_str(), FILE_ATTRIBUTE_NORMAL);
+}
+
+// A stale working file of another user is not ours, as on POSIX: test.sh leaves a file
+// of root's in a folder both may write (ROMTRIM_SHARED_UNIX), which Wine tells as owned
+// by another. Moved to the working name for the trim, and back after.
+TEST(SafeOutput, AnotherUsersFileAtTheWorkingNameIsLeftAlone) {
+  const char* shared = std::getenv("ROMTRIM_SHARED_UNIX");
+  if (!shared || !*shared) GTEST_SKIP() << "no file of another user (ROMTRIM_SHARED_UNIX)";
+  std::string folder = std::string("Z:") + shared;
+  for (char& c : folder)
+    if (c == '/') c = '\\';
+  const std::string planted = folder + "\\planted.doc";
+  ScratchFolder dir;
+  const std::string input = dir / "game.nds";
+  const Bytes image = FilledDsImage(0x20000, 0x9000, 0x00, 0x00, 3);
+  ASSERT_TRUE(WriteFileBytes(input, image));
+  const std::string output = folder + "\\game_Trim.nds";
+  const std::string working = TemporaryPath(output);
+  Bytes before;
+  ASSERT_TRUE(ReadFileBytes(planted, before));
+  ASSERT_TRUE(MoveFileA(planted.c_str(), working.c_str())) << GetLastError();
+  Trimmer trimmer(SharedFiles());
+  TrimRequest request;
+  request.kind = ImageKind::Nds;
+  request.input = input;
+  request.output = output;
+  TrimReport report;
+  const Fault fault = trimmer.Trim(request, report);
+  const bool movedBack = MoveFileA(working.c_str(), planted.c_str());
+  EXPECT_EQ(fault, ImageFault::InTheWay);
+  EXPECT_EQ(DescribeOutputFault(SharedFiles(), fault, output), "a file that is not ours is in the way: " + working);
+  EXPECT_TRUE(movedBack);
+  EXPECT_TRUE(HoldsBytes(planted, before));
+  EXPECT_EQ(GetFileAttributesA(output.c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -5,9 +5,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ImageKind.h"
+
 struct ModelResult {
   bool trimmed = false;  // false: the rule refuses the image and leaves every file alone
   size_t kept = 0;       // when trimmed: the output is the image's first kept bytes
+  // Refused only because bytes after the kept length hold data: a trim without the
+  // tail check (the user's explicit word) cuts to kept all the same.
+  bool tailHoldsData = false;
 };
 
 // DS: refused under 0x160 bytes or unless the logo CRC at 0x15C reads 0xCF56 or the
@@ -23,3 +28,7 @@ ModelResult ModelNdsTrim(const std::vector<uint8_t>& image);
 // never examined; a partial last block judged by its real bytes; never longer than
 // the input.
 ModelResult ModelGbaTrim(const std::vector<uint8_t>& image);
+
+ModelResult ModelTrim(ImageKind kind, const std::vector<uint8_t>& image);
+// What the rules keep of the image; the image itself when they refuse it.
+std::vector<uint8_t> KeptBytes(ImageKind kind, const std::vector<uint8_t>& image);

@@ -1,11 +1,13 @@
-// A few thousand generated small images of both kinds, trimmed in both modes, each
-// checked against the plain model of the rules. The seed is fixed: a failure names
-// its case and comes back on every run.
+// A few thousand generated small images of both kinds, trimmed by the core into a new
+// file and over the input, through the back end of the build, each checked against
+// the plain model of the rules. The seed is fixed: a failure names its case and comes
+// back on every run.
 #include <gtest/gtest.h>
 
 #include <random>
 
-#include "TrimCheck.h"
+#include "ModelCheck.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -39,7 +41,9 @@ Bytes RandomDsImage(std::mt19937& rng) {
   if (length > 0x12) image[0x12] = OneOf<uint8_t>(rng, {0, 0, 0, 2, 3, 1, 0x80});
   if (length >= 0x84) PutU32(image, 0x80, used);
   if (length >= 0x214 && Below(rng, 2))
-    PutU32(image, 0x210, OneOf<uint32_t>(rng, {used + Below(rng, 0x200), length, length + 1, used, used - 1, rng()}));
+    PutU32(image, 0x210,
+           OneOf<uint32_t>(
+               rng, {used + Below(rng, 0x200), length, length + 1, used, used - 1, static_cast<uint32_t>(rng())}));
   if (static_cast<uint64_t>(used) + 2 <= length && Below(rng, 3) == 0) {
     image[used] = 'a';
     image[used + 1] = OneOf<uint8_t>(rng, {'c', 'c', 'x'});
@@ -61,25 +65,27 @@ Bytes RandomGbaImage(std::mt19937& rng) {
     const uint32_t cut2 = cut1 + Below(rng, length - cut1 + 1);
     std::fill(image.begin() + cut2, image.end(), static_cast<uint8_t>(~first));
   }
-  if (length > 0 && Below(rng, 4) == 0) image[cut1 + Below(rng, length - cut1)] = static_cast<uint8_t>(rng());
+  if (length > 0 && Below(rng, 4) == 0) {
+    const uint8_t stray = static_cast<uint8_t>(rng());
+    const uint32_t at = cut1 + Below(rng, length - cut1);
+    if (at < length) image[at] = stray;  // no fill run, no stray byte in it
+  }
   return image;
 }
 
-void RunRandomImages(RomKind kind, Bytes (*make)(std::mt19937&)) {
-  TempDir dir;
-  FailureBudget budget;
+void RunRandomImages(ImageKind kind, Bytes (*make)(std::mt19937&)) {
+  ModelCheck check;
   std::mt19937 rng(kSeed + static_cast<uint32_t>(kind));
   for (int i = 0; i < kImagesPerKind; ++i) {
     const Bytes image = make(rng);
-    const TrimMode mode = i % 2 ? TrimMode::OverWrite : TrimMode::NewFile;
     const std::string label = "image " + std::to_string(i) + " of seed " + std::to_string(kSeed) + ", " +
                               std::to_string(image.size()) + " bytes";
-    if (!budget.Spend(TrimMatchesModel(dir, kind, mode, image, label))) return;
+    if (!check.Sweep(kind, i % 2 == 1, image, label)) return;
   }
 }
 
-TEST(RandomImages, DsImagesMatchTheModel) { RunRandomImages(RomKind::Nds, RandomDsImage); }
+TEST(RandomImages, DsImagesMatchTheModel) { RunRandomImages(ImageKind::Nds, RandomDsImage); }
 
-TEST(RandomImages, GbaImagesMatchTheModel) { RunRandomImages(RomKind::Gba, RandomGbaImage); }
+TEST(RandomImages, GbaImagesMatchTheModel) { RunRandomImages(ImageKind::Gba, RandomGbaImage); }
 
 }  // namespace

@@ -1,6 +1,6 @@
-#include "harness/RuleModel.h"
+#include "support/RuleModel.h"
 
-#include "support/TestFiles.h"
+#include "support/Images.h"
 
 namespace {
 
@@ -40,8 +40,8 @@ ModelResult ModelNdsTrim(const std::vector<uint8_t>& image) {
     result.kept = used + 0x88;
   // Only padding is cut: a byte after the kept length that is neither 0xFF nor 0x00
   // refuses the image.
-  for (size_t i = result.kept; i < length; ++i)
-    if (image[i] != 0xFF && image[i] != 0x00) result.trimmed = false;
+  for (size_t i = result.kept; i < length && result.trimmed; ++i)
+    if (image[i] != 0xFF && image[i] != 0x00) result.trimmed = false, result.tailHoldsData = true;
   return result;
 }
 
@@ -56,4 +56,13 @@ ModelResult ModelGbaTrim(const std::vector<uint8_t>& image) {
     while (n > 0 && BlockIsAll(image, n, 0x00)) --n;
   result.kept = (n + 1) * 1024 < image.size() ? (n + 1) * 1024 : image.size();
   return result;
+}
+
+ModelResult ModelTrim(ImageKind kind, const std::vector<uint8_t>& image) {
+  return kind == ImageKind::Nds ? ModelNdsTrim(image) : ModelGbaTrim(image);
+}
+
+std::vector<uint8_t> KeptBytes(ImageKind kind, const std::vector<uint8_t>& image) {
+  const ModelResult model = ModelTrim(kind, image);
+  return model.trimmed ? std::vector<uint8_t>(image.begin(), image.begin() + static_cast<long>(model.kept)) : image;
 }

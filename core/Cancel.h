@@ -1,0 +1,11 @@
+#pragma once
+// A request to stop, made by a face (a signal, a console event, a button) and read by
+// the long loops of the core between blocks: a trim or a restore that sees it ends
+// with ImageFault::Cancelled, its working file removed and an input it changed in
+// place back as it was.
+#include <atomic>
+
+using CancelFlag = std::atomic<bool>;
+
+// A request without a flag (nullptr) is never cancelled.
+inline bool Cancelled(const CancelFlag* flag) { return flag && flag->load(std::memory_order_relaxed); }

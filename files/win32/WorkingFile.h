@@ -1,0 +1,30 @@
+#pragma once
+// What both Windows back ends do alike with names and with a stale working file, on
+// full UTF-16 paths (the ANSI back end converts its own).
+#include <string>
+
+#include "core/FileApi.h"
+
+// The text in the file system's upper case (the system's upcase table, as NTFS and
+// CompareStringOrdinal with ignore case use it): two names are one file's exactly
+// when their upcased forms are equal.
+std::wstring UpcasedName(const std::wstring& name);
+bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b);
+
+// Removes the stale working file at path only when it is provably a plain file of
+// ours: no folder or reparse point, one name, its owner the current user, held by no
+// other program, and its handle resolving to this very name (a Unix symbolic link
+// under Wine shows no reparse point, yet resolves to its target). The file removed is
+// the handle that was checked. A missing file is no failure; anything else there is
+// NotOurs, another trim's file InUse.
+SystemError RemoveStaleWorking(const std::wstring& path);
+
+// The open file is the file at path itself (no link followed): Yes, No, or
+// CouldNotTell with error.
+Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error);
+
+// Moves the file at from itself to to, never through a link: the name must be a
+// plain file that resolves to itself (a Unix link under Wine is refused, NotOurs, where
+// a move by name would move its target), and the file checked is the one moved
+// (renamed through its handle). Unless replaceExisting, a file at to stays: Exists.
+SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting);

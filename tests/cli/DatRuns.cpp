@@ -1,0 +1,165 @@
+#include "DatRuns.h"
+
+#include "CliImages.h"
+
+namespace {
+
+// The full dumps, each as its DAT lists it.
+Bytes DsFull() { return DsImage(0x20000, 0x9000, 0, 21); }
+Bytes GbaFull() { return FilledGbaImage(0x3000, 0x8000, 0x00, 22); }
+Bytes NamedFull() { return DsImage(0x20000, 0xA000, 0, 23); }
+Bytes Unknown() {
+  Bytes image = DsFull();
+  image[0x1000] ^= 0x5A;
+  return image;
+}
+
+const char* const kAllDat =
+    "<?xml version=\"1.0\"?>\n<!DOCTYPE datafile>\n<datafile>\n"
+    "<header><name>Both Systems</name><version>1</version></header>\n"
+    R"x(<game name="DS Game (Europe)"><rom name="DS Game (Europe).nds" size="131072" crc="b2c85868")x"
+    R"x( md5="2d8c2d3892b00fd038ee645646ab5b9a" sha1="ad8bbf99f097b96f186386061f14d08bfefd70b1"/></game>)x"
+    "\n"
+    R"x(<game name="GBA Game (USA)"><rom name="GBA Game (USA).gba" size="32768" crc="646627A3")x"
+    R"x( SHA1="C88369B093997A33A7754573CA53EB4C98B4AB74"/></game>)x"
+    "\n</datafile>\n";
+
+// Names outside ASCII in the header, the game and the rom; the DAT in UTF-8.
+const char* const kNamesDat =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<datafile>\n"
+    "<header><name>Sammlung ゲーム – Ελληνικά</name></header>\n"
+    R"x(<game name="ポケモン (Japan)"><rom name="ポケモン Ωmega (Japan).nds" size="131072" crc="a5ce2f4f")x"
+    R"x( sha1="1293774edda21aeaab25f5327088780e899ee749"/></game>)x"
+    "\n</datafile>\n";
+
+bool WriteText(const std::string& path, const std::string& text) {
+  return WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+}  // namespace
+
+bool WriteDatFixtures(const ScratchFolder& folder) {
+  return WriteText(folder / "all.dat", kAllDat) && WriteText(folder / "names.dat", kNamesDat) &&
+         WriteFileBytes(folder / "ds.nds", DsFull()) && WriteFileBytes(folder / "gba.gba", GbaFull()) &&
+         WriteFileBytes(folder / "named.nds", Head(NamedFull(), 0xA000)) &&
+         WriteFileBytes(folder / "unknown.nds", Unknown());
+}
+
+const std::vector<DatRun>& DatRuns() {
+  static const std::vector<DatRun> runs = {
+      {"verify, JSON",
+       {"verify", "--json", "--dat", "all.dat", "--dat", "names.dat", "ds.nds", "gba.gba", "named.nds", "unknown.nds"},
+       1,
+       R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
+       R"x("full_size":131072,"game":"DS Game (Europe)","rom":"DS Game (Europe).nds","dat":"Both Systems",)x"
+       R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1"})x"
+       "\n"
+       R"x({"path":"gba.gba","kind":"gba","size":32768,"action":"verified","match":"exact","fill":null,)x"
+       R"x("full_size":32768,"game":"GBA Game (USA)","rom":"GBA Game (USA).gba","dat":"Both Systems",)x"
+       R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74"})x"
+       "\n"
+       R"x({"path":"named.nds","kind":"nds","size":40960,"action":"verified","match":"trimmed","fill":"ff",)x"
+       R"x("full_size":131072,"game":"ポケモン (Japan)","rom":"ポケモン Ωmega (Japan).nds",)x"
+       R"x("dat":"Sammlung ゲーム – Ελληνικά","status":null,"crc32":"a5ce2f4f",)x"
+       R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749"})x"
+       "\n"
+       R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown","match":null,"fill":null,)x"
+       R"x("full_size":null,"game":null,"rom":null,"dat":null,"status":null,"crc32":"6d0b9d7a",)x"
+       R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d"})x"
+       "\n"
+       R"x({"summary":{"command":"verify","images":4,"verified":3,"unknown":1,"skipped":0,"failed":0,)x"
+       R"x("exit_status":1}})x"
+       "\n",
+       ""},
+      {"verify, text",
+       {"verify", "--dat", "names.dat", "--dat", "all.dat", "named.nds", "ds.nds"},
+       0,
+       R"x(verified    40.0 KiB  trimmed: ff fill to 128.0 KiB       named.nds: "ポケモン (Japan)" )x"
+       R"x((Sammlung ゲーム – Ελληνικά))x"
+       "\n"
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems))x"
+       "\n"
+       "2 images (2 verified)\n",
+       ""},
+      // named.nds is in names.dat alone: not in the DAT given.
+      {"trim --dat",
+       {"trim", "--json", "--dat", "all.dat", "ds.nds", "gba.gba", "unknown.nds", "named.nds"},
+       1,
+       R"x({"path":"ds.nds","kind":"nds","size":131072,"kept":36864,"action":"trimmed","output":"ds_Trim.nds",)x"
+       R"x("cloned":false})x"
+       "\n"
+       R"x({"path":"gba.gba","kind":"gba","size":32768,"kept":12288,"action":"trimmed","output":"gba_Trim.gba",)x"
+       R"x("cloned":false})x"
+       "\n"
+       R"x({"path":"unknown.nds","kind":"nds","size":131072,"kept":null,"action":"skipped",)x"
+       R"x("reason":"not in the DAT"})x"
+       "\n"
+       R"x({"path":"named.nds","kind":"nds","size":40960,"kept":null,"action":"skipped",)x"
+       R"x("reason":"not in the DAT"})x"
+       "\n"
+       R"x({"summary":{"command":"trim","images":4,"trimmed":2,"would_trim":0,"already_trimmed":0,"skipped":2,)x"
+       R"x("failed":0,"size":163840,"kept":49152,"saved":114688,"exit_status":1}})x"
+       "\n",
+       "romtrim: unknown.nds: skipped: not in the DAT\n"
+       "romtrim: named.nds: skipped: not in the DAT\n"},
+      {"restore --dat",
+       {"restore", "--json", "--dat", "all.dat", "--dat", "names.dat", "ds_Trim.nds", "gba_Trim.gba", "named.nds",
+        "unknown.nds"},
+       1,
+       R"x({"path":"ds_Trim.nds","kind":"nds","size":36864,"padded":131072,"action":"restored",)x"
+       R"x("output":"ds_Trim_Restored.nds","cloned":false})x"
+       "\n"
+       R"x({"path":"gba_Trim.gba","kind":"gba","size":12288,"padded":32768,"action":"restored",)x"
+       R"x("output":"gba_Trim_Restored.gba","cloned":false})x"
+       "\n"
+       R"x({"path":"named.nds","kind":"nds","size":40960,"padded":131072,"action":"restored",)x"
+       R"x("output":"named_Restored.nds","cloned":false})x"
+       "\n"
+       R"x({"path":"unknown.nds","kind":"nds","size":131072,"padded":null,"action":"failed",)x"
+       R"x("reason":"not in the DAT"})x"
+       "\n"
+       R"x({"summary":{"command":"restore","images":4,"restored":3,"would_restore":0,"already_full":0,)x"
+       R"x("skipped":0,"failed":1,"size":90112,"padded":294912,"added":204800,"exit_status":1}})x"
+       "\n",
+       "romtrim: unknown.nds: not in the DAT\n"},
+      {"restore --dat -i, text",
+       {"restore", "-i", "--dat", "names.dat", "named.nds"},
+       0,
+       "restored           40.0 KiB -> 128.0 KiB   added 88.0 KiB    named.nds\n"
+       "1 image (1 restored): 40.0 KiB -> 128.0 KiB, added 88.0 KiB\n",
+       ""},
+  };
+  return runs;
+}
+
+std::vector<std::pair<std::string, Bytes>> DatRunOutputs() {
+  return {
+      {"ds.nds", DsFull()},
+      {"ds_Trim.nds", Head(DsFull(), 0x9000)},
+      {"gba_Trim.gba", Head(GbaFull(), 0x3000)},
+      {"ds_Trim_Restored.nds", DsFull()},
+      {"gba_Trim_Restored.gba", GbaFull()},
+      {"named_Restored.nds", NamedFull()},
+      {"named.nds", NamedFull()},
+      {"unknown.nds", Unknown()},
+  };
+}
+
+const std::vector<BrokenDat>& BrokenDats() {
+  static const std::vector<BrokenDat> dats = {
+      {"<datafile>\n<game name=\"a\">\n  <rom name=\"a\" size=\"1\"\n</datafile>\n",
+       "romtrim: bad.dat:4:1: the DAT is not valid XML: Error parsing start element tag\n"},
+      {"<datafile>\n<game name=\"a\"><rom name=\"a\" size=\"1\" crc=\"12345\"/></game>\n</datafile>\n",
+       "romtrim: bad.dat:2:16: the rom's crc is not 8 hex digits\n"},
+      {"<datafile>\n<game name=\"a\">\n<rom name=\"a\" size=\"1k\" crc=\"cbf43926\"/></game></datafile>\n",
+       "romtrim: bad.dat:3:1: the rom's size is not a number of bytes\n"},
+      {"", "romtrim: bad.dat:1:1: the DAT is not valid XML: No document element found\n"},
+      // After names outside ASCII (columns count characters), with Windows line ends.
+      {"<datafile>\r\n<game name=\"ゲーム\"><rom name=\"Ωmega\" size=\"1\" crc=\"cbf43926\" "
+       "sha1=\"xyz\"/>\r\n</game></datafile>\r\n",
+       "romtrim: bad.dat:2:18: the rom's sha1 is not 40 hex digits\n"},
+      {"<datafile><game name=\"ポケモン\"></gmae></datafile>",
+       "romtrim: bad.dat:1:31: the DAT is not valid XML: Start-end tags mismatch\n"},
+  };
+  return dats;
+}
