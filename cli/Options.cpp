@@ -1,8 +1,12 @@
 #include "cli/Options.h"
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <iostream>
+#include <regex>
+#include <thread>
 
 namespace {
 
@@ -36,22 +40,131 @@ std::string ParseSize(const std::string& text, uint64_t& size) {
   return "";
 }
 
-const char* const kUsage =
-    "usage: romtrim trim    [options] PATH...   trim images\n"
-    "       romtrim check   [options] PATH...   tell what each image is and what a trim would keep\n"
-    "       romtrim restore [options] PATH...   pad trimmed images back to their cartridge size\n"
-    "       romtrim verify --dat FILE [options] PATH...   prove each image against DAT files\n"
-    "       romtrim --help | --version          (romtrim COMMAND --help: its options)\n";
+struct CommandUsage {
+  const char* name;
+  const char* line;  // as the usage prints it
+};
+
+const CommandUsage kCommands[] = {
+    {"trim", "romtrim trim    [options] PATH...   trim images"},
+    {"check", "romtrim check   [options] PATH...   tell what each image is and what a trim would keep"},
+    {"restore", "romtrim restore [options] PATH...   pad trimmed images back to their cartridge size"},
+    {"verify", "romtrim verify --dat FILE [options] PATH...   prove each image against DAT files"},
+};
+
+const char* const kExitStatus =
+    "Exit status: 0 done, 1 an image failed or was skipped, 2 usage error, 130/143 stopped by SIGINT/SIGTERM.";
+const char* const kVerifyExitStatus =
+    "Exit status: 0 every image verified, 1 an image failed, was skipped or is in no DAT, 2 usage error, 130/143 "
+    "stopped.";
+
+std::string Usage() {
+  std::string text;
+  for (const CommandUsage& command : kCommands)
+    text += (text.empty() ? "usage: " : "       ") + std::string(command.line) + "\n";
+  return text + "       romtrim --help | --version          (romtrim help COMMAND: its options)\n";
+}
+
+// The usage of the command a usage error was made in (of all, when none was named).
+std::string UsageOf(const std::string& name) {
+  for (const CommandUsage& command : kCommands)
+    if (name == command.name)
+      return "usage: " + std::string(command.line) + "\n       (romtrim help " + name + ": its options)\n";
+  return Usage();
+}
+
+// The optimal string alignment distance: edits, a swap of two neighbours counting one.
+size_t EditDistance(const std::string& a, const std::string& b) {
+  std::vector<std::vector<size_t>> d(a.size() + 1, std::vector<size_t>(b.size() + 1));
+  for (size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (size_t i = 1; i <= a.size(); ++i)
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t cost = a[i - 1] == b[j - 1] ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && a[i - 1] == b[j - 2] && a[i - 2] == b[j - 1])
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+    }
+  return d[a.size()][b.size()];
+}
+
+bool IsCommand(const std::string& word) {
+  for (const CommandUsage& command : kCommands)
+    if (word == command.name) return true;
+  return false;
+}
+
+// "romtrim: unknown command 'trimm' (did you mean 'trim'?)": the nearest command when
+// it is at most two edits away and nearer than half its length.
+int UnknownCommand(const std::string& word) {
+  const char* nearest = nullptr;
+  size_t best = 3;
+  for (const char* name : {"trim", "check", "restore", "verify", "help"}) {
+    const size_t distance = EditDistance(word, name);
+    if (distance < best && distance * 2 < std::strlen(name)) {
+      best = distance;
+      nearest = name;
+    }
+  }
+  std::cerr << "romtrim: unknown command '" << word << "'";
+  if (nearest) std::cerr << " (did you mean '" << nearest << "'?)";
+  std::cerr << "\n" << Usage();
+  return 2;
+}
+
+// A CLI11 parse error in our words: lower case, no full stop, the options by name.
+std::string UsageMessage(const CLI::ParseError& error) {
+  std::string text = error.what();
+  const std::string expected = "not expected: ";
+  const size_t extras = text.find(expected);
+  if (dynamic_cast<const CLI::ExtrasError*>(&error) && extras != std::string::npos) {
+    const std::string rest = text.substr(extras + expected.size());
+    return (rest[0] == '-' ? "unknown option: " : "unexpected argument: ") + rest;
+  }
+  if (text == "A subcommand is required") return "no command given";
+  const std::string required = " is required";
+  if (text.size() > required.size() && text.compare(text.size() - required.size(), required.size(), required) == 0 &&
+      text.find(' ') == text.size() - required.size())
+    return "no " + text.substr(0, text.size() - required.size()) + " given";
+  // CLI11's own checks: "--jobs: Value abc not in range 0 to 64", "--fill: 11 not in
+  // {ff,00}", "--output: 1 required DIR missing", "--jobs: At Most 1 required but
+  // received 2", "Could not convert: --json = x".
+  static const std::regex range("Value (.*) not in range (\\S+) to (\\S+)");
+  static const std::regex member(" (.*) not in \\{(.*)\\}");
+  static const std::regex missing(": \\d+ required (\\S+) missing");
+  static const std::regex repeated(": At Most (\\d+) required but received (\\d+)");
+  static const std::regex conversion("Could not convert: (\\S+) = (.*)");
+  text = std::regex_replace(text, range, "$1 is not a number from $2 to $3");
+  std::smatch found;
+  if (std::regex_search(text, found, member)) {
+    std::string values = found[2];
+    const size_t last = values.rfind(',');
+    if (last != std::string::npos) values.replace(last, 1, " or ");
+    values = std::regex_replace(values, std::regex(","), ", ");
+    text = found.prefix().str() + " " + found[1].str() + " is not " + values;
+  }
+  text = std::regex_replace(text, missing, " needs its $1");
+  text = std::regex_replace(text, repeated, " is given $2 times (at most $1)");
+  text = std::regex_replace(text, conversion, "$1: $2 is no value it takes");
+  while (!text.empty() && (text.back() == '.' || text.back() == ' ')) text.pop_back();
+  if (text.size() > 1 && std::isupper(static_cast<unsigned char>(text[0])) &&
+      std::islower(static_cast<unsigned char>(text[1])))
+    text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
+  return text;
+}
 
 // The options every subcommand takes.
 void AddCommon(CLI::App& sub, CliOptions& options) {
   sub.add_option("PATH", options.paths, ".nds/.gba files or folders of them")->required()->type_name("");
   sub.add_flag("-r,--recursive", options.recursive, "take the images of subfolders too");
-  sub.add_option("-j,--jobs", options.jobs, "images at a time (default 1); output stays in order")
-      ->check(CLI::Range(1u, 64u).description(""))
+  sub.add_option("-j,--jobs", options.jobs,
+                 "images at a time (default and 0: the cores, at most 16); output stays in order")
+      ->check(CLI::Range(0u, 64u).description(""))
       ->type_name("N");
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
+  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second)");
+  sub.add_flag("--no-progress", "no progress line");
 }
 
 // The options of the subcommands that write.
@@ -60,7 +173,7 @@ void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
   output->type_name("DIR")->check(
       [](const std::string& dir) { return dir.empty() ? std::string("the output folder is empty") : std::string(); },
       "");
-  sub.add_flag("-i,--in-place", options.inPlace, "replace the input")->excludes(output);
+  sub.add_flag("-i,--in-place", options.inPlace, "replace the input");
   sub.add_flag("-f,--force", options.force, "replace an existing output");
   sub.add_flag("-n,--dry-run", options.dryRun, "say what would be done, change nothing");
   sub.add_option("--reflink", reflink, "a new file shares the input's blocks where it can (auto), always, never")
@@ -81,7 +194,7 @@ void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   AddOutput(*sub, options, reflink);
   sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
   AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
-  sub->footer("-f also cuts a DS image whose tail holds data.");
+  sub->footer(std::string("-f also cuts a DS image whose tail holds data.\n") + kExitStatus);
 }
 
 void AddCheck(CLI::App& app, CliOptions& options) {
@@ -89,6 +202,7 @@ void AddCheck(CLI::App& app, CliOptions& options) {
   sub->callback([&options] { options.command = Command::Check; });
   AddCommon(*sub, options);
   sub->add_flag("--no-verify", options.noVerify, "DS: do not read whether the tail is all fill");
+  sub->footer(kExitStatus);
 }
 
 void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::string& size, std::string& reflink) {
@@ -99,8 +213,7 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
-  sub->add_option("--size", size,
-                  "GBA: pad to this size (default: the next power of two), at most 1 GiB")
+  sub->add_option("--size", size, "GBA: pad to SIZE (B, KiB, MiB or GiB; default the next power of two), at most 1 GiB")
       ->check(
           [](const std::string& text) {
             uint64_t value = 0;
@@ -108,7 +221,7 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
           },
           "")
       ->type_name("SIZE");
-  sub->footer("SIZE is bytes or a whole number of KiB, MiB or GiB; KB, MB and GB are refused as ambiguous.");
+  sub->footer(kExitStatus);
   AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
 }
 
@@ -117,17 +230,30 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   sub->callback([&options] { options.command = Command::Verify; });
   AddCommon(*sub, options);
   AddDat(*sub, options, true, "a Logiqx XML DAT of full dumps (again for more)");
+  sub->footer(kVerifyExitStatus);
 }
 
 }  // namespace
 
 int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
+  std::vector<std::string> args(argv, argv + argc);
+  // "romtrim help [COMMAND]" is --help of the program or of the command.
+  if (args.size() >= 2 && args[1] == "help") {
+    if (args.size() >= 3 && !IsCommand(args[2])) return UnknownCommand(args[2]);
+    args = args.size() >= 3 ? std::vector<std::string>{args[0], args[2], "--help"}
+                            : std::vector<std::string>{args[0], "--help"};
+  }
+  if (args.size() >= 2 && !args[1].empty() && args[1][0] != '-' && !IsCommand(args[1])) return UnknownCommand(args[1]);
+  if (args.size() >= 2 && args[1].size() > 1 && args[1][0] == '-' && args[1] != "-h" && args[1] != "--help" &&
+      args[1] != "-V" && args[1] != "--version") {
+    std::cerr << "romtrim: unknown option: " << args[1] << " (a command's options follow it)\n" << Usage();
+    return 2;
+  }
   CLI::App app("romtrim: trims Nintendo DS and GBA ROM images, checks and restores them.", "romtrim");
-  app.set_version_flag("--version", "romtrim " ROMTRIM_VERSION);
+  app.set_version_flag("-V,--version", "romtrim " ROMTRIM_VERSION);
   app.require_subcommand(1, 1);
-  app.footer(
-      "romtrim COMMAND --help tells a command's options. Exit status: 0 done, 1 an image failed or was "
-      "skipped, 2 usage error.");
+  app.footer(std::string("romtrim help COMMAND (or romtrim COMMAND --help) tells a command's options.\n") +
+             kExitStatus);
   std::string fill = "ff";
   std::string size;
   std::string reflink = "auto";
@@ -135,19 +261,40 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   AddCheck(app, options);
   AddRestore(app, options, fill, size, reflink);
   AddVerify(app, options);
+  std::vector<const char*> pointers;
+  for (const std::string& arg : args) pointers.push_back(arg.c_str());
+  std::string command;
   try {
-    app.parse(argc, argv);
+    app.parse(static_cast<int>(pointers.size()), pointers.data());
   } catch (const CLI::Success& e) {  // --help or --version
     return app.exit(e);
   } catch (const CLI::ParseError& e) {
-    std::cerr << "romtrim: " << e.what() << "\n" << kUsage;
+    for (const CLI::App* sub : app.get_subcommands()) command = sub->get_name();
+    std::cerr << "romtrim: " << UsageMessage(e) << "\n" << UsageOf(command);
     return 2;
   }
+  const CLI::App* sub = app.get_subcommands().front();
+  command = sub->get_name();
   // CLI11 would print an exclusion in the help, two lines each: told here instead.
-  const CLI::App* restore = app.get_subcommand("restore");
-  if (restore->parsed() && !options.datFiles.empty() && (restore->count("--fill") || restore->count("--size"))) {
-    std::cerr << "romtrim: --dat takes the size and the fill from the DAT: no --fill or --size with it\n" << kUsage;
+  if (command == "restore" && !options.datFiles.empty() && (sub->count("--fill") || sub->count("--size"))) {
+    std::cerr << "romtrim: --dat takes the size and the fill from the DAT: no --fill or --size with it\n"
+              << UsageOf(command);
     return 2;
+  }
+  if (sub->get_option_no_throw("--in-place") && sub->count("--in-place") && sub->count("--output")) {
+    std::cerr << "romtrim: --in-place and --output: one or the other\n" << UsageOf(command);
+    return 2;
+  }
+  if (sub->count("--progress") && sub->count("--no-progress")) {
+    std::cerr << "romtrim: --progress and --no-progress: one or the other\n" << UsageOf(command);
+    return 2;
+  }
+  options.progress = sub->count("--progress")      ? ProgressMode::Always
+                     : sub->count("--no-progress") ? ProgressMode::Never
+                                                   : ProgressMode::Auto;
+  if (options.jobs == 0) {
+    const unsigned cores = std::thread::hardware_concurrency();
+    options.jobs = cores == 0 ? 1 : cores < MAX_DEFAULT_JOBS ? cores : MAX_DEFAULT_JOBS;
   }
   options.fill = fill == "00" ? 0x00 : 0xFF;
   if (!size.empty()) ParseSize(size, options.size);  // checked while parsing

@@ -9,6 +9,9 @@
 
 enum class Command : uint8_t { Trim, Check, Restore, Verify };
 
+// When the progress line is drawn: on a terminal (Auto), always (--progress), never.
+enum class ProgressMode : uint8_t { Auto, Always, Never };
+
 class DatIndex;
 
 struct CliOptions {
@@ -19,9 +22,10 @@ struct CliOptions {
   bool inPlace = false;
   bool force = false;
   bool dryRun = false;
-  unsigned jobs = 1;
+  unsigned jobs = 0;  // 0 (the default): as many as the cores, at most MAX_DEFAULT_JOBS
   bool json = false;
   bool quiet = false;
+  ProgressMode progress = ProgressMode::Auto;
   bool noVerify = false;
   uint8_t fill = 0xFF;
   uint64_t size = 0;  // GBA restore size; 0: the next power of two
@@ -30,6 +34,8 @@ struct CliOptions {
   const DatIndex* dat = nullptr;       // datFiles, loaded before the run
   const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
 };
+
+constexpr unsigned MAX_DEFAULT_JOBS = 16;
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit status, once
 // --help or --version was printed (0) or a usage error was told on stderr (2).

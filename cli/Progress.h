@@ -1,19 +1,33 @@
 #pragma once
-// A progress bar on stderr, drawn only when stderr is a terminal: the images done of
-// all, redrawn in place, and wiped before any line is printed.
+// The progress line on stderr: the images and bytes done of all, the rate, the time
+// left and the image in hand. On a terminal it is redrawn in place at most 10 times a
+// second and wiped before any other line is printed; elsewhere (--progress) it is a
+// plain line once a second.
+#include <chrono>
 #include <cstddef>
+#include <string>
+
+#include "cli/Options.h"
+#include "cli/RunMeter.h"
 
 class Progress {
  public:
-  // Draws nothing unless enabled and stderr is a terminal.
-  Progress(bool enabled, size_t total);
-  void Show(size_t done);
+  // Auto draws on a terminal only, and not with quiet.
+  Progress(ProgressMode mode, bool quiet, size_t images);
+  // Draws state when its time has come; sooner calls draw nothing.
+  void Show(const ProgressState& state);
   void Clear();
 
  private:
+  using Clock = std::chrono::steady_clock;
+  std::string Line(const ProgressState& state, bool terminal) const;
+
   bool m_on;
-  size_t m_total;
-  bool m_drawn = false;
+  bool m_terminal;
+  Clock::time_point m_start;
+  Clock::time_point m_last;
+  bool m_shown = false;
+  size_t m_width = 0;  // of the line on the terminal; 0 when none is drawn
 };
 
 // Whether stderr is a terminal (a console on Windows).

@@ -52,9 +52,10 @@ int RunRomtrim(int argc, const char* const* argv) {
   ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
   Tally tally;
-  Progress progress(!options.quiet, entries.size());
+  Progress progress(options.progress, options.quiet, entries.size());
+  RunMeter meter(entries, options.jobs);
   RunInOrder(
-      SystemFiles(), options, entries,
+      SystemFiles(), options, entries, meter,
       [&](const ImageResult& result) {
         progress.Clear();
         report.Image(result);
@@ -62,7 +63,7 @@ int RunRomtrim(int argc, const char* const* argv) {
         // A reader that went away wants no more: no image is started after.
         return FlushText(stdout) != EPIPE;
       },
-      [&](size_t done) { progress.Show(done); });
+      [&] { progress.Show(meter.State()); });
   progress.Clear();
   tally.Stopped(InterruptStatus());
   report.Summary(tally);

@@ -1,6 +1,7 @@
 #include "cli/Runner.h"
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -20,51 +21,58 @@ struct ResultSlots {
   std::atomic<bool> stop{false};  // emit wants no more: no entry is started after
 };
 
+// How often the progress line may change while no image ends.
+const auto kTick = std::chrono::milliseconds(100);
+
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-          std::atomic<size_t>& next, ResultSlots& board) {
-  Worker worker(files, options);
+          std::atomic<size_t>& next, ResultSlots& slots, RunMeter& meter, unsigned self) {
+  Worker worker(files, options, &meter.Of(self));
   // After a stop no image is taken: those taken are always a prefix of the entries.
-  while (!Cancelled(options.cancel) && !board.stop) {
+  while (!Cancelled(options.cancel) && !slots.stop) {
     const size_t i = next++;
     if (i >= entries.size()) break;
+    meter.Start(self, i);
     auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
-    std::lock_guard<std::mutex> hold(board.lock);
-    board.results[i] = std::move(result);
-    ++board.done;
-    board.changed.notify_one();
+    meter.Finish(self);
+    std::lock_guard<std::mutex> hold(slots.lock);
+    slots.results[i] = std::move(result);
+    ++slots.done;
+    slots.changed.notify_one();
   }
-  std::lock_guard<std::mutex> hold(board.lock);
-  ++board.idle;
-  board.changed.notify_one();
+  std::lock_guard<std::mutex> hold(slots.lock);
+  ++slots.idle;
+  slots.changed.notify_one();
 }
 
 }  // namespace
 
-void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-                const std::function<bool(const ImageResult&)>& emit, const std::function<void(size_t)>& progress) {
-  ResultSlots board;
-  board.results.resize(entries.size());
+void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
+                const std::function<bool(const ImageResult&)>& emit, const std::function<void()>& progress) {
+  ResultSlots slots;
+  slots.results.resize(entries.size());
   std::atomic<size_t> next{0};
   const size_t count = options.jobs < entries.size() ? options.jobs : entries.size();
   std::vector<std::thread> threads;
   for (size_t t = 0; t < count; ++t)
-    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::ref(next),
-                         std::ref(board));
+    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::ref(next), std::ref(slots),
+                         std::ref(meter), static_cast<unsigned>(t));
   size_t shownDone = 0;
   for (size_t emitted = 0; emitted < entries.size();) {
-    std::unique_lock<std::mutex> hold(board.lock);
-    board.changed.wait(hold, [&] { return board.results[emitted] || board.done != shownDone || board.idle == count; });
-    const size_t done = board.done;
-    std::unique_ptr<ImageResult> ready = std::move(board.results[emitted]);
+    std::unique_lock<std::mutex> hold(slots.lock);
+    slots.changed.wait_for(hold, kTick,
+                           [&] { return slots.results[emitted] || slots.done != shownDone || slots.idle == count; });
+    const size_t done = slots.done;
+    std::unique_ptr<ImageResult> ready = std::move(slots.results[emitted]);
     // Every worker stopped, and this entry was never taken: a stop, and the rest untaken too.
-    if (!ready && done == shownDone && board.idle == count) break;
+    if (!ready && done == shownDone && slots.idle == count) break;
     hold.unlock();
     if (ready && !emit(*ready)) {
-      board.stop = true;
+      slots.stop = true;
       break;
     }
     if (ready) ++emitted;
-    if (done != shownDone) progress(shownDone = done);
+    shownDone = done;
+    progress();
   }
   for (std::thread& thread : threads) thread.join();
 }

@@ -7,11 +7,13 @@
 #include "cli/ImageResult.h"
 #include "cli/Inputs.h"
 #include "cli/Options.h"
+#include "cli/RunMeter.h"
 #include "core/FileApi.h"
 
 // emit is called on the calling thread, once per entry, in order, until it returns
-// false (then no entry is started after); progress after any image ends, with the
-// number done. Once options.cancel is set no entry is started, and only those started
-// are emitted.
-void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-                const std::function<bool(const ImageResult&)>& emit, const std::function<void(size_t)>& progress);
+// false (then no entry is started after); progress there too, after any image ends and
+// every 100 ms besides, with meter (made for options.jobs workers at least) telling how
+// far the run got. Once options.cancel is set no entry is started, and only those
+// started are emitted.
+void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
+                const std::function<bool(const ImageResult&)>& emit, const std::function<void()>& progress);

@@ -60,8 +60,11 @@ void Report::TextLine(const ImageResult& result) {
   const uint64_t after = result.after.value_or(0);
   const uint64_t change = before > after ? before - after : after - before;
   const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
-  PrintText(stdout, "%-16s %10s -> %-10s  %-16s  %s\n", ActionName(result.action), HumanSize(before).c_str(),
-            HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str());
+  // An output not beside its input says where it went.
+  const std::string where =
+      m_options.outputDir.empty() || result.output.empty() ? "" : " -> " + PrintablePath(result.output);
+  PrintText(stdout, "%-16s %10s -> %-10s  %-16s  %s%s\n", ActionName(result.action), HumanSize(before).c_str(),
+            HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str());
 }
 
 void Report::RefusedLine(const ImageResult& result) {

@@ -1,5 +1,6 @@
 #include "cli/Worker.h"
 
+#include "cli/FaultText.h"
 #include "cli/OutputPath.h"
 #include "cli/PathText.h"
 #include "core/SafeOutput.h"
@@ -103,7 +104,8 @@ std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
   if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
   TrimReport report;
   const Fault fault = m_trimmer.Trim(request, report, true);
-  if (fault != ImageFault::None) return "would fail: " + DescribeOutputFault(m_files, fault, request.output);
+  if (fault != ImageFault::None)
+    return "would fail: " + DescribeWriteFault(m_files, fault, request.output, request.inPlace);
   return report.kept == report.length ? "nothing to cut" : "would trim";
 }
 
@@ -115,7 +117,8 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   TrimReport report;
   const Fault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault.kind, report.length);
-  if (fault != ImageFault::None) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
+  if (fault != ImageFault::None)
+    return Fail(result, DescribeWriteFault(m_files, fault, request.output, request.inPlace));
   result.after = report.kept;
   if (report.written) result.cloned = report.cloned;
   if (report.kept == report.length) {
@@ -174,7 +177,7 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
   if (report.written) result.cloned = report.cloned;
   if (fault.Failed() && fault.pad == PadProblem::None)
-    return Fail(result, DescribeOutputFault(m_files, FileFaultOf(fault), request.output));
+    return Fail(result, DescribeWriteFault(m_files, FileFaultOf(fault), request.output, request.inPlace));
   if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;

@@ -14,8 +14,12 @@
 
 class Worker {
  public:
-  Worker(FileSystem& files, const CliOptions& options)
-      : m_files(files), m_options(options), m_trimmer(files), m_restorer(files) {}
+  // progress is told the bytes each image's reads and copies pass (nullptr: none is).
+  Worker(FileSystem& files, const CliOptions& options, ByteProgress* progress = nullptr)
+      : m_files(files), m_options(options), m_progress(progress), m_trimmer(files), m_restorer(files) {
+    m_trimmer.ReportTo(progress);
+    m_restorer.ReportTo(progress);
+  }
   Worker(const Worker&) = delete;
   Worker& operator=(const Worker&) = delete;
 
@@ -47,6 +51,7 @@ class Worker {
 
   FileSystem& m_files;
   const CliOptions& m_options;
+  ByteProgress* m_progress;
   Trimmer m_trimmer;
   Restorer m_restorer;
   std::unique_ptr<DatVerifier> m_verifier;  // made at the first DAT look-up

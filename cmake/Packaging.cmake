@@ -54,7 +54,11 @@ set(CPACK_PACKAGE_DESCRIPTION
 ROM images, in place or into a new file beside each, and never cuts a tail
 that holds data unless told to. It also tells what an image is (its header
 fields, CRCs and the size a trim would keep) and pads trimmed images back to
-their cartridge size. Output is text or JSON Lines, for scripts.")
+their cartridge size. With Logiqx XML DATs of full dumps it verifies which
+known good dump each image is, as it is or as a trimmed image that re-padded
+gives that dump, without writing the padding; trim and restore can be held to
+the DATs, so that every trimmed image still restores to its dump. Output is
+text or JSON Lines, for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The library dependencies worked out from the binary by dpkg-shlibdeps.

@@ -57,6 +57,7 @@ bool DatVerifier::Buffer() {
 
 Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& length, bool restore) {
   ImageInput input;
+  input.ReportTo(m_progress);
   ImageFault fault = input.Open(m_files, path);
   length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
@@ -79,6 +80,7 @@ Fault DatVerifier::PlanRestore(const std::string& path, DatMatch& match, uint32_
 Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan) {
   plan = DatTrimPlan{};
   ImageInput input;
+  input.ReportTo(m_progress);
   ImageFault fault = input.Open(m_files, path);
   plan.length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;

@@ -40,6 +40,8 @@ class DatVerifier {
       : m_files(files), m_library(library), m_index(index), m_runs(library) {}
   DatVerifier(const DatVerifier&) = delete;
   DatVerifier& operator=(const DatVerifier&) = delete;
+  // The bytes each look-up reads are told to progress (nullptr: to none).
+  void ReportTo(ByteProgress* progress) { m_progress = progress; }
 
   // Looks the file up; length is set once it is open.
   Fault Verify(const std::string& path, DatMatch& match, uint32_t& length);
@@ -59,4 +61,5 @@ class DatVerifier {
   FillRunCrc m_runs;
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
+  ByteProgress* m_progress = nullptr;
 };

@@ -9,6 +9,7 @@
 #include <string>
 #include <utility>
 
+#include "core/ByteProgress.h"
 #include "core/Cancel.h"
 
 // Why a file operation failed, as far as the core tells failures apart.
@@ -102,12 +103,20 @@ class File {
   // there (the default: a copy by reading never clones), CouldNotTell with the reason
   // where the system would not say.
   virtual Answer CanCloneInto(const std::string& folder, SystemError& error);
+  // Each block a copy puts into this file is told to progress (nullptr: to none).
+  void ReportCopiesTo(ByteProgress* progress) { m_copyProgress = progress; }
 
  protected:
+  void Copied(uint64_t bytes) {
+    if (m_copyProgress) m_copyProgress->Passed(bytes);
+  }
   // The copy by reads and writes of from's bytes at..length to the same places:
   // what every back end can do.
   bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, const CancelFlag* cancel,
                      CopyResult& result);
+
+ private:
+  ByteProgress* m_copyProgress = nullptr;
 };
 
 // Both open a regular file only (else NotRegular), and never wait on a FIFO.

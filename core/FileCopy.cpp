@@ -28,6 +28,7 @@ bool File::CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer,
       return false;
     }
     at += count;
+    Copied(count);
   }
   return true;
 }

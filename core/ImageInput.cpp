@@ -25,7 +25,10 @@ ImageFault ImageInput::Open(FileSystem& files, const std::string& path, OpenMode
 ImageFault ImageInput::ReadAt(uint32_t offset, void* out, uint32_t count) {
   if (!m_file) return ImageFault::ReadError;
   if (Cancelled(m_cancel)) return ImageFault::Cancelled;
-  if (m_file->ReadAt(offset, out, count)) return ImageFault::None;
+  if (m_file->ReadAt(offset, out, count)) {
+    if (m_progress) m_progress->Passed(count);
+    return ImageFault::None;
+  }
   m_reason = m_file->LastError().text;
   return ImageFault::ReadError;
 }

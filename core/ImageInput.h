@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "core/ByteProgress.h"
 #include "core/Cancel.h"
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
@@ -23,6 +24,10 @@ class ImageInput {
   ImageFault ReadAt(uint32_t offset, void* out, uint32_t count);
   // Every read after this looks at cancel first (nullptr: none does).
   void StopWhen(const CancelFlag* cancel) { m_cancel = cancel; }
+  // Every read after this, and every copy of the image's bytes, is told to progress
+  // (nullptr: to none).
+  void ReportTo(ByteProgress* progress) { m_progress = progress; }
+  ByteProgress* Progress() const { return m_progress; }
   ImageFault Close();
   // The system's reason for the last of these that failed; empty when none did, or the
   // fault was ours (a short file, a file too large).
@@ -38,4 +43,5 @@ class ImageInput {
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
   std::string m_reason;
   const CancelFlag* m_cancel = nullptr;
+  ByteProgress* m_progress = nullptr;
 };

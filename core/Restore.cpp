@@ -156,6 +156,7 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
   if (same.Failed()) return FileFault(same);
   ImageInput input;
   input.StopWhen(request.cancel);
+  input.ReportTo(m_progress);
   RestoreFault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
   if (fault.Failed() || full) {

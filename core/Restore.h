@@ -85,6 +85,8 @@ class Restorer {
   explicit Restorer(FileSystem& files) : m_files(files) {}
   Restorer(const Restorer&) = delete;
   Restorer& operator=(const Restorer&) = delete;
+  // The bytes each restore reads and copies are told to progress (nullptr: to none).
+  void ReportTo(ByteProgress* progress) { m_progress = progress; }
 
   // Restores, or with plan, makes every check the restore makes before it writes and
   // works out the report, touching nothing. An image at
@@ -100,4 +102,5 @@ class Restorer {
   FileSystem& m_files;
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
+  ByteProgress* m_progress = nullptr;
 };

@@ -71,6 +71,7 @@ Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, I
   if (!from) return ImageFault::ReadError;
   if (Cancelled(cancel)) return ImageFault::Cancelled;  // not even a clone is begun
   CopyResult result;
+  m_file->ReportCopiesTo(input.Progress());
   const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, cancel, result);
   m_cloned = copied && result.cloned;
   if (copied) return ImageFault::None;

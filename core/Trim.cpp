@@ -88,6 +88,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   }
   ImageInput input;
   input.StopWhen(request.cancel);
+  input.ReportTo(m_progress);
   ImageFault measured = input.Open(m_files, request.input);
   report.length = input.Length();
   if (measured == ImageFault::None && !Buffer()) measured = ImageFault::OutOfMemory;

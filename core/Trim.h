@@ -56,6 +56,8 @@ class Trimmer {
   explicit Trimmer(FileSystem& files) : m_files(files) {}
   Trimmer(const Trimmer&) = delete;
   Trimmer& operator=(const Trimmer&) = delete;
+  // The bytes each trim reads and copies are told to progress (nullptr: to none).
+  void ReportTo(ByteProgress* progress) { m_progress = progress; }
 
   // Trims, or with plan, makes every check the trim makes before it writes and works
   // out the report, touching no file: a plan differs from the trim only by writing
@@ -74,4 +76,5 @@ class Trimmer {
   FileSystem& m_files;
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
+  ByteProgress* m_progress = nullptr;
 };

@@ -117,8 +117,9 @@ class PosixFile : public File {
     if (step == CopyStep::Refused && mode == CloneMode::Always)
       return Failed(result, CopyResult::Failure::CannotClone, 0);
     result.cloned = step == CopyStep::Done && done > 0;
+    Copied(done);
     const bool more = step == CopyStep::Refused || (step == CopyStep::Done && done < length);
-    if (source && more) step = CopyInKernel(m_calls, m_fd, source->m_fd, length, cancel, done, error);
+    if (source && more) step = CopyInSteps(source->m_fd, length, cancel, done, error);
     if (step == CopyStep::Short) return Failed(result, CopyResult::Failure::Read, 0);
     if (step == CopyStep::Failed) return Failed(result, CopyResult::Failure::Write, error);
     if (step == CopyStep::Cancelled) return Failed(result, CopyResult::Failure::Cancelled, 0);
@@ -126,6 +127,20 @@ class PosixFile : public File {
   }
 
  private:
+  // The system's copy of done..length in steps, each told to the copy's progress, so
+  // that a large image advances while the kernel copies it.
+  CopyStep CopyInSteps(int from, uint64_t length, const CancelFlag* cancel, uint64_t& done, int& error) {
+    const uint64_t stepBytes = 32u << 20;
+    CopyStep step = CopyStep::Done;
+    while (step == CopyStep::Done && done < length) {
+      const uint64_t before = done;
+      const uint64_t end = length - done < stepBytes ? length : done + stepBytes;
+      step = CopyInKernel(m_calls, m_fd, from, end, cancel, done, error);
+      Copied(done - before);
+    }
+    return step;
+  }
+
   bool Failed(CopyResult& result, CopyResult::Failure failure, int error) {
     result.failure = failure;
     result.cloned = false;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstring>
+#include <functional>
+#include <regex>
+#include <sstream>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
@@ -108,9 +112,12 @@ TEST(CliOrder, FoldersByNameRecursionOnAskAndJobsKeepTheOrder) {
   CliRun run = RunRomtrim({"check", "--json", "--no-verify", "sub", "."}, dir.path());
   EXPECT_EQ(Paths(run.Lines()), (Names{"sub/a.nds", "sub/z.nds", "./b.gba", "./c.NDS", "./m.nds"}));
   const Names recursive{"./b.gba", "./c.NDS", "./m.nds", "./sub/a.nds", "./sub/deeper/k.gba", "./sub/z.nds"};
-  for (const char* jobs : {"1", "4"}) {
+  // "" is the default: as many jobs as cores, as -j 0 is.
+  for (const std::string jobs : {"1", "4", "0", ""}) {
     SCOPED_TRACE(jobs);
-    run = RunRomtrim({"check", "--json", "-r", "-j", jobs, "."}, dir.path());
+    Names args{"check", "--json", "-r", "."};
+    if (!jobs.empty()) args.insert(args.end() - 1, {"-j", jobs});
+    run = RunRomtrim(args, dir.path());
     EXPECT_EQ(Paths(run.Lines()), recursive);
   }
   run = RunRomtrim({"trim", "--json", "-j", "4", "-r", "-n", "m.nds", "sub", "b.gba", "x.txt", "c.NDS"}, dir.path());
@@ -127,7 +134,7 @@ TEST(CliUsage, AUsageErrorIsOneLineThenTheUsageAndStatusTwo) {
       {"trim"},
       {"trim", "--bogus", "."},
       {"trim", "-i", "-o", "out", "."},
-      {"trim", "-j", "0", "."},
+      {"trim", "-j", "65", "."},
       {"check", "-i", "."},
       {"restore", "--fill", "aa", "."},
       {"restore", "--size", "0", "."},
@@ -145,6 +152,67 @@ TEST(CliUsage, AUsageErrorIsOneLineThenTheUsageAndStatusTwo) {
   }
 }
 
+TEST(CliUsage, AMistypedCommandNamesTheNearestAndAUsageErrorItsOwnCommand) {
+  ScratchFolder dir;
+  struct Case {
+    Names args;
+    const char* firstLine;
+    const char* usage;  // the second line begins so
+  };
+  const std::vector<Case> cases = {
+      {{"trimm", "x"}, "romtrim: unknown command 'trimm' (did you mean 'trim'?)", "usage: romtrim trim "},
+      {{"chekc", "x"}, "romtrim: unknown command 'chekc' (did you mean 'check'?)", "usage: romtrim trim "},
+      {{"restor"}, "romtrim: unknown command 'restor' (did you mean 'restore'?)", "usage: romtrim trim "},
+      {{"compress", "x"}, "romtrim: unknown command 'compress'", "usage: romtrim trim "},
+      {{"help", "trimm"}, "romtrim: unknown command 'trimm' (did you mean 'trim'?)", "usage: romtrim trim "},
+      {{"verify", "x.nds"}, "romtrim: no --dat given", "usage: romtrim verify "},
+      {{"check"}, "romtrim: no PATH given", "usage: romtrim check "},
+      {{"restore", "--fill", "aa", "."}, "romtrim: --fill: aa is not ff or 00", "usage: romtrim restore "},
+      {{"trim", "--reflink", "x", "."}, "romtrim: --reflink: x is not auto, always or never", "usage: romtrim trim "},
+      {{"trim", "-j", "x", "."}, "romtrim: --jobs: x is not a number from 0 to 64", "usage: romtrim trim "},
+      {{"trim", "--bogus", "."}, "romtrim: unknown option: --bogus", "usage: romtrim trim "},
+      {{"--json", "check", "."},
+       "romtrim: unknown option: --json (a command's options follow it)",
+       "usage: romtrim trim "},
+      {{"trim", "-j", "1", "-j", "2", "."}, "romtrim: --jobs is given 2 times (at most 1)", "usage: romtrim trim "},
+      {{"check", "--json=x", "."}, "romtrim: --json: x is no value it takes", "usage: romtrim check "},
+      {{"check", "-o", "out", "."}, "romtrim: unknown option: -o", "usage: romtrim check "},
+      {{"trim", "-o"}, "romtrim: --output needs its DIR", "usage: romtrim trim "},
+      {{"restore", "-i", "-o", "out", "."},
+       "romtrim: --in-place and --output: one or the other",
+       "usage: romtrim restore "},
+      {{"trim", "--progress", "--no-progress", "."},
+       "romtrim: --progress and --no-progress: one or the other",
+       "usage: romtrim trim "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstLine);
+    const CliRun run = RunRomtrim(c.args, dir.path());
+    EXPECT_EQ(run.status, 2);
+    const size_t end = run.err.find('\n');
+    EXPECT_EQ(run.err.substr(0, end), c.firstLine);
+    EXPECT_EQ(run.err.compare(end + 1, std::strlen(c.usage), c.usage), 0) << run.err;
+  }
+}
+
+TEST(CliUsage, HelpCommandIsItsHelpVIsVersionAndEachHelpEndsWithTheExitStatus) {
+  ScratchFolder dir;
+  for (const char* command : {"", "trim", "check", "restore", "verify"}) {
+    SCOPED_TRACE(command);
+    const Names help = *command ? Names{command, "--help"} : Names{"--help"};
+    const CliRun asked = RunRomtrim(*command ? Names{"help", command} : Names{"help"}, dir.path());
+    const CliRun run = RunRomtrim(help, dir.path());
+    EXPECT_EQ(asked.status, 0);
+    EXPECT_EQ(asked.out, run.out);
+    const std::vector<std::string> lines = run.OutLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back().rfind("Exit status: 0 ", 0), 0u) << lines.back();
+    EXPECT_NE(lines.back().find(", 2 usage error, 130/143 stopped"), std::string::npos) << lines.back();
+  }
+  const CliRun version = RunRomtrim({"--version"}, dir.path());
+  EXPECT_EQ(RunRomtrim({"-V"}, dir.path()).out, version.out);
+}
+
 TEST(CliUsage, HelpFitsAScreenAndVersionNamesTheProgram) {
   ScratchFolder dir;
   for (const char* command : {"", "trim", "check", "restore", "verify"}) {
@@ -158,6 +226,65 @@ TEST(CliUsage, HelpFitsAScreenAndVersionNamesTheProgram) {
   const CliRun version = RunRomtrim({"--version"}, dir.path());
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out.rfind("romtrim ", 0), 0u) << version.out;
+}
+
+// The redraws (a carriage return, then the bar) on a terminal.
+std::vector<std::string> Redraws(const std::string& out) {
+  std::vector<std::string> draws;
+  for (size_t at = out.find("\r["); at != std::string::npos; at = out.find("\r[", at + 1))
+    draws.push_back(out.substr(at + 1, out.find_first_of("\r\n", at + 1) - at - 1));
+  return draws;
+}
+
+double SecondsOf(const std::function<void()>& run) {
+  const auto start = std::chrono::steady_clock::now();
+  run();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+TEST(CliProgress, OnATerminalBytesOfAllRateTimeLeftAndTheImageAtMostTenTimesASecond) {
+  ScratchFolder dir;
+  const int images = 400;
+  for (int i = 0; i < images; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "game%03d.nds", i);
+    ASSERT_TRUE(WriteFileBytes(dir / name, DsImage(0x20000, 0x9000, 0, static_cast<uint32_t>(i))));
+  }
+  CliRun run;
+  const double seconds = SecondsOf([&] { run = RunRomtrimOnTerminal({"check", "-j", "2", "."}, dir.path()); });
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> draws = Redraws(run.out);
+  ASSERT_FALSE(draws.empty()) << run.out;
+  // Never two redraws within 100 ms: a loaded machine only makes the run longer.
+  EXPECT_LE(draws.size(), static_cast<size_t>(seconds * 10) + 2) << seconds << " s";
+  const std::regex line(
+      R"(\[[#.]{10}\] \d+/400  [0-9.]+ (B|KiB|MiB) of 50\.0 MiB  (-|[0-9.]+ (B|KiB|MiB|GiB)/s)  (-|\d+:\d\d) left)"
+      R"((  game\d{3}\.nds)? *)");
+  for (const std::string& draw : draws) EXPECT_TRUE(std::regex_match(draw, line)) << "[" << draw << "]";
+  // Each image line is printed on a wiped line, never after the bar.
+  EXPECT_NE(run.out.find("\r" + std::string(10, ' ')), std::string::npos);
+  EXPECT_EQ(run.out.find("left  game000.nds  already"), std::string::npos);
+}
+
+TEST(CliProgress, ProgressDrawsOffATerminalAsPlainLinesAndNoProgressNever) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+  ASSERT_TRUE(WriteFileBytes(dir / "b.nds", DsImage(0x20000, 0x9000)));
+  for (const Names& args : {Names{"check", "--progress", "."}, Names{"check", "-q", "--progress", "."}}) {
+    CliRun run;
+    const double seconds = SecondsOf([&] { run = RunRomtrim(args, dir.path()); });
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    size_t count = 0;
+    std::istringstream err(run.err);
+    const std::regex plain(
+        R"(romtrim: \d/2 images, [0-9.]+ KiB of 256\.0 KiB, (-|[0-9.]+ \S+/s), (-|\d+:\d\d) left(: .*)?)");
+    for (std::string text; std::getline(err, text); ++count) EXPECT_TRUE(std::regex_match(text, plain)) << text;
+    EXPECT_GE(count, 1u) << run.err;
+    EXPECT_LE(count, static_cast<size_t>(seconds) + 1) << run.err;
+  }
+  EXPECT_EQ(Redraws(RunRomtrimOnTerminal({"check", "--no-progress", "."}, dir.path()).out).size(), 0u);
+  EXPECT_EQ(RunRomtrim({"check", "--no-progress", "."}, dir.path()).err, "");
 }
 
 TEST(CliProgress, ABarOnlyOnATerminalAndNotWhenQuiet) {

@@ -83,7 +83,8 @@ TEST_P(CliInterrupt, ARestoreIntoANewFileLeavesNothingAndStartsNoOther) {
   const Bytes image = DsImage(4u << 20, 4u << 20, kCapacity512MiB);
   for (const char* name : {"a.nds", "b.nds", "c.nds"}) ASSERT_TRUE(WriteFileBytes(dir / name, image));
   ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
-  std::vector<std::string> args = {"restore", "-o", "out", "a.nds", "b.nds", "c.nds"};
+  // One image at a time, so that the other two are the ones never started.
+  std::vector<std::string> args = {"restore", "-j", "1", "-o", "out", "a.nds", "b.nds", "c.nds"};
   if (c.json) args.insert(args.begin() + 1, "--json");
   CliStop stop;
   const CliRun run = RunRomtrimAndSignal(

@@ -1,6 +1,7 @@
 // romtrim trim as a process on real files: where outputs go, what is printed, the
 // refusals that leave a file alone, and the exit status of each.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,6 +48,33 @@ TEST_F(CliTrim, WritesBesideEachInputAndTellsEachImage) {
   EXPECT_NE(lines[3].find("3 images (2 trimmed, 1 already trimmed)"), std::string::npos) << lines[3];
 }
 
+// A line whose output is not beside its input ends with where it went; one beside it
+// or in place ends with the input's name.
+TEST_F(CliTrim, ALineWhoseOutputIsElsewhereShowsWhere) {
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  struct Case {
+    Names args;
+    const char* end;  // of the image's line
+  };
+  const std::vector<Case> cases = {
+      {{"trim", "-n", "-o", "out", "a.nds"}, "  a.nds -> out/a.nds"},
+      {{"trim", "-o", "out", "a.nds"}, "  a.nds -> out/a.nds"},
+      {{"restore", "-o", "out", "c.nds"}, "  c.nds -> out/c.nds"},
+      {{"trim", "a.nds"}, "  a.nds"},
+      {{"trim", "-n", "-i", "b.GBA"}, "  b.GBA"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.end);
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = run.OutLines();
+    ASSERT_FALSE(lines.empty());
+    const std::string end = c.end;
+    ASSERT_GE(lines[0].size(), end.size());
+    EXPECT_EQ(lines[0].substr(lines[0].size() - end.size()), end) << lines[0];
+  }
+}
+
 TEST_F(CliTrim, JsonLinesThenASummary) {
   ASSERT_TRUE(WriteFileBytes(dir / "notes.txt", Bytes(10, 1)));
   const CliRun again = Run({"trim", "--json", "a.nds", "c.nds", "notes.txt", "gone.nds"});
@@ -89,8 +117,14 @@ TEST_F(CliTrim, AnExistingOutputIsReplacedOnlyWithForceAndNeverWhenReadOnly) {
   ASSERT_TRUE(SetReadOnly(dir / "a_Trim.nds", true));
   run = Run({"trim", "-f", "a.nds"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "romtrim: a.nds: the output is read-only, hidden or system\n");
+  EXPECT_EQ(run.err, "romtrim: a.nds: the output is read-only\n");
   EXPECT_EQ(Content(dir / "a_Trim.nds"), old);
+  ASSERT_TRUE(SetReadOnly(dir / "a.nds", true));  // in place the image itself is refused
+  run = Run({"trim", "-i", "a.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: a.nds: the image is read-only\n");
+  ASSERT_TRUE(SetReadOnly(dir / "a.nds", false));
+  EXPECT_EQ(Content(dir / "a.nds"), ds);
   ASSERT_TRUE(SetReadOnly(dir / "a_Trim.nds", false));
   run = Run({"trim", "-f", "a.nds"});
   EXPECT_EQ(run.status, 0) << run.err;

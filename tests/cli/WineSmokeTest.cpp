@@ -109,9 +109,27 @@ TEST(WineCli, EachCommandOnRealFiles) {
   EXPECT_EQ(run.status, 1u);
   EXPECT_NE(run.out.find("romtrim: a.nds: output exists"), std::string::npos) << run.out;
 
+  // Windows' own words for a file that may not be written; in place it is the image.
+  ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_HIDDEN));
+  run = RunCli("trim -f a.nds", dir);
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_NE(run.out.find("romtrim: a.nds: the output is read-only, hidden or system"), std::string::npos) << run.out;
+  run = RunCli("restore -i a_Trim.nds", dir);
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_NE(run.out.find("romtrim: a_Trim.nds: the image is read-only, hidden or system"), std::string::npos)
+      << run.out;
+  ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_NORMAL));
+
   run = RunCli("restore -i a_Trim.nds", dir);
   EXPECT_EQ(run.status, 0u) << run.out;
   EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", ds));
+
+  // --progress draws off a console too: plain lines, no carriage return.
+  run = RunCli("check --progress --no-verify a_Trim.nds b.gba", dir);
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find("/2 images, "), std::string::npos) << run.out;
+  for (size_t at = run.out.find('\r'); at != std::string::npos; at = run.out.find('\r', at + 1))
+    EXPECT_EQ(run.out.compare(at, 2, "\r\n"), 0) << "a carriage return in the line: " << run.out;
 
   run = RunCli("restore --fill 12 .", dir);
   EXPECT_EQ(run.status, 2u);

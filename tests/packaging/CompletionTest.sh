@@ -38,8 +38,10 @@ help_options() {
   "$romtrim" "$1" --help | grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]//' | LC_ALL=C sort -u
 }
 
-expect $'--help\n--version\ncheck\nrestore\ntrim\nverify' ''
+expect $'--help\n--version\n-V\ncheck\nhelp\nrestore\ntrim\nverify' ''
 expect 'restore' re
+expect $'check\nrestore\ntrim\nverify' help ''  # help's one word: a command
+expect 'trim' help t
 for command in trim check restore verify; do
   expect "$(help_options $command)" $command -
 done

@@ -29,6 +29,12 @@ fi
 gzip -t "$out/root/usr/share/doc/romtrim/changelog.gz" || status=1
 "$out/root/usr/bin/romtrim" --version | grep -q '^romtrim ' || { echo "the packaged romtrim does not run"; status=1; }
 
+# The description tells every command, verify and its DATs too.
+description=$(dpkg-deb -f "$deb" Description)
+for word in trim restore verif DAT; do
+  grep -q "$word" <<<"$description" || { echo "the package's description does not say \"$word\""; status=1; }
+done
+
 if command -v lintian >/dev/null; then
   # Every tag of error or warning level fails; information and pedantic tags do not.
   tags=$(lintian --tag-display-limit 0 "$deb" 2>&1 | grep -E '^[EW]: ' || true)
