@@ -187,6 +187,13 @@ CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const cha
   return dat;
 }
 
+// The digest cache of the DAT look-ups.
+void AddCache(CLI::App& sub, CliOptions& options) {
+  sub.add_option("--cache", options.cacheFile, "keep the digests of the DAT look-ups in FILE (default: the user's cache)")
+      ->type_name("FILE");
+  sub.add_flag("--no-cache", options.noCache, "hash every image again, keep no digests");
+}
+
 void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   CLI::App* sub = app.add_subcommand("trim", "trim images (NAME_Trim.EXT beside each, unless -o or -i)");
   sub->callback([&options] { options.command = Command::Trim; });
@@ -194,6 +201,7 @@ void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   AddOutput(*sub, options, reflink);
   sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
   AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
+  AddCache(*sub, options);
   sub->footer(std::string("-f also cuts a DS image whose tail holds data.\n") + kExitStatus);
 }
 
@@ -223,6 +231,7 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
       ->type_name("SIZE");
   sub->footer(kExitStatus);
   AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
+  AddCache(*sub, options);
 }
 
 void AddVerify(CLI::App& app, CliOptions& options) {
@@ -230,6 +239,7 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   sub->callback([&options] { options.command = Command::Verify; });
   AddCommon(*sub, options);
   AddDat(*sub, options, true, "a Logiqx XML DAT of full dumps (again for more)");
+  AddCache(*sub, options);
   sub->footer(kVerifyExitStatus);
 }
 
@@ -283,6 +293,10 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   }
   if (sub->get_option_no_throw("--in-place") && sub->count("--in-place") && sub->count("--output")) {
     std::cerr << "romtrim: --in-place and --output: one or the other\n" << UsageOf(command);
+    return 2;
+  }
+  if (sub->get_option_no_throw("--cache") && sub->count("--cache") && sub->count("--no-cache")) {
+    std::cerr << "romtrim: --cache and --no-cache: one or the other\n" << UsageOf(command);
     return 2;
   }
   if (sub->count("--progress") && sub->count("--no-progress")) {

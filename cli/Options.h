@@ -13,6 +13,7 @@ enum class Command : uint8_t { Trim, Check, Restore, Verify };
 enum class ProgressMode : uint8_t { Auto, Always, Never };
 
 class DatIndex;
+class DigestMemory;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -32,6 +33,9 @@ struct CliOptions {
   CloneMode reflink = CloneMode::Auto;
   std::vector<std::string> datFiles;   // --dat: verify's, and trim's and restore's guard
   const DatIndex* dat = nullptr;       // datFiles, loaded before the run
+  std::string cacheFile;               // --cache: the digest cache's file; empty: the default
+  bool noCache = false;                // --no-cache
+  DigestMemory* digests = nullptr;     // the digest cache, when one is used
   const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
 };
 

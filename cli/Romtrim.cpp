@@ -7,6 +7,7 @@
 
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
+#include "cli/DigestCache.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputClaims.h"
@@ -48,6 +49,12 @@ int RunRomtrim(int argc, const char* const* argv) {
     }
     options.dat = &dats;
   }
+  // The DAT look-ups keep their digests for the next run.
+  DigestCache cache;
+  if (options.dat && !options.noCache &&
+      cache.Open(options.cacheFile.empty() ? DigestCache::DefaultPath() : options.cacheFile))
+    options.digests = &cache;
+  cache.Tell();
   std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
   ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
@@ -58,6 +65,7 @@ int RunRomtrim(int argc, const char* const* argv) {
       SystemFiles(), options, entries, meter,
       [&](const ImageResult& result) {
         progress.Clear();
+        cache.Tell();  // a cache given up during the run
         report.Image(result);
         tally.Add(result);
         // A reader that went away wants no more: no image is started after.
@@ -65,6 +73,7 @@ int RunRomtrim(int argc, const char* const* argv) {
       },
       [&] { progress.Show(meter.State()); });
   progress.Clear();
+  cache.Tell();
   tally.Stopped(InterruptStatus());
   report.Summary(tally);
   const unsigned notStarted = static_cast<unsigned>(entries.size()) - tally.Images();

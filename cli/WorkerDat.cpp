@@ -24,6 +24,7 @@ void SetDatFields(ImageResult& result, const DatIndex& index, const DatMatch& ma
 DatVerifier& Worker::Verifier() {
   if (!m_verifier) m_verifier = std::make_unique<DatVerifier>(m_files, SystemHashes(), *m_options.dat);
   m_verifier->ReportTo(m_progress);
+  m_verifier->RememberIn(m_options.digests);
   return *m_verifier;
 }
 

@@ -61,6 +61,8 @@ struct CopyResult {
   bool cloned = false;
 };
 
+struct FileStamp;
+
 // An open file. Owns its handle: closed when the object goes. Every operation
 // returns false on failure and keeps the reason in LastError().
 class File {
@@ -105,6 +107,9 @@ class File {
   virtual Answer CanCloneInto(const std::string& folder, SystemError& error);
   // Each block a copy puts into this file is told to progress (nullptr: to none).
   void ReportCopiesTo(ByteProgress* progress) { m_copyProgress = progress; }
+  // The facts that change whenever the file's bytes may have (FileStamp); false where
+  // the back end tells none.
+  virtual bool Stamp(FileStamp& stamp);
 
  protected:
   void Copied(uint64_t bytes) {
@@ -213,4 +218,19 @@ class FileSystem {
   // Clears those attributes of an existing file (its times kept), remembering them.
   virtual void ClearAttributes(const std::string& path, SavedAttributes& saved) = 0;
   virtual void RestoreAttributes(const std::string& path, const SavedAttributes& saved) = 0;
+};
+
+// What says an open file is the one seen before, unchanged: its identity, its length,
+// and its last write and change times in nanoseconds since 1970 (Windows: in 100 ns
+// steps). A
+// change to any byte moves the change time, even when the write time is put back.
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t length = 0;
+  int64_t written = 0;
+  int64_t changed = 0;
+  bool operator==(const FileStamp& other) const {
+    return identity.volume == other.identity.volume && identity.file == other.identity.file &&
+           length == other.length && written == other.written && changed == other.changed;
+  }
 };

@@ -37,3 +37,5 @@ Answer File::CanCloneInto(const std::string&, SystemError& error) {
   error = SystemError();
   return Answer::No;
 }
+
+bool File::Stamp(FileStamp&) { return false; }

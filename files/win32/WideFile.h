@@ -23,6 +23,7 @@ class WideFile : public File {
   bool SetPermissions(uint32_t) override { return true; }
   Answer IsAt(const std::string& path, SystemError& error) override;
   SystemError LastError() const override;
+  bool Stamp(FileStamp& stamp) override;
 
  private:
   bool Fail(DWORD error);
