@@ -26,7 +26,7 @@ const char* const kSchema =
     "PRAGMA user_version = 1;";
 
 // How long a call waits for another run that is writing: well past any one write.
-const int kBusyMilliseconds = 10000;
+const int kBusyMilliseconds = 5000;
 // A file changed within this much of now may change again with the same times (a
 // clock's tick, a file system that keeps coarse times): what is read of it is not kept.
 const int64_t kSettledNanoseconds = 2000000000;
@@ -40,21 +40,22 @@ int64_t Now() {
 
 bool Damaged(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
 
-// Resets a statement for the next use whatever happened to it.
+// Resets a statement for the next use whatever happened to it (unless a failure
+// finalized it meanwhile).
 class Use {
  public:
-  explicit Use(sqlite3_stmt* statement) : m_statement(statement) {}
+  explicit Use(sqlite3_stmt*& slot) : m_slot(slot) {}
   ~Use() {
-    if (m_statement) {
-      sqlite3_reset(m_statement);
-      sqlite3_clear_bindings(m_statement);
+    if (m_slot) {
+      sqlite3_reset(m_slot);
+      sqlite3_clear_bindings(m_slot);
     }
   }
   Use(const Use&) = delete;
   Use& operator=(const Use&) = delete;
 
  private:
-  sqlite3_stmt* m_statement;
+  sqlite3_stmt*& m_slot;
 };
 
 void BindFile(sqlite3_stmt* statement, const FileStamp& stamp) {
@@ -251,7 +252,7 @@ void DigestCache::Recall(const FileStamp& stamp, std::vector<KnownDigest>& known
   sqlite3_stmt* find = m_statements[kFindFile];
   bool same = false;
   {
-    Use use(find);
+    Use use(m_statements[kFindFile]);
     BindFile(find, stamp);
     const int rc = sqlite3_step(find);
     if (rc == SQLITE_ROW)
@@ -263,7 +264,7 @@ void DigestCache::Recall(const FileStamp& stamp, std::vector<KnownDigest>& known
   if (!same) return;
   sqlite3_stmt* digests = m_statements[kDigestsOf];
   {
-    Use use(digests);
+    Use use(m_statements[kDigestsOf]);
     BindFile(digests, stamp);
     int rc;
     while ((rc = sqlite3_step(digests)) == SQLITE_ROW) {
@@ -284,7 +285,7 @@ void DigestCache::Recall(const FileStamp& stamp, std::vector<KnownDigest>& known
     }
   }
   sqlite3_stmt* hit = m_statements[kCountHit];
-  Use use(hit);
+  Use use(m_statements[kCountHit]);
   BindFile(hit, stamp);
   sqlite3_bind_int64(hit, 3, now / 1000000000);
   const int rc = sqlite3_step(hit);
@@ -300,7 +301,7 @@ void DigestCache::Remember(const FileStamp& stamp, const std::vector<KnownDigest
   bool same = false;
   {
     sqlite3_stmt* find = m_statements[kFindFile];
-    Use use(find);
+    Use use(m_statements[kFindFile]);
     BindFile(find, stamp);
     rc = sqlite3_step(find);
     if (rc == SQLITE_ROW) {
@@ -312,12 +313,12 @@ void DigestCache::Remember(const FileStamp& stamp, const std::vector<KnownDigest
   if (rc == SQLITE_DONE && !same) {
     // Another file, or this one changed: what was known of it goes.
     sqlite3_stmt* forget = m_statements[kForget];
-    Use forgetting(forget);
+    Use forgetting(m_statements[kForget]);
     BindFile(forget, stamp);
     rc = sqlite3_step(forget);
     if (rc == SQLITE_DONE) {
       sqlite3_stmt* put = m_statements[kPutFile];
-      Use putting(put);
+      Use putting(m_statements[kPutFile]);
       BindFile(put, stamp);
       sqlite3_bind_int64(put, 3, static_cast<sqlite3_int64>(stamp.length));
       sqlite3_bind_int64(put, 4, stamp.written);
@@ -329,7 +330,7 @@ void DigestCache::Remember(const FileStamp& stamp, const std::vector<KnownDigest
   for (const KnownDigest& digest : learned) {
     if (rc != SQLITE_DONE) break;
     sqlite3_stmt* put = m_statements[kPutDigest];
-    Use use(put);
+    Use use(m_statements[kPutDigest]);
     BindFile(put, stamp);
     sqlite3_bind_int(put, 3, static_cast<int>(digest.fact));
     sqlite3_bind_int64(put, 4, static_cast<sqlite3_int64>(digest.prefix));
