@@ -198,6 +198,12 @@ TEST_F(CliCache, AnUnusableCacheIsToldOnceAndTheRunGoesOn) {
   const CliRun noFolder = Verify({"--cache", "afile/romtrim/c.sqlite"});
   EXPECT_EQ(noFolder.out, plain.out);
   EXPECT_EQ(noFolder.err, "romtrim: the digest cache is not used: afile/romtrim: Not a directory\n");
+  if (const char* readOnly = std::getenv("ROMTRIM_READONLY_DIR")) {  // a read-only mount (scripts/test.sh)
+    const CliRun onIt = Verify({"--cache", std::string(readOnly) + "/romtrim/c.sqlite"});
+    EXPECT_EQ(onIt.out, plain.out);
+    EXPECT_EQ(onIt.err, "romtrim: the digest cache is not used: " + std::string(readOnly) +
+                            "/romtrim: Read-only file system\n");
+  }
   // Another program holds the write lock: the reads go on, the first write gives up.
   ASSERT_EQ(Verify({"--cache", "c.sqlite"}).err, "");
   ASSERT_EQ(unlink((dir / "unknown.nds").c_str()), 0);
@@ -224,7 +230,7 @@ TEST_F(CliCache, AnUnusableCacheIsToldOnceAndTheRunGoesOn) {
   if (geteuid() == 0) return;  // the rest needs a user whom permissions bind
   ASSERT_EQ(chmod((dir / "c.sqlite").c_str(), 0444), 0);
   const CliRun readOnly = Verify({"--cache", "c.sqlite"});
-  EXPECT_EQ(readOnly.out, plain.out);
+  EXPECT_EQ(readOnly.out, locked.out);
   EXPECT_EQ(readOnly.err, "romtrim: the digest cache is not used: c.sqlite: attempt to write a readonly database\n");
 }
 
