@@ -97,7 +97,10 @@ void DigestCache::Close() {
 
 void DigestCache::Failed(int rc, const char* what) {
   if (m_reason.empty()) {
-    m_reason = m_path + ": " + (what ? what : m_db && sqlite3_errcode(m_db) == rc ? sqlite3_errmsg(m_db) : sqlite3_errstr(rc));
+    m_reason = m_path + ": " +
+               (what                                  ? what
+                : m_db && sqlite3_errcode(m_db) == rc ? sqlite3_errmsg(m_db)
+                                                      : sqlite3_errstr(rc));
   }
   Close();
   if (!Damaged(rc)) return;

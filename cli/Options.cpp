@@ -189,7 +189,8 @@ CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const cha
 
 // The digest cache of the DAT look-ups.
 void AddCache(CLI::App& sub, CliOptions& options) {
-  sub.add_option("--cache", options.cacheFile, "keep the digests of the DAT look-ups in FILE (default: the user's cache)")
+  sub.add_option("--cache", options.cacheFile,
+                 "keep the digests of the DAT look-ups in FILE (default: the user's cache)")
       ->type_name("FILE");
   sub.add_flag("--no-cache", options.noCache, "hash every image again, keep no digests");
 }

@@ -230,7 +230,7 @@ struct FileStamp {
   int64_t written = 0;
   int64_t changed = 0;
   bool operator==(const FileStamp& other) const {
-    return identity.volume == other.identity.volume && identity.file == other.identity.file &&
-           length == other.length && written == other.written && changed == other.changed;
+    return identity.volume == other.identity.volume && identity.file == other.identity.file && length == other.length &&
+           written == other.written && changed == other.changed;
   }
 };

@@ -55,16 +55,17 @@ open('all.dat', 'w').write('\n'.join(lines) + '\n')
 std::string HitsOf(const std::string& folder, const std::string& cache, const Names& names) {
   std::string list;
   for (const std::string& name : names) list += "'" + name + "',";
-  return Python(folder, "import os, sqlite3\n"
-                        "db = sqlite3.connect('" +
-                            cache +
-                            "')\n"
-                            "for name in [" +
-                            list +
-                            "]:\n"
-                            "    row = db.execute('SELECT hits FROM files WHERE file = ?', (os.stat(name).st_ino,))"
-                            ".fetchone()\n"
-                            "    print(name, row[0] if row else '-')\n");
+  return Python(folder,
+                "import os, sqlite3\n"
+                "db = sqlite3.connect('" +
+                    cache +
+                    "')\n"
+                    "for name in [" +
+                    list +
+                    "]:\n"
+                    "    row = db.execute('SELECT hits FROM files WHERE file = ?', (os.stat(name).st_ino,))"
+                    ".fetchone()\n"
+                    "    print(name, row[0] if row else '-')\n");
 }
 
 // A file's times are older than the cache's two seconds once this returns.
@@ -180,8 +181,9 @@ TEST_F(CliCache, ADamagedCacheIsToldOnceAndSetAside) {
   const CliRun damaged = Verify({"--cache", "c.sqlite"});
   EXPECT_EQ(damaged.status, plain.status);
   EXPECT_EQ(damaged.out, plain.out);
-  EXPECT_EQ(damaged.err, "romtrim: the digest cache is not used: c.sqlite: file is not a database"
-                         " (set aside as c.sqlite.damaged)\n");
+  EXPECT_EQ(damaged.err,
+            "romtrim: the digest cache is not used: c.sqlite: file is not a database"
+            " (set aside as c.sqlite.damaged)\n");
   EXPECT_TRUE(HoldsBytes(dir / "c.sqlite.damaged", Bytes(garbage.begin(), garbage.end())));
   EXPECT_FALSE(PathExists(dir / "c.sqlite"));
   const CliRun anew = Verify({"--cache", "c.sqlite"});
@@ -201,21 +203,22 @@ TEST_F(CliCache, AnUnusableCacheIsToldOnceAndTheRunGoesOn) {
   if (const char* readOnly = std::getenv("ROMTRIM_READONLY_DIR")) {  // a read-only mount (scripts/test.sh)
     const CliRun onIt = Verify({"--cache", std::string(readOnly) + "/romtrim/c.sqlite"});
     EXPECT_EQ(onIt.out, plain.out);
-    EXPECT_EQ(onIt.err, "romtrim: the digest cache is not used: " + std::string(readOnly) +
-                            "/romtrim: Read-only file system\n");
+    EXPECT_EQ(onIt.err,
+              "romtrim: the digest cache is not used: " + std::string(readOnly) + "/romtrim: Read-only file system\n");
   }
   // Another program holds the write lock: the reads go on, the first write gives up.
   ASSERT_EQ(Verify({"--cache", "c.sqlite"}).err, "");
   ASSERT_EQ(unlink((dir / "unknown.nds").c_str()), 0);
   ASSERT_TRUE(WriteFileBytes(dir / "unknown.nds", DsImage(0x20000, 0x9000, 0, 98)));
   LetSettle();
-  const std::string lockHolder = "import os, sqlite3, time\n"
-                                 "db = sqlite3.connect('c.sqlite', isolation_level=None)\n"
-                                 "db.execute('BEGIN EXCLUSIVE')\n"
-                                 "print('held', flush=True)\n"
-                                 "for _ in range(600):\n"
-                                 "    if os.path.exists('done'): break\n"
-                                 "    time.sleep(0.05)\n";
+  const std::string lockHolder =
+      "import os, sqlite3, time\n"
+      "db = sqlite3.connect('c.sqlite', isolation_level=None)\n"
+      "db.execute('BEGIN EXCLUSIVE')\n"
+      "print('held', flush=True)\n"
+      "for _ in range(600):\n"
+      "    if os.path.exists('done'): break\n"
+      "    time.sleep(0.05)\n";
   WriteFileBytes(dir / "hold.py", Bytes(lockHolder.begin(), lockHolder.end()));
   std::FILE* holder = popen(("cd '" + dir.path() + "' && exec python3 hold.py").c_str(), "r");
   ASSERT_NE(holder, nullptr);
@@ -284,8 +287,7 @@ TEST(CliCacheJobs, EightWorkersShareOneCache) {
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(again.out, runs[0].out);
   const std::string hits = HitsOf(dir.path(), "c.sqlite", names);
-  for (const std::string& name : names)
-    EXPECT_NE(hits.find(name + " "), std::string::npos) << hits;
+  for (const std::string& name : names) EXPECT_NE(hits.find(name + " "), std::string::npos) << hits;
   EXPECT_EQ(hits.find(" 0"), std::string::npos) << hits;
   EXPECT_EQ(hits.find(" -"), std::string::npos) << hits;
 }

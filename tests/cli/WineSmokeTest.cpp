@@ -497,8 +497,8 @@ TEST(WineCli, TheDigestCacheAsNatively) {
   ScratchFolder dir;
   ASSERT_TRUE(WriteDatFixtures(dir));
   Sleep(2100);  // what changed a moment ago is not kept
-  const std::vector<std::string> verify = {"verify", "--json", "--dat", "all.dat", "--cache", "c.sqlite",
-                                           "ds.nds", "gba.gba"};
+  const std::vector<std::string> verify = {"verify",  "--json",   "--dat",  "all.dat",
+                                           "--cache", "c.sqlite", "ds.nds", "gba.gba"};
   std::string err;
   const ExeRun first = RunCliApart(verify, dir, err);
   EXPECT_EQ(err, "");
@@ -509,8 +509,8 @@ TEST(WineCli, TheDigestCacheAsNatively) {
   EXPECT_EQ(err, "");
   EXPECT_EQ(second.out, first.out);
 
-  HANDLE file = CreateFileA((dir / "ds.nds").c_str(), GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0,
-                            nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileA((dir / "ds.nds").c_str(), GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(file, INVALID_HANDLE_VALUE);
   FILETIME created, accessed, written;
   ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
@@ -528,11 +528,11 @@ TEST(WineCli, TheDigestCacheAsNatively) {
 
   const std::string garbage(4096, 'x');
   ASSERT_TRUE(WriteFileBytes(dir / "bad.sqlite", Bytes(garbage.begin(), garbage.end())));
-  const std::vector<std::string> damaged = {"verify", "--json", "--dat", "all.dat", "--cache", "bad.sqlite",
-                                            "gba.gba"};
+  const std::vector<std::string> damaged = {"verify", "--json", "--dat", "all.dat", "--cache", "bad.sqlite", "gba.gba"};
   const ExeRun told = RunCliApart(damaged, dir, err);
-  EXPECT_EQ(err, "romtrim: the digest cache is not used: bad.sqlite: file is not a database"
-                 " (set aside as bad.sqlite.damaged)\r\n");
+  EXPECT_EQ(err,
+            "romtrim: the digest cache is not used: bad.sqlite: file is not a database"
+            " (set aside as bad.sqlite.damaged)\r\n");
   EXPECT_EQ(told.status, 0u);
   EXPECT_TRUE(HoldsBytes(dir / "bad.sqlite.damaged", Bytes(garbage.begin(), garbage.end())));
   EXPECT_FALSE(PathExists(dir / "bad.sqlite"));
