@@ -10,6 +10,7 @@
 enum class Command : uint8_t { Trim, Check, Restore, Verify };
 
 class DatIndex;
+struct DatHeader;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -28,6 +29,7 @@ struct CliOptions {
   CloneMode reflink = CloneMode::Auto;
   std::vector<std::string> datFiles;   // --dat: verify's, and trim's and restore's guard
   const DatIndex* dat = nullptr;       // datFiles, loaded before the run
+  const std::vector<DatHeader>* datHeaders = nullptr;  // of each DAT read, in order
   const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
 };
 

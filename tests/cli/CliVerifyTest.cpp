@@ -196,17 +196,19 @@ TEST_F(CliVerify, TellsEachImageAsItIsOrAsATrimmedImage) {
                         R"x("match":null,"fill":null,"full_size":null,"game":null,"rom":null,"dat":null,)x"
                         R"x("status":null,"crc32":"0caa22ab","sha1":"cec1bcb82d7092bbf10c4ec73e86babd56910c45"})x"));
   EXPECT_EQ(lines[6], Json::parse(R"x({"summary":{"command":"verify","images":6,"verified":5,"unknown":1,)x"
-                                  R"x("skipped":0,"failed":0,"exit_status":1}})x"));
+                                  R"x("skipped":0,"failed":0,"exit_status":1,)x"
+                                  R"x("dats":[{"name":"Test DAT","version":"1","games":5,"path":"all.dat"}]}})x"));
 
   const CliRun text = Run({"verify", "--dat", "all.dat", "ds_ff.nds", "ds_00_trim.nds", "unknown.nds"});
   const std::vector<std::string> out = text.OutLines();
-  ASSERT_EQ(out.size(), 4u) << text.out;
+  ASSERT_EQ(out.size(), 5u) << text.out;
   EXPECT_EQ(out[0].rfind("verified ", 0), 0u) << out[0];
   EXPECT_NE(out[0].find("as it is"), std::string::npos) << out[0];
   EXPECT_NE(out[0].find("ds_ff.nds: \"DS Game (Europe)\" (Test DAT)"), std::string::npos) << out[0];
   EXPECT_NE(out[1].find("trimmed: 00 fill to 128.0 KiB"), std::string::npos) << out[1];
   EXPECT_EQ(out[2].rfind("unknown ", 0), 0u) << out[2];
-  EXPECT_EQ(out[3], "3 images (2 verified, 1 unknown)");
+  EXPECT_EQ(out[3], "DAT: Test DAT (1): 5 games");
+  EXPECT_EQ(out[4], "3 images (2 verified, 1 unknown)");
   EXPECT_EQ(Run({"verify", "--dat", "all.dat", "ds_ff.nds", "gba_trim.gba"}).status, 0);
 }
 
