@@ -231,8 +231,7 @@ size_t PastBom(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xB
 
 }  // namespace
 
-bool ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom,
-                     TextDatFault& fault) {
+bool ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom, TextDatFault& fault) {
   header = TextDatHeader();
   return Parser(text, header, onRom).Run(fault);
 }

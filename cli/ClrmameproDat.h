@@ -25,15 +25,14 @@ struct TextDatFault {
   std::string what;
 };
 
-constexpr size_t TEXT_DAT_DEPTH = 16;          // no real DAT nests more than 3 blocks
-constexpr size_t TEXT_DAT_TOKEN = 64u << 10;   // bytes; a name, a hash or a description
+constexpr size_t TEXT_DAT_DEPTH = 16;         // no real DAT nests more than 3 blocks
+constexpr size_t TEXT_DAT_TOKEN = 64u << 10;  // bytes; a name, a hash or a description
 
 // Takes the text (UTF-8, no byte order mark); every rom goes to onRom once its game
 // is closed, in the DAT's order. False at the first fault in the text, or when onRom
 // returns false with its own fault.
 using OnTextDatRom = std::function<bool(const RomFields& rom, TextDatFault& fault)>;
-bool ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom,
-                     TextDatFault& fault);
+bool ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom, TextDatFault& fault);
 
 // Whether the text (past a byte order mark and white space) starts as a clrmamepro DAT
 // does: a word, then "(".

@@ -1,9 +1,9 @@
 #include "cli/DatFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <algorithm>
 #include <pugixml.hpp>
 
 #include "cli/ClrmameproDat.h"

@@ -29,8 +29,9 @@ struct CliOptions {
   CloneMode reflink = CloneMode::Auto;
   std::vector<std::string> datFiles;   // --dat: verify's, and trim's and restore's guard
   const DatIndex* dat = nullptr;       // datFiles, loaded before the run
-  const std::vector<DatHeader>* datHeaders = nullptr;  // of each DAT read, in order
   const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
+  // Of each DAT read, in order (DatFile.h).
+  const std::vector<DatHeader>* datHeaders = nullptr;
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit status, once

@@ -294,11 +294,13 @@ TEST_F(CliVerify, BothFormsOfOneDatVerifyAlike) {
   std::string xml = GameLine("FF (Europe)", ff, true, true) + GameLine("Say &quot;Zero&quot;", zero, true, true) +
                     GameLine("GBA", gba, false, true);
   xml.replace(xml.find("/></game>\n<game name=\"GBA\""), 2, " status=\"baddump\"/>");
-  ASSERT_TRUE(WriteText(dir / "twins.xml", "<?xml version=\"1.0\"?>\n<datafile><header><name>Twins</name>"
-                                           "<version>20240101</version></header>\n" + xml + "</datafile>\n"));
-  ASSERT_TRUE(WriteText(dir / "twins.dat", TextDat("Twins", TextGame("FF (Europe)", ff) +
-                                                                TextGame("Say \"Zero\"", zero, "baddump") +
-                                                                TextGame("GBA", gba))));
+  ASSERT_TRUE(WriteText(dir / "twins.xml",
+                        "<?xml version=\"1.0\"?>\n<datafile><header><name>Twins</name>"
+                        "<version>20240101</version></header>\n" +
+                            xml + "</datafile>\n"));
+  ASSERT_TRUE(WriteText(dir / "twins.dat",
+                        TextDat("Twins", TextGame("FF (Europe)", ff) + TextGame("Say \"Zero\"", zero, "baddump") +
+                                             TextGame("GBA", gba))));
   const std::vector<std::string> images = {"ds_ff.nds", "ds_ff_trim.nds", "ds_00_trim.nds", "gba_trim.gba",
                                            "unknown.nds"};
   std::vector<std::vector<Json>> runs;
@@ -310,9 +312,9 @@ TEST_F(CliVerify, BothFormsOfOneDatVerifyAlike) {
     EXPECT_EQ(run.err, "");
     runs.push_back(run.Lines());
     ASSERT_EQ(runs.back().size(), 6u) << run.out;
-    EXPECT_EQ(runs.back()[5]["summary"]["dats"],
-              Json::parse(R"x([{"name":"Twins","version":"20240101","games":3,"path":")x" + std::string(dat) +
-                          R"x("}])x"));
+    EXPECT_EQ(
+        runs.back()[5]["summary"]["dats"],
+        Json::parse(R"x([{"name":"Twins","version":"20240101","games":3,"path":")x" + std::string(dat) + R"x("}])x"));
     runs.back()[5]["summary"].erase("dats");
   }
   EXPECT_EQ(runs[0], runs[1]);

@@ -64,27 +64,28 @@ bool WriteText(const std::string& path, const std::string& text) {
 // and names.dat, in either form, found at these paths.
 std::string VerifyJson(const std::string& all, const std::string& names) {
   return std::string() +
-       R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
-       R"x("full_size":131072,"game":"DS Game (Europe)","rom":"DS Game (Europe).nds","dat":"Both Systems",)x"
-       R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1"})x"
-       "\n"
-       R"x({"path":"gba.gba","kind":"gba","size":32768,"action":"verified","match":"exact","fill":null,)x"
-       R"x("full_size":32768,"game":"GBA Game (USA)","rom":"GBA Game (USA).gba","dat":"Both Systems",)x"
-       R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74"})x"
-       "\n"
-       R"x({"path":"named.nds","kind":"nds","size":40960,"action":"verified","match":"trimmed","fill":"ff",)x"
-       R"x("full_size":131072,"game":"ポケモン (Japan)","rom":"ポケモン Ωmega (Japan).nds",)x"
-       R"x("dat":"Sammlung ゲーム – Ελληνικά","status":null,"crc32":"a5ce2f4f",)x"
-       R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749"})x"
-       "\n"
-       R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown","match":null,"fill":null,)x"
-       R"x("full_size":null,"game":null,"rom":null,"dat":null,"status":null,"crc32":"6d0b9d7a",)x"
-       R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d"})x"
-       "\n"
-       R"x({"summary":{"command":"verify","images":4,"verified":3,"unknown":1,"skipped":0,"failed":0,)x"
-       R"x("exit_status":1,"dats":[{"name":"Both Systems","version":"1","games":2,"path":")x" +
-       all + R"x("},{"name":"Sammlung ゲーム – Ελληνικά","version":null,"games":1,"path":")x" + names + R"x("}]}})x"
-       "\n";
+         R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
+         R"x("full_size":131072,"game":"DS Game (Europe)","rom":"DS Game (Europe).nds","dat":"Both Systems",)x"
+         R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1"})x"
+         "\n"
+         R"x({"path":"gba.gba","kind":"gba","size":32768,"action":"verified","match":"exact","fill":null,)x"
+         R"x("full_size":32768,"game":"GBA Game (USA)","rom":"GBA Game (USA).gba","dat":"Both Systems",)x"
+         R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74"})x"
+         "\n"
+         R"x({"path":"named.nds","kind":"nds","size":40960,"action":"verified","match":"trimmed","fill":"ff",)x"
+         R"x("full_size":131072,"game":"ポケモン (Japan)","rom":"ポケモン Ωmega (Japan).nds",)x"
+         R"x("dat":"Sammlung ゲーム – Ελληνικά","status":null,"crc32":"a5ce2f4f",)x"
+         R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749"})x"
+         "\n"
+         R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown","match":null,"fill":null,)x"
+         R"x("full_size":null,"game":null,"rom":null,"dat":null,"status":null,"crc32":"6d0b9d7a",)x"
+         R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d"})x"
+         "\n"
+         R"x({"summary":{"command":"verify","images":4,"verified":3,"unknown":1,"skipped":0,"failed":0,)x"
+         R"x("exit_status":1,"dats":[{"name":"Both Systems","version":"1","games":2,"path":")x" +
+         all + R"x("},{"name":"Sammlung ゲーム – Ελληνικά","version":null,"games":1,"path":")x" + names +
+         R"x("}]}})x"
+         "\n";
 }
 
 }  // namespace
@@ -100,7 +101,8 @@ bool WriteDatFixtures(const ScratchFolder& folder) {
          WriteText(folder / "nogames.dat", kNoGamesDat) && WriteText(folder / "dats/1/deep/all.xml", kAllText) &&
          WriteText(folder / "dats/1/names.txt", kNamesDat) && WriteText(folder / "dats/2.DAT", kNamesDat) &&
          WriteText(folder / "dats/3.dat.bak", kAllDat) && WriteFileBytes(folder / "ds.nds", DsFull()) &&
-         WriteFileBytes(folder / "gba.gba", GbaFull()) && WriteFileBytes(folder / "named.nds", Head(NamedFull(), 0xA000)) &&
+         WriteFileBytes(folder / "gba.gba", GbaFull()) &&
+         WriteFileBytes(folder / "named.nds", Head(NamedFull(), 0xA000)) &&
          WriteFileBytes(folder / "unknown.nds", Unknown());
 }
 
@@ -265,7 +267,8 @@ const std::vector<BrokenDat>& BrokenDats() {
       {Utf16("game ( name \"ゲーム\" )\ngame ( name \"Ωmega\" rom ( crc 1 size 1 ) )\n", false, false),
        "romtrim: bad.dat:2:21: the rom's crc is not 8 hex digits\n"},
       // UTF-8 with its byte order mark, which is no column.
-      {"\xEF\xBB\xBFgame ( name \"Ωmega\" \"x\" )", "romtrim: bad.dat:1:21: a quoted text stands where a name should\n"},
+      {"\xEF\xBB\xBFgame ( name \"Ωmega\" \"x\" )",
+       "romtrim: bad.dat:1:21: a quoted text stands where a name should\n"},
   };
   return dats;
 }
