@@ -274,6 +274,14 @@ TEST_F(CliVerify, ADatThatCannotBeReadIsAUsageError) {
   const CliRun missing = Run({"trim", "--dat", "none.dat", "ds_ff.nds"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, std::string("romtrim: none.dat: the DAT could not be read: ") + std::strerror(ENOENT) + "\n");
+  if (geteuid() != 0) {  // root reads every file
+    ASSERT_TRUE(WriteText(dir / "locked.dat", "clrmamepro ( name x )"));
+    ASSERT_EQ(chmod((dir / "locked.dat").c_str(), 0), 0);
+    const CliRun locked = Run({"verify", "--dat", "locked.dat", "ds_ff.nds"});
+    EXPECT_EQ(locked.status, 2);
+    EXPECT_EQ(locked.err,
+              std::string("romtrim: locked.dat: the DAT could not be read: ") + std::strerror(EACCES) + "\n");
+  }
   // A folder is read as the DATs below it: none below is a usage error.
   ASSERT_TRUE(std::filesystem::create_directories(dir / "none/deeper"));
   ASSERT_TRUE(WriteText(dir / "none/readme.txt", "<datafile/>"));
