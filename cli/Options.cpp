@@ -229,7 +229,7 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   CLI::App* sub = app.add_subcommand("verify", "tell which DAT rom each image is, as it is or as a trimmed image");
   sub->callback([&options] { options.command = Command::Verify; });
   AddCommon(*sub, options);
-  AddDat(*sub, options, true, "a Logiqx XML DAT of full dumps (again for more)");
+  AddDat(*sub, options, true, "a Logiqx XML or clrmamepro DAT of full dumps, or a folder of them (again for more)");
   sub->footer(kVerifyExitStatus);
 }
 

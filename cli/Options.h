@@ -13,6 +13,7 @@ enum class Command : uint8_t { Trim, Check, Restore, Verify };
 enum class ProgressMode : uint8_t { Auto, Always, Never };
 
 class DatIndex;
+struct DatHeader;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -33,6 +34,8 @@ struct CliOptions {
   std::vector<std::string> datFiles;   // --dat: verify's, and trim's and restore's guard
   const DatIndex* dat = nullptr;       // datFiles, loaded before the run
   const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
+  // Of each DAT read, in order (DatFile.h).
+  const std::vector<DatHeader>* datHeaders = nullptr;
 };
 
 constexpr unsigned MAX_DEFAULT_JOBS = 16;
