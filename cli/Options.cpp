@@ -4,9 +4,9 @@
 #include <cctype>
 #include <iostream>
 
-namespace {
+#include "core/Restore.h"
 
-const uint64_t kLargestSize = 1ull << 30;  // no restored image is larger (RESTORE_LIMIT)
+namespace {
 
 // "--size": bytes, or a whole number of KiB, MiB or GiB (any case). KB, MB and GB are
 // refused: they are read as powers of 1000 and of 1024 alike.
@@ -32,7 +32,7 @@ std::string ParseSize(const std::string& text, uint64_t& size) {
   if (value > (UINT64_MAX >> shift)) return "the size is past 64 bits: " + text;
   size = value << shift;
   if (size == 0) return "the size is 0";
-  if (size > kLargestSize) return "the size is more than 1 GiB: " + text;
+  if (size > RESTORE_LIMIT) return std::string(DescribeImageFault(ImageFault::SizeOverLimit)) + ": " + text;
   return "";
 }
 
@@ -99,8 +99,7 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
-  sub->add_option("--size", size,
-                  "GBA: pad to this size (default: the next power of two), at most 1 GiB")
+  sub->add_option("--size", size, "GBA: pad to this size (default: the next power of two), at most 1 GiB")
       ->check(
           [](const std::string& text) {
             uint64_t value = 0;

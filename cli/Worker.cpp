@@ -168,14 +168,12 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   request.cancel = m_options.cancel;
   if (m_options.dat && !DatRestore(entry, request, result)) return result;
   RestoreReport report;
-  const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);
-  SetSize(result, fault.file, report.length);
+  const Fault fault = m_restorer.Restore(request, report, m_options.dryRun);
+  SetSize(result, fault.kind, report.length);
   if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
   if (report.written) result.cloned = report.cloned;
-  if (fault.Failed() && fault.pad == PadProblem::None)
-    return Fail(result, DescribeOutputFault(m_files, FileFaultOf(fault), request.output));
-  if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
+  if (fault.Failed()) return Fail(result, DescribeOutputFault(m_files, fault, request.output));
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;
     return result;

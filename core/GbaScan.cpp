@@ -53,7 +53,7 @@ bool FileTailBlocks::Load(uint32_t index) {
   return true;
 }
 
-ImageFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
+Fault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   keptLength = 0;
   if (blocks.Length() == 0) return ImageFault::None;
   uint8_t allFF[GBA_BLOCK_SIZE];

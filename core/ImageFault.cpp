@@ -46,6 +46,16 @@ const char* DescribeImageFault(ImageFault fault) {
       return "interrupted";
     case ImageFault::OutputChanged:
       return "the output was changed by another program during the trim";
+    case ImageFault::CapacityBelowImage:
+      return "the chip capacity (byte 0x14) is less than the image";
+    case ImageFault::CapacityOverLimit:
+      return "the chip capacity (byte 0x14) is more than 1 GiB";
+    case ImageFault::SizeBelowImage:
+      return "the size asked for is less than the image";
+    case ImageFault::SizeOverLimit:
+      return "the size is more than 1 GiB";
+    case ImageFault::EmptyImage:
+      return "the file is empty";
   }
   return "unknown fault";
 }

@@ -8,11 +8,11 @@
 namespace {
 
 // The kept length, from the header and, where a signature may follow, its first bytes.
-ImageFault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
+Fault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
   if (input.Length() < NDS_MIN_LENGTH) return ImageFault::NotDsImage;
   uint8_t header[NDS_HEADER_BYTES] = {};
   const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  ImageFault fault = input.ReadAt(0, header, headerLength);
+  Fault fault = input.ReadAt(0, header, headerLength);
   if (fault != ImageFault::None) return fault;
   const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
   if (plan.fault != ImageFault::None) return plan.fault;
@@ -42,19 +42,18 @@ bool AllFill(const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-ImageFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
+Fault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
   kept = 0;
   if (kind == ImageKind::Nds) return FindNdsKeptLength(input, kept);
   FileTailBlocks blocks(input, buffer);
   return FindGbaKeptLength(blocks, kept);
 }
 
-ImageFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
-                      bool& fill) {
+Fault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize, bool& fill) {
   fill = true;
   for (uint32_t at = from; at < to && fill;) {
     const uint32_t count = to - at < bufferSize ? to - at : bufferSize;
-    const ImageFault fault = input.ReadAt(at, buffer.data(), count);
+    const Fault fault = input.ReadAt(at, buffer.data(), count);
     if (fault != ImageFault::None) return fault;
     fill = AllFill(buffer.data(), count);
     at += count;

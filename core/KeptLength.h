@@ -10,8 +10,7 @@
 #include "core/ImageKind.h"
 
 // buffer (GBA_SCAN_WINDOW bytes at least) serves the GBA scan as its window.
-ImageFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept);
+Fault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept);
 
 // Whether every byte of [from, to) is fill (0xFF or 0x00), read through buffer.
-ImageFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
-                      bool& fill);
+Fault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize, bool& fill);

@@ -2,8 +2,6 @@
 
 namespace {
 
-Fault Closed(ImageInput& input) { return input.WithItsReason(input.Close()); }
-
 Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent& content, bool plan) {
   const std::string& path = target.input;
   const Fault checked = CheckInPlace(files, path, target.protectedOutput);
@@ -25,7 +23,7 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   if (!fault.Failed()) fault = content.WriteNew(output);
   if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
   if (!fault.Failed()) fault = output.Finish();
-  fault = FirstFault(fault, Closed(input));
+  fault = FirstFault(fault, input.Close());
   // The last moment a stop can take back the whole output: the working file goes with output.
   if (!fault.Failed() && Cancelled(target.cancel)) fault = ImageFault::Cancelled;
   if (fault.Failed()) return fault;
@@ -59,13 +57,13 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
   Fault fault;
   if (target.inPlace) {
     // Closed before the check: our own handle would count as another program's.
-    fault = Closed(input);
+    fault = input.Close();
     if (!fault.Failed()) fault = ChangeInPlace(files, target, content, plan);
   } else {
     bool exists = false;
     fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
     if (!fault.Failed() && input.Opened()) fault = CheckClone(files, *input.Opened(), target.output, target.clone);
-    if (fault.Failed() || plan) return FirstFault(fault, Closed(input));
+    if (fault.Failed() || plan) return FirstFault(fault, input.Close());
     fault = WriteNewFile(files, target, input, content, exists, done);
   }
   done.written = !fault.Failed() && !plan;

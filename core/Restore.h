@@ -16,37 +16,9 @@
 #include "core/ImageKind.h"
 
 // No restored image is larger than this: a capacity byte beyond it is taken for a
-// broken header.
+// broken header (CapacityOverLimit), any larger size is refused (SizeOverLimit, whose
+// text every face tells a size over it with).
 constexpr uint64_t RESTORE_LIMIT = 1ull << 30;
-
-// Why the size an image would be padded to is refused.
-enum class PadProblem : uint8_t {
-  None,
-  CapacityBelowImage,  // the DS chip capacity is less than the image
-  CapacityOverLimit,   // the DS chip capacity is more than RESTORE_LIMIT
-  SizeBelowImage,      // the GBA size asked for is less than the image
-  SizeOverLimit,       // the GBA size (asked for or guessed) is more than RESTORE_LIMIT
-  Empty,               // an empty GBA file has no size to guess from
-};
-
-// A restore failed by a file fault (as a trim's, with the system's reason where it
-// gave one) or by the size it would pad to.
-struct RestoreFault {
-  ImageFault file = ImageFault::None;
-  PadProblem pad = PadProblem::None;
-  std::string reason;
-
-  RestoreFault() = default;
-  RestoreFault(ImageFault ofFile, PadProblem ofPad, std::string systemReason = {})
-      : file(ofFile), pad(ofPad), reason(std::move(systemReason)) {}
-  bool Failed() const { return file != ImageFault::None || pad != PadProblem::None; }
-};
-
-// A short English reason, e.g. "the chip capacity (byte 0x14) is less than the image"
-// (the system's reason is not in it: DescribeOutputFault tells both).
-const char* DescribeRestoreFault(const RestoreFault& fault);
-// The file fault of a restore as a trim's.
-inline Fault FileFaultOf(const RestoreFault& fault) { return Fault(fault.file, fault.reason); }
 
 struct RestoreRequest {
   ImageKind kind = ImageKind::Nds;
@@ -90,11 +62,12 @@ class Restorer {
   // works out the report, touching nothing. An image at
   // its size already is no fault, and nothing is written for it (report.padded ==
   // report.length). Nothing escapes as an exception.
-  RestoreFault Restore(const RestoreRequest& request, RestoreReport& report, bool plan = false);
+  // A size that is refused is one of the faults from CapacityBelowImage on.
+  Fault Restore(const RestoreRequest& request, RestoreReport& report, bool plan = false);
 
  private:
-  RestoreFault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
-  RestoreFault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
+  Fault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
+  Fault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
   bool Buffer();
 
   FileSystem& m_files;

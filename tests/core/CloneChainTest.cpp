@@ -101,9 +101,9 @@ ImageFault RunJob(FileSystem& files, Job job, CloneMode mode, const std::string&
     request.output = output;
     request.clone = mode;
     RestoreReport report;
-    const RestoreFault fault = restorer.Restore(request, report);
+    const Fault fault = restorer.Restore(request, report);
     cloned = report.cloned;
-    return fault.file;
+    return fault.kind;
   }
   Trimmer trimmer(files);
   TrimRequest request;

@@ -109,8 +109,8 @@ TEST(NativeFaults, AnOutputTheSystemCannotTellOfIsRefusedWithItsReason) {
   request.input = input;
   request.output = dir / "loop/game_Restored.nds";
   RestoreReport report;
-  const RestoreFault restored = restorer.Restore(request, report);
-  EXPECT_EQ(restored.file, ImageFault::OutputUnchecked);
+  const Fault restored = restorer.Restore(request, report);
+  EXPECT_EQ(restored.kind, ImageFault::OutputUnchecked);
   EXPECT_EQ(restored.reason, reason);
   EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "loop"}));
