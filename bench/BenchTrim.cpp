@@ -110,12 +110,12 @@ int RunDirectTrims(const std::string& mode, const std::string& folder) {
   int status = 0;
   for (uint32_t i = 0; i < jobs; ++i) {
     const LONGLONG start = PerformanceNow();
-    const TrimResult result = JobTable.kinds[i] == RomKind::Nds
-                                  ? TrimNdsAlone(JobTable.inputPaths[i], JobTable.outputPaths[i])
-                                  : TrimGbaAlone(JobTable.inputPaths[i], JobTable.outputPaths[i]);
+    const Fault result = JobTable.kinds[i] == RomKind::Nds
+                             ? TrimNdsAlone(JobTable.inputPaths[i], JobTable.outputPaths[i])
+                             : TrimGbaAlone(JobTable.inputPaths[i], JobTable.outputPaths[i]);
     std::printf("file %s %.6f %s\n", JobTable.inputPaths[i].GetString(), SecondsBetween(start, PerformanceNow()),
-                DescribeImageFault(result.fault));
-    if (!result.Ok()) status = 1;
+                DescribeImageFault(result.kind));
+    if (result.Failed()) status = 1;
   }
   return status;
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "afx/AfxString.h"
-#include "batch/TrimResult.h"
+#include "core/ImageFault.h"
 
 class BatchReport {
  public:

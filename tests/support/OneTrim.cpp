@@ -1,11 +1,11 @@
 #include "support/OneTrim.h"
 
-TrimResult TrimNdsAlone(const CString& inputPath, const CString& outputPath) {
+Fault TrimNdsAlone(const CString& inputPath, const CString& outputPath) {
   Trimmer trimmer(DialogFiles());
   return TrimNdsImage(inputPath, outputPath, trimmer, IsOverWriteJob(inputPath, outputPath));
 }
 
-TrimResult TrimGbaAlone(const CString& inputPath, const CString& outputPath) {
+Fault TrimGbaAlone(const CString& inputPath, const CString& outputPath) {
   Trimmer trimmer(DialogFiles());
   return TrimGbaImage(inputPath, outputPath, trimmer, IsOverWriteJob(inputPath, outputPath));
 }

@@ -4,7 +4,7 @@
 
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
-#include "batch/TrimResult.h"
+#include "batch/DialogTrim.h"
 #include "files/win32/Win32Files.h"
 #include "skin/SkinKit.h"
 #include "support/BatchDriver.h"

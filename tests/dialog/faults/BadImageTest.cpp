@@ -2,8 +2,8 @@
 // tests/core (BadImageTest).
 #include <gtest/gtest.h>
 
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
-#include "batch/TrimResult.h"
 #include "support/BatchDriver.h"
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"

@@ -6,9 +6,9 @@
 
 #include <string>
 
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "core/ImageNames.h"
-#include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
 
 int main(int argc, char** argv) {
@@ -22,8 +22,8 @@ int main(int argc, char** argv) {
     const CString output = overWrite ? input : MakeTrimOutputName(input);
     RomKind kind = RomKind::Nds;
     KindOfPick(input.GetString(), kind);
-    const TrimResult result = kind == RomKind::Nds ? TrimNdsAlone(input, output) : TrimGbaAlone(input, output);
-    if (!result.Ok()) status = 1;
+    const Fault result = kind == RomKind::Nds ? TrimNdsAlone(input, output) : TrimGbaAlone(input, output);
+    if (result.Failed()) status = 1;
   }
   return status;
 }
