@@ -1,5 +1,9 @@
 #include "core/OutputChecks.h"
 
+ProtectedOutput ProtectedOutputByKind(ImageKind kind) {
+  return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;
+}
+
 #include "core/SafeOutput.h"
 
 Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output) {

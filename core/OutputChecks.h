@@ -7,12 +7,7 @@
 
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
-
-// How a trim treats an existing output that is read-only, hidden or system.
-enum class ProtectedOutput : uint8_t {
-  Clear,   // its attributes are cleared and it is replaced (put back if the trim fails)
-  Refuse,  // OutputProtected, and it keeps every byte and attribute
-};
+#include "core/OutputTarget.h"
 
 // OutputIsInput when output names input: the same spelling, or one file reached
 // through a hard or symbolic link. OutputUnchecked when the system cannot tell.

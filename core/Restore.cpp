@@ -130,9 +130,7 @@ Fault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreRe
 Fault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input,           request.output, request.inPlace, ProtectedOutput::Refuse,
-                            request.replaceExisting, request.clone,  request.cancel};
-  const Fault same = CheckOutputTarget(m_files, target);
+  const Fault same = CheckOutputTarget(m_files, request);
   if (same.Failed()) return same;
   ImageInput input;
   input.StopWhen(request.cancel);
@@ -142,11 +140,5 @@ Fault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool p
   if (!plan && !Buffer()) return FirstFault(ImageFault::OutOfMemory, input.Close());
   PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded), request.clone,
                       request.cancel);  // at most RESTORE_LIMIT
-  OutputDone done;
-  const Fault put = PutOutput(m_files, target, input, content, plan, done);
-  report.written = done.written;
-  report.folderNotFlushed = done.folderNotFlushed;
-  report.folderReason = done.folderReason;
-  report.cloned = done.cloned;
-  return put;
+  return PutOutput(m_files, request, input, content, plan, report);
 }

@@ -14,40 +14,30 @@
 #include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
+#include "core/OutputTarget.h"
 
 // No restored image is larger than this: a capacity byte beyond it is taken for a
 // broken header (CapacityOverLimit), any larger size is refused (SizeOverLimit, whose
 // text every face tells a size over it with).
 constexpr uint64_t RESTORE_LIMIT = 1ull << 30;
 
-struct RestoreRequest {
+// A restore's request is its target (in place: the input itself is extended, and on a
+// stop cut back to its length; an existing output is kept unless asked) and its size.
+struct RestoreRequest : OutputTarget {
+  RestoreRequest() { replaceExisting = false; }
   ImageKind kind = ImageKind::Nds;
-  std::string input;
-  std::string output;  // the new file; not used in place
-  // Asked for by the user (romtrim -i): the input itself is extended. Otherwise an
-  // output that is the input, by its spelling or through a link, is OutputIsInput.
-  bool inPlace = false;
   uint8_t fill = 0xFF;
   uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
   uint64_t size = 0;     // any kind: exactly this size (a DAT rom's); 0: the kind's own
-  bool replaceExisting = false;
-  CloneMode clone = CloneMode::Auto;  // how a new file may share the input's blocks
-  // Once set, the restore stops between blocks: Cancelled, no output made, and an input
-  // extended in place cut back to its length.
-  const CancelFlag* cancel = nullptr;
 };
 
-struct RestoreReport {
+// What was done at the target (written: the output was written or extended; cloned:
+// it shares the image's blocks, the fill written), and the size worked out.
+struct RestoreReport : OutputDone {
   uint32_t length = 0;   // the input's length
   uint64_t padded = 0;   // the size it is padded to (0 when not known)
   bool guessed = false;  // a GBA size worked out, not given
   bool inPlace = false;  // the input itself was (or would be) extended
-  bool written = false;  // the output was written or extended
-  bool cloned = false;   // a new file written shares the image's blocks (the fill is written)
-  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
-  // for the system's reason.
-  bool folderNotFlushed = false;
-  std::string folderReason;
 };
 
 class Restorer {

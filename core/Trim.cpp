@@ -77,12 +77,10 @@ bool Trimmer::Buffer() {
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input,           request.output, request.inPlace, request.protectedOutput,
-                            request.replaceExisting, request.clone,  request.cancel};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
   if (stage != Stage::Measure) {
-    const Fault same = CheckOutputTarget(m_files, target);
+    const Fault same = CheckOutputTarget(m_files, request);
     if (same.Failed()) return same;
   }
   ImageInput input;
@@ -100,11 +98,5 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault.Failed() || stage == Stage::Measure || unchanged) return FirstFault(fault, input.Close());
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
-  OutputDone done;
-  const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
-  report.written = done.written;
-  report.folderNotFlushed = done.folderNotFlushed;
-  report.folderReason = done.folderReason;
-  report.cloned = done.cloned;
-  return put;
+  return PutOutput(m_files, request, input, content, stage == Stage::Plan, report);
 }

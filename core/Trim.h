@@ -12,38 +12,23 @@
 #include "core/ImageFault.h"
 #include "core/ImageInput.h"
 #include "core/ImageKind.h"
-#include "core/OutputChecks.h"
+#include "core/OutputTarget.h"
 
-struct TrimRequest {
+// A trim's request is its target (in place: the input itself is cut) and its rule.
+struct TrimRequest : OutputTarget {
   ImageKind kind = ImageKind::Nds;
-  std::string input;
-  std::string output;  // the new file; not used in place
-  // Asked for by the user (the dialog's OverWrite, romtrim -i): the input itself is
-  // cut. Otherwise an output that is the input, by its spelling or through a link, is
-  // OutputIsInput and nothing is touched.
-  bool inPlace = false;
-  ProtectedOutput protectedOutput = ProtectedOutput::Refuse;
-  bool replaceExisting = true;  // false: an existing output is OutputExists
   // DS: TailHoldsData when the bytes cut away are not all fill. Off only on the
   // user's explicit word: a tail that holds data is never cut by default.
   bool checkTail = true;
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
-  // How a new file may share the input's blocks.
-  CloneMode clone = CloneMode::Auto;
-  // Once set, the trim stops between blocks: Cancelled, nothing made or cut.
-  const CancelFlag* cancel = nullptr;
 };
 
-struct TrimReport {
+// What was done at the target (written: the output was written or cut), and what the
+// rule found.
+struct TrimReport : OutputDone {
   uint32_t length = 0;   // the input's length
   uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
   bool inPlace = false;  // the input itself was (or would be) cut
-  bool written = false;  // the output was written or cut
-  bool cloned = false;   // a new file written shares the input's blocks
-  // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
-  // for the system's reason.
-  bool folderNotFlushed = false;
-  std::string folderReason;
 };
 
 class Trimmer {

@@ -13,7 +13,7 @@ Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, 
   request.input = inputPath.GetString();
   request.output = outputPath.GetString();
   request.inPlace = inPlace;
-  request.protectedOutput = DialogProtectedOutput(kind);
+  request.protectedOutput = ProtectedOutputByKind(kind);
   TrimReport report;
   return trimmer.Trim(request, report);
 }
@@ -23,10 +23,6 @@ Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, 
 FileSystem& DialogFiles() {
   static Win32Files files;
   return files;
-}
-
-ProtectedOutput DialogProtectedOutput(ImageKind kind) {
-  return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;
 }
 
 Fault TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {

@@ -12,11 +12,6 @@
 // The Win32 back end the dialog program trims through; it holds no state.
 FileSystem& DialogFiles();
 
-// What the dialog does with an existing output that is read-only, hidden or system:
-// a DS output has those attributes cleared and is replaced; a GBA output is refused
-// and keeps its content.
-ProtectedOutput DialogProtectedOutput(ImageKind kind);
-
 // Trims a Nintendo DS image to the used size its cartridge header declares (plus
 // the DSi area and a Download Play signature where the image has them), but never
 // when the bytes it would cut are not all padding (TailHoldsData).
