@@ -2,6 +2,7 @@
 
 #include "core/Crc16.h"
 #include "core/ImageInput.h"
+#include "core/KeptLength.h"
 #include "core/NdsLayout.h"
 
 namespace {
@@ -30,8 +31,6 @@ std::string Text(const uint8_t* bytes, uint32_t count) {
   return text;
 }
 
-bool IsDsiUnit(uint8_t unit) { return unit == 0x02 || unit == 0x03; }
-
 CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, Fault& fault) {
   const uint32_t arm9 = ReadHeaderField(header, kNdsArm9Offset);
   if (arm9 < kSecureStart || arm9 >= kSecureEnd || input.Length() < kSecureEnd) return CrcCheck::Absent;
@@ -52,11 +51,11 @@ bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLengt
 }
 
 Fault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
-  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::None;
-  uint8_t header[NDS_HEADER_BYTES] = {};
-  const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  Fault fault = input.ReadAt(0, header, headerLength);
-  if (fault != ImageFault::None) return fault;
+  uint8_t header[NDS_HEADER_BYTES];
+  uint32_t headerLength = 0;
+  Fault fault = ReadNdsHeader(input, header, headerLength);
+  if (fault == ImageFault::NotDsImage) return ImageFault::None;  // too short: no header to tell of
+  if (fault.Failed()) return fault;
   hasHeader = true;
   ds.title = Text(header + kNdsTitle, 12);
   ds.gameCode = Text(header + kNdsGameCode, 4);
@@ -91,11 +90,11 @@ Fault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
 
 const char* DsUnitName(uint8_t unitCode) {
   switch (unitCode) {
-    case 0x00:
+    case NDS_UNIT_DS:
       return "DS";
-    case 0x02:
+    case NDS_UNIT_DSI_ENHANCED:
       return "DSi-enhanced";
-    case 0x03:
+    case NDS_UNIT_DSI_ONLY:
       return "DSi-only";
   }
   return "unknown";

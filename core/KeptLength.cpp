@@ -9,11 +9,10 @@ namespace {
 
 // The kept length, from the header and, where a signature may follow, its first bytes.
 Fault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
-  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::NotDsImage;
-  uint8_t header[NDS_HEADER_BYTES] = {};
-  const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  Fault fault = input.ReadAt(0, header, headerLength);
-  if (fault != ImageFault::None) return fault;
+  uint8_t header[NDS_HEADER_BYTES];
+  uint32_t headerLength = 0;
+  Fault fault = ReadNdsHeader(input, header, headerLength);
+  if (fault.Failed()) return fault;
   const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
   if (plan.fault != ImageFault::None) return plan.fault;
   uint8_t signature[2] = {};
@@ -41,6 +40,16 @@ bool AllFill(const uint8_t* bytes, uint32_t count) {
 }
 
 }  // namespace
+
+Fault ReadNdsHeader(ImageInput& input, uint8_t (&header)[NDS_HEADER_BYTES], uint32_t& headerLength) {
+  std::memset(header, 0, NDS_HEADER_BYTES);
+  headerLength = 0;
+  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::NotDsImage;
+  const uint32_t length = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
+  const Fault fault = input.ReadAt(0, header, length);
+  if (!fault.Failed()) headerLength = length;
+  return fault;
+}
 
 Fault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
   kept = 0;

@@ -4,20 +4,11 @@
 
 namespace {
 
-const uint8_t kUnitDs = 0x00;
-const uint8_t kUnitDsiEnhanced = 0x02;
-const uint8_t kUnitDsiOnly = 0x03;
-
-bool IsDsiImage(const uint8_t* header) {
-  const uint8_t unit = header[NDS_UNIT_CODE_OFFSET];
-  return unit == kUnitDsiEnhanced || unit == kUnitDsiOnly;
-}
-
 // What the image keeps: the DS used size or, on a DSi image, the total at 0x210
 // when it counts more (the DSi binaries lie past the DS part).
 uint32_t UsedSize(const uint8_t* header, uint32_t headerLength) {
   const uint32_t used = ReadHeaderField(header, NDS_USED_SIZE_OFFSET);
-  if (headerLength < NDS_HEADER_BYTES || !IsDsiImage(header)) return used;
+  if (headerLength < NDS_HEADER_BYTES || !IsDsiUnit(header[NDS_UNIT_CODE_OFFSET])) return used;
   const uint32_t total = ReadHeaderField(header, NDS_TOTAL_SIZE_OFFSET);
   return total > used ? total : used;
 }
@@ -56,7 +47,7 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
   }
   plan.keptLength = used;
   plan.checkSignature =
-      used != 0 && header[NDS_UNIT_CODE_OFFSET] == kUnitDs && fileLength - used >= NDS_SIGNATURE_SIZE;
+      used != 0 && header[NDS_UNIT_CODE_OFFSET] == NDS_UNIT_DS && fileLength - used >= NDS_SIGNATURE_SIZE;
   return plan;
 }
 

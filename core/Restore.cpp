@@ -4,6 +4,7 @@
 
 #include "core/ImageInfo.h"
 #include "core/ImageInput.h"
+#include "core/KeptLength.h"
 #include "core/NdsLayout.h"
 #include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
@@ -18,9 +19,9 @@ uint64_t NextPowerOfTwo(uint64_t value) {
 
 // The DS size: the chip capacity of a header a DS would boot.
 Fault DsSize(ImageInput& input, uint64_t& size) {
-  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::NotDsImage;
-  uint8_t header[NDS_MIN_LENGTH];
-  const Fault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
+  uint8_t header[NDS_HEADER_BYTES];
+  uint32_t headerLength = 0;
+  const Fault fault = ReadNdsHeader(input, header, headerLength);
   if (fault.Failed()) return fault;
   if (!IsDsHeader(header)) return ImageFault::NotDsImage;
   if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT) return ImageFault::CapacityOverLimit;
