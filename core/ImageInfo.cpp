@@ -4,6 +4,7 @@
 #include "core/ImageInput.h"
 #include "core/KeptLength.h"
 #include "core/NdsLayout.h"
+#include "core/NoThrow.h"
 
 namespace {
 
@@ -113,12 +114,15 @@ uint8_t GbaHeaderComplement(const uint8_t* header) {
 }
 
 Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
-  info = ImageInfo{};
-  info.kind = kind;
-  ImageInput input;
-  Fault fault = input.Open(files, path);
-  info.length = input.Length();
-  if (fault == ImageFault::None)
-    fault = kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
-  return FirstFault(fault, input.Close());
+  return NoThrow([&] {
+    info = ImageInfo{};
+    info.kind = kind;
+    ImageInput input;
+    Fault fault = input.Open(files, path);
+    info.length = input.Length();
+    if (fault == ImageFault::None)
+      fault =
+          kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
+    return FirstFault(fault, input.Close());
+  });
 }

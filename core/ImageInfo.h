@@ -52,4 +52,5 @@ bool DsChipCapacity(uint8_t code, uint64_t& capacity);
 uint8_t GbaHeaderComplement(const uint8_t* header);
 
 // InputOpen or ReadError when the file cannot be read; a short file is no fault.
+// Nothing escapes as an exception.
 Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info);

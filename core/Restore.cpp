@@ -6,6 +6,7 @@
 #include "core/ImageInput.h"
 #include "core/KeptLength.h"
 #include "core/NdsLayout.h"
+#include "core/NoThrow.h"
 #include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
 
@@ -101,14 +102,10 @@ class PaddedBytes : public OutputContent {
 }  // namespace
 
 Fault Restorer::Restore(const RestoreRequest& request, RestoreReport& report, bool plan) {
-  try {
-    return Run(request, report, plan);
-  } catch (...) {  // only a failed allocation can throw below
-    return ImageFault::OutOfMemory;
-  }
+  return NoThrow([&] { return Run(request, report, plan); });
 }
 
-bool Restorer::Buffer() {
+bool Restorer::AllocateBuffer() {
   if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
   return m_haveBuffer;
 }
@@ -138,7 +135,7 @@ Fault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool p
   const Fault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length;
   if (fault.Failed() || full) return FirstFault(fault, input.Close());
-  if (!plan && !Buffer()) return FirstFault(ImageFault::OutOfMemory, input.Close());
+  if (!plan && !AllocateBuffer()) return FirstFault(ImageFault::OutOfMemory, input.Close());
   PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded), request.clone,
                       request.cancel);  // at most RESTORE_LIMIT
   return PutOutput(m_files, request, input, content, plan, report);

@@ -2,6 +2,7 @@
 
 #include "core/ImageInput.h"
 #include "core/KeptLength.h"
+#include "core/NoThrow.h"
 #include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
 
@@ -62,14 +63,10 @@ Fault Trimmer::Measure(const TrimRequest& request, TrimReport& report) {
 }
 
 Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage) {
-  try {
-    return Run(request, report, stage);
-  } catch (...) {  // only a failed allocation can throw below
-    return ImageFault::OutOfMemory;
-  }
+  return NoThrow([&] { return Run(request, report, stage); });
 }
 
-bool Trimmer::Buffer() {
+bool Trimmer::AllocateBuffer() {
   if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(COPY_CHUNK);
   return m_haveBuffer;
 }
@@ -87,7 +84,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   input.StopWhen(request.cancel);
   Fault fault = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (!fault.Failed() && !Buffer()) fault = ImageFault::OutOfMemory;
+  if (!fault.Failed() && !AllocateBuffer()) fault = ImageFault::OutOfMemory;
   if (!fault.Failed()) fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
   if (!fault.Failed() && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
     bool fill = true;

@@ -54,7 +54,8 @@ class Trimmer {
   enum class Stage : uint8_t { Measure, Plan, Write };
   Fault Guarded(const TrimRequest& request, TrimReport& report, Stage stage);
   Fault Run(const TrimRequest& request, TrimReport& report, Stage stage);
-  bool Buffer();
+  // Allocates the copy buffer at the first call; false when the memory cannot be had.
+  bool AllocateBuffer();
 
   FileSystem& m_files;
   ImageBuffer m_buffer;
