@@ -2,7 +2,6 @@
 
 #include "cli/OutputPath.h"
 #include "cli/PathText.h"
-#include "core/SafeOutput.h"
 
 namespace {
 

@@ -65,3 +65,8 @@ extern const char* const FOLDER_NOT_FLUSHED_NOTE;
 // not in it: DescribeOutputFault tells both). InTheWay is told with the working file's
 // path after it (DescribeOutputFault).
 const char* DescribeImageFault(ImageFault fault);
+
+class FileSystem;
+// The reason of a fault as the faces tell it, the system's after ours ("...: REASON"):
+// InTheWay names what is in the way of the output's working file ("...: PATH").
+std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath);

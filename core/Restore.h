@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Cancel.h"
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
 #include "core/ImageKind.h"
 #include "core/OutputTarget.h"
 
@@ -39,6 +37,8 @@ struct RestoreReport : OutputDone {
   bool guessed = false;  // a GBA size worked out, not given
   bool inPlace = false;  // the input itself was (or would be) extended
 };
+
+class ImageInput;
 
 class Restorer {
  public:

@@ -23,10 +23,6 @@ std::string WorkingFileName(const std::string& outputName, bool foldCase);
 // The working file's path beside outputPath.
 std::string WorkingPath(FileSystem& files, const std::string& outputPath);
 
-// The reason of a fault as the faces tell it, the system's after ours ("...: REASON"):
-// InTheWay names what is in the way of the output's working file ("...: PATH").
-std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath);
-
 // DiskFull for a full disk, otherwise WriteError; with the system's reason.
 Fault WriteFault(const SystemError& error);
 

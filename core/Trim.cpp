@@ -1,10 +1,13 @@
 #include "core/Trim.h"
 
+#include "core/GbaScan.h"
 #include "core/ImageInput.h"
 #include "core/KeptLength.h"
 #include "core/NoThrow.h"
 #include "core/OutputProcedure.h"
 #include "core/SafeOutput.h"
+
+static_assert(Trimmer::COPY_CHUNK >= GBA_SCAN_WINDOW, "the copy buffer is the scan's window too");
 
 namespace {
 

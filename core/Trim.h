@@ -5,12 +5,9 @@
 #include <cstdint>
 #include <string>
 
-#include "core/Cancel.h"
 #include "core/FileApi.h"
-#include "core/GbaScan.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
 #include "core/ImageKind.h"
 #include "core/OutputTarget.h"
 
@@ -36,7 +33,6 @@ class Trimmer {
   // The size of every read and write of a copy (and the GBA scan's window); the
   // buffer is allocated once, at the first trim.
   static constexpr uint32_t COPY_CHUNK = 1u << 20;
-  static_assert(COPY_CHUNK >= GBA_SCAN_WINDOW, "the copy buffer is the scan's window too");
 
   explicit Trimmer(FileSystem& files) : m_files(files) {}
   Trimmer(const Trimmer&) = delete;

@@ -14,7 +14,6 @@
 #include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "core/RunClaims.h"
-#include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
 
 namespace {
