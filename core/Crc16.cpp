@@ -1,4 +1,4 @@
-#include "core/Crc16.h"
+#include "core/internal/Crc16.h"
 
 #include <array>
 

@@ -1,8 +1,8 @@
 #include "core/DatVerify.h"
 
-#include "core/FileDigests.h"
-#include "core/ImageInput.h"
-#include "core/KeptLength.h"
+#include "core/internal/FileDigests.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
 
 const char* const NOT_IN_DAT = "not in the DAT";
 

@@ -1,4 +1,4 @@
-#include "core/FileDigests.h"
+#include "core/internal/FileDigests.h"
 
 namespace {
 

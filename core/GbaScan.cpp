@@ -1,4 +1,4 @@
-#include "core/GbaScan.h"
+#include "core/internal/GbaScan.h"
 
 #include <cstring>
 

@@ -1,10 +1,10 @@
 #include "core/ImageInfo.h"
 
-#include "core/Crc16.h"
-#include "core/ImageInput.h"
-#include "core/KeptLength.h"
-#include "core/NdsLayout.h"
-#include "core/NoThrow.h"
+#include "core/internal/Crc16.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+#include "core/internal/NdsLayout.h"
+#include "core/internal/NoThrow.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/ImageInput.h"
+#include "core/internal/ImageInput.h"
 
 namespace {
 

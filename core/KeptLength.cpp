@@ -1,9 +1,9 @@
-#include "core/KeptLength.h"
+#include "core/internal/KeptLength.h"
 
 #include <cstring>
 
-#include "core/GbaScan.h"
-#include "core/NdsLayout.h"
+#include "core/internal/GbaScan.h"
+#include "core/internal/NdsLayout.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "core/NdsLayout.h"
+#include "core/internal/NdsLayout.h"
 
-#include "core/Crc16.h"
+#include "core/internal/Crc16.h"
 
 namespace {
 

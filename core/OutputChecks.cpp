@@ -1,10 +1,10 @@
-#include "core/OutputChecks.h"
+#include "core/internal/OutputChecks.h"
 
 ProtectedOutput ProtectedOutputByKind(ImageKind kind) {
   return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;
 }
 
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 
 Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output) {
   // One spelling is one file; a missing output is no file at all, and only two

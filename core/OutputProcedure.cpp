@@ -1,4 +1,4 @@
-#include "core/OutputProcedure.h"
+#include "core/internal/OutputProcedure.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 #include <cstring>
 
 #include "core/ImageInfo.h"
-#include "core/ImageInput.h"
-#include "core/KeptLength.h"
-#include "core/NdsLayout.h"
-#include "core/NoThrow.h"
-#include "core/OutputProcedure.h"
-#include "core/SafeOutput.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+#include "core/internal/NdsLayout.h"
+#include "core/internal/NoThrow.h"
+#include "core/internal/OutputProcedure.h"
+#include "core/internal/SafeOutput.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 
 #include <cstdio>
 

@@ -1,11 +1,11 @@
 #include "core/Trim.h"
 
-#include "core/GbaScan.h"
-#include "core/ImageInput.h"
-#include "core/KeptLength.h"
-#include "core/NoThrow.h"
-#include "core/OutputProcedure.h"
-#include "core/SafeOutput.h"
+#include "core/internal/GbaScan.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+#include "core/internal/NoThrow.h"
+#include "core/internal/OutputProcedure.h"
+#include "core/internal/SafeOutput.h"
 
 static_assert(Trimmer::COPY_CHUNK >= GBA_SCAN_WINDOW, "the copy buffer is the scan's window too");
 

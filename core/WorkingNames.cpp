@@ -1,4 +1,4 @@
-#include "core/WorkingNames.h"
+#include "core/internal/WorkingNames.h"
 
 #include <condition_variable>
 #include <mutex>

@@ -14,7 +14,7 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Scratch.h"
 
 namespace {

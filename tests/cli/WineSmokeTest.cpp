@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "DatRuns.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Links.h"
 #include "support/Scratch.h"

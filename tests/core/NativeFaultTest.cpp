@@ -15,7 +15,7 @@
 
 #include "Backend.h"
 #include "core/Restore.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "core/Trim.h"
 #include "support/Images.h"
 #include "support/Scratch.h"

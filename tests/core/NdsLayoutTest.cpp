@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/Crc16.h"
-#include "core/NdsLayout.h"
+#include "core/internal/Crc16.h"
+#include "core/internal/NdsLayout.h"
 #include "support/Images.h"
 
 namespace {

@@ -14,7 +14,7 @@
 
 #include "Backend.h"
 #include "support/Links.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "core/Trim.h"
 #include "support/Images.h"
 #include "support/Scratch.h"

@@ -1,6 +1,6 @@
 #include "TrimImages.h"
 #include "batch/DialogTrim.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "files/win32/Win32Files.h"
 #include "support/Links.h"
 #include "support/OneTrim.h"

@@ -6,9 +6,9 @@
 
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
+#include "core/internal/ImageInput.h"
 #include "core/ImageKind.h"
-#include "core/NdsLayout.h"
+#include "core/internal/NdsLayout.h"
 
 // The DS header of an open image, read once for every rule that needs it: its first
 // NDS_HEADER_BYTES bytes, or all of a shorter file (headerLength says how many; the

@@ -8,10 +8,10 @@
 
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
-#include "core/OutputChecks.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/OutputChecks.h"
 #include "core/OutputTarget.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 
 // What a trim or a restore writes.
 class OutputContent {

@@ -10,8 +10,8 @@
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
-#include "core/WorkingNames.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/WorkingNames.h"
 
 // The working file's name for an output file name: "~RomTrim-" then eight hex digits
 // of a hash of the whole name, then ".part". Always the same for one output, so a

@@ -7,7 +7,7 @@
 
 #include "core/DatMatch.h"
 #include "core/ImageBuffer.h"
-#include "core/ImageInput.h"
+#include "core/internal/ImageInput.h"
 
 class FileDigests : public ImageDigests {
  public:

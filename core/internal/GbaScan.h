@@ -5,7 +5,7 @@
 
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
+#include "core/internal/ImageInput.h"
 
 constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 
