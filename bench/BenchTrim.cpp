@@ -13,6 +13,8 @@
 #include "support/BoxWatcher.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 bool EndsWithImageExtension(const std::string& name) {

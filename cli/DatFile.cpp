@@ -7,6 +7,8 @@
 
 #include "cli/PathText.h"
 
+using namespace romtrim;
+
 namespace {
 
 // A fault in a DAT: where it is in the text, and what.

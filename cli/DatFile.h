@@ -9,4 +9,4 @@
 
 // Reads each DAT in turn into index and seals it. False at the first that cannot be
 // read or parsed, with error naming the file and, for a fault in it, LINE:COLUMN.
-bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::string& error);
+bool LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::string& error);

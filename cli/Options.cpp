@@ -6,6 +6,8 @@
 
 #include "core/Restore.h"
 
+using namespace romtrim;
+
 namespace {
 
 // "--size": bytes, or a whole number of KiB, MiB or GiB (any case). KB, MB and GB are

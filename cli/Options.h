@@ -9,7 +9,9 @@
 
 enum class Command : uint8_t { Trim, Check, Restore, Verify };
 
+namespace romtrim {
 class DatIndex;
+}
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -26,9 +28,9 @@ struct CliOptions {
   uint8_t fill = 0xFF;
   uint64_t size = 0;  // GBA restore size; 0: the next power of two
   CloneMode reflink = CloneMode::Auto;
-  std::vector<std::string> datFiles;   // --dat: verify's, and trim's and restore's guard
-  const DatIndex* dat = nullptr;       // datFiles, loaded before the run
-  const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
+  std::vector<std::string> datFiles;       // --dat: verify's, and trim's and restore's guard
+  const romtrim::DatIndex* dat = nullptr;  // datFiles, loaded before the run
+  const CancelFlag* cancel = nullptr;      // set: the run stops (Interrupt.h)
 };
 
 // Parses argv. Returns -1 when the command is to run; otherwise the exit status, once

@@ -3,6 +3,8 @@
 #include "cli/OutputPath.h"
 #include "cli/PathText.h"
 
+using namespace romtrim;
+
 namespace {
 
 const char* const kGbaGuess = "a GBA size is a guess (no header field holds it): --size sets it";

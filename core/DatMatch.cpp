@@ -1,5 +1,7 @@
 #include "core/DatMatch.h"
 
+namespace romtrim {
+
 namespace {
 
 const uint8_t kFills[] = {0xFF, 0x00};
@@ -108,3 +110,5 @@ Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& ima
 Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match) {
   return FindInDat(index, runs, image, match);
 }
+
+}  // namespace romtrim

@@ -10,6 +10,8 @@
 #include "core/Hashes.h"
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 // The hashes of an image's first bytes followed by a fill, as its reader works them out.
 class ImageDigests {
  public:
@@ -52,3 +54,5 @@ Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& ima
 // The rom restore --dat pads an image to: the one choice that restore and the guard
 // of trim --dat (which asks what the trimmed image would restore to) both make.
 Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
+
+}  // namespace romtrim

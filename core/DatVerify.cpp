@@ -4,6 +4,8 @@
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
 
+namespace romtrim {
+
 const char* const NOT_IN_DAT = "not in the DAT";
 
 namespace {
@@ -105,3 +107,5 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   }
   return FirstFault(fault, input.Close());
 }
+
+}  // namespace romtrim

@@ -1,5 +1,7 @@
 #include "core/internal/FileDigests.h"
 
+namespace romtrim {
+
 namespace {
 
 bool AllOf(const uint8_t* bytes, uint32_t count, uint8_t fill) {
@@ -61,3 +63,5 @@ Fault FileDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t s
   FeedRun(*hasher, fill, size - prefix);
   return hasher->Finish(hex) ? ImageFault::None : ImageFault::OutOfMemory;
 }
+
+}  // namespace romtrim

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace romtrim {
+
 namespace {
 
 const uint32_t kWindowBlocks = GBA_SCAN_WINDOW / GBA_BLOCK_SIZE;
@@ -68,3 +70,5 @@ Fault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   keptLength = kept < blocks.Length() ? static_cast<uint32_t>(kept) : blocks.Length();
   return ImageFault::None;
 }
+
+}  // namespace romtrim

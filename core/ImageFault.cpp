@@ -1,5 +1,7 @@
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 const char* const FOLDER_NOT_FLUSHED_NOTE = "written; the folder could not be flushed";
 
 const char* DescribeImageFault(ImageFault fault) {
@@ -63,3 +65,5 @@ const char* DescribeImageFault(ImageFault fault) {
 std::string WithReason(const std::string& description, const std::string& reason) {
   return reason.empty() ? description : description + ": " + reason;
 }
+
+}  // namespace romtrim

@@ -6,6 +6,10 @@
 #include <string>
 #include <utility>
 
+class FileSystem;  // the file interface's (FileApi.h)
+
+namespace romtrim {
+
 // Why an image was not trimmed (or not restored, or not looked up).
 enum class ImageFault : uint8_t {
   None,             // done: the output holds exactly the kept bytes
@@ -66,7 +70,8 @@ extern const char* const FOLDER_NOT_FLUSHED_NOTE;
 // path after it (DescribeOutputFault).
 const char* DescribeImageFault(ImageFault fault);
 
-class FileSystem;
 // The reason of a fault as the faces tell it, the system's after ours ("...: REASON"):
 // InTheWay names what is in the way of the output's working file ("...: PATH").
 std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath);
+
+}  // namespace romtrim

@@ -6,6 +6,8 @@
 #include "core/internal/NdsLayout.h"
 #include "core/internal/NoThrow.h"
 
+namespace romtrim {
+
 namespace {
 
 const uint32_t kNdsTitle = 0x000;
@@ -126,3 +128,5 @@ Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, 
     return FirstFault(fault, input.Close());
   });
 }
+
+}  // namespace romtrim

@@ -1,5 +1,7 @@
 #include "core/internal/ImageInput.h"
 
+namespace romtrim {
+
 namespace {
 
 const uint64_t kFourGiB = 1ull << 32;
@@ -33,3 +35,5 @@ Fault ImageInput::Close() {
   m_file.reset();
   return fault;
 }
+
+}  // namespace romtrim

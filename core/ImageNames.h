@@ -11,6 +11,8 @@
 
 #include "core/ImageKind.h"
 
+namespace romtrim {
+
 // The command line's rule: the name ends in ".nds" or ".gba", in any case.
 bool KindOfName(const std::string& name, ImageKind& kind);
 // The dialog's rule of its picks: the path's last three bytes are "NDS" or "GBA", in
@@ -35,3 +37,5 @@ std::string RestoredOutputName(const std::string& path);
 // lists names); names it holds equal, and every name without one, go by their bytes.
 using NameFold = int (*)(const char* a, const char* b);
 bool NameBefore(const std::string& a, const std::string& b, NameFold fold = nullptr);
+
+}  // namespace romtrim

@@ -5,6 +5,8 @@
 #include "core/internal/GbaScan.h"
 #include "core/internal/NdsLayout.h"
 
+namespace romtrim {
+
 namespace {
 
 // The kept length, from the header and, where a signature may follow, its first bytes.
@@ -69,3 +71,5 @@ Fault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buf
   }
   return ImageFault::None;
 }
+
+}  // namespace romtrim

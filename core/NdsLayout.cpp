@@ -2,6 +2,8 @@
 
 #include "core/internal/Crc16.h"
 
+namespace romtrim {
+
 namespace {
 
 // What the image keeps: the DS used size or, on a DSi image, the total at 0x210
@@ -56,3 +58,5 @@ uint32_t NdsKeptLength(const NdsPlan& plan, const uint8_t signatureStart[2]) {
   const bool signed_ = signatureStart[0] == 0x61 && signatureStart[1] == 0x63;  // "ac"
   return signed_ ? plan.keptLength + NDS_SIGNATURE_SIZE : plan.keptLength;
 }
+
+}  // namespace romtrim

@@ -1,5 +1,7 @@
 #include "core/internal/OutputProcedure.h"
 
+namespace romtrim {
+
 namespace {
 
 Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent& content, bool plan) {
@@ -69,3 +71,5 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
   done.written = !fault.Failed() && !plan;
   return fault;
 }
+
+}  // namespace romtrim

@@ -8,6 +8,8 @@
 #include "core/FileApi.h"
 #include "core/ImageKind.h"
 
+namespace romtrim {
+
 // How a trim treats an existing output that is read-only, hidden or system.
 enum class ProtectedOutput : uint8_t {
   Clear,   // its attributes are cleared and it is replaced (put back if the trim fails)
@@ -43,3 +45,5 @@ struct OutputDone {
   bool folderNotFlushed = false;
   std::string folderReason;
 };
+
+}  // namespace romtrim

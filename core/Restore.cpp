@@ -10,6 +10,8 @@
 #include "core/internal/OutputProcedure.h"
 #include "core/internal/SafeOutput.h"
 
+namespace romtrim {
+
 namespace {
 
 uint64_t NextPowerOfTwo(uint64_t value) {
@@ -140,3 +142,5 @@ Fault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool p
                       request.cancel);  // at most RESTORE_LIMIT
   return PutOutput(m_files, request, input, content, plan, report);
 }
+
+}  // namespace romtrim

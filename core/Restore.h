@@ -14,6 +14,8 @@
 #include "core/ImageKind.h"
 #include "core/OutputTarget.h"
 
+namespace romtrim {
+
 // No restored image is larger than this: a capacity byte beyond it is taken for a
 // broken header (CapacityOverLimit), any larger size is refused (SizeOverLimit, whose
 // text every face tells a size over it with).
@@ -65,3 +67,5 @@ class Restorer {
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
 };
+
+}  // namespace romtrim

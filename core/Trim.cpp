@@ -7,6 +7,8 @@
 #include "core/internal/OutputProcedure.h"
 #include "core/internal/SafeOutput.h"
 
+namespace romtrim {
+
 static_assert(Trimmer::COPY_CHUNK >= GBA_SCAN_WINDOW, "the copy buffer is the scan's window too");
 
 namespace {
@@ -100,3 +102,5 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
   return PutOutput(m_files, request, input, content, stage == Stage::Plan, report);
 }
+
+}  // namespace romtrim

@@ -11,6 +11,8 @@
 #include "core/ImageKind.h"
 #include "core/OutputTarget.h"
 
+namespace romtrim {
+
 // A trim's request is its target (in place: the input itself is cut) and its rule.
 struct TrimRequest : OutputTarget {
   ImageKind kind = ImageKind::Nds;
@@ -57,3 +59,5 @@ class Trimmer {
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
 };
+
+}  // namespace romtrim

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+namespace romtrim {
+
 namespace {
 
 struct Claims {
@@ -38,3 +40,5 @@ void WorkingNameClaim::Release() {
   m_path.clear();
   claims.released.notify_all();
 }
+
+}  // namespace romtrim

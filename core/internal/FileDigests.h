@@ -9,6 +9,8 @@
 #include "core/ImageBuffer.h"
 #include "core/internal/ImageInput.h"
 
+namespace romtrim {
+
 class FileDigests : public ImageDigests {
  public:
   // input stays open and buffer (of bufferSize bytes) stays allocated while this is used.
@@ -40,3 +42,5 @@ class FileDigests : public ImageDigests {
   std::unique_ptr<Hasher> m_sha1Kept;
   std::unique_ptr<Hasher> m_sha1All;
 };
+
+}  // namespace romtrim

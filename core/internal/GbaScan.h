@@ -7,6 +7,8 @@
 #include "core/ImageFault.h"
 #include "core/internal/ImageInput.h"
 
+namespace romtrim {
+
 constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 
 // The blocks of an open image of Length() bytes (the last one may be partial), read
@@ -40,3 +42,5 @@ class FileTailBlocks {
 // kept block n; 0 for an empty image. ReadError when a block cannot be read (Cancelled
 // when the read was stopped).
 Fault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength);
+
+}  // namespace romtrim

@@ -9,6 +9,8 @@
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 class ImageInput {
  public:
   // InputOpen when the file cannot be opened, NotRegularFile for a folder, FIFO or
@@ -35,3 +37,5 @@ class ImageInput {
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
   const CancelFlag* m_cancel = nullptr;
 };
+
+}  // namespace romtrim

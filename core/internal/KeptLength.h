@@ -6,9 +6,11 @@
 
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/internal/ImageInput.h"
 #include "core/ImageKind.h"
+#include "core/internal/ImageInput.h"
 #include "core/internal/NdsLayout.h"
+
+namespace romtrim {
 
 // The DS header of an open image, read once for every rule that needs it: its first
 // NDS_HEADER_BYTES bytes, or all of a shorter file (headerLength says how many; the
@@ -20,3 +22,5 @@ Fault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uin
 
 // Whether every byte of [from, to) is fill (0xFF or 0x00), read through buffer.
 Fault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize, bool& fill);
+
+}  // namespace romtrim

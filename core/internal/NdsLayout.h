@@ -5,6 +5,8 @@
 
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;    // total used ROM size, 32-bit LE
 constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;    // which console the image is for (NDS_UNIT_...)
 constexpr uint32_t NDS_CAPACITY_OFFSET = 0x14;     // chip capacity: 128 KiB << this byte
@@ -48,3 +50,5 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
 
 // The kept length once the two bytes at plan.keptLength are known.
 uint32_t NdsKeptLength(const NdsPlan& plan, const uint8_t signatureStart[2]);
+
+}  // namespace romtrim

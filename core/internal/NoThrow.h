@@ -6,6 +6,8 @@
 
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 // Runs work (which returns a Fault): a failed allocation is OutOfMemory, a failed lock
 // of the working names (std::mutex, std::condition_variable) is OutputOpen with the
 // system's reason. Nothing else throws below the core's entry points.
@@ -23,3 +25,5 @@ Fault NoThrow(Work&& work) noexcept {
     }
   }
 }
+
+}  // namespace romtrim

@@ -9,6 +9,8 @@
 #include "core/ImageFault.h"
 #include "core/OutputTarget.h"
 
+namespace romtrim {
+
 // OutputIsInput when output names input: the same spelling, or one file reached
 // through a hard or symbolic link. OutputUnchecked when the system cannot tell.
 Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output);
@@ -36,3 +38,5 @@ Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput p
 
 // Whether the output's path and its working file's both fit the system's limit.
 bool WorkingPathFits(FileSystem& files, const std::string& output);
+
+}  // namespace romtrim

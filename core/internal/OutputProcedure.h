@@ -8,10 +8,12 @@
 
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
+#include "core/OutputTarget.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/OutputChecks.h"
-#include "core/OutputTarget.h"
 #include "core/internal/SafeOutput.h"
+
+namespace romtrim {
 
 // What a trim or a restore writes.
 class OutputContent {
@@ -36,3 +38,5 @@ Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target);
 // output replaced once the target's flag is set.
 Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
                 OutputDone& done);
+
+}  // namespace romtrim

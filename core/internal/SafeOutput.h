@@ -13,6 +13,8 @@
 #include "core/internal/ImageInput.h"
 #include "core/internal/WorkingNames.h"
 
+namespace romtrim {
+
 // The working file's name for an output file name: "~RomTrim-" then eight hex digits
 // of a hash of the whole name, then ".part". Always the same for one output, so a
 // file left by a trim that was killed is taken over, and removed, by the next trim
@@ -79,3 +81,5 @@ class SafeOutput {
 // Cuts the open file, checked already, to keptLength and puts the cut on the disk;
 // the kept bytes are not rewritten.
 Fault CutInPlace(File& file, uint32_t keptLength);
+
+}  // namespace romtrim

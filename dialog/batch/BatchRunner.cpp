@@ -16,6 +16,8 @@
 #include "core/RunClaims.h"
 #include "skin/SkinKit.h"
 
+using namespace romtrim;
+
 namespace {
 
 struct BatchJob {

@@ -4,6 +4,8 @@
 
 #include "files/win32/Win32Files.h"
 
+using namespace romtrim;
+
 namespace {
 
 Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath,

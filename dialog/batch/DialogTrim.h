@@ -15,14 +15,16 @@ FileSystem& DialogFiles();
 // Trims a Nintendo DS image to the used size its cartridge header declares (plus
 // the DSi area and a Download Play signature where the image has them), but never
 // when the bytes it would cut are not all padding (TailHoldsData).
-Fault TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace);
+romtrim::Fault TrimNdsImage(const CString& inputPath, const CString& outputPath, romtrim::Trimmer& trimmer,
+                            bool inPlace);
 // Trims a Game Boy Advance image: cuts trailing 1 KiB blocks of 0xFF fill or, when
 // it ends in none, of 0x00 fill; block 0 always stays.
-Fault TrimGbaImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace);
+romtrim::Fault TrimGbaImage(const CString& inputPath, const CString& outputPath, romtrim::Trimmer& trimmer,
+                            bool inPlace);
 
 // The failures the batch treats as "the input or its output failed to open": on a DS
 // image it ends there; every other fault is reported and the batch goes on.
-bool IsOpenFailure(const Fault& fault);
+bool IsOpenFailure(const romtrim::Fault& fault);
 
 // The mode of a job given by its two paths alone: an OverWrite job's output is its
 // input, spelled the same.

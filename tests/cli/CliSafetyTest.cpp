@@ -17,6 +17,8 @@
 #include "core/internal/SafeOutput.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 // Every name in a folder: a link by where it points, a file by its bytes.

@@ -17,6 +17,8 @@
 #include "support/Links.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 struct ExeRun {

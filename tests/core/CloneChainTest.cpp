@@ -15,6 +15,8 @@
 #include "support/Images.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 // The real calls, each refused with its errno when one is set; copy_file_range may be

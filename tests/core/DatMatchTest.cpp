@@ -9,6 +9,8 @@
 #include "hash/SystemHashes.h"
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 std::string Digest(HashKind kind, const Bytes& bytes) {

@@ -8,6 +8,8 @@
 
 #include "core/ImageNames.h"
 
+using namespace romtrim;
+
 namespace {
 
 enum class Kind { None, Nds, Gba };

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace romtrim;
+
 namespace {
 
 namespace fs = std::filesystem;

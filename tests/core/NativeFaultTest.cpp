@@ -15,10 +15,12 @@
 
 #include "Backend.h"
 #include "core/Restore.h"
-#include "core/internal/SafeOutput.h"
 #include "core/Trim.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include "core/internal/NdsLayout.h"
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 struct LayoutCase {

@@ -9,6 +9,8 @@
 #include "ModelCheck.h"
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint32_t kSeed = 20071218;

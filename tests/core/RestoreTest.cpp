@@ -8,6 +8,8 @@
 #include "support/Images.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint32_t KIB = 1024;

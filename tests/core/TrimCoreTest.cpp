@@ -13,11 +13,13 @@
 #endif
 
 #include "Backend.h"
-#include "support/Links.h"
-#include "core/internal/SafeOutput.h"
 #include "core/Trim.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
+#include "support/Links.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 

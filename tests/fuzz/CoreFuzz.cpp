@@ -13,6 +13,8 @@
 #include "core/Trim.h"
 #include "support/RuleModel.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint64_t kLargestRestore = 4u << 20;  // keeps a run fast; the rules do not change with size

@@ -11,6 +11,8 @@
 #include "support/HandleCount.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 constexpr DWORD kWaitMs = 60000;  // for one batch; well inside the test's own time-out

@@ -4,6 +4,8 @@
 #include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 const size_t kKiB = 1024;

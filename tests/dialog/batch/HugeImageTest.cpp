@@ -4,6 +4,8 @@
 #include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 bool MakeSparse(const std::string& path, ULONGLONG length) {

@@ -3,6 +3,8 @@
 #include "batch/JobTable.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 class NdsTrimTest : public ::testing::Test {

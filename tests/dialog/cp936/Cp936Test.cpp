@@ -14,6 +14,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 const char kGame[] = "\xD3\xCE\xCF\xB7";  // two characters

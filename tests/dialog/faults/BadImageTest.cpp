@@ -8,6 +8,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 Bytes DsImage(size_t length, uint32_t used, uint8_t unit, uint32_t seed) {

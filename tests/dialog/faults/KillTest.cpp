@@ -13,6 +13,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 const size_t MIB = 1024 * 1024;

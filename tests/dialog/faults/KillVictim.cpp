@@ -11,6 +11,8 @@
 #include "core/ImageNames.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
   const HANDLE ready = OpenEventA(EVENT_MODIFY_STATE, FALSE, argv[1]);

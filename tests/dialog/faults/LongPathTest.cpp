@@ -13,6 +13,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 const size_t kPathLengths[] = {200, 245, 250, 255, 259};

@@ -5,6 +5,8 @@
 #include "support/Links.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 FileSystem& SharedFiles() {
