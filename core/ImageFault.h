@@ -12,7 +12,7 @@ namespace romtrim {
 
 // Why an image was not trimmed (or not restored, or not looked up).
 enum class ImageFault : uint8_t {
-  None,             // done: the output holds exactly the kept bytes
+  None,             // done: what was asked is done, an output holding exactly its bytes
   InputOpen,        // the input could not be opened (missing, denied, held open)
   OutputOpen,       // the output could not be created or replaced
   OutputProtected,  // an existing output is read-only, hidden or system
