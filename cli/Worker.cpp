@@ -71,7 +71,9 @@ ImageResult Worker::Run(const InputEntry& entry) {
       case Command::Verify:
         return Verify(entry);
     }
-  } catch (const std::exception&) {  // the core throws nothing; this is the CLI's own allocation
+  } catch (const std::exception&) {
+    // A failed allocation of this face's own, or of a DAT look-up: a trim, a restore and
+    // a check throw nothing.
   }
   ImageResult result = Start(entry);
   return Fail(result, DescribeImageFault(ImageFault::OutOfMemory));
