@@ -17,5 +17,5 @@ struct DatHeader {
 // Reads each DAT in turn (a folder: every .dat and .xml below it, by name) into index
 // and seals it; headers gets one per DAT read. False at the first that cannot be read
 // or parsed, with error naming the file and, for a fault in it, LINE:COLUMN.
-bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
+bool LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::vector<DatHeader>& headers,
               std::string& error);
