@@ -11,6 +11,9 @@
 #include "cli/ConsoleText.h"
 #include "cli/PathText.h"
 
+using romtrim::DigestFact;
+using romtrim::KnownDigest;
+
 namespace {
 
 // The layout this program reads and writes. A cache of another is made anew (older) or
@@ -65,7 +68,27 @@ void BindFile(sqlite3_stmt* statement, const FileStamp& stamp) {
 
 }  // namespace
 
-DigestCache::~DigestCache() { Close(); }
+DigestCache::~DigestCache() {
+  WriteHits();
+  Close();
+}
+
+void DigestCache::WriteHits() {
+  if (!m_db || m_hits.empty()) return;
+  int rc = SQLITE_OK;
+  Exec("BEGIN IMMEDIATE", rc);
+  const int64_t now = Now() / 1000000000;
+  for (const FileStamp& stamp : m_hits) {
+    if (rc != SQLITE_OK) break;
+    Use use(m_statements[kCountHit]);
+    BindFile(m_statements[kCountHit], stamp);
+    sqlite3_bind_int64(m_statements[kCountHit], 3, now);
+    if (sqlite3_step(m_statements[kCountHit]) != SQLITE_DONE) rc = sqlite3_extended_errcode(m_db);
+  }
+  Exec("COMMIT", rc);
+  if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  m_hits.clear();  // a count that could not be written is only a count
+}
 
 std::string DigestCache::DefaultPath() {
   std::filesystem::path folder;
@@ -185,6 +208,9 @@ bool DigestCache::Open(const std::string& path) {
     return false;
   }
   sqlite3_extended_result_codes(m_db, 1);
+  // The log is put into the database by a later write once it is long, not by every
+  // run's close (a flush to the disk each time).
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(m_db, kBusyMilliseconds);
   if (sqlite3_db_readonly(m_db, "main") == 1) {
     Failed(SQLITE_READONLY);
@@ -287,12 +313,7 @@ void DigestCache::Recall(const FileStamp& stamp, std::vector<KnownDigest>& known
       return Failed(rc);
     }
   }
-  sqlite3_stmt* hit = m_statements[kCountHit];
-  Use use(m_statements[kCountHit]);
-  BindFile(hit, stamp);
-  sqlite3_bind_int64(hit, 3, now / 1000000000);
-  const int rc = sqlite3_step(hit);
-  if (rc != SQLITE_DONE) Failed(rc);  // what was read holds all the same
+  m_hits.push_back(stamp);
 }
 
 void DigestCache::Remember(const FileStamp& stamp, const std::vector<KnownDigest>& learned) {

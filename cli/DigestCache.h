@@ -4,7 +4,8 @@
 // again. It never gives a wrong answer: a cache that cannot be used (damaged, locked,
 // unwritable) is told once and the run goes on without it; a damaged one is set aside
 // (NAME.damaged) and the next run makes it anew. The workers of a run share one
-// connection, one call at a time (its calls are short beside the reads they save).
+// connection, one call at a time (its calls are short beside the reads they save); the
+// hits are counted in one write at the end.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -15,7 +16,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-class DigestCache : public DigestMemory {
+class DigestCache : public romtrim::DigestMemory {
  public:
   DigestCache() = default;
   ~DigestCache() override;
@@ -32,14 +33,16 @@ class DigestCache : public DigestMemory {
   // Prints the reason the cache is not used, once per run (on the thread that prints).
   void Tell();
 
-  void Recall(const FileStamp& stamp, std::vector<KnownDigest>& known, bool& settled) override;
-  void Remember(const FileStamp& stamp, const std::vector<KnownDigest>& learned) override;
+  void Recall(const FileStamp& stamp, std::vector<romtrim::KnownDigest>& known, bool& settled) override;
+  void Remember(const FileStamp& stamp, const std::vector<romtrim::KnownDigest>& learned) override;
 
  private:
   bool Prepare();
   bool Schema();
   // A call failed with rc: the cache is given up for the run, and set aside when damaged.
   void Failed(int rc, const char* what = nullptr);
+  // Writes the hits counted so far, in one step.
+  void WriteHits();
   void Close();
   void Exec(const char* sql, int& rc);
 
@@ -47,6 +50,7 @@ class DigestCache : public DigestMemory {
   std::string m_path;
   sqlite3* m_db = nullptr;
   sqlite3_stmt* m_statements[6] = {};
-  std::string m_reason;  // why it is not used
+  std::vector<FileStamp> m_hits;  // files answered from the cache, not yet counted in it
+  std::string m_reason;           // why it is not used
   bool m_told = false;
 };

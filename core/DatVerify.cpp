@@ -1,9 +1,11 @@
 #include "core/DatVerify.h"
 
-#include "core/FileDigests.h"
-#include "core/ImageInput.h"
-#include "core/KeptLength.h"
-#include "core/RecalledDigests.h"
+#include "core/internal/FileDigests.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+#include "core/internal/RecalledDigests.h"
+
+namespace romtrim {
 
 const char* const NOT_IN_DAT = "not in the DAT";
 
@@ -15,8 +17,8 @@ class KeptBytes : public ImageDigests {
  public:
   KeptBytes(ImageDigests& image, uint64_t kept) : m_image(image), m_kept(kept) {}
   uint64_t Length() const override { return m_kept; }
-  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override { return m_image.Crc32(prefix, crc); }
-  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+  Fault Crc32(uint64_t prefix, uint32_t& crc) override { return m_image.Crc32(prefix, crc); }
+  Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
     return m_image.Hash(kind, prefix, fill, size, hex);
   }
 
@@ -28,9 +30,9 @@ class KeptBytes : public ImageDigests {
 // Whether restoring the kept bytes to target gives back exactly the image they were
 // cut from: a trimmed form of the image's own length, whose fill is all the image held
 // past them.
-ImageFault GivesBack(const DatMatch& target, RecalledDigests& image, uint32_t length, bool& gives) {
+Fault GivesBack(const DatMatch& target, RecalledDigests& image, uint32_t length, bool& gives) {
   gives = false;
-  if (target.form != DatForm::Trimmed || target.fullSize != length) return ImageFault::None;
+  if (target.form != DatForm::Trimmed || target.fullSize != length) return Fault();
   return image.RestAll(target.fill, gives);
 }
 
@@ -82,7 +84,7 @@ bool DatVerifier::Buffer() {
 Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& length, bool restore) {
   ImageInput input;
   input.ReportTo(m_progress);
-  ImageFault fault = input.Open(m_files, path);
+  Fault fault = input.Open(m_files, path);
   length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   FileDigests file(m_library, input, m_buffer, CHUNK);
@@ -91,8 +93,7 @@ Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& leng
   if (fault == ImageFault::None)
     fault = restore ? RestoreTarget(m_index, m_runs, digests, match) : FindInDat(m_index, m_runs, digests, match);
   if (fault == ImageFault::None) memory.Tell(digests.Learned());
-  const Fault read = input.WithItsReason(fault);
-  return FirstFault(read, input.WithItsReason(input.Close()));
+  return FirstFault(fault, input.Close());
 }
 
 Fault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
@@ -107,7 +108,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   plan = DatTrimPlan{};
   ImageInput input;
   input.ReportTo(m_progress);
-  ImageFault fault = input.Open(m_files, path);
+  Fault fault = input.Open(m_files, path);
   plan.length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   FileDigests file(m_library, input, m_buffer, CHUNK);
@@ -141,6 +142,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
                                               : DatTrimVerdict::WouldNotRestore;
   }
   if (fault == ImageFault::None) memory.Tell(digests.Learned());
-  const Fault read = input.WithItsReason(fault);
-  return FirstFault(read, input.WithItsReason(input.Close()));
+  return FirstFault(fault, input.Close());
 }
+
+}  // namespace romtrim

@@ -10,6 +10,8 @@
 #include "core/ImageBuffer.h"
 #include "core/ImageKind.h"
 
+namespace romtrim {
+
 // What trim --dat makes of an image.
 enum class DatTrimVerdict : uint8_t {
   Cut,              // restore --dat of the trimmed image gives back exactly this image
@@ -68,3 +70,5 @@ class DatVerifier {
   ByteProgress* m_progress = nullptr;
   DigestMemory* m_memory = nullptr;
 };
+
+}  // namespace romtrim

@@ -9,6 +9,8 @@
 
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 // One fact of a file's bytes: of its first prefix bytes followed by fill up to size.
 enum class DigestFact : uint8_t {
   Md5,          // = HashKind::Md5; value in lowercase hex
@@ -38,3 +40,5 @@ class DigestMemory {
   // cannot keep them forgets them.
   virtual void Remember(const FileStamp& stamp, const std::vector<KnownDigest>& learned) = 0;
 };
+
+}  // namespace romtrim

@@ -1,4 +1,6 @@
-#include "core/RecalledDigests.h"
+#include "core/internal/RecalledDigests.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -75,9 +77,9 @@ void RecalledDigests::LearnKept(ImageKind kind, uint32_t kept) {
   Learn(DigestFact::KeptLength, static_cast<uint64_t>(kind), 0, m_length, Decimal(kept));
 }
 
-ImageFault RecalledDigests::ReadFile() {
+Fault RecalledDigests::ReadFile() {
   if (m_read) return ImageFault::None;
-  const ImageFault fault = m_file.Read(m_kept);
+  const Fault fault = m_file.Read(m_kept);
   if (fault != ImageFault::None) return fault;
   m_read = true;
   for (uint64_t prefix : {static_cast<uint64_t>(m_kept), static_cast<uint64_t>(m_length)}) {
@@ -86,41 +88,43 @@ ImageFault RecalledDigests::ReadFile() {
   }
   for (uint8_t fill : {uint8_t{0xFF}, uint8_t{0x00}})
     Learn(DigestFact::RestAllFill, m_kept, fill, m_length, m_file.RestAll(fill) ? "1" : "0");
-  return ImageFault::None;
+  return Fault();
 }
 
-ImageFault RecalledDigests::Crc32(uint64_t prefix, uint32_t& crc) {
+Fault RecalledDigests::Crc32(uint64_t prefix, uint32_t& crc) {
   const std::string* known = Known(DigestFact::Crc32, prefix, 0, prefix);
   if (!known) {
-    const ImageFault fault = ReadFile();
+    const Fault fault = ReadFile();
     if (fault != ImageFault::None) return fault;
     return m_file.Crc32(prefix, crc);
   }
   crc = 0;
   for (char c : *known) crc = crc << 4 | static_cast<uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10);
-  return ImageFault::None;
+  return Fault();
 }
 
-ImageFault RecalledDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) {
+Fault RecalledDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) {
   const DigestFact fact = static_cast<DigestFact>(kind);
   if (const std::string* known = Known(fact, prefix, fill, size)) {
     hex = *known;
-    return ImageFault::None;
+    return Fault();
   }
-  ImageFault fault = ReadFile();
+  Fault fault = ReadFile();
   if (fault == ImageFault::None) fault = m_file.Hash(kind, prefix, fill, size, hex);
   if (fault == ImageFault::None) Learn(fact, prefix, fill, size, hex);
   return fault;
 }
 
-ImageFault RecalledDigests::RestAll(uint8_t fill, bool& all) {
+Fault RecalledDigests::RestAll(uint8_t fill, bool& all) {
   const std::string* known = Known(DigestFact::RestAllFill, m_kept, fill, m_length);
   if (!known) {
-    const ImageFault fault = ReadFile();
+    const Fault fault = ReadFile();
     if (fault != ImageFault::None) return fault;
     all = m_file.RestAll(fill);
-    return ImageFault::None;
+    return Fault();
   }
   all = *known == "1";
-  return ImageFault::None;
+  return Fault();
 }
+
+}  // namespace romtrim

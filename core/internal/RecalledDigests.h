@@ -6,8 +6,10 @@
 #include <vector>
 
 #include "core/DigestMemory.h"
-#include "core/FileDigests.h"
 #include "core/ImageKind.h"
+#include "core/internal/FileDigests.h"
+
+namespace romtrim {
 
 class RecalledDigests : public ImageDigests {
  public:
@@ -22,10 +24,10 @@ class RecalledDigests : public ImageDigests {
   void LearnKept(ImageKind kind, uint32_t kept);
 
   uint64_t Length() const override { return m_length; }
-  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override;
-  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
+  Fault Crc32(uint64_t prefix, uint32_t& crc) override;
+  Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
   // Whether every byte past the kept ones is fill.
-  ImageFault RestAll(uint8_t fill, bool& all);
+  Fault RestAll(uint8_t fill, bool& all);
 
   // What was worked out here that was not known.
   const std::vector<KnownDigest>& Learned() const { return m_learned; }
@@ -33,7 +35,7 @@ class RecalledDigests : public ImageDigests {
  private:
   const std::string* Known(DigestFact fact, uint64_t prefix, uint8_t fill, uint64_t size) const;
   void Learn(DigestFact fact, uint64_t prefix, uint8_t fill, uint64_t size, std::string value);
-  ImageFault ReadFile();
+  Fault ReadFile();
 
   FileDigests& m_file;
   uint32_t m_length;
@@ -42,3 +44,5 @@ class RecalledDigests : public ImageDigests {
   std::vector<KnownDigest> m_known;
   std::vector<KnownDigest> m_learned;
 };
+
+}  // namespace romtrim
