@@ -155,6 +155,17 @@ std::string UsageMessage(const CLI::ParseError& error) {
   return text;
 }
 
+// CLI11's help, but for the blank line it leaves for the options it does not list (the
+// second of a pair of opposites, named beside the first).
+class HelpFormat : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string help = CLI::Formatter::make_help(app, std::move(name), mode);
+    for (size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
+    return help;
+  }
+};
+
 // The options every subcommand takes.
 void AddCommon(CLI::App& sub, CliOptions& options) {
   sub.add_option("PATH", options.paths, ".nds/.gba files or folders of them")->required()->type_name("");
@@ -165,8 +176,9 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
       ->type_name("N");
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
-  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second)");
-  sub.add_flag("--no-progress", "no progress line");
+  // Each pair of opposites takes one line of the help, so that it fits a screen.
+  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second); --no-progress: none");
+  sub.add_flag("--no-progress", "no progress line")->group("");
 }
 
 // The options of the subcommands that write.
@@ -192,9 +204,9 @@ CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const cha
 // The digest cache of the DAT look-ups.
 void AddCache(CLI::App& sub, CliOptions& options) {
   sub.add_option("--cache", options.cacheFile,
-                 "keep the digests of the DAT look-ups in FILE (default: the user's cache)")
+                 "keep the DAT look-ups' digests in FILE, not the user's cache; --no-cache: none")
       ->type_name("FILE");
-  sub.add_flag("--no-cache", options.noCache, "hash every image again, keep no digests");
+  sub.add_flag("--no-cache", options.noCache, "hash every image again, keep no digests")->group("");
 }
 
 void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
@@ -263,6 +275,7 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     return 2;
   }
   CLI::App app("romtrim: trims Nintendo DS and GBA ROM images, checks and restores them.", "romtrim");
+  app.formatter(std::make_shared<HelpFormat>());
   app.set_version_flag("-V,--version", "romtrim " ROMTRIM_VERSION);
   app.require_subcommand(1, 1);
   app.footer(std::string("romtrim help COMMAND (or romtrim COMMAND --help) tells a command's options.\n") +
