@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "files/win32/Win32Files.h"
-
 namespace {
 
 TrimResult TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath,
@@ -20,11 +18,6 @@ TrimResult TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputP
 }
 
 }  // namespace
-
-FileSystem& DialogFiles() {
-  static Win32Files files;
-  return files;
-}
 
 ProtectedOutput DialogProtectedOutput(ImageKind kind) {
   return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;

@@ -5,12 +5,10 @@
 // otherwise an output that is the input, through a link too, is OutputIsInput, and
 // the user's file is never left partly written.
 #include "afx/AfxString.h"
+#include "batch/AnsiFiles.h"
 #include "batch/TrimResult.h"
 #include "core/ImageKind.h"
 #include "core/Trim.h"
-
-// The Win32 back end the dialog program trims through; it holds no state.
-FileSystem& DialogFiles();
 
 // What the dialog does with an existing output that is read-only, hidden or system:
 // a DS output has those attributes cleared and is replaced; a GBA output is refused

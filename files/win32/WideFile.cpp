@@ -1,7 +1,7 @@
 #include "files/win32/WideFile.h"
 
 #include "files/win32/WidePath.h"
-#include "files/win32/Win32Files.h"
+#include "files/win32/WideFiles.h"
 #include "files/win32/WorkingFile.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include "files/win32/WideFile.h"
 #include "files/win32/WidePath.h"
-#include "files/win32/Win32Files.h"
 #include "files/win32/WorkingFile.h"
 
 namespace {
@@ -62,6 +61,20 @@ int LastSeparator(const std::string& path) {
   return -1;
 }
 
+bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
+const DWORD kProtection = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// SameFile's answer when a file's identity could not be read (failed: the error).
+Answer SameFileWithoutIdentity(DWORD failed, SystemError& error) {
+  // A file another program holds gives no identity, yet no trim can write it either:
+  // the open that follows fails on it. The paths answer then, as for a missing file.
+  if (MeansNothingThere(failed) || failed == ERROR_SHARING_VIOLATION || failed == ERROR_LOCK_VIOLATION)
+    return Answer::No;
+  error = SystemErrorOf(failed);
+  return Answer::CouldNotTell;
+}
+
 bool OpensForReading(const std::string& path) {
   const HANDLE file = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -70,6 +83,81 @@ bool OpensForReading(const std::string& path) {
 }
 
 }  // namespace
+
+bool MeansNothingThere(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
+  }
+}
+
+SystemError SystemErrorOf(unsigned long win32Error) {
+  if (win32Error == ERROR_SUCCESS) return SystemError();
+  wchar_t text[512] = {};
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, win32Error,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text / sizeof text[0], nullptr);
+  // The system's sentence ends in a full stop and a line break; the report adds its own.
+  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+                        text[length - 1] == L'.'))
+    --length;
+  std::string said = Utf8Text(std::wstring(text, length));
+  if (said.empty()) said = "system error " + std::to_string(win32Error);
+  return SystemError(FileErrorOf(win32Error), static_cast<int>(win32Error), said);
+}
+
+FileError FileErrorOf(unsigned long win32Error) {
+  switch (win32Error) {
+    case ERROR_SUCCESS:
+      return FileError::None;
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+      return FileError::NotFound;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return FileError::Denied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return FileError::InUse;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileError::DiskFull;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return FileError::TooLong;
+    default:
+      return FileError::Other;
+  }
+}
+
+SystemError MoveErrorOf(unsigned long win32Error) {
+  SystemError error = SystemErrorOf(win32Error);
+  if (win32Error == ERROR_ALREADY_EXISTS || win32Error == ERROR_FILE_EXISTS) error.kind = FileError::Exists;
+  return error;
+}
+
+std::string FolderBeforeSeparator(const std::string& path, int last) {
+  if (last < 0) return HasDrive(path) ? path.substr(0, 2) : std::string(".");
+  const bool isRoot = last == 0 || (last == 2 && HasDrive(path));
+  return path.substr(0, static_cast<size_t>(isRoot ? last + 1 : last));
+}
+
+std::string NameAfterSeparator(const std::string& path, int last) {
+  if (last < 0) return HasDrive(path) ? path.substr(2) : path;
+  return path.substr(static_cast<size_t>(last) + 1);
+}
+
+std::string JoinWithSeparator(const std::string& folder, const std::string& name, bool bare) {
+  bare = bare || folder.empty() || (folder.size() == 2 && HasDrive(folder));
+  return bare ? folder + name : folder + "\\" + name;
+}
 
 std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
   const HANDLE handle = OpenFor(path, mode);
@@ -175,8 +263,7 @@ bool WideFiles::IsHeldOpen(const std::string& path) {
 
 bool WideFiles::IsProtected(const std::string& path) {
   const DWORD attributes = AttributesOf(path);
-  const DWORD protectedMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & protectedMask) != 0;
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtection) != 0;
 }
 
 void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
@@ -186,7 +273,8 @@ void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved)
   if (former == INVALID_FILE_ATTRIBUTES) return;
   saved.saved = true;
   saved.value = former;
-  SetFileAttributesW(ExtendedPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  const DWORD cleared = former & ~kProtection;
+  SetFileAttributesW(ExtendedPath(path).c_str(), cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL);
 }
 
 void WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {

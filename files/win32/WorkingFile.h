@@ -1,6 +1,6 @@
 #pragma once
-// What both Windows back ends do alike with names and with a stale working file, on
-// full UTF-16 paths (the ANSI back end converts its own).
+// What the Windows back end does with names and with a stale working file, on
+// full UTF-16 paths.
 #include <string>
 
 #include "core/FileApi.h"

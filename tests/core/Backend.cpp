@@ -4,8 +4,7 @@
 #include "files/win32/WideFiles.h"
 using SystemBackEnd = WideFiles;
 #elif defined(_WIN32)
-#include "files/win32/Win32Files.h"
-using SystemBackEnd = Win32Files;
+#include "batch/AnsiFiles.h"
 #else
 #include "files/posix/PosixFiles.h"
 using SystemBackEnd = PosixFiles;
@@ -33,15 +32,19 @@ class FailingFile : public ForwardingFile {
 }  // namespace
 
 FileSystem& SystemFiles() {
+#if defined(_WIN32) && !defined(ROMTRIM_WIDE_FILES)
+  return DialogFiles();  // the dialog's ANSI paths
+#else
   static SystemBackEnd files;
   return files;
+#endif
 }
 
 const char* SystemFilesName() {
 #if defined(ROMTRIM_WIDE_FILES)
   return "Win32, wide";
 #elif defined(_WIN32)
-  return "Win32";
+  return "Win32, ANSI";
 #else
   return "POSIX";
 #endif

@@ -1,18 +1,15 @@
 #include "TrimImages.h"
+#include "batch/AnsiFiles.h"
 #include "batch/DialogTrim.h"
-#include "support/Links.h"
 #include "core/SafeOutput.h"
-#include "files/win32/Win32Files.h"
+#include "support/Links.h"
 #include "support/OneTrim.h"
 
 namespace {
 
-FileSystem& SharedFiles() {
-  static Win32Files files;
-  return files;
-}
+FileSystem& SharedFiles() { return DialogFiles(); }
 
-TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
+TEST(DialogFiles, TheFolderIsThePathUpToItsLastSeparator) {
   const struct {
     const char* path;
     const char* folder;
@@ -26,7 +23,7 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
       {"C:game.nds", "C:"},
       {"game.nds", "."},
   };
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   for (const auto& c : cases) {
     EXPECT_EQ(files.FolderOf(c.path), c.folder) << c.path;
     // The working file of an output goes beside it, in the same folder.
@@ -36,9 +33,9 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
   }
 }
 
-TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
+TEST(DialogFiles, SameFileTellsOneFileByItsIdentity) {
   ScratchFolder dir;
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   const auto IsOutputTheInput = [&](const char* a, const char* b) {
     SystemError error;
     return files.SameFile(a, b, error) == Answer::Yes;
@@ -61,7 +58,7 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
   ScratchFolder dir;
   const std::string output = dir / "out.nds";
   ASSERT_TRUE(WriteFileBytes(output, Bytes{9, 9}));
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   {
     SafeOutput temp(files);
     ASSERT_EQ(temp.Create(output), ImageFault::None);
@@ -75,7 +72,7 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
 
 // Where a trim of output keeps its unfinished copy.
 std::string TemporaryPath(const std::string& output) {
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   return WorkingPath(files, output);
 }
 
@@ -222,7 +219,7 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
 
 // Clearing a protected output's attributes changes them alone: its times keep every
 // 100 ns, as they were (a round trip through the file status cut them to seconds).
-TEST(Win32Files, ClearingTheAttributesKeepsTheTimesExact) {
+TEST(DialogFiles, ClearingTheAttributesKeepsTheTimesExact) {
   ScratchFolder dir;
   const std::string path = dir / "out.nds";
   ASSERT_TRUE(WriteFileBytes(path, Bytes(0x100, 0x11)));
