@@ -27,44 +27,47 @@ SystemError Out(SystemError error) {
   return error;
 }
 
+// The back end's answer to a question, its reason in the code page.
+Answer Told(Answer answer, SystemError& error) {
+  error = Out(error);
+  return answer;
+}
+
 // An open file of the back end, its path and its texts converted.
 class AnsiFile : public File {
  public:
   explicit AnsiFile(std::unique_ptr<File> file) : m_file(std::move(file)) {}
-  bool GetLength(uint64_t& length) override { return m_file->GetLength(length); }
-  uint32_t Permissions() override { return m_file->Permissions(); }
-  bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_file->ReadAt(offset, out, count); }
-  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
-    return m_file->WriteAt(offset, data, count);
+  SystemError GetLength(uint64_t& length) override { return Out(m_file->GetLength(length)); }
+  SystemError GetPermissions(uint32_t& bits) override { return Out(m_file->GetPermissions(bits)); }
+  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override {
+    return Out(m_file->ReadAt(offset, out, count));
   }
-  bool SetLength(uint64_t length) override { return m_file->SetLength(length); }
-  bool Flush() override { return m_file->Flush(); }
-  bool Close() override { return m_file->Close(); }
-  bool SetPermissions(uint32_t bits) override { return m_file->SetPermissions(bits); }
+  SystemError WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+    return Out(m_file->WriteAt(offset, data, count));
+  }
+  SystemError SetLength(uint64_t length) override { return Out(m_file->SetLength(length)); }
+  SystemError Flush() override { return Out(m_file->Flush()); }
+  SystemError Close() override { return Out(m_file->Close()); }
+  SystemError SetPermissions(uint32_t bits) override { return Out(m_file->SetPermissions(bits)); }
   Answer IsAt(const std::string& path, SystemError& error) override {
-    const Answer answer = m_file->IsAt(In(path), error);
-    error = Out(error);
-    return answer;
+    return Told(m_file->IsAt(In(path), error), error);
   }
-  SystemError LastError() const override { return Out(m_file->LastError()); }
-  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, const CancelFlag* cancel,
-                CopyResult& result) override {
+  SystemError CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                       const CancelFlag* cancel, bool& cloned) override {
     AnsiFile* ansi = dynamic_cast<AnsiFile*>(&from);
-    return m_file->CopyFrom(ansi ? *ansi->m_file : from, length, mode, buffer, chunk, cancel, result);
+    return Out(m_file->CopyFrom(ansi ? *ansi->m_file : from, length, mode, buffer, chunk, cancel, cloned));
   }
   Answer CanCloneInto(const std::string& folder, SystemError& error) override {
-    const Answer answer = m_file->CanCloneInto(In(folder), error);
-    error = Out(error);
-    return answer;
+    return Told(m_file->CanCloneInto(In(folder), error), error);
   }
 
  private:
   std::unique_ptr<File> m_file;
 };
 
-std::unique_ptr<File> Wrapped(std::unique_ptr<File> file) {
-  if (!file) return nullptr;
-  return std::make_unique<AnsiFile>(std::move(file));
+SystemError Wrapped(SystemError error, std::unique_ptr<File>& file) {
+  if (file) file = std::make_unique<AnsiFile>(std::move(file));
+  return Out(error);
 }
 
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
@@ -86,40 +89,34 @@ int LastSeparator(const std::string& path) {
 std::string Utf8OfAnsi(const std::string& ansi) { return Converted(ansi, CP_ACP, CP_UTF8); }
 std::string AnsiOfUtf8(const std::string& utf8) { return Converted(utf8, CP_UTF8, CP_ACP); }
 
-std::unique_ptr<File> AnsiFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
-  std::unique_ptr<File> file = m_files.Open(In(path), mode, error);
-  error = Out(error);
-  return Wrapped(std::move(file));
+SystemError AnsiFiles::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+  return Wrapped(m_files.Open(In(path), mode, file), file);
 }
 
-std::unique_ptr<File> AnsiFiles::CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) {
-  std::unique_ptr<File> file = m_files.CreateWorking(In(path), permissions, error);
-  error = Out(error);
-  return Wrapped(std::move(file));
+SystemError AnsiFiles::CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) {
+  return Wrapped(m_files.CreateWorking(In(path), permissions, file), file);
 }
 
-bool AnsiFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
-  const bool moved = m_files.Replace(In(from), In(to), replaceExisting, error);
-  error = Out(error);
-  return moved;
+SystemError AnsiFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting) {
+  return Out(m_files.Replace(In(from), In(to), replaceExisting));
 }
 
-bool AnsiFiles::Remove(const std::string& path) { return m_files.Remove(In(path)); }
+SystemError AnsiFiles::Remove(const std::string& path) { return Out(m_files.Remove(In(path))); }
 
 Answer AnsiFiles::Exists(const std::string& path, SystemError& error) {
-  const Answer answer = m_files.Exists(In(path), error);
-  error = Out(error);
-  return answer;
+  return Told(m_files.Exists(In(path), error), error);
 }
 
-bool AnsiFiles::IsSpecial(const std::string& path) { return m_files.IsSpecial(In(path)); }
+Answer AnsiFiles::IsSpecial(const std::string& path, SystemError& error) {
+  return Told(m_files.IsSpecial(In(path), error), error);
+}
 
-bool AnsiFiles::IsFolder(const std::string& path) { return m_files.IsFolder(In(path)); }
+Answer AnsiFiles::IsFolder(const std::string& path, SystemError& error) {
+  return Told(m_files.IsFolder(In(path), error), error);
+}
 
 Answer AnsiFiles::CanCreateIn(const std::string& folder, SystemError& error) {
-  const Answer answer = m_files.CanCreateIn(In(folder), error);
-  error = Out(error);
-  return answer;
+  return Told(m_files.CanCreateIn(In(folder), error), error);
 }
 
 bool AnsiFiles::NamesFoldCase() { return m_files.NamesFoldCase(); }
@@ -127,15 +124,13 @@ bool AnsiFiles::NamesFoldCase() { return m_files.NamesFoldCase(); }
 std::string AnsiFiles::CaseFolded(const std::string& name) { return AnsiOfUtf8(m_files.CaseFolded(In(name))); }
 
 Answer AnsiFiles::SameFile(const std::string& a, const std::string& b, SystemError& error) {
-  const Answer answer = a == b ? Answer::Yes : m_files.SameFile(In(a), In(b), error);
-  error = Out(error);
-  return answer;
+  return Told(m_files.SameFile(In(a), In(b), error), error);
 }
 
 std::string AnsiFiles::NameKey(const std::string& path) { return m_files.NameKey(In(path)); }
 
-bool AnsiFiles::Identify(const std::string& path, FileIdentity& identity) {
-  return m_files.Identify(In(path), identity);
+Answer AnsiFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {
+  return Told(m_files.Identify(In(path), identity, error), error);
 }
 
 std::string AnsiFiles::FolderOf(const std::string& path) { return FolderBeforeSeparator(path, LastSeparator(path)); }
@@ -149,16 +144,20 @@ std::string AnsiFiles::Join(const std::string& folder, const std::string& name) 
 
 bool AnsiFiles::PathFits(const std::string& path) { return path.size() < MAX_PATH && m_files.PathFits(In(path)); }
 
-bool AnsiFiles::IsHeldOpen(const std::string& path) { return m_files.IsHeldOpen(In(path)); }
-
-bool AnsiFiles::IsProtected(const std::string& path) { return m_files.IsProtected(In(path)); }
-
-void AnsiFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
-  m_files.ClearAttributes(In(path), saved);
+Answer AnsiFiles::IsHeldOpen(const std::string& path, SystemError& error) {
+  return Told(m_files.IsHeldOpen(In(path), error), error);
 }
 
-void AnsiFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
-  m_files.RestoreAttributes(In(path), saved);
+Answer AnsiFiles::IsProtected(const std::string& path, SystemError& error) {
+  return Told(m_files.IsProtected(In(path), error), error);
+}
+
+SystemError AnsiFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
+  return Out(m_files.ClearAttributes(In(path), saved));
+}
+
+SystemError AnsiFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
+  return Out(m_files.RestoreAttributes(In(path), saved));
 }
 
 FileSystem& DialogFiles() {

@@ -16,20 +16,20 @@ std::string AnsiOfUtf8(const std::string& utf8);
 class AnsiFiles : public FileSystem {
  public:
   explicit AnsiFiles(FileSystem& utf8) : m_files(utf8) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
-  bool Remove(const std::string& path) override;
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override;
+  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
+  SystemError Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
-  bool IsSpecial(const std::string& path) override;
-  bool IsFolder(const std::string& path) override;
+  Answer IsSpecial(const std::string& path, SystemError& error) override;
+  Answer IsFolder(const std::string& path, SystemError& error) override;
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   bool NamesFoldCase() override;
   std::string CaseFolded(const std::string& name) override;
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // The back end's key: keys are compared, never shown.
   std::string NameKey(const std::string& path) override;
-  bool Identify(const std::string& path, FileIdentity& identity) override;
+  Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is
   // not taken for a backslash.
   std::string FolderOf(const std::string& path) override;
@@ -38,10 +38,10 @@ class AnsiFiles : public FileSystem {
   // Under MAX_PATH too: Windows would make a longer file, yet no ANSI program (the
   // dialog itself included) could open it again.
   bool PathFits(const std::string& path) override;
-  bool IsHeldOpen(const std::string& path) override;
-  bool IsProtected(const std::string& path) override;
-  void ClearAttributes(const std::string& path, SavedAttributes& saved) override;
-  void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+  Answer IsHeldOpen(const std::string& path, SystemError& error) override;
+  Answer IsProtected(const std::string& path, SystemError& error) override;
+  SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override;
+  SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
 
  private:
   FileSystem& m_files;

@@ -75,9 +75,13 @@ Answer SameFileWithoutIdentity(DWORD failed, SystemError& error) {
   return Answer::CouldNotTell;
 }
 
-bool OpensForReading(const std::string& path) {
+// Opens without sharing, as a trim does; refused says why not.
+bool OpensForReading(const std::string& path, DWORD& refused) {
   const HANDLE file = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    refused = GetLastError();
+    return false;
+  }
   CloseHandle(file);
   return true;
 }
@@ -118,20 +122,9 @@ FileError FileErrorOf(unsigned long win32Error) {
   switch (win32Error) {
     case ERROR_SUCCESS:
       return FileError::None;
-    case ERROR_FILE_NOT_FOUND:
-    case ERROR_PATH_NOT_FOUND:
-      return FileError::NotFound;
-    case ERROR_ACCESS_DENIED:
-    case ERROR_WRITE_PROTECT:
-      return FileError::Denied;
-    case ERROR_SHARING_VIOLATION:
-    case ERROR_LOCK_VIOLATION:
-      return FileError::InUse;
     case ERROR_DISK_FULL:
     case ERROR_HANDLE_DISK_FULL:
       return FileError::DiskFull;
-    case ERROR_FILENAME_EXCED_RANGE:
-      return FileError::TooLong;
     default:
       return FileError::Other;
   }
@@ -159,64 +152,84 @@ std::string JoinWithSeparator(const std::string& folder, const std::string& name
   return bare ? folder + name : folder + "\\" + name;
 }
 
-std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
+SystemError WideFiles::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+  file.reset();
   const HANDLE handle = OpenFor(path, mode);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = SystemErrorOf(GetLastError());
-    return nullptr;
-  }
-  auto file = std::make_unique<WideFile>(handle);
-  if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device or a pipe
-    error = FileError::NotRegular;
-    return nullptr;
-  }
-  error = SystemError();
-  return file;
+  if (handle == INVALID_HANDLE_VALUE) return SystemErrorOf(GetLastError());
+  auto opened = std::make_unique<WideFile>(handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return FileError::NotRegular;  // a device or a pipe
+  file = std::move(opened);
+  return SystemError();
 }
 
-std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t, SystemError& error) {
+SystemError WideFiles::CreateWorking(const std::string& path, uint32_t, std::unique_ptr<File>& file) {
+  file.reset();
   HANDLE handle = CreateNew(path);
   if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-    error = RemoveStale(path);
-    if (error != FileError::None) return nullptr;
+    const SystemError stale = RemoveStale(path);
+    if (stale.Failed()) return stale;
     handle = CreateNew(path);
   }
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD last = GetLastError();
     const DWORD attributes = AttributesOf(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0)
-      error = FileError::NotOurs;  // a folder refuses CREATE_NEW as access denied
-    else
-      error = last == ERROR_FILE_EXISTS ? SystemError(FileError::InUse) : SystemErrorOf(last);
-    return nullptr;
+    // A folder refuses CREATE_NEW as access denied; a name taken again in between is
+    // another trim's, which holds it.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+    return last == ERROR_FILE_EXISTS ? SystemError(FileError::Other) : SystemErrorOf(last);
   }
   // CREATE_NEW without sharing is the lock itself, made with the file in one step: no
   // other trim can open it in between, so there is no name to check again after it.
+  file = std::make_unique<WideFile>(handle);
+  return SystemError();
+}
+
+// The move by handle is made with write-through where the system has no handle rename
+// (MoveFileExW): either way the folder's entry is the system's to flush, and no
+// MovedNotFlushed is told here.
+SystemError WideFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting) {
+  return MoveItself(ExtendedPath(from), ExtendedPath(to), replaceExisting);
+}
+
+SystemError WideFiles::Remove(const std::string& path) {
+  if (DeleteFileW(ExtendedPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return SystemError();
+  return SystemErrorOf(GetLastError());
+}
+
+namespace {
+
+// The attributes at path: Yes with them, No when nothing is there.
+Answer AttributesAt(const std::string& path, DWORD& attributes, SystemError& error) {
   error = SystemError();
-  return std::make_unique<WideFile>(handle);
-}
-
-bool WideFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
-  error = MoveItself(ExtendedPath(from), ExtendedPath(to), replaceExisting);
-  return error == FileError::None;
-}
-
-bool WideFiles::Remove(const std::string& path) {
-  return DeleteFileW(ExtendedPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
-Answer WideFiles::Exists(const std::string& path, SystemError& error) {
-  error = SystemError();
-  if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES) return Answer::Yes;
+  attributes = AttributesOf(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) return Answer::Yes;
   const DWORD last = GetLastError();
   if (MeansNothingThere(last)) return Answer::No;
   error = SystemErrorOf(last);
   return Answer::CouldNotTell;
 }
 
-bool WideFiles::IsSpecial(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+// Whether the attributes at path hold any of mask.
+Answer HasAttribute(const std::string& path, DWORD mask, SystemError& error) {
+  DWORD attributes = 0;
+  const Answer there = AttributesAt(path, attributes, error);
+  if (there != Answer::Yes) return there;
+  return (attributes & mask) != 0 ? Answer::Yes : Answer::No;
+}
+
+}  // namespace
+
+Answer WideFiles::Exists(const std::string& path, SystemError& error) {
+  DWORD attributes = 0;
+  return AttributesAt(path, attributes, error);
+}
+
+Answer WideFiles::IsSpecial(const std::string& path, SystemError& error) {
+  return HasAttribute(path, FILE_ATTRIBUTE_DEVICE, error);
+}
+
+Answer WideFiles::IsFolder(const std::string& path, SystemError& error) {
+  return HasAttribute(path, FILE_ATTRIBUTE_DIRECTORY, error);
 }
 
 bool WideFiles::NamesFoldCase() { return true; }
@@ -256,44 +269,58 @@ bool WideFiles::PathFits(const std::string& path) {
   return true;
 }
 
-bool WideFiles::IsHeldOpen(const std::string& path) {
-  if (OpensForReading(path)) return false;
-  return GetLastError() == ERROR_SHARING_VIOLATION;
+Answer WideFiles::IsHeldOpen(const std::string& path, SystemError& error) {
+  error = SystemError();
+  DWORD refused = ERROR_SUCCESS;
+  if (OpensForReading(path, refused)) return Answer::No;
+  if (refused == ERROR_SHARING_VIOLATION) return Answer::Yes;
+  // Missing, or refused to us for a reason of its own: no other program holds it, and
+  // the open that follows tells that reason.
+  if (MeansNothingThere(refused) || refused == ERROR_ACCESS_DENIED) return Answer::No;
+  error = SystemErrorOf(refused);
+  return Answer::CouldNotTell;
 }
 
-bool WideFiles::IsProtected(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & kProtection) != 0;
+Answer WideFiles::IsProtected(const std::string& path, SystemError& error) {
+  return HasAttribute(path, kProtection, error);
 }
 
-void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
+SystemError WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
   saved = SavedAttributes{};
-  if (!OpensForReading(path)) return;
-  const DWORD former = AttributesOf(path);
-  if (former == INVALID_FILE_ATTRIBUTES) return;
+  DWORD refused = ERROR_SUCCESS;
+  if (!OpensForReading(path, refused)) return MeansNothingThere(refused) ? SystemError() : SystemErrorOf(refused);
+  SystemError error;
+  DWORD former = 0;
+  const Answer there = AttributesAt(path, former, error);
+  if (there != Answer::Yes) return error;
   saved.saved = true;
   saved.value = former;
   const DWORD cleared = former & ~kProtection;
-  SetFileAttributesW(ExtendedPath(path).c_str(), cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL);
+  if (SetFileAttributesW(ExtendedPath(path).c_str(), cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL))
+    return SystemError();
+  return SystemErrorOf(GetLastError());
 }
 
-void WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
-  if (saved.saved) SetFileAttributesW(ExtendedPath(path).c_str(), saved.value);
+SystemError WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
+  if (!saved.saved || SetFileAttributesW(ExtendedPath(path).c_str(), saved.value)) return SystemError();
+  return SystemErrorOf(GetLastError());
 }
 
 std::string WideFiles::NameKey(const std::string& path) { return NameKeyOfWide(WideText(path)); }
 
-bool WideFiles::Identify(const std::string& path, FileIdentity& identity) {
+Answer WideFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {
+  error = SystemError();
   BY_HANDLE_FILE_INFORMATION info;
-  if (IdentityOf(path, info) != ERROR_SUCCESS || (info.nFileIndexLow | info.nFileIndexHigh) == 0) return false;
+  const DWORD failed = IdentityOf(path, info);
+  if (failed != ERROR_SUCCESS) {
+    if (MeansNothingThere(failed)) return Answer::No;
+    error = SystemErrorOf(failed);
+    return Answer::CouldNotTell;
+  }
+  if ((info.nFileIndexLow | info.nFileIndexHigh) == 0) return Answer::No;  // the file system keeps no index
   identity.volume = info.dwVolumeSerialNumber;
   identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
-}
-
-bool WideFiles::IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(ExtendedPath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  return Answer::Yes;
 }
 
 Answer WideFiles::CanCreateIn(const std::string&, SystemError& error) {

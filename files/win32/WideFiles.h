@@ -9,17 +9,17 @@
 class WideFiles : public FileSystem {
  public:
   // No sharing: no other program can open the file while the core holds it.
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
   // CREATE_NEW without sharing but a delete (a move): the lock and the file are made
   // in one step. A stale file is taken over only when it proves itself ours
   // (RemoveStaleWorking). New files take their folder's permissions.
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
-  bool Remove(const std::string& path) override;
+  SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override;
+  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
+  SystemError Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
   // A device name (CON, NUL); Windows has no FIFO in a folder.
-  bool IsSpecial(const std::string& path) override;
-  bool IsFolder(const std::string& path) override;
+  Answer IsSpecial(const std::string& path, SystemError& error) override;
+  Answer IsFolder(const std::string& path, SystemError& error) override;
   // Yes: Windows tells a folder we may not write in only by a creation refused.
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   // File names are case-blind here.
@@ -34,7 +34,7 @@ class WideFiles : public FileSystem {
   // The volume serial number and the file index, read through an attributes-only
   // open (which a file held without sharing allows); none where the file system
   // gives no index.
-  bool Identify(const std::string& path, FileIdentity& identity) override;
+  Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").
   std::string FolderOf(const std::string& path) override;
@@ -42,16 +42,17 @@ class WideFiles : public FileSystem {
   std::string Join(const std::string& folder, const std::string& name) override;
   // The extended form's limit: 32767 UTF-16 units in all, 255 in each name.
   bool PathFits(const std::string& path) override;
-  // A sharing violation on a read open without sharing.
-  bool IsHeldOpen(const std::string& path) override;
+  // A sharing violation on a read open without sharing. A file refused to us (access
+  // denied) is not held: the open that follows tells its reason.
+  Answer IsHeldOpen(const std::string& path, SystemError& error) override;
   // Read-only, hidden or system. Checked here because Wine does not refuse hidden or
   // system files and a move would not refuse any of them.
-  bool IsProtected(const std::string& path) override;
+  Answer IsProtected(const std::string& path, SystemError& error) override;
   // Only a file that opens for reading is changed (as the output probe finds it), and
   // only those three attributes go (archive and the rest stay); setting attributes
   // leaves the file's times as they are.
-  void ClearAttributes(const std::string& path, SavedAttributes& saved) override;
-  void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+  SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override;
+  SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
 };
 
 // The Win32 error told as a file error.

@@ -13,10 +13,10 @@
 #endif
 
 #include "Backend.h"
-#include "support/Links.h"
 #include "core/SafeOutput.h"
 #include "core/Trim.h"
 #include "support/Images.h"
+#include "support/Links.h"
 #include "support/Scratch.h"
 
 namespace {
@@ -268,7 +268,7 @@ class ChangesBeforeTheCut : public ForwardingFiles {
  public:
   ChangesBeforeTheCut(FileSystem& real, std::function<void(Bytes&)> change)
       : ForwardingFiles(real), m_change(std::move(change)) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
     if (mode == OpenMode::ReadWrite) {
       Bytes bytes;
       if (ReadFileBytes(path, bytes)) {
@@ -276,7 +276,7 @@ class ChangesBeforeTheCut : public ForwardingFiles {
         WriteFileBytes(path, bytes);
       }
     }
-    return m_real.Open(path, mode, error);
+    return m_real.Open(path, mode, file);
   }
 
  private:
@@ -384,9 +384,9 @@ class RacingMove : public ForwardingFiles {
  public:
   RacingMove(FileSystem& real, std::function<void(const std::string&)> race)
       : ForwardingFiles(real), m_race(std::move(race)) {}
-  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
+  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override {
     m_race(from);
-    return m_real.Replace(from, to, replaceExisting, error);
+    return m_real.Replace(from, to, replaceExisting);
   }
 
  private:
