@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/Cancel.h"
 
@@ -127,6 +128,20 @@ struct FileIdentity {
   uint64_t file = 0;
 };
 
+// One name in a folder, as the folder lists it (a link is not followed).
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;  // a link to a folder too
+  bool isLink = false;    // a symbolic link, or a junction or other reparse point
+  bool isFile = false;    // a regular file, a FIFO or a device, or a link to one
+};
+
+// What is at a path, a link followed.
+struct PathFacts {
+  bool isFolder = false;
+  uint64_t size = 0;  // a file's length
+};
+
 // What an existing output's attributes were before ClearAttributes, to put back.
 struct SavedAttributes {
   bool saved = false;
@@ -187,6 +202,10 @@ class FileSystem {
   // The identity of the existing file at path, a link followed: Yes with identity; No
   // when nothing is there or the file system keeps no identity for it.
   virtual Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) = 0;
+  // What is at path: Yes with its facts, No when nothing is there.
+  virtual Answer Look(const std::string& path, PathFacts& facts, SystemError& error) = 0;
+  // The names in folder but "." and "..", in the order the system gives them.
+  virtual SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
   // The folder part of path ("." when it has none) and the name after it.
   virtual std::string FolderOf(const std::string& path) = 0;
   virtual std::string NameOf(const std::string& path) = 0;

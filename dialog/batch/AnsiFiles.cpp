@@ -70,6 +70,20 @@ SystemError Wrapped(SystemError error, std::unique_ptr<File>& file) {
   return Out(error);
 }
 
+// Past MAX_PATH the ANSI calls the dialog made refused a path (its UTF-16 form must
+// fit their buffer of MAX_PATH + 1): what they answered then is kept.
+bool BeyondAnsi(const std::string& ansi) {
+  const int count = MultiByteToWideChar(CP_ACP, 0, ansi.data(), static_cast<int>(ansi.size()), nullptr, 0);
+  return count > MAX_PATH;
+}
+
+SystemError TooLong() { return Out(SystemErrorOf(ERROR_FILENAME_EXCED_RANGE)); }
+
+Answer Nothing(SystemError& error) {
+  error = SystemError();
+  return Answer::No;
+}
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
 // The byte index of the last real separator, or -1.
@@ -90,10 +104,14 @@ std::string Utf8OfAnsi(const std::string& ansi) { return Converted(ansi, CP_ACP,
 std::string AnsiOfUtf8(const std::string& utf8) { return Converted(utf8, CP_UTF8, CP_ACP); }
 
 SystemError AnsiFiles::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+  file.reset();
+  if (BeyondAnsi(path)) return TooLong();
   return Wrapped(m_files.Open(In(path), mode, file), file);
 }
 
 SystemError AnsiFiles::CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) {
+  file.reset();
+  if (BeyondAnsi(path)) return TooLong();
   return Wrapped(m_files.CreateWorking(In(path), permissions, file), file);
 }
 
@@ -104,14 +122,17 @@ SystemError AnsiFiles::Replace(const std::string& from, const std::string& to, b
 SystemError AnsiFiles::Remove(const std::string& path) { return Out(m_files.Remove(In(path))); }
 
 Answer AnsiFiles::Exists(const std::string& path, SystemError& error) {
+  if (BeyondAnsi(path)) return Nothing(error);
   return Told(m_files.Exists(In(path), error), error);
 }
 
 Answer AnsiFiles::IsSpecial(const std::string& path, SystemError& error) {
+  if (BeyondAnsi(path)) return Nothing(error);
   return Told(m_files.IsSpecial(In(path), error), error);
 }
 
 Answer AnsiFiles::IsFolder(const std::string& path, SystemError& error) {
+  if (BeyondAnsi(path)) return Nothing(error);
   return Told(m_files.IsFolder(In(path), error), error);
 }
 
@@ -133,6 +154,20 @@ Answer AnsiFiles::Identify(const std::string& path, FileIdentity& identity, Syst
   return Told(m_files.Identify(In(path), identity, error), error);
 }
 
+Answer AnsiFiles::Look(const std::string& path, PathFacts& facts, SystemError& error) {
+  facts = PathFacts{};
+  if (BeyondAnsi(path)) return Nothing(error);
+  return Told(m_files.Look(In(path), facts, error), error);
+}
+
+SystemError AnsiFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  if (BeyondAnsi(Join(folder, "*"))) return TooLong();  // the pattern FindFirstFileA was given
+  const size_t first = entries.size();
+  const SystemError listed = m_files.ListFolder(In(folder), entries);
+  for (size_t i = first; i < entries.size(); ++i) entries[i].name = AnsiOfUtf8(entries[i].name);
+  return Out(listed);
+}
+
 std::string AnsiFiles::FolderOf(const std::string& path) { return FolderBeforeSeparator(path, LastSeparator(path)); }
 
 std::string AnsiFiles::NameOf(const std::string& path) { return NameAfterSeparator(path, LastSeparator(path)); }
@@ -145,10 +180,12 @@ std::string AnsiFiles::Join(const std::string& folder, const std::string& name) 
 bool AnsiFiles::PathFits(const std::string& path) { return path.size() < MAX_PATH && m_files.PathFits(In(path)); }
 
 Answer AnsiFiles::IsHeldOpen(const std::string& path, SystemError& error) {
+  if (BeyondAnsi(path)) return Nothing(error);
   return Told(m_files.IsHeldOpen(In(path), error), error);
 }
 
 Answer AnsiFiles::IsProtected(const std::string& path, SystemError& error) {
+  if (BeyondAnsi(path)) return Nothing(error);
   return Told(m_files.IsProtected(In(path), error), error);
 }
 

@@ -3,7 +3,9 @@
 // code page, as its picks, its drop and its boxes do; the back end takes UTF-8. Every
 // path goes in converted (MultiByteToWideChar with CP_ACP, as the system reads an
 // ANSI name) and every text comes back in the code page. A name the code page cannot
-// hold reaches the dialog as "?" already, and fails its open there as it always has.
+// hold reaches the dialog as "?" already, and fails its open there as it always has;
+// a path whose UTF-16 form is longer than MAX_PATH is answered as the ANSI calls
+// answered it (nothing there, too long to open).
 #include <memory>
 #include <string>
 
@@ -30,6 +32,10 @@ class AnsiFiles : public FileSystem {
   // The back end's key: keys are compared, never shown.
   std::string NameKey(const std::string& path) override;
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
+  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override;
+  // The names in the code page, as FindFirstFileA gives them (a character it cannot
+  // hold as "?").
+  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is
   // not taken for a backslash.
   std::string FolderOf(const std::string& path) override;

@@ -345,6 +345,35 @@ Answer PosixFiles::SameFile(const std::string& a, const std::string& b, SystemEr
   return AnswerOf(first.st_dev == second.st_dev && first.st_ino == second.st_ino);
 }
 
+Answer PosixFiles::Look(const std::string& path, PathFacts& facts, SystemError& error) {
+  error = SystemError();
+  facts = PathFacts{};
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Answer::No;
+    error = OfErrno();
+    return Answer::CouldNotTell;
+  }
+  facts.isFolder = S_ISDIR(info.st_mode);
+  facts.size = facts.isFolder ? 0 : static_cast<uint64_t>(info.st_size);
+  return Answer::Yes;
+}
+
+SystemError PosixFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
+    FolderEntry entry;
+    entry.name = it->path().filename().native();
+    std::error_code ignored;
+    entry.isFolder = it->is_directory(ignored);
+    entry.isLink = it->is_symlink(ignored);
+    entry.isFile = it->is_regular_file(ignored) || it->is_other(ignored);
+    entries.push_back(entry);
+  }
+  return error ? SystemErrorOfErrno(error.value()) : SystemError();
+}
+
 std::string PosixFiles::FolderOf(const std::string& path) {
   const size_t last = path.rfind('/');
   if (last == std::string::npos) return ".";

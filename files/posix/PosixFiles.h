@@ -29,6 +29,9 @@ class PosixFiles : public FileSystem {
   std::string NameKey(const std::string& path) override;
   // st_dev and st_ino.
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
+  // stat: a missing name or folder on the way (ENOENT, ENOTDIR) is nothing there.
+  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override;
+  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;

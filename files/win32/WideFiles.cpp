@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "files/win32/WideFile.h"
+#include "files/win32/WideFolder.h"
 #include "files/win32/WidePath.h"
 #include "files/win32/WorkingFile.h"
 
@@ -247,6 +248,14 @@ Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemErr
   if (failed == ERROR_SUCCESS)
     return (first.nFileIndexLow | first.nFileIndexHigh) != 0 && SameIdentity(first, second) ? Answer::Yes : Answer::No;
   return SameFileWithoutIdentity(failed, error);
+}
+
+Answer WideFiles::Look(const std::string& path, PathFacts& facts, SystemError& error) {
+  return LookAtWidePath(path, facts, error);
+}
+
+SystemError WideFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  return ListWideFolder(folder, entries);
 }
 
 std::string WideFiles::FolderOf(const std::string& path) { return FolderBeforeSeparator(path, LastSeparator(path)); }

@@ -37,6 +37,9 @@ class WideFiles : public FileSystem {
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").
+  // GetFileAttributesExW; FindFirstFileW on the extended path (WideFolder).
+  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override;
+  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;

@@ -63,6 +63,12 @@ class ForwardingFiles : public FileSystem {
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override {
     return m_real.Identify(path, identity, error);
   }
+  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override {
+    return m_real.Look(path, facts, error);
+  }
+  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+    return m_real.ListFolder(folder, entries);
+  }
   std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
   std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }
   std::string Join(const std::string& folder, const std::string& name) override { return m_real.Join(folder, name); }

@@ -44,7 +44,47 @@ class MemoryFile : public File {
 }  // namespace
 
 void MemoryFiles::Put(const std::string& path, const std::vector<uint8_t>& bytes) {
+  if (path.find('/') != std::string::npos) PutFolder(FolderOf(path));
   m_files[path] = std::make_shared<std::vector<uint8_t>>(bytes);
+}
+
+void MemoryFiles::PutFolder(const std::string& path) {
+  for (size_t at = path.find('/'); at != std::string::npos; at = path.find('/', at + 1))
+    m_folders.insert(path.substr(0, at));
+  m_folders.insert(path);
+}
+
+void MemoryFiles::PutLink(const std::string& path, bool toFolder) {
+  if (path.find('/') != std::string::npos) PutFolder(FolderOf(path));
+  m_links[path] = toFolder;
+}
+
+Answer MemoryFiles::Look(const std::string& path, PathFacts& facts, SystemError& error) {
+  error = SystemError();
+  facts = PathFacts{};
+  const auto file = m_files.find(path);
+  if (file != m_files.end()) {
+    facts.size = file->second->size();
+    return Answer::Yes;
+  }
+  const auto link = m_links.find(path);
+  facts.isFolder = m_folders.count(path) != 0 || (link != m_links.end() && link->second);
+  return facts.isFolder || link != m_links.end() ? Answer::Yes : Answer::No;
+}
+
+// The names directly in folder, in the order of their paths.
+SystemError MemoryFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  if (m_folders.count(folder) == 0) return SystemError(FileError::Other, 2, "No such file or directory");
+  const auto inFolder = [&](const std::string& path) {
+    return path.find('/') != std::string::npos && FolderOf(path) == folder;
+  };
+  for (const auto& file : m_files)
+    if (inFolder(file.first)) entries.push_back(FolderEntry{NameOf(file.first), false, false, true});
+  for (const std::string& sub : m_folders)
+    if (inFolder(sub)) entries.push_back(FolderEntry{NameOf(sub), true, false, false});
+  for (const auto& link : m_links)
+    if (inFolder(link.first)) entries.push_back(FolderEntry{NameOf(link.first), link.second, true, !link.second});
+  return SystemError();
 }
 
 const std::vector<uint8_t>* MemoryFiles::Get(const std::string& path) const {
