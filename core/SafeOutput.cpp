@@ -46,7 +46,7 @@ SafeOutput::~SafeOutput() {
   SystemError error;
   const bool ours = m_file && !m_working.empty() && m_file->IsAt(m_working, error) == Answer::Yes;
   if (m_file) m_file->Close();
-  if (ours) m_files.Remove(m_working);  // a name left is only ours, and the next trim takes it over
+  if (ours) m_files.Remove(m_working);  // failing, it leaves our own file, which the next trim takes over
 }
 
 Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
