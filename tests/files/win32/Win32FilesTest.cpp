@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "TrimImages.h"
 #include "batch/AnsiFiles.h"
 #include "batch/DialogTrim.h"
@@ -52,6 +54,46 @@ TEST(DialogFiles, SameFileTellsOneFileByItsIdentity) {
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "link.nds").c_str()));
   // A missing input with an existing output is not the same file.
   EXPECT_FALSE(IsOutputTheInput((dir / "gone.nds").c_str(), (dir / "a.nds").c_str()));
+}
+
+// The dialog's names are the code page's: a folder is listed as FindFirstFileA lists it,
+// a name the code page cannot hold (as "?") fails its open as CreateFileA fails it, and
+// one it can hold opens.
+TEST(DialogFiles, AFolderIsListedAndOpenedAsTheAnsiCallsDid) {
+  ScratchFolder dir;
+  FileSystem& files = DialogFiles();
+  const std::wstring folder(dir.path().begin(), dir.path().end());
+  for (const wchar_t* name : {L"\u0436\u4E00\u0E01.nds", L"plain.nds"}) {
+    const HANDLE made = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+  }
+  std::vector<std::string> ansi;
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA((dir.path() + "\\*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..") ansi.push_back(found.cFileName);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  std::vector<FolderEntry> entries;
+  ASSERT_FALSE(files.ListFolder(dir.path(), entries).Failed());
+  std::vector<std::string> listed;
+  for (const FolderEntry& entry : entries) listed.push_back(entry.name);
+  std::sort(ansi.begin(), ansi.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, ansi);
+  for (const std::string& name : listed) {
+    const std::string path = dir / name;
+    const HANDLE opened =
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool ansiOpens = opened != INVALID_HANDLE_VALUE;
+    if (ansiOpens) CloseHandle(opened);
+    std::unique_ptr<File> file;
+    EXPECT_EQ(!files.Open(path, OpenMode::Read, file).Failed(), ansiOpens) << path;
+    EXPECT_EQ(ansiOpens, name == "plain.nds") << path;
+  }
 }
 
 TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
