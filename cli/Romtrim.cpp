@@ -55,7 +55,7 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.dat = &dats;
     options.datHeaders = &headers;
   }
-  std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
+  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive);
   ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
   Tally tally;

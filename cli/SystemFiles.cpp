@@ -1,7 +1,7 @@
 #include "cli/SystemFiles.h"
 
 #ifdef _WIN32
-// UTF-8 paths through the wide calls; the dialog keeps the ANSI Win32Files.
+// UTF-8 paths through the wide calls.
 #include "files/win32/WideFiles.h"
 using SystemBackEnd = WideFiles;
 #else

@@ -40,7 +40,7 @@ class Worker {
   static ImageResult ResultFor(const InputEntry& entry);
   // The size of an input that was opened; a file that could not be has none, and one
   // of 4 GiB or more is told by the system.
-  static void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);
+  void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);
   // Where the output of path goes; false with result failed when it cannot go there.
   bool OutputFor(const std::string& path, ImageResult& result, std::string& output);
   // The trim the options ask for; false with result failed when its output cannot be.

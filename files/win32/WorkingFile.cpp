@@ -8,7 +8,7 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "files/win32/Win32Files.h"
+#include "files/win32/WideFiles.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
-// What both Windows back ends do alike with names and with a stale working file, on
-// full UTF-16 paths (the ANSI back end converts its own).
+// What the Windows back end does with names and with a stale working file, on
+// full UTF-16 paths.
 #include <string>
 
 #include "core/FileApi.h"
@@ -16,7 +16,7 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b);
 // other program, and its handle resolving to this very name (a Unix symbolic link
 // under Wine shows no reparse point, yet resolves to its target). The file removed is
 // the handle that was checked. A missing file is no failure; anything else there is
-// NotOurs, another trim's file InUse.
+// NotOurs; another trim's file fails with the system's sharing violation.
 SystemError RemoveStaleWorking(const std::wstring& path);
 
 // The open file is the file at path itself (no link followed): Yes, No, or

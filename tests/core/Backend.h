@@ -10,21 +10,20 @@ const char* SystemFilesName();
 class ForwardingFile : public File {
  public:
   explicit ForwardingFile(std::unique_ptr<File> real) : m_real(std::move(real)) {}
-  bool GetLength(uint64_t& length) override { return m_real->GetLength(length); }
-  uint32_t Permissions() override { return m_real->Permissions(); }
-  bool ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_real->ReadAt(offset, out, count); }
-  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+  SystemError GetLength(uint64_t& length) override { return m_real->GetLength(length); }
+  SystemError GetPermissions(uint32_t& bits) override { return m_real->GetPermissions(bits); }
+  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override { return m_real->ReadAt(offset, out, count); }
+  SystemError WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     return m_real->WriteAt(offset, data, count);
   }
-  bool SetLength(uint64_t length) override { return m_real->SetLength(length); }
-  bool Flush() override { return m_real->Flush(); }
-  bool Close() override { return m_real->Close(); }
-  bool SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
+  SystemError SetLength(uint64_t length) override { return m_real->SetLength(length); }
+  SystemError Flush() override { return m_real->Flush(); }
+  SystemError Close() override { return m_real->Close(); }
+  SystemError SetPermissions(uint32_t bits) override { return m_real->SetPermissions(bits); }
   Answer IsAt(const std::string& path, SystemError& error) override { return m_real->IsAt(path, error); }
-  SystemError LastError() const override { return m_real->LastError(); }
-  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, const CancelFlag* cancel,
-                CopyResult& result) override {
-    return m_real->CopyFrom(from, length, mode, buffer, chunk, cancel, result);
+  SystemError CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                       const CancelFlag* cancel, bool& cloned) override {
+    return m_real->CopyFrom(from, length, mode, buffer, chunk, cancel, cloned);
   }
   Answer CanCloneInto(const std::string& folder, SystemError& error) override {
     return m_real->CanCloneInto(folder, error);
@@ -39,19 +38,19 @@ class ForwardingFile : public File {
 class ForwardingFiles : public FileSystem {
  public:
   explicit ForwardingFiles(FileSystem& real) : m_real(real) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
-    return m_real.Open(path, mode, error);
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+    return m_real.Open(path, mode, file);
   }
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override {
-    return m_real.CreateWorking(path, permissions, error);
+  SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override {
+    return m_real.CreateWorking(path, permissions, file);
   }
-  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
-    return m_real.Replace(from, to, replaceExisting, error);
+  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override {
+    return m_real.Replace(from, to, replaceExisting);
   }
-  bool Remove(const std::string& path) override { return m_real.Remove(path); }
+  SystemError Remove(const std::string& path) override { return m_real.Remove(path); }
   Answer Exists(const std::string& path, SystemError& error) override { return m_real.Exists(path, error); }
-  bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
-  bool IsFolder(const std::string& path) override { return m_real.IsFolder(path); }
+  Answer IsSpecial(const std::string& path, SystemError& error) override { return m_real.IsSpecial(path, error); }
+  Answer IsFolder(const std::string& path, SystemError& error) override { return m_real.IsFolder(path, error); }
   Answer CanCreateIn(const std::string& folder, SystemError& error) override {
     return m_real.CanCreateIn(folder, error);
   }
@@ -61,18 +60,26 @@ class ForwardingFiles : public FileSystem {
     return m_real.SameFile(a, b, error);
   }
   std::string NameKey(const std::string& path) override { return m_real.NameKey(path); }
-  bool Identify(const std::string& path, FileIdentity& identity) override { return m_real.Identify(path, identity); }
+  Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override {
+    return m_real.Identify(path, identity, error);
+  }
+  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override {
+    return m_real.Look(path, facts, error);
+  }
+  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override {
+    return m_real.ListFolder(folder, entries);
+  }
   std::string FolderOf(const std::string& path) override { return m_real.FolderOf(path); }
   std::string NameOf(const std::string& path) override { return m_real.NameOf(path); }
   std::string Join(const std::string& folder, const std::string& name) override { return m_real.Join(folder, name); }
   bool PathFits(const std::string& path) override { return m_real.PathFits(path); }
-  bool IsHeldOpen(const std::string& path) override { return m_real.IsHeldOpen(path); }
-  bool IsProtected(const std::string& path) override { return m_real.IsProtected(path); }
-  void ClearAttributes(const std::string& path, SavedAttributes& saved) override {
-    m_real.ClearAttributes(path, saved);
+  Answer IsHeldOpen(const std::string& path, SystemError& error) override { return m_real.IsHeldOpen(path, error); }
+  Answer IsProtected(const std::string& path, SystemError& error) override { return m_real.IsProtected(path, error); }
+  SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override {
+    return m_real.ClearAttributes(path, saved);
   }
-  void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override {
-    m_real.RestoreAttributes(path, saved);
+  SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override {
+    return m_real.RestoreAttributes(path, saved);
   }
 
  protected:
@@ -84,7 +91,7 @@ class ForwardingFiles : public FileSystem {
 class FailingReads : public ForwardingFiles {
  public:
   FailingReads(FileSystem& real, uint64_t failAt) : ForwardingFiles(real), m_failAt(failAt) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
 
  private:
   uint64_t m_failAt;
