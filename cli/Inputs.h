@@ -21,4 +21,4 @@ struct InputEntry {
 // a link met in a folder (by an image's name, or to a folder with -r) is Skipped: it
 // is never followed. A path that is missing or a folder that cannot be read is Failed.
 // Every path is looked at and every folder listed through files.
-std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::string>& paths, bool recursive);
+std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive);

@@ -3,14 +3,14 @@
 #ifdef _WIN32
 // UTF-8 paths through the wide calls.
 #include "files/win32/WideFiles.h"
-using SystemBackEnd = WideFiles;
+using SystemBackEnd = romtrim::WideFiles;
 #else
 #include "files/posix/PosixFiles.h"
-using SystemBackEnd = PosixFiles;
+using SystemBackEnd = romtrim::PosixFiles;
 #endif
 
 // Thread-safe: the back ends hold no state of their own.
-FileSystem& SystemFiles() {
+romtrim::FileSystem& SystemFiles() {
   static SystemBackEnd files;
   return files;
 }

@@ -15,7 +15,7 @@
 class Worker {
  public:
   // progress is told the bytes each image's reads and copies pass (nullptr: none is).
-  Worker(FileSystem& files, const CliOptions& options, ByteProgress* progress = nullptr)
+  Worker(romtrim::FileSystem& files, const CliOptions& options, romtrim::ByteProgress* progress = nullptr)
       : m_files(files), m_options(options), m_progress(progress), m_trimmer(files), m_restorer(files) {
     m_trimmer.ReportTo(progress);
     m_restorer.ReportTo(progress);
@@ -49,9 +49,9 @@ class Worker {
   // of the real run included.
   std::string WhatTrimWouldDo(const InputEntry& entry);
 
-  FileSystem& m_files;
+  romtrim::FileSystem& m_files;
   const CliOptions& m_options;
-  ByteProgress* m_progress;
+  romtrim::ByteProgress* m_progress;
   romtrim::Trimmer m_trimmer;
   romtrim::Restorer m_restorer;
   std::unique_ptr<romtrim::DatVerifier> m_verifier;  // made at the first DAT look-up

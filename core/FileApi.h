@@ -13,6 +13,8 @@
 #include "core/ByteProgress.h"
 #include "core/Cancel.h"
 
+namespace romtrim {
+
 // What a file operation came to, as far as the core tells outcomes apart; as SQLite
 // has one result code for every call, each operation answers with one of these.
 enum class FileError : uint8_t {
@@ -234,3 +236,5 @@ class FileSystem {
   virtual SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) = 0;
   virtual SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) = 0;
 };
+
+}  // namespace romtrim

@@ -1,6 +1,8 @@
 // The copy every back end has: reads from the input, writes into the working file.
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 SystemError File::CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
                            const CancelFlag* cancel, bool& cloned) {
   cloned = false;
@@ -30,3 +32,5 @@ Answer File::CanCloneInto(const std::string&, SystemError& error) {
   error = SystemError();
   return Answer::No;
 }
+
+}  // namespace romtrim

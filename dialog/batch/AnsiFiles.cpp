@@ -4,6 +4,8 @@
 
 #include "files/win32/WideFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 std::string Converted(const std::string& text, UINT from, UINT to) {

@@ -15,27 +15,30 @@
 std::string Utf8OfAnsi(const std::string& ansi);
 std::string AnsiOfUtf8(const std::string& utf8);
 
-class AnsiFiles : public FileSystem {
+class AnsiFiles : public romtrim::FileSystem {
  public:
-  explicit AnsiFiles(FileSystem& utf8) : m_files(utf8) {}
-  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override;
-  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
-  SystemError Remove(const std::string& path) override;
-  Answer Exists(const std::string& path, SystemError& error) override;
-  Answer IsSpecial(const std::string& path, SystemError& error) override;
-  Answer IsFolder(const std::string& path, SystemError& error) override;
-  Answer CanCreateIn(const std::string& folder, SystemError& error) override;
+  explicit AnsiFiles(romtrim::FileSystem& utf8) : m_files(utf8) {}
+  romtrim::SystemError Open(const std::string& path, romtrim::OpenMode mode,
+                            std::unique_ptr<romtrim::File>& file) override;
+  romtrim::SystemError CreateWorking(const std::string& path, uint32_t permissions,
+                                     std::unique_ptr<romtrim::File>& file) override;
+  romtrim::SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
+  romtrim::SystemError Remove(const std::string& path) override;
+  romtrim::Answer Exists(const std::string& path, romtrim::SystemError& error) override;
+  romtrim::Answer IsSpecial(const std::string& path, romtrim::SystemError& error) override;
+  romtrim::Answer IsFolder(const std::string& path, romtrim::SystemError& error) override;
+  romtrim::Answer CanCreateIn(const std::string& folder, romtrim::SystemError& error) override;
   bool NamesFoldCase() override;
   std::string CaseFolded(const std::string& name) override;
-  Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
+  romtrim::Answer SameFile(const std::string& a, const std::string& b, romtrim::SystemError& error) override;
   // The back end's key: keys are compared, never shown.
   std::string NameKey(const std::string& path) override;
-  Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
-  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override;
+  romtrim::Answer Identify(const std::string& path, romtrim::FileIdentity& identity,
+                           romtrim::SystemError& error) override;
+  romtrim::Answer Look(const std::string& path, romtrim::PathFacts& facts, romtrim::SystemError& error) override;
   // The names in the code page, as FindFirstFileA gives them (a character it cannot
   // hold as "?").
-  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
+  romtrim::SystemError ListFolder(const std::string& folder, std::vector<romtrim::FolderEntry>& entries) override;
   // Read character by character in the ANSI code page, so that a trail byte 0x5C is
   // not taken for a backslash.
   std::string FolderOf(const std::string& path) override;
@@ -44,14 +47,14 @@ class AnsiFiles : public FileSystem {
   // Under MAX_PATH too: Windows would make a longer file, yet no ANSI program (the
   // dialog itself included) could open it again.
   bool PathFits(const std::string& path) override;
-  Answer IsHeldOpen(const std::string& path, SystemError& error) override;
-  Answer IsProtected(const std::string& path, SystemError& error) override;
-  SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override;
-  SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+  romtrim::Answer IsHeldOpen(const std::string& path, romtrim::SystemError& error) override;
+  romtrim::Answer IsProtected(const std::string& path, romtrim::SystemError& error) override;
+  romtrim::SystemError ClearAttributes(const std::string& path, romtrim::SavedAttributes& saved) override;
+  romtrim::SystemError RestoreAttributes(const std::string& path, const romtrim::SavedAttributes& saved) override;
 
  private:
-  FileSystem& m_files;
+  romtrim::FileSystem& m_files;
 };
 
 // The dialog's back end: the system's, seen through AnsiFiles.
-FileSystem& DialogFiles();
+romtrim::FileSystem& DialogFiles();

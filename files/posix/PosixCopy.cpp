@@ -12,6 +12,8 @@
 #include <sys/ioctl.h>
 #endif
 
+namespace romtrim {
+
 namespace {
 
 const uint64_t kDefaultBlock = 4096;
@@ -170,3 +172,5 @@ Answer ProbeClone(CopyCalls& calls, int from, const char* folder, SystemError& e
   return Answer::No;
 #endif
 }
+
+}  // namespace romtrim

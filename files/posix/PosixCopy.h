@@ -10,6 +10,8 @@
 #include "core/Cancel.h"
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 // The system calls of the copy, each returning -1 with errno set on failure. A test
 // puts refusing ones in their place.
 class CopyCalls {
@@ -47,3 +49,5 @@ SystemError CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, co
 // there (O_TMPFILE), which the clone call checks as it checks a real one. No when the
 // file system cannot, CouldNotTell (error) when it would not say.
 Answer ProbeClone(CopyCalls& calls, int from, const char* folder, SystemError& error);
+
+}  // namespace romtrim

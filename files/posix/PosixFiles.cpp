@@ -14,6 +14,8 @@
 
 #include "files/posix/PosixCopy.h"
 
+namespace romtrim {
+
 namespace {
 
 // A folder that is missing, or a name the system cannot hold, holds nothing.
@@ -463,3 +465,5 @@ Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {
   error = SystemErrorOfErrno(why);
   return why == EROFS || why == EACCES || why == EPERM || MeansNothingThere(why) ? Answer::No : Answer::CouldNotTell;
 }
+
+}  // namespace romtrim

@@ -4,6 +4,8 @@
 // own working files are locked (flock), so that two trims of one output never mix.
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 class CopyCalls;
 
 class PosixFiles : public FileSystem {
@@ -52,3 +54,5 @@ class PosixFiles : public FileSystem {
 FileError FileErrorOfErrno(int error);
 // The same with its code and the system's text for it (strerror_r); none for 0.
 SystemError SystemErrorOfErrno(int error);
+
+}  // namespace romtrim

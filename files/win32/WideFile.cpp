@@ -4,6 +4,8 @@
 #include "files/win32/WidePath.h"
 #include "files/win32/WorkingFile.h"
 
+namespace romtrim {
+
 namespace {
 
 // Chunks for one ReadFile/WriteFile call: large enough to cost nothing per call.
@@ -80,3 +82,5 @@ SystemError WideFile::Close() {
 Answer WideFile::IsAt(const std::string& path, SystemError& error) {
   return IsFileAt(m_handle, ExtendedPath(path), error);
 }
+
+}  // namespace romtrim

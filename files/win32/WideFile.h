@@ -5,6 +5,8 @@
 
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 class WideFile : public File {
  public:
   explicit WideFile(HANDLE handle) : m_handle(handle) {}
@@ -29,3 +31,5 @@ class WideFile : public File {
  private:
   HANDLE m_handle;
 };
+
+}  // namespace romtrim

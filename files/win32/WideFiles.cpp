@@ -7,6 +7,8 @@
 #include "files/win32/WidePath.h"
 #include "files/win32/WorkingFile.h"
 
+namespace romtrim {
+
 namespace {
 
 const size_t kExtendedLimit = 32767;
@@ -336,3 +338,5 @@ Answer WideFiles::CanCreateIn(const std::string&, SystemError& error) {
   error = SystemError();
   return Answer::Yes;
 }
+
+}  // namespace romtrim

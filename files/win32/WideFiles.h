@@ -6,6 +6,8 @@
 // own boundary.
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 class WideFiles : public FileSystem {
  public:
   // No sharing: no other program can open the file while the core holds it.
@@ -75,3 +77,5 @@ bool MeansNothingThere(unsigned long win32Error);
 std::string FolderBeforeSeparator(const std::string& path, int lastSeparator);
 std::string NameAfterSeparator(const std::string& path, int lastSeparator);
 std::string JoinWithSeparator(const std::string& folder, const std::string& name, bool bare);
+
+}  // namespace romtrim

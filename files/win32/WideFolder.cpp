@@ -5,6 +5,8 @@
 #include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
 
+namespace romtrim {
+
 namespace {
 
 // Owns one search handle of FindFirstFileW.
@@ -62,3 +64,5 @@ SystemError ListWideFolder(const std::string& folder, std::vector<FolderEntry>& 
   const DWORD last = GetLastError();
   return last == ERROR_NO_MORE_FILES ? SystemError() : SystemErrorOf(last);
 }
+
+}  // namespace romtrim

@@ -10,6 +10,8 @@
 
 #include "files/win32/WideFiles.h"
 
+namespace romtrim {
+
 namespace {
 
 template <typename Function>
@@ -257,3 +259,5 @@ SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool re
   if ((info.dwFileAttributes & kNotPlain) != 0 || !ResolvesToItsName(named.Get(), path)) return FileError::NotOurs;
   return RenameByHandle(named.Get(), to, replaceExisting);
 }
+
+}  // namespace romtrim

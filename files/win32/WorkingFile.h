@@ -5,6 +5,8 @@
 
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 // The text in the file system's upper case (the system's upcase table, as NTFS and
 // CompareStringOrdinal with ignore case use it): two names are one file's exactly
 // when their upcased forms are equal.
@@ -28,3 +30,5 @@ Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error);
 // a move by name would move its target), and the file checked is the one moved
 // (renamed through its handle). Unless replaceExisting, a file at to stays: Exists.
 SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting);
+
+}  // namespace romtrim

@@ -1,5 +1,7 @@
 #include "Backend.h"
 
+using namespace romtrim;
+
 #if defined(ROMTRIM_WIDE_FILES)
 #include "files/win32/WideFiles.h"
 using SystemBackEnd = WideFiles;

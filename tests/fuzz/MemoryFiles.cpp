@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+using namespace romtrim;
+
 namespace {
 
 class MemoryFile : public File {

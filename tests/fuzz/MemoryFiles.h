@@ -11,7 +11,7 @@
 
 using FileBytes = std::shared_ptr<std::vector<uint8_t>>;
 
-class MemoryFiles : public FileSystem {
+class MemoryFiles : public romtrim::FileSystem {
  public:
   // A file, its folders made as needed.
   void Put(const std::string& path, const std::vector<uint8_t>& bytes);
@@ -22,33 +22,37 @@ class MemoryFiles : public FileSystem {
   const std::vector<uint8_t>* Get(const std::string& path) const;
   size_t Count() const { return m_files.size(); }
 
-  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
-  SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override;
-  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
-  SystemError Remove(const std::string& path) override;
-  Answer Exists(const std::string& path, SystemError& error) override {
-    error = SystemError();
-    return m_files.count(path) != 0 || m_folders.count(path) != 0 || m_links.count(path) != 0 ? Answer::Yes
-                                                                                              : Answer::No;
+  romtrim::SystemError Open(const std::string& path, romtrim::OpenMode mode,
+                            std::unique_ptr<romtrim::File>& file) override;
+  romtrim::SystemError CreateWorking(const std::string& path, uint32_t permissions,
+                                     std::unique_ptr<romtrim::File>& file) override;
+  romtrim::SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
+  romtrim::SystemError Remove(const std::string& path) override;
+  romtrim::Answer Exists(const std::string& path, romtrim::SystemError& error) override {
+    error = romtrim::SystemError();
+    return m_files.count(path) != 0 || m_folders.count(path) != 0 || m_links.count(path) != 0 ? romtrim::Answer::Yes
+                                                                                              : romtrim::Answer::No;
   }
-  Answer IsSpecial(const std::string&, SystemError& error) override { return No(error); }
-  Answer IsFolder(const std::string& path, SystemError& error) override {
-    error = SystemError();
-    return m_folders.count(path) != 0 ? Answer::Yes : Answer::No;
+  romtrim::Answer IsSpecial(const std::string&, romtrim::SystemError& error) override { return No(error); }
+  romtrim::Answer IsFolder(const std::string& path, romtrim::SystemError& error) override {
+    error = romtrim::SystemError();
+    return m_folders.count(path) != 0 ? romtrim::Answer::Yes : romtrim::Answer::No;
   }
-  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override;
-  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
-  Answer CanCreateIn(const std::string&, SystemError& error) override {
-    error = SystemError();
-    return Answer::Yes;
+  romtrim::Answer Look(const std::string& path, romtrim::PathFacts& facts, romtrim::SystemError& error) override;
+  romtrim::SystemError ListFolder(const std::string& folder, std::vector<romtrim::FolderEntry>& entries) override;
+  romtrim::Answer CanCreateIn(const std::string&, romtrim::SystemError& error) override {
+    error = romtrim::SystemError();
+    return romtrim::Answer::Yes;
   }
   bool NamesFoldCase() override { return false; }
-  Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override {
-    error = SystemError();
-    return a == b && m_files.count(a) != 0 ? Answer::Yes : Answer::No;
+  romtrim::Answer SameFile(const std::string& a, const std::string& b, romtrim::SystemError& error) override {
+    error = romtrim::SystemError();
+    return a == b && m_files.count(a) != 0 ? romtrim::Answer::Yes : romtrim::Answer::No;
   }
   std::string NameKey(const std::string& path) override { return path; }
-  Answer Identify(const std::string&, FileIdentity&, SystemError& error) override { return No(error); }
+  romtrim::Answer Identify(const std::string&, romtrim::FileIdentity&, romtrim::SystemError& error) override {
+    return No(error);
+  }
   std::string FolderOf(const std::string& path) override {
     const size_t last = path.rfind('/');
     return last == std::string::npos ? "." : path.substr(0, last);
@@ -61,18 +65,20 @@ class MemoryFiles : public FileSystem {
     return folder.empty() || folder == "." ? name : folder + "/" + name;
   }
   bool PathFits(const std::string& path) override { return path.size() < 256; }
-  Answer IsHeldOpen(const std::string&, SystemError& error) override { return No(error); }
-  Answer IsProtected(const std::string&, SystemError& error) override { return No(error); }
-  SystemError ClearAttributes(const std::string&, SavedAttributes& saved) override {
-    saved = SavedAttributes{};
-    return SystemError();
+  romtrim::Answer IsHeldOpen(const std::string&, romtrim::SystemError& error) override { return No(error); }
+  romtrim::Answer IsProtected(const std::string&, romtrim::SystemError& error) override { return No(error); }
+  romtrim::SystemError ClearAttributes(const std::string&, romtrim::SavedAttributes& saved) override {
+    saved = romtrim::SavedAttributes{};
+    return romtrim::SystemError();
   }
-  SystemError RestoreAttributes(const std::string&, const SavedAttributes&) override { return SystemError(); }
+  romtrim::SystemError RestoreAttributes(const std::string&, const romtrim::SavedAttributes&) override {
+    return romtrim::SystemError();
+  }
 
  private:
-  static Answer No(SystemError& error) {
-    error = SystemError();
-    return Answer::No;
+  static romtrim::Answer No(romtrim::SystemError& error) {
+    error = romtrim::SystemError();
+    return romtrim::Answer::No;
   }
   std::map<std::string, FileBytes> m_files;
   std::set<std::string> m_folders;
