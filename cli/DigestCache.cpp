@@ -12,6 +12,7 @@
 #include "cli/PathText.h"
 
 using romtrim::DigestFact;
+using romtrim::FileStamp;
 using romtrim::KnownDigest;
 
 namespace {

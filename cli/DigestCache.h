@@ -33,8 +33,8 @@ class DigestCache : public romtrim::DigestMemory {
   // Prints the reason the cache is not used, once per run (on the thread that prints).
   void Tell();
 
-  void Recall(const FileStamp& stamp, std::vector<romtrim::KnownDigest>& known, bool& settled) override;
-  void Remember(const FileStamp& stamp, const std::vector<romtrim::KnownDigest>& learned) override;
+  void Recall(const romtrim::FileStamp& stamp, std::vector<romtrim::KnownDigest>& known, bool& settled) override;
+  void Remember(const romtrim::FileStamp& stamp, const std::vector<romtrim::KnownDigest>& learned) override;
 
  private:
   bool Prepare();
@@ -50,7 +50,7 @@ class DigestCache : public romtrim::DigestMemory {
   std::string m_path;
   sqlite3* m_db = nullptr;
   sqlite3_stmt* m_statements[6] = {};
-  std::vector<FileStamp> m_hits;  // files answered from the cache, not yet counted in it
-  std::string m_reason;           // why it is not used
+  std::vector<romtrim::FileStamp> m_hits;  // files answered from the cache, not yet counted in it
+  std::string m_reason;                    // why it is not used
   bool m_told = false;
 };

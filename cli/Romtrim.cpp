@@ -62,7 +62,7 @@ int RunRomtrim(int argc, const char* const* argv) {
       cache.Open(options.cacheFile.empty() ? DigestCache::DefaultPath() : options.cacheFile))
     options.digests = &cache;
   cache.Tell();
-  std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
+  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive);
   ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
   Tally tally;

@@ -41,7 +41,7 @@ class Recollection {
  public:
   Recollection(DigestMemory* memory, ImageInput& input) {
     File* file = input.Opened();
-    if (!memory || !file || !file->Stamp(m_stamp) || m_stamp.length != input.Length()) return;
+    if (!memory || !file || file->Stamp(m_stamp).Failed() || m_stamp.length != input.Length()) return;
     m_memory = memory;
     m_memory->Recall(m_stamp, m_known, m_settled);
   }
