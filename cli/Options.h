@@ -14,6 +14,7 @@ enum class ProgressMode : uint8_t { Auto, Always, Never };
 
 class DatIndex;
 struct DatHeader;
+struct DatGame;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -36,6 +37,10 @@ struct CliOptions {
   const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
   // Of each DAT read, in order (DatFile.h).
   const std::vector<DatHeader>* datHeaders = nullptr;
+  bool missing = false;  // verify --missing: the games no image verified
+  std::string fixDat;    // verify --fixdat: those games written as a DAT
+  // The games of the DATs, kept with --missing or --fixdat (DatFile.h).
+  const std::vector<DatGame>* datGames = nullptr;
 };
 
 constexpr unsigned MAX_DEFAULT_JOBS = 16;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 
 #include "CliImages.h"
 #include "DatRuns.h"
@@ -21,6 +22,7 @@ TEST(CliDatRuns, EachRunAnswersAsWritten) {
     EXPECT_EQ(got.err, run.err);
   }
   for (const auto& [name, bytes] : DatRunOutputs()) EXPECT_TRUE(Content(dir / name) == bytes) << name;
+  for (const std::string& name : DatRunRefusals()) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 
 TEST(CliDatRuns, ABrokenDatIsNamedWithItsLineAndColumn) {

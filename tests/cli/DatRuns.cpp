@@ -1,5 +1,6 @@
 #include "DatRuns.h"
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "CliImages.h"
@@ -56,6 +57,56 @@ const char* const kNamesText =
 const char* const kNoGamesDat =
     "<?xml version=\"1.0\"?>\n<datafile><header><name>Nothing</name><version>2</version></header></datafile>\n";
 
+// The data of the images that several entries match: a trimmed image of 32 KiB.
+Bytes ChoiceFull() { return DsImage(0x20000, 0x8000, 0, 31); }
+
+// Writes, in the folder it runs in, the DATs of several entries and of a dump's status,
+// in both forms, hashing the images by Python's zlib and hashlib. choice.dat lists the
+// trimmed image's data under two sizes; status.dat a bad dump (ds.nds), two games
+// without a dump and one the runs never have (gba.gba).
+const char* const kPythonDats = R"x(
+import hashlib, zlib
+def rom(path, size=None, fill=b'\xff'):
+    data = open(path, 'rb').read()
+    data += fill * ((size or len(data)) - len(data))
+    return {'size': str(len(data)), 'crc': '%08x' % zlib.crc32(data), 'md5': hashlib.md5(data).hexdigest(),
+            'sha1': hashlib.sha1(data).hexdigest()}
+def xml(name, version, games):
+    out = '<?xml version="1.0"?>\n<datafile>\n<header><name>%s</name><description>%s</description>' % (name, name)
+    out += '<version>%s</version></header>\n' % version
+    for game, desc, roms in games:
+        out += '<game name="%s"><description>%s</description>' % (game, desc)
+        for r in roms:
+            out += '<rom ' + ' '.join('%s="%s"' % kv for kv in r.items()) + '/>'
+        out += '</game>\n'
+    return out + '</datafile>\n'
+def text(name, version, games):
+    out = 'clrmamepro (\n\tname "%s"\n\tversion %s\n)\n' % (name, version)
+    for game, desc, roms in games:
+        out += 'game (\n\tname "%s"\n\tdescription "%s"\n' % (game, desc)
+        for r in roms:
+            out += '\trom ( ' + ' '.join('%s "%s"' % kv for kv in r.items()) + ' )\n'
+        out += ')\n'
+    return out
+def named(name, fields, **more):
+    r = {'name': name}
+    r.update(fields)
+    r.update(more)
+    return r
+choice = [('Big', 'Big', [named('Big.nds', rom('choice.nds', 0x40000))]),
+          ('Small', 'Small', [named('Small.nds', rom('choice.nds', 0x20000))])]
+ds, gba = rom('ds.nds'), rom('gba.gba')
+gba = {k: v.upper() for k, v in gba.items()}  # written in capitals: the fixdat keeps them so
+status = [('Bad Dump', 'Bad Dump (Europe)', [named('Bad Dump.nds', ds, status='baddump')]),
+          ('No Dump', 'No Dump', [{'name': 'No Dump.nds', 'size': '131072', 'status': 'nodump'}]),
+          ('No Hash', 'No Hash', [{'name': 'No Hash.nds', 'size': '131072', 'crc': ds['crc'], 'status': 'nodump'}]),
+          ('Never Seen', 'Never Seen (USA)', [named('Never Seen.gba', gba)])]
+open('choice.dat', 'w').write(xml('Choice', '1', choice))
+open('choice-text.dat', 'w').write(text('Choice Text', '1', choice))
+open('status.dat', 'w').write(xml('Status', '3', status))
+open('status-text.dat', 'w').write(text('Status', '3', status).replace('status "baddump"', 'flags baddump'))
+)x";
+
 bool WriteText(const std::string& path, const std::string& text) {
   return WriteFileBytes(path, Bytes(text.begin(), text.end()));
 }
@@ -66,20 +117,20 @@ std::string VerifyJson(const std::string& all, const std::string& names) {
   return std::string() +
          R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
          R"x("full_size":131072,"game":"DS Game (Europe)","rom":"DS Game (Europe).nds","dat":"Both Systems",)x"
-         R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1"})x"
+         R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1","also_matches":0})x"
          "\n"
          R"x({"path":"gba.gba","kind":"gba","size":32768,"action":"verified","match":"exact","fill":null,)x"
          R"x("full_size":32768,"game":"GBA Game (USA)","rom":"GBA Game (USA).gba","dat":"Both Systems",)x"
-         R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74"})x"
+         R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74","also_matches":0})x"
          "\n"
          R"x({"path":"named.nds","kind":"nds","size":40960,"action":"verified","match":"trimmed","fill":"ff",)x"
          R"x("full_size":131072,"game":"ポケモン (Japan)","rom":"ポケモン Ωmega (Japan).nds",)x"
          R"x("dat":"Sammlung ゲーム – Ελληνικά","status":null,"crc32":"a5ce2f4f",)x"
-         R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749"})x"
+         R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749","also_matches":0})x"
          "\n"
          R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown","match":null,"fill":null,)x"
          R"x("full_size":null,"game":null,"rom":null,"dat":null,"status":null,"crc32":"6d0b9d7a",)x"
-         R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d"})x"
+         R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d","also_matches":null})x"
          "\n"
          R"x({"summary":{"command":"verify","images":4,"verified":3,"unknown":1,"skipped":0,"failed":0,)x"
          R"x("exit_status":1,"dats":[{"name":"Both Systems","version":"1","games":2,"path":")x" +
@@ -103,7 +154,11 @@ bool WriteDatFixtures(const ScratchFolder& folder) {
          WriteText(folder / "dats/3.dat.bak", kAllDat) && WriteFileBytes(folder / "ds.nds", DsFull()) &&
          WriteFileBytes(folder / "gba.gba", GbaFull()) &&
          WriteFileBytes(folder / "named.nds", Head(NamedFull(), 0xA000)) &&
-         WriteFileBytes(folder / "unknown.nds", Unknown());
+         WriteFileBytes(folder / "unknown.nds", Unknown()) &&
+         WriteFileBytes(folder / "choice.nds", Head(ChoiceFull(), 0x8000)) &&
+         WriteFileBytes(folder / "Small.nds", ChoiceFull()) && WriteFileBytes(folder / "choice-full.nds", ChoiceFull()) &&
+         WriteText(folder / "dats.py", kPythonDats) &&
+         std::system(("cd '" + folder.path() + "' && python3 dats.py").c_str()) == 0;
 }
 
 const std::vector<DatRun>& DatRuns() {
@@ -117,9 +172,9 @@ const std::vector<DatRun>& DatRuns() {
        {"verify", "--dat", "names.dat", "--dat", "all.dat", "named.nds", "ds.nds"},
        0,
        R"x(verified    40.0 KiB  trimmed: ff fill to 128.0 KiB       named.nds: "ポケモン (Japan)" )x"
-       R"x((Sammlung ゲーム – Ελληνικά))x"
+       R"x((Sammlung ゲーム – Ελληνικά), rom "ポケモン Ωmega (Japan).nds")x"
        "\n"
-       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems))x"
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems), rom "DS Game (Europe).nds")x"
        "\n"
        "DAT: Sammlung ゲーム – Ελληνικά: 1 game\n"
        "DAT: Both Systems (1): 2 games\n"
@@ -137,9 +192,9 @@ const std::vector<DatRun>& DatRuns() {
        {"verify", "--dat", "dats", "named.nds", "ds.nds"},
        0,
        R"x(verified    40.0 KiB  trimmed: ff fill to 128.0 KiB       named.nds: "ポケモン (Japan)" )x"
-       R"x((Sammlung ゲーム – Ελληνικά))x"
+       R"x((Sammlung ゲーム – Ελληνικά), rom "ポケモン Ωmega (Japan).nds")x"
        "\n"
-       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems))x"
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems), rom "DS Game (Europe).nds")x"
        "\n"
        "DAT: Both Systems (1): 2 games\n"
        "DAT: Sammlung ゲーム – Ελληνικά: 1 game\n"
@@ -209,6 +264,90 @@ const std::vector<DatRun>& DatRuns() {
        "restored           40.0 KiB -> 128.0 KiB   added 88.0 KiB    named.nds\n"
        "1 image (1 restored): 40.0 KiB -> 128.0 KiB, added 88.0 KiB\n",
        ""},
+      // Several entries: the one named as the file, then the first DAT's, then the
+      // DAT's first; the others counted.
+      {"verify, several entries",
+       {"verify", "--dat", "choice.dat", "--dat", "choice-text.dat", "choice.nds", "Small.nds"},
+       0,
+       R"x(verified    32.0 KiB  trimmed: ff fill to 256.0 KiB       choice.nds: "Big" (Choice), rom "Big.nds", )x"
+       R"x(and 3 other entries)x"
+       "\n"
+       R"x(verified   128.0 KiB  as it is                            Small.nds: "Small" (Choice), rom "Small.nds", )x"
+       R"x(and 3 other entries)x"
+       "\n"
+       "DAT: Choice (1): 2 games\n"
+       "DAT: Choice Text (1): 2 games\n"
+       "2 images (2 verified)\n",
+       ""},
+      {"verify, several entries, the second DAT first",
+       {"verify", "--json", "--dat", "choice-text.dat", "--dat", "choice.dat", "choice-full.nds"},
+       0,
+       R"x({"path":"choice-full.nds","kind":"nds","size":131072,"action":"verified","match":"trimmed","fill":"ff",)x"
+       R"x("full_size":262144,"game":"Big","rom":"Big.nds","dat":"Choice Text","status":null,"crc32":"9d824b9f",)x"
+       R"x("sha1":"3f3739f778804c023e024147d4090f3b309af22f","also_matches":3})x"
+       "\n"
+       R"x({"summary":{"command":"verify","images":1,"verified":1,"unknown":0,"skipped":0,"failed":0,)x"
+       R"x("exit_status":0,"dats":[{"name":"Choice Text","version":"1","games":2,"path":"choice-text.dat"},)x"
+       R"x({"name":"Choice","version":"1","games":2,"path":"choice.dat"}]}})x"
+       "\n",
+       ""},
+      // The trim --dat guard asks what restore --dat would choose: named as neither
+      // entry, the trimmed image would restore to two dumps.
+      {"trim --dat, entries that restore differently",
+       {"trim", "--dat", "choice.dat", "choice-full.nds", "Small.nds"},
+       1,
+       "trimmed           128.0 KiB -> 32.0 KiB    saved 96.0 KiB    Small.nds\n"
+       "2 images (1 trimmed, 1 skipped): 128.0 KiB -> 32.0 KiB, saved 96.0 KiB\n",
+       "romtrim: choice-full.nds: skipped: matches 2 DAT entries that restore differently: Big (256.0 KiB, ff), "
+       "Small (128.0 KiB, ff)\n"},
+      {"restore --dat, entries that restore differently",
+       {"restore", "--dat", "choice-text.dat", "choice.nds", "Small_Trim.nds"},
+       1,
+       "restored           32.0 KiB -> 128.0 KiB   added 96.0 KiB    Small_Trim.nds\n"
+       "2 images (1 restored, 1 failed): 32.0 KiB -> 128.0 KiB, added 96.0 KiB\n",
+       "romtrim: choice.nds: matches 2 DAT entries that restore differently: Big (256.0 KiB, ff), "
+       "Small (128.0 KiB, ff)\n"},
+      // A bad dump is told; a nodump with no hash, or with a CRC-32 alone, is never a match.
+      {"verify --missing, text",
+       {"verify", "--missing", "--dat", "status.dat", "ds.nds"},
+       0,
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "Bad Dump" (Status), rom "Bad Dump.nds" )x"
+       R"x((a bad dump in the DAT))x"
+       "\n"
+       R"x(missing     32.0 KiB                                      "Never Seen" (Status))x"
+       "\n"
+       "DAT: Status (3): 4 games, have 1 of 2\n"
+       "1 image (1 verified)\n",
+       ""},
+      {"verify --missing --fixdat, JSON, clrmamepro DAT",
+       {"verify", "--json", "--missing", "--fixdat", "fix.dat", "--dat", "status-text.dat", "ds.nds"},
+       0,
+       R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
+       R"x("full_size":131072,"game":"Bad Dump","rom":"Bad Dump.nds","dat":"Status","status":"baddump",)x"
+       R"x("crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1","also_matches":0})x"
+       "\n"
+       R"x({"missing":{"game":"Never Seen","dat":"Status","size":32768}})x"
+       "\n"
+       R"x({"summary":{"command":"verify","images":1,"verified":1,"unknown":0,"skipped":0,"failed":0,)x"
+       R"x("exit_status":0,"dats":[{"name":"Status","version":"3","games":4,"path":"status-text.dat",)x"
+       R"x("have":1,"of":2}]}})x"
+       "\n",
+       ""},
+      // The fixdat is a DAT: the game it lists is the one gba.gba is.
+      {"verify with the fixdat",
+       {"verify", "--dat", "fix.dat", "gba.gba"},
+       0,
+       R"x(verified    32.0 KiB  as it is                            gba.gba: "Never Seen" (Status (missing)), )x"
+       R"x(rom "Never Seen.gba")x"
+       "\n"
+       "DAT: Status (missing) (3): 1 game\n"
+       "1 image (1 verified)\n",
+       ""},
+      {"verify --fixdat over a DAT it reads",
+       {"verify", "--dat", "choice.dat", "--dat", "fix.dat", "--fixdat", "fix.dat", "ds.nds"},
+       2,
+       "",
+       "romtrim: fix.dat: --fixdat would write over a DAT it reads\n"},
   };
   return runs;
 }
@@ -223,8 +362,14 @@ std::vector<std::pair<std::string, Bytes>> DatRunOutputs() {
       {"named_Restored.nds", NamedFull()},
       {"named.nds", NamedFull()},
       {"unknown.nds", Unknown()},
+      {"choice.nds", Head(ChoiceFull(), 0x8000)},
+      {"choice-full.nds", ChoiceFull()},
+      {"Small_Trim.nds", Head(ChoiceFull(), 0x8000)},
+      {"Small_Trim_Restored.nds", ChoiceFull()},
   };
 }
+
+std::vector<std::string> DatRunRefusals() { return {"choice_Restored.nds", "choice-full_Trim.nds"}; }
 
 const std::vector<BrokenDat>& BrokenDats() {
   static const std::vector<BrokenDat> dats = {

@@ -11,6 +11,8 @@
 #include <sstream>
 #include <vector>
 
+#include <filesystem>
+
 #include "DatRuns.h"
 #include "core/SafeOutput.h"
 #include "support/Images.h"
@@ -451,6 +453,7 @@ TEST(WineCli, DatRunsAnswerAsNatively) {
     EXPECT_EQ(err, CrLf(expected.err));
   }
   for (const auto& [name, bytes] : DatRunOutputs()) EXPECT_TRUE(HoldsBytes(dir / name, bytes)) << name;
+  for (const std::string& name : DatRunRefusals()) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 
 TEST(WineCli, ABrokenDatIsNamedWithItsLineAndColumnAsNatively) {

@@ -79,7 +79,7 @@ class DatMatchTest : public ::testing::Test {
   DatMatch Find(const Bytes& image) {
     MemoryDigests digests(image);
     DatMatch match;
-    EXPECT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+    EXPECT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
     return match;
   }
 };
@@ -148,7 +148,7 @@ TEST_F(DatMatchTest, TheStrongestHashTheRomListsDecides) {
     one.Seal();
     MemoryDigests digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(one, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+    ASSERT_EQ(FindInDat(one, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
     EXPECT_EQ(match.form, c.matches ? DatForm::Exact : DatForm::None);
   }
 }
@@ -187,7 +187,7 @@ TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
   {
     Counting digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+    ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
     EXPECT_EQ(match.form, DatForm::None);
     EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 1);
     EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha256)], 1);
@@ -195,7 +195,7 @@ TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
   const std::string text = "0123456789abcdef";
   Counting digests(Bytes(text.begin(), text.end()));
   DatMatch match;
-  ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+  ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
   EXPECT_EQ(match.form, DatForm::None);
   EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 0);
 }
