@@ -54,19 +54,12 @@ bool ReadSize(const RomFields& rom, uint64_t& size, DatFault& fault) {
 // A DAT's roms checked alike in both forms, into the index.
 class RomSink {
  public:
-  RomSink(DatIndex& index, DatCatalog* catalog, size_t dat)
-      : m_index(index), m_catalog(catalog), m_dat(dat), m_firstGame(catalog ? catalog->size() : 0) {}
-
-  // The next rom starts a game (XML says where each starts; the text form's roms of
-  // one game come together, told by the game's name changing).
-  void StartGame(const std::string& description) {
-    m_newGame = true;
-    m_description = description;
-  }
+  RomSink(DatIndex& index, DatCatalog* catalog, size_t dat) : m_index(index), m_catalog(catalog), m_dat(dat) {}
 
   // false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and
   // is left out, as is one marked "nodump" that lists no stronger hash.
   bool Add(const RomFields& rom, DatFault& fault) {
+    if (rom.firstOfGame) m_newGame = true;  // even when this rom is left out
     DatRom entry;
     std::string crc;
     if (!ReadHash(rom, rom.crc, "crc", 8, crc, fault) || !ReadHash(rom, rom.md5, "md5", 32, entry.md5, fault) ||
@@ -87,10 +80,9 @@ class RomSink {
     entry.status = rom.status;
     if (m_catalog) {
       DatCatalog& games = *m_catalog;
-      if (m_newGame || games.size() == m_firstGame || games.back().name != rom.game) {
-        games.push_back({m_dat, rom.game, m_description.empty() ? rom.game : m_description, {}});
-        m_newGame = false;
-      }
+      if (m_newGame || games.empty() || games.back().dat != m_dat)
+        games.push_back({m_dat, rom.game, rom.description.empty() ? rom.game : rom.description, {}});
+      m_newGame = false;
       games.back().roms.push_back(rom);
       entry.gameId = static_cast<uint32_t>(games.size() - 1);
     }
@@ -102,9 +94,7 @@ class RomSink {
   DatIndex& m_index;
   DatCatalog* m_catalog;
   size_t m_dat;
-  size_t m_firstGame;
   bool m_newGame = false;
-  std::string m_description;
   size_t m_roms = 0;
 };
 
@@ -147,9 +137,14 @@ bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, RomSink& si
     if (std::strcmp(game.name(), "game") != 0 && std::strcmp(game.name(), "machine") != 0) continue;
     ++header.games;
     const std::string name = Attribute(game, "name").value();
-    sink.StartGame(game.child_value("description"));
-    for (pugi::xml_node rom : game.children("rom"))
-      if (!sink.Add(XmlRom(rom, name), fault)) return false;
+    bool first = true;
+    for (pugi::xml_node rom : game.children("rom")) {
+      RomFields fields = XmlRom(rom, name);
+      fields.description = game.child_value("description");
+      fields.firstOfGame = first;
+      first = false;
+      if (!sink.Add(fields, fault)) return false;
+    }
   }
   return true;
 }

@@ -30,8 +30,9 @@ std::string FixDatText(const std::vector<DatHeader>& headers, const DatCatalog& 
   declaration.append_attribute("version").set_value("1.0");
   declaration.append_attribute("encoding").set_value("UTF-8");
   document.append_child(pugi::node_doctype)
-      .set_value("datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
-                 "\"http://www.logiqx.com/Dats/datafile.dtd\"");
+      .set_value(
+          "datafile PUBLIC \"-//Logiqx//DTD ROM Management Datafile//EN\" "
+          "\"http://www.logiqx.com/Dats/datafile.dtd\"");
   pugi::xml_node datafile = document.append_child("datafile");
   pugi::xml_node header = datafile.append_child("header");
   const std::string name = Joined(headers, false) + " (missing)";

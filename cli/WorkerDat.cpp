@@ -82,7 +82,7 @@ bool Worker::DatRestore(const InputEntry& entry, RestoreRequest& request, ImageR
   SetSize(result, fault.kind, length);
   if (fault.Failed() || match.form == DatForm::None || !match.conflicting.empty()) {
     result.action = Action::Failed;
-    result.reason = fault.Failed()                 ? WithReason(DescribeImageFault(fault.kind), fault.reason)
+    result.reason = fault.Failed()                ? WithReason(DescribeImageFault(fault.kind), fault.reason)
                     : match.form == DatForm::None ? NOT_IN_DAT
                                                   : DescribeConflict(match.conflicting);
     return false;

@@ -453,7 +453,8 @@ TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
   ASSERT_EQ(f.size, 0x20000u);
   const std::string other = "the trimmed image would restore to another dump: ";
   const std::string weak = "the DAT entry has no hash strong enough to prove the image";
-  const std::string twoFills = "matches 2 DAT entries that restore differently: FF (128.0 KiB, ff), Zero (128.0 KiB, 00)";
+  const std::string twoFills =
+      "matches 2 DAT entries that restore differently: FF (128.0 KiB, ff), Zero (128.0 KiB, 00)";
   const std::string dumpAndTrimmed =
       "matches 2 DAT entries that restore differently: Full (128.0 KiB, ff), Trimmed (36.0 KiB, as it is)";
   const std::string fills = GameLine("FF", f, false, true) + GameLine("Zero", z, false, true);

@@ -66,6 +66,7 @@ Bytes ChoiceFull() { return DsImage(0x20000, 0x8000, 0, 31); }
 // without a dump and one the runs never have (gba.gba).
 const char* const kPythonDats = R"x(
 import hashlib, zlib
+from xml.sax.saxutils import escape, quoteattr
 def rom(path, size=None, fill=b'\xff'):
     data = open(path, 'rb').read()
     data += fill * ((size or len(data)) - len(data))
@@ -75,17 +76,19 @@ def xml(name, version, games):
     out = '<?xml version="1.0"?>\n<datafile>\n<header><name>%s</name><description>%s</description>' % (name, name)
     out += '<version>%s</version></header>\n' % version
     for game, desc, roms in games:
-        out += '<game name="%s"><description>%s</description>' % (game, desc)
+        out += '<game name=%s><description>%s</description>' % (quoteattr(game), escape(desc))
         for r in roms:
-            out += '<rom ' + ' '.join('%s="%s"' % kv for kv in r.items()) + '/>'
+            out += '<rom ' + ' '.join('%s=%s' % (k, quoteattr(v)) for k, v in r.items()) + '/>'
         out += '</game>\n'
     return out + '</datafile>\n'
+def quoted(value):
+    return '"' + value.replace('"', '\\"') + '"'
 def text(name, version, games):
     out = 'clrmamepro (\n\tname "%s"\n\tversion %s\n)\n' % (name, version)
     for game, desc, roms in games:
-        out += 'game (\n\tname "%s"\n\tdescription "%s"\n' % (game, desc)
+        out += 'game (\n\tname %s\n\tdescription %s\n' % (quoted(game), quoted(desc))
         for r in roms:
-            out += '\trom ( ' + ' '.join('%s "%s"' % kv for kv in r.items()) + ' )\n'
+            out += '\trom ( ' + ' '.join('%s %s' % (k, quoted(v)) for k, v in r.items()) + ' )\n'
         out += ')\n'
     return out
 def named(name, fields, **more):
@@ -100,7 +103,8 @@ gba = {k: v.upper() for k, v in gba.items()}  # written in capitals: the fixdat 
 status = [('Bad Dump', 'Bad Dump (Europe)', [named('Bad Dump.nds', ds, status='baddump')]),
           ('No Dump', 'No Dump', [{'name': 'No Dump.nds', 'size': '131072', 'status': 'nodump'}]),
           ('No Hash', 'No Hash', [{'name': 'No Hash.nds', 'size': '131072', 'crc': ds['crc'], 'status': 'nodump'}]),
-          ('Never Seen', 'Never Seen (USA)', [named('Never Seen.gba', gba)])]
+          ('Never Seen', 'Never Seen (USA)', [named('Never Seen.gba', gba)]),
+          ('Tom & "Jerry" <2>', 'Two roms', [named('a & b.gba', gba), named('b.gba', rom('gba.gba', 0x10000))])]
 open('choice.dat', 'w').write(xml('Choice', '1', choice))
 open('choice-text.dat', 'w').write(text('Choice Text', '1', choice))
 open('status.dat', 'w').write(xml('Status', '3', status))
@@ -156,8 +160,8 @@ bool WriteDatFixtures(const ScratchFolder& folder) {
          WriteFileBytes(folder / "named.nds", Head(NamedFull(), 0xA000)) &&
          WriteFileBytes(folder / "unknown.nds", Unknown()) &&
          WriteFileBytes(folder / "choice.nds", Head(ChoiceFull(), 0x8000)) &&
-         WriteFileBytes(folder / "Small.nds", ChoiceFull()) && WriteFileBytes(folder / "choice-full.nds", ChoiceFull()) &&
-         WriteText(folder / "dats.py", kPythonDats) &&
+         WriteFileBytes(folder / "Small.nds", ChoiceFull()) &&
+         WriteFileBytes(folder / "choice-full.nds", ChoiceFull()) && WriteText(folder / "dats.py", kPythonDats) &&
          std::system(("cd '" + folder.path() + "' && python3 dats.py").c_str()) == 0;
 }
 
@@ -316,7 +320,9 @@ const std::vector<DatRun>& DatRuns() {
        "\n"
        R"x(missing     32.0 KiB                                      "Never Seen" (Status))x"
        "\n"
-       "DAT: Status (3): 4 games, have 1 of 2\n"
+       R"x(missing     96.0 KiB                                      "Tom & "Jerry" <2>" (Status))x"
+       "\n"
+       "DAT: Status (3): 5 games, have 1 of 3\n"
        "1 image (1 verified)\n",
        ""},
       {"verify --missing --fixdat, JSON, clrmamepro DAT",
@@ -328,19 +334,22 @@ const std::vector<DatRun>& DatRuns() {
        "\n"
        R"x({"missing":{"game":"Never Seen","dat":"Status","size":32768}})x"
        "\n"
+       R"x({"missing":{"game":"Tom & \"Jerry\" <2>","dat":"Status","size":98304}})x"
+       "\n"
        R"x({"summary":{"command":"verify","images":1,"verified":1,"unknown":0,"skipped":0,"failed":0,)x"
-       R"x("exit_status":0,"dats":[{"name":"Status","version":"3","games":4,"path":"status-text.dat",)x"
-       R"x("have":1,"of":2}]}})x"
+       R"x("exit_status":0,"dats":[{"name":"Status","version":"3","games":5,"path":"status-text.dat",)x"
+       R"x("have":1,"of":3}]}})x"
        "\n",
        ""},
-      // The fixdat is a DAT: the game it lists is the one gba.gba is.
+      // The fixdat is a DAT: the games it lists are those gba.gba is (as it is, and
+      // padded to 64 KiB).
       {"verify with the fixdat",
        {"verify", "--dat", "fix.dat", "gba.gba"},
        0,
        R"x(verified    32.0 KiB  as it is                            gba.gba: "Never Seen" (Status (missing)), )x"
-       R"x(rom "Never Seen.gba")x"
+       R"x(rom "Never Seen.gba", and 2 other entries)x"
        "\n"
-       "DAT: Status (missing) (3): 1 game\n"
+       "DAT: Status (missing) (3): 2 games\n"
        "1 image (1 verified)\n",
        ""},
       {"verify --fixdat over a DAT it reads",

@@ -7,11 +7,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
-
-#include <filesystem>
 
 #include "DatRuns.h"
 #include "core/SafeOutput.h"
