@@ -1,6 +1,5 @@
 #include "DatRuns.h"
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "CliImages.h"
@@ -60,55 +59,73 @@ const char* const kNoGamesDat =
 // The data of the images that several entries match: a trimmed image of 32 KiB.
 Bytes ChoiceFull() { return DsImage(0x20000, 0x8000, 0, 31); }
 
-// Writes, in the folder it runs in, the DATs of several entries and of a dump's status,
-// in both forms, hashing the images by Python's zlib and hashlib. choice.dat lists the
-// trimmed image's data under two sizes; status.dat a bad dump (ds.nds), two games
-// without a dump and one the runs never have (gba.gba).
-const char* const kPythonDats = R"x(
-import hashlib, zlib
-from xml.sax.saxutils import escape, quoteattr
-def rom(path, size=None, fill=b'\xff'):
-    data = open(path, 'rb').read()
-    data += fill * ((size or len(data)) - len(data))
-    return {'size': str(len(data)), 'crc': '%08x' % zlib.crc32(data), 'md5': hashlib.md5(data).hexdigest(),
-            'sha1': hashlib.sha1(data).hexdigest()}
-def xml(name, version, games):
-    out = '<?xml version="1.0"?>\n<datafile>\n<header><name>%s</name><description>%s</description>' % (name, name)
-    out += '<version>%s</version></header>\n' % version
-    for game, desc, roms in games:
-        out += '<game name=%s><description>%s</description>' % (quoteattr(game), escape(desc))
-        for r in roms:
-            out += '<rom ' + ' '.join('%s=%s' % (k, quoteattr(v)) for k, v in r.items()) + '/>'
-        out += '</game>\n'
-    return out + '</datafile>\n'
-def quoted(value):
-    return '"' + value.replace('"', '\\"') + '"'
-def text(name, version, games):
-    out = 'clrmamepro (\n\tname "%s"\n\tversion %s\n)\n' % (name, version)
-    for game, desc, roms in games:
-        out += 'game (\n\tname %s\n\tdescription %s\n' % (quoted(game), quoted(desc))
-        for r in roms:
-            out += '\trom ( ' + ' '.join('%s %s' % (k, quoted(v)) for k, v in r.items()) + ' )\n'
-        out += ')\n'
-    return out
-def named(name, fields, **more):
-    r = {'name': name}
-    r.update(fields)
-    r.update(more)
-    return r
-choice = [('Big', 'Big', [named('Big.nds', rom('choice.nds', 0x40000))]),
-          ('Small', 'Small', [named('Small.nds', rom('choice.nds', 0x20000))])]
-ds, gba = rom('ds.nds'), rom('gba.gba')
-gba = {k: v.upper() for k, v in gba.items()}  # written in capitals: the fixdat keeps them so
-status = [('Bad Dump', 'Bad Dump (Europe)', [named('Bad Dump.nds', ds, status='baddump')]),
-          ('No Dump', 'No Dump', [{'name': 'No Dump.nds', 'size': '131072', 'status': 'nodump'}]),
-          ('No Hash', 'No Hash', [{'name': 'No Hash.nds', 'size': '131072', 'crc': ds['crc'], 'status': 'nodump'}]),
-          ('Never Seen', 'Never Seen (USA)', [named('Never Seen.gba', gba)]),
-          ('Tom & "Jerry" <2>', 'Two roms', [named('a & b.gba', gba), named('b.gba', rom('gba.gba', 0x10000))])]
-open('choice.dat', 'w').write(xml('Choice', '1', choice))
-open('choice-text.dat', 'w').write(text('Choice Text', '1', choice))
-open('status.dat', 'w').write(xml('Status', '3', status))
-open('status-text.dat', 'w').write(text('Status', '3', status).replace('status "baddump"', 'flags baddump'))
+// The DATs of several entries and of a dump's status, in both forms, hashed by Python's
+// zlib and hashlib from the fixture's images. choice.dat lists the data of choice.nds
+// (trimmed) under two sizes; status.dat a bad dump (ds.nds), two games without a dump
+// (one a nodump with a CRC-32 alone), one game as gba.gba (its hex in capitals, which
+// the fixdat keeps) and one of two roms, gba.gba as it is and padded to 64 KiB.
+const char* const kChoiceDat = R"x(<?xml version="1.0"?>
+<datafile>
+<header><name>Choice</name><description>Choice</description><version>1</version></header>
+<game name="Big"><description>Big</description><rom name="Big.nds" size="262144" crc="9d824b9f" md5="3510fbb28e8600dea623f94a77667055" sha1="3f3739f778804c023e024147d4090f3b309af22f"/></game>
+<game name="Small"><description>Small</description><rom name="Small.nds" size="131072" crc="d1be8178" md5="bad3c7193436f1d4e715deb0382b80e9" sha1="20b281dab1e5d8b630f5da31a1c8a05480a5c5a1"/></game>
+</datafile>
+)x";
+const char* const kChoiceText = R"x(clrmamepro (
+	name "Choice Text"
+	version 1
+)
+game (
+	name "Big"
+	description "Big"
+	rom ( name "Big.nds" size "262144" crc "9d824b9f" md5 "3510fbb28e8600dea623f94a77667055" sha1 "3f3739f778804c023e024147d4090f3b309af22f" )
+)
+game (
+	name "Small"
+	description "Small"
+	rom ( name "Small.nds" size "131072" crc "d1be8178" md5 "bad3c7193436f1d4e715deb0382b80e9" sha1 "20b281dab1e5d8b630f5da31a1c8a05480a5c5a1" )
+)
+)x";
+const char* const kStatusDat = R"x(<?xml version="1.0"?>
+<datafile>
+<header><name>Status</name><description>Status</description><version>3</version></header>
+<game name="Bad Dump"><description>Bad Dump (Europe)</description><rom name="Bad Dump.nds" size="131072" crc="b2c85868" md5="2d8c2d3892b00fd038ee645646ab5b9a" sha1="ad8bbf99f097b96f186386061f14d08bfefd70b1" status="baddump"/></game>
+<game name="No Dump"><description>No Dump</description><rom name="No Dump.nds" size="131072" status="nodump"/></game>
+<game name="No Hash"><description>No Hash</description><rom name="No Hash.nds" size="131072" crc="b2c85868" status="nodump"/></game>
+<game name="Never Seen"><description>Never Seen (USA)</description><rom name="Never Seen.gba" size="32768" crc="646627A3" md5="701FE53C6A73BA6DF2A36934650013A7" sha1="C88369B093997A33A7754573CA53EB4C98B4AB74"/></game>
+<game name='Tom &amp; "Jerry" &lt;2&gt;'><description>Two roms</description><rom name="a &amp; b.gba" size="32768" crc="646627A3" md5="701FE53C6A73BA6DF2A36934650013A7" sha1="C88369B093997A33A7754573CA53EB4C98B4AB74"/><rom name="b.gba" size="65536" crc="1b5e5dd3" md5="10eb0cca13a800c54e7a0a936e1226a8" sha1="70fce9407ca86e1bf8839e2c15e296283e1629b5"/></game>
+</datafile>
+)x";
+const char* const kStatusText = R"x(clrmamepro (
+	name "Status"
+	version 3
+)
+game (
+	name "Bad Dump"
+	description "Bad Dump (Europe)"
+	rom ( name "Bad Dump.nds" size "131072" crc "b2c85868" md5 "2d8c2d3892b00fd038ee645646ab5b9a" sha1 "ad8bbf99f097b96f186386061f14d08bfefd70b1" flags baddump )
+)
+game (
+	name "No Dump"
+	description "No Dump"
+	rom ( name "No Dump.nds" size "131072" status "nodump" )
+)
+game (
+	name "No Hash"
+	description "No Hash"
+	rom ( name "No Hash.nds" size "131072" crc "b2c85868" status "nodump" )
+)
+game (
+	name "Never Seen"
+	description "Never Seen (USA)"
+	rom ( name "Never Seen.gba" size "32768" crc "646627A3" md5 "701FE53C6A73BA6DF2A36934650013A7" sha1 "C88369B093997A33A7754573CA53EB4C98B4AB74" )
+)
+game (
+	name "Tom & \"Jerry\" <2>"
+	description "Two roms"
+	rom ( name "a & b.gba" size "32768" crc "646627A3" md5 "701FE53C6A73BA6DF2A36934650013A7" sha1 "C88369B093997A33A7754573CA53EB4C98B4AB74" )
+	rom ( name "b.gba" size "65536" crc "1b5e5dd3" md5 "10eb0cca13a800c54e7a0a936e1226a8" sha1 "70fce9407ca86e1bf8839e2c15e296283e1629b5" )
+)
 )x";
 
 bool WriteText(const std::string& path, const std::string& text) {
@@ -161,8 +178,9 @@ bool WriteDatFixtures(const ScratchFolder& folder) {
          WriteFileBytes(folder / "unknown.nds", Unknown()) &&
          WriteFileBytes(folder / "choice.nds", Head(ChoiceFull(), 0x8000)) &&
          WriteFileBytes(folder / "Small.nds", ChoiceFull()) &&
-         WriteFileBytes(folder / "choice-full.nds", ChoiceFull()) && WriteText(folder / "dats.py", kPythonDats) &&
-         std::system(("cd '" + folder.path() + "' && python3 dats.py").c_str()) == 0;
+         WriteFileBytes(folder / "choice-full.nds", ChoiceFull()) && WriteText(folder / "choice.dat", kChoiceDat) &&
+         WriteText(folder / "choice-text.dat", kChoiceText) && WriteText(folder / "status.dat", kStatusDat) &&
+         WriteText(folder / "status-text.dat", kStatusText);
 }
 
 const std::vector<DatRun>& DatRuns() {
