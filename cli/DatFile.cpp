@@ -12,6 +12,8 @@
 #include "cli/SystemFiles.h"
 #include "core/ImageNames.h"
 
+using namespace romtrim;
+
 namespace {
 
 // A fault in a DAT: where it is in the text (in bytes), and what.

@@ -28,5 +28,5 @@ using DatCatalog = std::vector<DatGame>;
 // and seals it; headers gets one per DAT read. False at the first that cannot be read
 // or parsed, with error naming the file and, for a fault in it, LINE:COLUMN. With a
 // catalog, the games are kept there too.
-bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
+bool LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::vector<DatHeader>& headers,
               std::string& error, DatCatalog* catalog = nullptr);

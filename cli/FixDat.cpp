@@ -1,11 +1,12 @@
 #include "cli/FixDat.h"
 
+#include <cstdio>
 #include <pugixml.hpp>
 #include <sstream>
 
 #include "cli/FaultText.h"
 #include "cli/SystemFiles.h"
-#include "core/SafeOutput.h"
+#include "core/OutputTarget.h"
 
 namespace {
 
@@ -77,12 +78,14 @@ bool FixDatPathFree(const std::string& path, const std::vector<DatHeader>& heade
 bool WriteFixDat(const std::string& path, const std::vector<DatHeader>& headers, const DatCatalog& games,
                  const std::vector<bool>& had, std::string& error) {
   const std::string text = FixDatText(headers, games, had);
-  SafeOutput output(SystemFiles());
-  Fault fault = output.Create(path);
-  if (!fault.Failed()) fault = output.WriteAt(0, text.data(), static_cast<uint32_t>(text.size()));
-  if (!fault.Failed()) fault = output.Finish();
-  if (!fault.Failed()) fault = output.MoveIntoPlace(true);
-  if (!fault.Failed()) return true;
+  romtrim::OutputDone done;
+  const romtrim::Fault fault = romtrim::WriteWholeFile(SystemFiles(), path, text, done);
+  if (!fault.Failed()) {
+    if (done.folderNotFlushed)
+      std::fprintf(stderr, "romtrim: %s: %s\n", path.c_str(),
+                   romtrim::WithReason(romtrim::FOLDER_NOT_FLUSHED_NOTE, done.folderReason).c_str());
+    return true;
+  }
   error = path + ": the fixdat could not be written: " + DescribeWriteFault(SystemFiles(), fault, path, false);
   return false;
 }

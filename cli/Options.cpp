@@ -8,9 +8,11 @@
 #include <regex>
 #include <thread>
 
-namespace {
+#include "core/Restore.h"
 
-const uint64_t kLargestSize = 1ull << 30;  // no restored image is larger (RESTORE_LIMIT)
+using namespace romtrim;
+
+namespace {
 
 // "--size": bytes, or a whole number of KiB, MiB or GiB (any case). KB, MB and GB are
 // refused: they are read as powers of 1000 and of 1024 alike.
@@ -36,7 +38,7 @@ std::string ParseSize(const std::string& text, uint64_t& size) {
   if (value > (UINT64_MAX >> shift)) return "the size is past 64 bits: " + text;
   size = value << shift;
   if (size == 0) return "the size is 0";
-  if (size > kLargestSize) return "the size is more than 1 GiB: " + text;
+  if (size > RESTORE_LIMIT) return std::string(DescribeImageFault(ImageFault::SizeOverLimit)) + ": " + text;
   return "";
 }
 

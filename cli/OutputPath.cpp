@@ -2,6 +2,8 @@
 
 #include "cli/FolderList.h"
 
+using namespace romtrim;
+
 std::string InFolder(FileSystem& files, const std::string& outputDir, const std::string& path) {
   return files.Join(outputDir, files.NameOf(path));
 }

@@ -17,6 +17,8 @@
 #include "cli/SystemFiles.h"
 #include "cli/Tally.h"
 
+using namespace romtrim;
+
 namespace {
 
 // A report that did not reach stdout is no success: one line says why, and a reader

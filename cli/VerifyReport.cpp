@@ -9,6 +9,8 @@
 #include "cli/PathText.h"
 #include "cli/Report.h"
 
+using namespace romtrim;
+
 using Json = nlohmann::ordered_json;
 
 namespace {

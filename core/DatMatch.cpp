@@ -4,6 +4,8 @@
 
 #include "core/ImageNames.h"
 
+namespace romtrim {
+
 namespace {
 
 const uint8_t kFills[] = {0xFF, 0x00};
@@ -19,10 +21,10 @@ class PaddedForm {
   PaddedForm(ImageDigests& image, uint64_t prefix, uint8_t fill, uint64_t size)
       : m_image(image), m_prefix(prefix), m_fill(fill), m_size(size) {}
 
-  ImageFault Digest(HashKind kind, const std::string*& hex) {
+  Fault Digest(HashKind kind, const std::string*& hex) {
     const size_t slot = static_cast<size_t>(kind);
     if (!m_have[slot]) {
-      const ImageFault fault = m_image.Hash(kind, m_prefix, m_fill, m_size, m_hex[slot]);
+      const Fault fault = m_image.Hash(kind, m_prefix, m_fill, m_size, m_hex[slot]);
       if (fault != ImageFault::None) return fault;
       m_have[slot] = true;
     }
@@ -40,19 +42,19 @@ class PaddedForm {
 };
 
 // Every rom of range (roms of one size and CRC-32) that the padded form is, onto found.
-ImageFault AddConfirmed(DatIndex::Range range, ImageDigests& image, uint64_t prefix, DatCandidate form,
-                        const std::string& fileName, std::vector<DatCandidate>& found) {
+Fault AddConfirmed(DatIndex::Range range, ImageDigests& image, uint64_t prefix, DatCandidate form,
+                   const std::string& fileName, std::vector<DatCandidate>& found) {
   if (range.first == range.second) return ImageFault::None;
   PaddedForm padded(image, prefix, form.fill, range.first->size);
   for (const DatRom* rom = range.first; rom != range.second; ++rom) {
     HashKind kind = HashKind::Sha1;
     const std::string* digest = nullptr;
     if (StrongestHash(*rom, kind)) {
-      const ImageFault fault = padded.Digest(kind, digest);
+      const Fault fault = padded.Digest(kind, digest);
       if (fault != ImageFault::None) return fault;
       if (*digest != Listed(*rom, kind)) continue;
     }
-    const ImageFault fault = padded.Digest(HashKind::Sha1, digest);
+    const Fault fault = padded.Digest(HashKind::Sha1, digest);
     if (fault != ImageFault::None) return fault;
     form.rom = rom;
     form.sha1 = *digest;
@@ -97,12 +99,12 @@ bool IsRomNamed(const std::string& romName, const std::string& fileName) {
   return SameNoCase(romName, fileName.substr(0, stem - suffix.size()) + fileName.substr(stem));
 }
 
-ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
-                     DatMatch& match) {
+Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
+                DatMatch& match) {
   match = DatMatch{};
   const uint64_t length = image.Length();
   uint32_t crc = 0;
-  ImageFault fault = image.Crc32(length, crc);
+  Fault fault = image.Crc32(length, crc);
   if (fault != ImageFault::None) return fault;
   std::vector<DatCandidate> found;
   DatCandidate exact;
@@ -144,9 +146,9 @@ ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests
   return image.Hash(HashKind::Sha1, length, 0xFF, length, match.sha1);
 }
 
-ImageFault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image,
-                         const std::string& fileName, DatMatch& match) {
-  const ImageFault fault = FindInDat(index, runs, image, fileName, match);
+Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
+                    DatMatch& match) {
+  const Fault fault = FindInDat(index, runs, image, fileName, match);
   if (fault != ImageFault::None || match.all.empty()) return fault;
   // The named roms come first; when the chosen one is not named, none is.
   const bool named = match.all.front().named;
@@ -160,3 +162,5 @@ ImageFault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDig
     }
   return ImageFault::None;
 }
+
+}  // namespace romtrim

@@ -11,6 +11,8 @@
 #include "core/Hashes.h"
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 // The hashes of an image's first bytes followed by a fill, as its reader works them out.
 class ImageDigests {
  public:
@@ -18,9 +20,9 @@ class ImageDigests {
   virtual uint64_t Length() const = 0;
   // The CRC-32 of the first prefix bytes (the length, or the kept length the reader
   // was given).
-  virtual ImageFault Crc32(uint64_t prefix, uint32_t& crc) = 0;
+  virtual Fault Crc32(uint64_t prefix, uint32_t& crc) = 0;
   // The digest of the first prefix bytes followed by fill up to size bytes.
-  virtual ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) = 0;
+  virtual Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) = 0;
 };
 
 enum class DatForm : uint8_t {
@@ -71,12 +73,14 @@ bool IsRomNamed(const std::string& romName, const std::string& fileName);
 // each stronger hash is computed once per size and fill, for candidates only. Of
 // several roms, the one named as the file (fileName) wins, then the one added first
 // (the order of the DATs, then the order in each).
-ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
-                     DatMatch& match);
+Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
+                DatMatch& match);
 
 // The rom restore --dat pads an image to: the one choice that restore and the guard
 // of trim --dat (which asks what the trimmed image would restore to) both make. The
 // choice of FindInDat, refused (conflicting set) when the roms left after the name
 // rule would restore to different bytes.
-ImageFault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image,
-                         const std::string& fileName, DatMatch& match);
+Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
+                    DatMatch& match);
+
+}  // namespace romtrim

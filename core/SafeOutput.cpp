@@ -1,6 +1,10 @@
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 
 #include <cstdio>
+
+#include "core/OutputTarget.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -53,7 +57,7 @@ Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
   if (!m_files.PathFits(outputPath)) return ImageFault::OutputOpen;
   // A move over a FIFO or device would replace it: such a name is no output.
   if (m_files.IsSpecial(outputPath)) return ImageFault::NotRegularFile;
-  const std::string working = ::WorkingPath(m_files, outputPath);
+  const std::string working = romtrim::WorkingPath(m_files, outputPath);
   if (!m_files.PathFits(working)) return ImageFault::OutputOpen;
   m_claim.Take(working);
   SystemError error;
@@ -130,3 +134,20 @@ Fault CutInPlace(File& file, uint32_t keptLength) {
   if (!file.SetLength(keptLength) || !file.Flush() || !file.Close()) return WriteFault(file.LastError());
   return ImageFault::None;
 }
+
+Fault WriteWholeFile(FileSystem& files, const std::string& path, const std::string& bytes, OutputDone& done) {
+  done = OutputDone{};
+  if (bytes.size() > 0xFFFFFFFFu) return ImageFault::TooLarge;
+  SafeOutput output(files);
+  Fault fault = output.Create(path);
+  if (!fault.Failed()) fault = output.WriteAt(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
+  if (!fault.Failed()) fault = output.Finish();
+  if (!fault.Failed()) fault = output.MoveIntoPlace(true);
+  if (fault.Failed()) return fault;
+  done.written = true;
+  done.folderNotFlushed = !output.FolderFlushed();
+  done.folderReason = output.FolderReason();
+  return fault;
+}
+
+}  // namespace romtrim

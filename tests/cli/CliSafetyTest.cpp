@@ -14,8 +14,10 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 

@@ -13,10 +13,12 @@
 #include <vector>
 
 #include "DatRuns.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Links.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 
