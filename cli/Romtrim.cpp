@@ -88,7 +88,9 @@ int RunRomtrim(int argc, const char* const* argv) {
   report.Summary(tally);
   int status = tally.ExitStatus();
   // A stopped run did not look at every image: its missing games are not known.
-  if (!options.fixDat.empty() && !tally.WasStopped()) {
+  if (!options.fixDat.empty() && tally.WasStopped()) {
+    PrintText(stderr, "romtrim: %s: the fixdat was not written: the run was interrupted\n", options.fixDat.c_str());
+  } else if (!options.fixDat.empty()) {
     std::string error;
     if (!WriteFixDat(options.fixDat, headers, games, report.GamesHad(), error)) {
       PrintText(stderr, "romtrim: %s\n", error.c_str());
