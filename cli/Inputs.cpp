@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "cli/FolderList.h"
-#include "cli/SystemFiles.h"
-
 using namespace romtrim;
 
 namespace {
@@ -25,17 +22,17 @@ InputEntry Skipped(const std::string& path, const char* reason) {
   return entry;
 }
 
-void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry>& out) {
-  std::vector<FolderChild> children;
-  if (!ListFolder(folder, children)) {
+void AddFolder(FileSystem& files, const std::string& folder, bool recursive, std::vector<InputEntry>& out) {
+  std::vector<FolderEntry> children;
+  if (files.ListFolder(folder, children).Failed()) {
     out.push_back(Failed(folder, "the folder could not be read"));
     return;
   }
   std::sort(children.begin(), children.end(),
-            [](const FolderChild& a, const FolderChild& b) { return NameBefore(a.name, b.name); });
-  for (const FolderChild& child : children) {
+            [](const FolderEntry& a, const FolderEntry& b) { return NameBefore(a.name, b.name); });
+  for (const FolderEntry& child : children) {
     InputEntry entry;
-    entry.path = SystemFiles().Join(folder, child.name);
+    entry.path = files.Join(folder, child.name);
     entry.walked = true;
     // A link met in a walk is not followed: a linked folder may lead back up the tree,
     // a linked file out of it. One that would have been taken is listed as skipped.
@@ -43,7 +40,7 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry
     if (child.isLink) {
       if (image || (recursive && child.isFolder)) out.push_back(Skipped(entry.path, kWalkedLink));
     } else if (recursive && child.isFolder) {
-      AddFolder(entry.path, recursive, out);
+      AddFolder(files, entry.path, recursive, out);
     } else if (child.isFile && image) {  // a FIFO or device too, to be refused by name
       out.push_back(entry);
     }
@@ -52,16 +49,18 @@ void AddFolder(const std::string& folder, bool recursive, std::vector<InputEntry
 
 }  // namespace
 
-std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive) {
+std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::string>& paths, bool recursive) {
   std::vector<InputEntry> out;
   for (const std::string& path : paths) {
-    const PathType type = TypeOfPath(path);
-    if (type == PathType::Missing) {
+    PathFacts facts;
+    SystemError error;
+    const Answer there = files.Look(path, facts, error);
+    if (there == Answer::No) {
       out.push_back(Failed(path, "no such file or folder"));
-    } else if (type == PathType::Unreadable) {
+    } else if (there == Answer::CouldNotTell) {
       out.push_back(Failed(path, "the file could not be opened"));
-    } else if (type == PathType::Folder) {
-      AddFolder(path, recursive, out);
+    } else if (facts.isFolder) {
+      AddFolder(files, path, recursive, out);
     } else {
       InputEntry entry;
       entry.path = path;

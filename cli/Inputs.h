@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileApi.h"
 #include "core/ImageNames.h"
 
 struct InputEntry {
@@ -19,4 +20,5 @@ struct InputEntry {
 // A named file that is no image is Skipped; a folder's other files are left out, and
 // a link met in a folder (by an image's name, or to a folder with -r) is Skipped: it
 // is never followed. A path that is missing or a folder that cannot be read is Failed.
-std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive);
+// Every path is looked at and every folder listed through files.
+std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive);

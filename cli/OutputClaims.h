@@ -13,4 +13,4 @@
 // output is Failed: "another input has the same output: FIRST INPUT"; an input whose
 // output is another input is Failed: "the output is another input: THAT INPUT". A file
 // met in a folder that another input of the run writes is left out: it is that output.
-void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);
+void ClaimOutputs(romtrim::FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);

@@ -1,7 +1,5 @@
 #include "cli/OutputPath.h"
 
-#include "cli/FolderList.h"
-
 using namespace romtrim;
 
 std::string InFolder(FileSystem& files, const std::string& outputDir, const std::string& path) {
@@ -18,7 +16,9 @@ bool OutputOf(FileSystem& files, const CliOptions& options, const std::string& p
     output = options.command == Command::Restore ? RestoredOutputName(path) : TrimOutputName(path);
     return true;
   }
-  if (TypeOfPath(options.outputDir) != PathType::Folder) {
+  PathFacts facts;
+  SystemError error;
+  if (files.Look(options.outputDir, facts, error) != Answer::Yes || !facts.isFolder) {
     reason = "the output folder does not exist";
     return false;
   }

@@ -9,9 +9,9 @@
 #include "core/ImageNames.h"
 
 // outputDir joined with the input's file name.
-std::string InFolder(FileSystem& files, const std::string& outputDir, const std::string& path);
+std::string InFolder(romtrim::FileSystem& files, const std::string& outputDir, const std::string& path);
 
 // Where the output of path goes under options (the input itself with -i); false, with
 // reason set, when it cannot go anywhere.
-bool OutputOf(FileSystem& files, const CliOptions& options, const std::string& path, std::string& output,
+bool OutputOf(romtrim::FileSystem& files, const CliOptions& options, const std::string& path, std::string& output,
               std::string& reason);

@@ -60,7 +60,7 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.dat = &dats;
     options.datHeaders = &headers;
   }
-  std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive);
+  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive);
   for (const InputEntry& entry : entries) {
     SystemError reason;
     if (!options.fixDat.empty() && SystemFiles().SameFile(options.fixDat, entry.path, reason) == Answer::Yes) {

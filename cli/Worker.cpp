@@ -44,10 +44,10 @@ ImageResult Worker::ResultFor(const InputEntry& entry) {
 }
 
 void Worker::SetSize(ImageResult& result, ImageFault fault, uint32_t length) {
-  std::error_code error;
   if (fault == ImageFault::TooLarge) {
-    const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
-    if (!error) result.size = size;
+    PathFacts facts;
+    SystemError error;
+    if (m_files.Look(result.path, facts, error) == Answer::Yes && !facts.isFolder) result.size = facts.size;
   } else if (fault != ImageFault::InputOpen && fault != ImageFault::NotRegularFile) {
     result.size = length;
   }
