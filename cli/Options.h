@@ -16,6 +16,7 @@ namespace romtrim {
 class DatIndex;
 }
 struct DatHeader;
+struct DatGame;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -38,6 +39,10 @@ struct CliOptions {
   const romtrim::CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
   // Of each DAT read, in order (DatFile.h).
   const std::vector<DatHeader>* datHeaders = nullptr;
+  bool missing = false;  // verify --missing: the games no image verified
+  std::string fixDat;    // verify --fixdat: those games written as a DAT
+  // The games of the DATs, kept with --missing or --fixdat (DatFile.h).
+  const std::vector<DatGame>* datGames = nullptr;
 };
 
 constexpr unsigned MAX_DEFAULT_JOBS = 16;

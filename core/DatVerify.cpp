@@ -39,6 +39,7 @@ std::string DescribeDatTrim(const DatTrimPlan& plan) {
   switch (plan.verdict) {
     case DatTrimVerdict::Cut:
     case DatTrimVerdict::NothingToCut:
+    case DatTrimVerdict::Conflicting:
       return "";
     case DatTrimVerdict::NotInDat:
       return NOT_IN_DAT;
@@ -66,7 +67,8 @@ Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& leng
   FileDigests digests(m_library, input, m_buffer, CHUNK);
   if (fault == ImageFault::None) fault = digests.Read(input.Length());
   if (fault == ImageFault::None)
-    fault = restore ? RestoreTarget(m_index, m_runs, digests, match) : FindInDat(m_index, m_runs, digests, match);
+    fault = restore ? RestoreTarget(m_index, m_runs, digests, m_files.NameOf(path), match)
+                    : FindInDat(m_index, m_runs, digests, m_files.NameOf(path), match);
   return FirstFault(fault, input.Close());
 }
 
@@ -90,10 +92,12 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   if (fault == ImageFault::None) fault = digests.Read(plan.kept);
   if (fault == ImageFault::None && plan.kept < plan.length) {
     KeptBytes trimmed(digests, plan.kept);
-    fault = RestoreTarget(m_index, m_runs, trimmed, plan.match);
+    // The output's name (NAME_Trim.EXT) is the input's to the name rule.
+    fault = RestoreTarget(m_index, m_runs, trimmed, m_files.NameOf(path), plan.match);
     HashKind strongest = HashKind::Sha1;
     if (fault == ImageFault::None && plan.match.rom) {
-      plan.verdict = !StrongestHash(*plan.match.rom, strongest)    ? DatTrimVerdict::NoStrongHash
+      plan.verdict = !plan.match.conflicting.empty()               ? DatTrimVerdict::Conflicting
+                     : !StrongestHash(*plan.match.rom, strongest)  ? DatTrimVerdict::NoStrongHash
                      : GivesBack(plan.match, digests, plan.length) ? DatTrimVerdict::Cut
                                                                    : DatTrimVerdict::OtherDump;
     }
@@ -101,7 +105,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   // Nothing restores from the kept bytes (or nothing is cut): whether the image itself
   // is a rom tells the two refusals (or an image with nothing to cut) apart.
   if (fault == ImageFault::None && !plan.match.rom) {
-    fault = FindInDat(m_index, m_runs, digests, plan.match);
+    fault = FindInDat(m_index, m_runs, digests, m_files.NameOf(path), plan.match);
     const bool known = fault == ImageFault::None && plan.match.rom;
     plan.verdict = !known                     ? DatTrimVerdict::NotInDat
                    : plan.kept >= plan.length ? DatTrimVerdict::NothingToCut
