@@ -160,6 +160,7 @@ class Parser {
     if (Top() == Block::Game && Is(key.text, "rom")) block = Block::Rom;
     if (block == Block::Game) {
       m_game.clear();
+      m_description.clear();
       m_roms.clear();
     }
     if (block == Block::Rom) {
@@ -182,6 +183,8 @@ class Parser {
     ++m_header.games;
     for (RomFields& rom : m_roms) {
       rom.game = m_game;
+      rom.description = m_description;
+      rom.firstOfGame = &rom == &m_roms.front();
       if (!m_onRom(rom, fault)) return false;
     }
     m_roms.clear();
@@ -196,6 +199,7 @@ class Parser {
         break;
       case Block::Game:
         if (Is(key, "name")) m_game = value;
+        if (Is(key, "description")) m_description = value;
         break;
       case Block::Rom:
         RomField(key, value);
@@ -222,7 +226,7 @@ class Parser {
   TextDatHeader& m_header;
   const OnTextDatRom& m_onRom;
   std::vector<OpenBlock> m_open;
-  std::string m_game;
+  std::string m_game, m_description;
   std::vector<RomFields> m_roms;  // of the open game
   RomFields m_rom;                // the open rom
 };

@@ -11,8 +11,10 @@
 // ones of both forms alike).
 struct RomFields {
   std::string game, name, size, crc, md5, sha1, sha256, status;
-  bool hasSize = false;  // a size given, even an empty one
-  size_t offset = 0;     // where the rom starts in the text, in bytes
+  std::string description;   // the game's; empty when it gives none
+  bool firstOfGame = false;  // the first rom of its game
+  bool hasSize = false;      // a size given, even an empty one
+  size_t offset = 0;         // where the rom starts in the text, in bytes
 };
 
 struct TextDatHeader {

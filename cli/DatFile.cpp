@@ -56,10 +56,12 @@ bool ReadSize(const RomFields& rom, uint64_t& size, DatFault& fault) {
 // A DAT's roms checked alike in both forms, into the index.
 class RomSink {
  public:
-  explicit RomSink(DatIndex& index) : m_index(index) {}
+  RomSink(DatIndex& index, DatCatalog* catalog, size_t dat) : m_index(index), m_catalog(catalog), m_dat(dat) {}
 
-  // false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and is left out.
+  // false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and
+  // is left out, as is one marked "nodump" that lists no stronger hash.
   bool Add(const RomFields& rom, DatFault& fault) {
+    if (rom.firstOfGame) m_newGame = true;  // even when this rom is left out
     DatRom entry;
     std::string crc;
     if (!ReadHash(rom, rom.crc, "crc", 8, crc, fault) || !ReadHash(rom, rom.md5, "md5", 32, entry.md5, fault) ||
@@ -67,6 +69,8 @@ class RomSink {
         !ReadHash(rom, rom.sha256, "sha256", 64, entry.sha256, fault))
       return false;
     if (crc.empty() || !rom.hasSize) return true;
+    if (SameNoCase(rom.status.c_str(), "nodump") && entry.md5.empty() && entry.sha1.empty() && entry.sha256.empty())
+      return true;
     if (!ReadSize(rom, entry.size, fault)) return false;
     if (++m_roms > kMostRoms) {
       fault = {rom.offset, "the DAT lists more than " + std::to_string(kMostRoms) + " roms"};
@@ -76,12 +80,23 @@ class RomSink {
     entry.game = rom.game;
     entry.name = rom.name;
     entry.status = rom.status;
+    if (m_catalog) {
+      DatCatalog& games = *m_catalog;
+      if (m_newGame || games.empty() || games.back().dat != m_dat)
+        games.push_back({m_dat, rom.game, rom.description.empty() ? rom.game : rom.description, {}});
+      m_newGame = false;
+      games.back().roms.push_back(rom);
+      entry.gameId = static_cast<uint32_t>(games.size() - 1);
+    }
     m_index.Add(std::move(entry));
     return true;
   }
 
  private:
   DatIndex& m_index;
+  DatCatalog* m_catalog;
+  size_t m_dat;
+  bool m_newGame = false;
   size_t m_roms = 0;
 };
 
@@ -110,7 +125,8 @@ RomFields XmlRom(const pugi::xml_node& rom, const std::string& game) {
   return fields;
 }
 
-bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, DatHeader& header, DatFault& fault) {
+bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, RomSink& sink, DatHeader& header,
+                DatFault& fault) {
   const pugi::xml_node root = document.document_element();
   if (!root) {
     fault = {0, "no XML element"};
@@ -119,13 +135,18 @@ bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, DatHeader& 
   header.name = root.child("header").child_value("name");
   header.version = root.child("header").child_value("version");
   index.AddDat(header.name);
-  RomSink sink(index);
   for (pugi::xml_node game : root.children()) {
     if (std::strcmp(game.name(), "game") != 0 && std::strcmp(game.name(), "machine") != 0) continue;
     ++header.games;
     const std::string name = Attribute(game, "name").value();
-    for (pugi::xml_node rom : game.children("rom"))
-      if (!sink.Add(XmlRom(rom, name), fault)) return false;
+    bool first = true;
+    for (pugi::xml_node rom : game.children("rom")) {
+      RomFields fields = XmlRom(rom, name);
+      fields.description = game.child_value("description");
+      fields.firstOfGame = first;
+      first = false;
+      if (!sink.Add(fields, fault)) return false;
+    }
   }
   return true;
 }
@@ -205,7 +226,8 @@ bool LooksLikeXml(const std::string& text) {
   return at == text.size() || text[at] == '<';
 }
 
-bool ReadXml(const std::string& text, bool converted, DatIndex& index, DatHeader& header, DatFault& fault) {
+bool ReadXml(const std::string& text, bool converted, DatIndex& index, RomSink& sink, DatHeader& header,
+             DatFault& fault) {
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size(), pugi::parse_default,
                                                              converted ? pugi::encoding_utf8 : pugi::encoding_auto);
@@ -213,12 +235,11 @@ bool ReadXml(const std::string& text, bool converted, DatIndex& index, DatHeader
     fault = {static_cast<size_t>(parsed.offset), std::string("the DAT is not valid XML: ") + parsed.description()};
     return false;
   }
-  return ReadXmlDat(document, index, header, fault);
+  return ReadXmlDat(document, index, sink, header, fault);
 }
 
 // The DAT's own name goes to the index before its first rom: the header comes first.
-bool ReadText(const std::string& text, DatIndex& index, DatHeader& header, DatFault& fault) {
-  RomSink sink(index);
+bool ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader& header, DatFault& fault) {
   bool named = false;
   TextDatHeader read;
   const OnTextDatRom onRom = [&](const RomFields& rom, TextDatFault& romFault) {
@@ -234,7 +255,7 @@ bool ReadText(const std::string& text, DatIndex& index, DatHeader& header, DatFa
   return ok;
 }
 
-bool LoadDat(const std::string& path, DatIndex& index, DatHeader& header, std::string& error) {
+bool LoadDat(const std::string& path, DatIndex& index, RomSink& sink, DatHeader& header, std::string& error) {
   std::string text, reason;
   if (!ReadWhole(path, text, reason)) {
     error = path + ": the DAT could not be read" + (reason.empty() ? "" : ": " + reason);
@@ -247,9 +268,9 @@ bool LoadDat(const std::string& path, DatIndex& index, DatHeader& header, std::s
   DatFault fault;
   if (LooksLikeClrmamepro(text)) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    if (ReadText(text, index, header, fault)) return true;
+    if (ReadText(text, index, sink, header, fault)) return true;
   } else if (LooksLikeXml(text)) {
-    if (ReadXml(text, converted, index, header, fault)) return true;
+    if (ReadXml(text, converted, index, sink, header, fault)) return true;
   } else {
     error = path + ": the DAT is neither Logiqx XML nor a clrmamepro DAT";
     return false;
@@ -308,12 +329,13 @@ bool ExpandDatPaths(const std::vector<std::string>& paths, std::vector<std::stri
 }  // namespace
 
 bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
-              std::string& error) {
+              std::string& error, DatCatalog* catalog) {
   std::vector<std::string> dats;
   if (!ExpandDatPaths(paths, dats, error)) return false;
   for (const std::string& path : dats) {
     headers.emplace_back();
-    if (!LoadDat(path, index, headers.back(), error)) return false;
+    RomSink sink(index, catalog, headers.size() - 1);
+    if (!LoadDat(path, index, sink, headers.back(), error)) return false;
   }
   index.Seal();
   return true;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/ClrmameproDat.h"
 #include "core/DatIndex.h"
 
 // What verify's summary says of a DAT.
@@ -14,8 +15,18 @@ struct DatHeader {
   size_t games = 0;
 };
 
+// A game that lists a dump, as its DAT writes it: what verify --missing tells and
+// --fixdat writes again. DatRom::gameId is its place in the catalog.
+struct DatGame {
+  size_t dat = 0;  // its DAT's place among the headers
+  std::string name, description;
+  std::vector<RomFields> roms;  // those with a dump (a size and a CRC-32), fields as written
+};
+using DatCatalog = std::vector<DatGame>;
+
 // Reads each DAT in turn (a folder: every .dat and .xml below it, by name) into index
 // and seals it; headers gets one per DAT read. False at the first that cannot be read
-// or parsed, with error naming the file and, for a fault in it, LINE:COLUMN.
+// or parsed, with error naming the file and, for a fault in it, LINE:COLUMN. With a
+// catalog, the games are kept there too.
 bool LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::vector<DatHeader>& headers,
-              std::string& error);
+              std::string& error, DatCatalog* catalog = nullptr);

@@ -41,6 +41,8 @@ struct DatFields {
   std::string game, rom, dat, status;
   uint32_t crc32 = 0;
   std::string sha1;
+  uint32_t alsoMatches = 0;       // the other roms the image is
+  std::vector<uint32_t> gameIds;  // of every rom it is (DatRom::gameId), for --missing
 };
 
 struct ImageResult {

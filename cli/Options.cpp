@@ -254,6 +254,10 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   sub->callback([&options] { options.command = Command::Verify; });
   AddCommon(*sub, options);
   AddDat(*sub, options, true, "a Logiqx XML or clrmamepro DAT of full dumps, or a folder of them (again for more)");
+  sub->add_flag("--missing", options.missing, "also list, per DAT, the games no image verified");
+  sub->add_option("--fixdat", options.fixDat, "write those games to FILE as a Logiqx XML DAT")
+      ->type_name("FILE")
+      ->allow_extra_args(false);
   AddCache(*sub, options);
   sub->footer(kVerifyExitStatus);
 }

@@ -17,6 +17,7 @@ class DatIndex;
 class DigestMemory;
 }  // namespace romtrim
 struct DatHeader;
+struct DatGame;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -42,6 +43,10 @@ struct CliOptions {
   const romtrim::CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
   // Of each DAT read, in order (DatFile.h).
   const std::vector<DatHeader>* datHeaders = nullptr;
+  bool missing = false;  // verify --missing: the games no image verified
+  std::string fixDat;    // verify --fixdat: those games written as a DAT
+  // The games of the DATs, kept with --missing or --fixdat (DatFile.h).
+  const std::vector<DatGame>* datGames = nullptr;
 };
 
 constexpr unsigned MAX_DEFAULT_JOBS = 16;

@@ -3,6 +3,7 @@
 // failures and skips as one line on stderr naming the file, in either form.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "cli/ImageResult.h"
 #include "cli/Options.h"
@@ -13,6 +14,8 @@ class Report {
   explicit Report(const CliOptions& options) : m_options(options) {}
   void Image(const ImageResult& result);
   void Summary(const Tally& tally);
+  // verify: which games of the catalog (DatGame) an image of the run verified.
+  const std::vector<bool>& GamesHad() const { return m_had; }
 
  private:
   void TextLine(const ImageResult& result);
@@ -24,8 +27,11 @@ class Report {
   void VerifyTextLine(const ImageResult& result);
   void VerifyJsonLine(const ImageResult& result);
   void VerifySummary(const Tally& tally);
+  void MissingLines();
+  void NoteGames(const ImageResult& result);
 
   const CliOptions& m_options;
+  std::vector<bool> m_had;
 };
 
 // "512 B", "1.5 KiB", "25.6 MiB", "1.1 GiB".

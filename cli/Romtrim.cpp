@@ -8,6 +8,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/DigestCache.h"
+#include "cli/FixDat.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputClaims.h"
@@ -44,12 +45,16 @@ int RunRomtrim(int argc, const char* const* argv) {
   // The DATs are read whole before any image: a DAT that cannot be is a usage error.
   DatIndex dats;
   std::vector<DatHeader> headers;
+  DatCatalog games;
+  const bool keepGames = options.missing || !options.fixDat.empty();
   if (!options.datFiles.empty()) {
     std::string error;
-    if (!LoadDats(options.datFiles, dats, headers, error)) {
+    if (!LoadDats(options.datFiles, dats, headers, error, keepGames ? &games : nullptr) ||
+        (!options.fixDat.empty() && !FixDatPathFree(options.fixDat, headers, error))) {
       std::fprintf(stderr, "romtrim: %s\n", error.c_str());
       return 2;
     }
+    if (keepGames) options.datGames = &games;
     for (const DatHeader& header : headers)
       if (header.games == 0 && !options.quiet)
         std::fprintf(stderr, "romtrim: %s: the DAT lists no games\n", header.path.c_str());
@@ -63,6 +68,13 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.digests = &cache;
   cache.Tell();
   std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive);
+  for (const InputEntry& entry : entries) {
+    SystemError reason;
+    if (!options.fixDat.empty() && SystemFiles().SameFile(options.fixDat, entry.path, reason) == Answer::Yes) {
+      std::fprintf(stderr, "romtrim: %s: --fixdat would write over an image it reads\n", options.fixDat.c_str());
+      return 2;
+    }
+  }
   ClaimOutputs(SystemFiles(), options, entries);
   Report report(options);
   Tally tally;
@@ -83,8 +95,19 @@ int RunRomtrim(int argc, const char* const* argv) {
   cache.Tell();
   tally.Stopped(InterruptStatus());
   report.Summary(tally);
+  int status = tally.ExitStatus();
+  // A stopped run did not look at every image: its missing games are not known.
+  if (!options.fixDat.empty() && tally.WasStopped()) {
+    PrintText(stderr, "romtrim: %s: the fixdat was not written: the run was interrupted\n", options.fixDat.c_str());
+  } else if (!options.fixDat.empty()) {
+    std::string error;
+    if (!WriteFixDat(options.fixDat, headers, games, report.GamesHad(), error)) {
+      PrintText(stderr, "romtrim: %s\n", error.c_str());
+      if (status == 0) status = 1;
+    }
+  }
   const unsigned notStarted = static_cast<unsigned>(entries.size()) - tally.Images();
   if (tally.WasStopped() && notStarted > 0)
     PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
-  return ReportStatus(tally.ExitStatus());
+  return ReportStatus(status);
 }

@@ -98,7 +98,10 @@ void Report::Image(const ImageResult& result) {
     PrintText(stderr, "romtrim: %s: %s%s\n", PrintablePath(result.path).c_str(), skipped,
               PrintablePath(result.reason).c_str());
   }
-  if (m_options.command == Command::Verify) return m_options.json ? VerifyJsonLine(result) : VerifyTextLine(result);
+  if (m_options.command == Command::Verify) {
+    NoteGames(result);
+    return m_options.json ? VerifyJsonLine(result) : VerifyTextLine(result);
+  }
   if (m_options.json) return JsonLine(result);
   if (m_options.quiet) return;
   const bool refused = result.action == Action::Failed || result.action == Action::Skipped;

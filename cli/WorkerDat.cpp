@@ -1,4 +1,5 @@
 // The worker's DAT commands: verify, and what trim and restore do with --dat.
+#include "cli/Report.h"
 #include "cli/Worker.h"
 #include "hash/SystemHashes.h"
 
@@ -19,6 +20,19 @@ void SetDatFields(ImageResult& result, const DatIndex& index, const DatMatch& ma
   dat.rom = match.rom->name;
   dat.dat = index.DatName(match.rom->dat);
   dat.status = match.rom->status;
+  dat.alsoMatches = static_cast<uint32_t>(match.all.size() - 1);
+  for (const DatCandidate& candidate : match.all) dat.gameIds.push_back(candidate.rom->gameId);
+}
+
+// "matches 2 DAT entries that restore differently: Big (256.0 KiB, ff), Small (...)".
+std::string DescribeConflict(const std::vector<DatCandidate>& conflicting) {
+  std::string text = "matches " + std::to_string(conflicting.size()) + " DAT entries that restore differently: ";
+  for (size_t i = 0; i < conflicting.size(); ++i) {
+    const DatCandidate& entry = conflicting[i];
+    const std::string form = entry.form == DatForm::Exact ? "as it is" : entry.fill == 0x00 ? "00" : "ff";
+    text += (i ? ", " : "") + entry.rom->game + " (" + HumanSize(entry.fullSize) + ", " + form + ")";
+  }
+  return text;
 }
 
 }  // namespace
@@ -58,7 +72,8 @@ bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
   }
   if (plan.verdict == DatTrimVerdict::Cut || plan.verdict == DatTrimVerdict::NothingToCut) return true;
   result.action = Action::Skipped;
-  result.reason = DescribeDatTrim(plan);
+  result.reason =
+      plan.verdict == DatTrimVerdict::Conflicting ? DescribeConflict(plan.match.conflicting) : DescribeDatTrim(plan);
   return false;
 }
 
@@ -68,9 +83,11 @@ bool Worker::DatRestore(const InputEntry& entry, RestoreRequest& request, ImageR
   uint32_t length = 0;
   const Fault fault = Verifier().PlanRestore(entry.path, match, length);
   SetSize(result, fault.kind, length);
-  if (fault.Failed() || match.form == DatForm::None) {
+  if (fault.Failed() || match.form == DatForm::None || !match.conflicting.empty()) {
     result.action = Action::Failed;
-    result.reason = fault.Failed() ? WithReason(DescribeImageFault(fault.kind), fault.reason) : NOT_IN_DAT;
+    result.reason = fault.Failed()                ? WithReason(DescribeImageFault(fault.kind), fault.reason)
+                    : match.form == DatForm::None ? NOT_IN_DAT
+                                                  : DescribeConflict(match.conflicting);
     return false;
   }
   request.size = match.fullSize;

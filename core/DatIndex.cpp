@@ -17,6 +17,7 @@ uint32_t DatIndex::AddDat(const std::string& name) {
 
 void DatIndex::Add(DatRom rom) {
   rom.dat = m_dats.empty() ? AddDat("") : static_cast<uint32_t>(m_dats.size() - 1);
+  rom.order = static_cast<uint32_t>(m_roms.size());
   m_roms.push_back(std::move(rom));
 }
 

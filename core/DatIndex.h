@@ -17,6 +17,8 @@ struct DatRom {
   std::string name;               // the file's own name
   std::string status;             // e.g. "verified", "baddump"; empty when not given
   uint32_t dat = 0;               // which DAT: an index into DatNames()
+  uint32_t order = 0;             // where it was added: the DATs' order, then each DAT's
+  uint32_t gameId = 0;            // the reader's own number of its game; not read here
 };
 
 class DatIndex {

@@ -5,6 +5,7 @@
 // of bytes (a file, or memory in the tests).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "core/DatIndex.h"
 #include "core/Hashes.h"
@@ -30,6 +31,17 @@ enum class DatForm : uint8_t {
   Trimmed,  // the image re-padded with fill to fullSize
 };
 
+// One rom the image is, and in which form.
+struct DatCandidate {
+  const DatRom* rom = nullptr;
+  DatForm form = DatForm::Exact;
+  uint8_t fill = 0xFF;    // Trimmed
+  uint64_t fullSize = 0;  // of that form
+  uint32_t crc32 = 0;     // the same
+  std::string sha1;       // the same, in lowercase hex
+  bool named = false;     // the rom's name is the file's (IsRomNamed)
+};
+
 struct DatMatch {
   DatForm form = DatForm::None;
   const DatRom* rom = nullptr;
@@ -37,6 +49,11 @@ struct DatMatch {
   uint64_t fullSize = 0;  // of the matched form (the image's length when none)
   uint32_t crc32 = 0;     // of the matched form (of the image as it is when none)
   std::string sha1;       // the same, in lowercase hex
+  // Every rom the image is, in the order of the choice: the chosen one (rom) first.
+  std::vector<DatCandidate> all;
+  // RestoreTarget: the roms left after the name rule when they do not all restore to
+  // the same bytes (another size or fill); then nothing may be restored.
+  std::vector<DatCandidate> conflicting;
 };
 
 // The largest image the program takes; a rom listed larger is no candidate.
@@ -46,13 +63,24 @@ constexpr uint64_t LARGEST_IMAGE = 0xFFFFFFFFu;
 // none beyond its CRC-32, which then confirms alone (and proves too little to cut by).
 bool StrongestHash(const DatRom& rom, HashKind& kind);
 
-// Looks the image up: as it is first, then re-padded to each larger size with 0xFF,
-// then 0x00. A candidate is a rom of that size and CRC-32, confirmed by its strongest
-// hash; each stronger hash is computed once per size and fill, for candidates only.
-Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
+// Whether a rom of this name is the file of this name: the same but for the case of
+// ASCII letters, a trimmed output's "_Trim" before the extension left out
+// (game_Trim.nds is the rom game.nds).
+bool IsRomNamed(const std::string& romName, const std::string& fileName);
+
+// Looks the image up: as it is, and re-padded to each larger size with 0xFF and with
+// 0x00. A candidate is a rom of that size and CRC-32, confirmed by its strongest hash;
+// each stronger hash is computed once per size and fill, for candidates only. Of
+// several roms, the one named as the file (fileName) wins, then the one added first
+// (the order of the DATs, then the order in each).
+Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
+                DatMatch& match);
 
 // The rom restore --dat pads an image to: the one choice that restore and the guard
-// of trim --dat (which asks what the trimmed image would restore to) both make.
-Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
+// of trim --dat (which asks what the trimmed image would restore to) both make. The
+// choice of FindInDat, refused (conflicting set) when the roms left after the name
+// rule would restore to different bytes.
+Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, const std::string& fileName,
+                    DatMatch& match);
 
 }  // namespace romtrim

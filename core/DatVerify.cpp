@@ -63,6 +63,7 @@ std::string DescribeDatTrim(const DatTrimPlan& plan) {
   switch (plan.verdict) {
     case DatTrimVerdict::Cut:
     case DatTrimVerdict::NothingToCut:
+    case DatTrimVerdict::Conflicting:
       return "";
     case DatTrimVerdict::NotInDat:
       return NOT_IN_DAT;
@@ -91,7 +92,8 @@ Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& leng
   Recollection memory(fault == ImageFault::None ? m_memory : nullptr, input);
   RecalledDigests digests(file, input.Length(), memory.Known());
   if (fault == ImageFault::None)
-    fault = restore ? RestoreTarget(m_index, m_runs, digests, match) : FindInDat(m_index, m_runs, digests, match);
+    fault = restore ? RestoreTarget(m_index, m_runs, digests, m_files.NameOf(path), match)
+                    : FindInDat(m_index, m_runs, digests, m_files.NameOf(path), match);
   if (fault == ImageFault::None) memory.Tell(digests.Learned());
   return FirstFault(fault, input.Close());
 }
@@ -121,21 +123,23 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   digests.Keep(plan.kept);
   if (fault == ImageFault::None && plan.kept < plan.length) {
     KeptBytes trimmed(digests, plan.kept);
-    fault = RestoreTarget(m_index, m_runs, trimmed, plan.match);
+    // The output's name (NAME_Trim.EXT) is the input's to the name rule.
+    fault = RestoreTarget(m_index, m_runs, trimmed, m_files.NameOf(path), plan.match);
     HashKind strongest = HashKind::Sha1;
     bool givesBack = false;
     if (fault == ImageFault::None && plan.match.rom && StrongestHash(*plan.match.rom, strongest))
       fault = GivesBack(plan.match, digests, plan.length, givesBack);
     if (fault == ImageFault::None && plan.match.rom) {
-      plan.verdict = !StrongestHash(*plan.match.rom, strongest) ? DatTrimVerdict::NoStrongHash
-                     : givesBack                                ? DatTrimVerdict::Cut
-                                                                : DatTrimVerdict::OtherDump;
+      plan.verdict = !plan.match.conflicting.empty()              ? DatTrimVerdict::Conflicting
+                     : !StrongestHash(*plan.match.rom, strongest) ? DatTrimVerdict::NoStrongHash
+                     : givesBack                                  ? DatTrimVerdict::Cut
+                                                                  : DatTrimVerdict::OtherDump;
     }
   }
   // Nothing restores from the kept bytes (or nothing is cut): whether the image itself
   // is a rom tells the two refusals (or an image with nothing to cut) apart.
   if (fault == ImageFault::None && !plan.match.rom) {
-    fault = FindInDat(m_index, m_runs, digests, plan.match);
+    fault = FindInDat(m_index, m_runs, digests, m_files.NameOf(path), plan.match);
     const bool known = fault == ImageFault::None && plan.match.rom;
     plan.verdict = !known                     ? DatTrimVerdict::NotInDat
                    : plan.kept >= plan.length ? DatTrimVerdict::NothingToCut

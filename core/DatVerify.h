@@ -20,16 +20,18 @@ enum class DatTrimVerdict : uint8_t {
   WouldNotRestore,  // the image is a rom, its trimmed form restores to none
   OtherDump,        // the trimmed image would restore to another dump (or be one)
   NoStrongHash,     // the rom it would restore to lists no MD5, SHA-1 or SHA-256
+  Conflicting,      // the trimmed image is roms that restore differently (match.conflicting)
 };
 
 struct DatTrimPlan {
   DatTrimVerdict verdict = DatTrimVerdict::NotInDat;
-  DatMatch match;  // the image's own, or (OtherDump, NoStrongHash) its trimmed form's
+  DatMatch match;  // the image's own, or (OtherDump, NoStrongHash, Conflicting) its trimmed form's
   uint32_t length = 0;
   uint32_t kept = 0;  // what the image's rule keeps
 };
 
-// The text an image is skipped with under trim --dat; empty for Cut and NothingToCut.
+// The text an image is skipped with under trim --dat; empty for Cut and NothingToCut
+// (and for Conflicting, whose roms the face names with their sizes).
 std::string DescribeDatTrim(const DatTrimPlan& plan);
 
 // What an image that is in no DAT is told with.

@@ -110,6 +110,8 @@ class File {
   virtual Answer CanCloneInto(const std::string& folder, SystemError& error);
   // Each block a copy puts into this file is told to progress (nullptr: to none).
   void ReportCopiesTo(ByteProgress* progress) { m_copyProgress = progress; }
+  // Where this file's copies are told (a file that wraps another passes it on).
+  ByteProgress* CopyProgress() const { return m_copyProgress; }
   // The facts that change whenever the file's bytes may have (FileStamp); Unsupported
   // where the back end tells none.
   virtual SystemError Stamp(FileStamp& stamp);

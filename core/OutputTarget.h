@@ -6,6 +6,7 @@
 
 #include "core/Cancel.h"
 #include "core/FileApi.h"
+#include "core/ImageFault.h"
 #include "core/ImageKind.h"
 
 namespace romtrim {
@@ -45,5 +46,9 @@ struct OutputDone {
   bool folderNotFlushed = false;
   std::string folderReason;
 };
+
+// A file of these bytes at path, put there as every output is: built in a working file
+// beside it, flushed, and moved over path once whole (a file there is replaced).
+Fault WriteWholeFile(FileSystem& files, const std::string& path, const std::string& bytes, OutputDone& done);
 
 }  // namespace romtrim

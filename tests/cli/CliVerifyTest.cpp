@@ -187,11 +187,13 @@ TEST_F(CliVerify, TellsEachImageAsItIsOrAsATrimmedImage) {
   EXPECT_EQ(lines[0], Json::parse(R"x({"path":"ds_ff.nds","kind":"nds","size":131072,"action":"verified",)x"
                                   R"x("match":"exact","fill":null,"full_size":131072,"game":"DS Game (Europe)",)x"
                                   R"x("rom":"DS Game (Europe).nds","dat":"Test DAT","status":null,)x"
-                                  R"x("crc32":"ccd8e928","sha1":"263bfcbc546190c943ed5de24b835e54dc5ad99f"})x"));
+                                  R"x("crc32":"ccd8e928","sha1":"263bfcbc546190c943ed5de24b835e54dc5ad99f",)x"
+                                  R"x("also_matches":0})x"));
   EXPECT_EQ(lines[1], Json::parse(R"x({"path":"ds_ff_trim.nds","kind":"nds","size":36864,"action":"verified",)x"
                                   R"x("match":"trimmed","fill":"ff","full_size":131072,"game":"DS Game (Europe)",)x"
                                   R"x("rom":"DS Game (Europe).nds","dat":"Test DAT","status":null,)x"
-                                  R"x("crc32":"ccd8e928","sha1":"263bfcbc546190c943ed5de24b835e54dc5ad99f"})x"));
+                                  R"x("crc32":"ccd8e928","sha1":"263bfcbc546190c943ed5de24b835e54dc5ad99f",)x"
+                                  R"x("also_matches":0})x"));
   EXPECT_EQ(lines[2]["match"], "trimmed");
   EXPECT_EQ(lines[2]["fill"], "00");
   EXPECT_EQ(lines[2]["game"], "Zero Filled (Japan)");
@@ -206,7 +208,8 @@ TEST_F(CliVerify, TellsEachImageAsItIsOrAsATrimmedImage) {
   EXPECT_EQ(lines[5],
             Json::parse(R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown",)x"
                         R"x("match":null,"fill":null,"full_size":null,"game":null,"rom":null,"dat":null,)x"
-                        R"x("status":null,"crc32":"0caa22ab","sha1":"cec1bcb82d7092bbf10c4ec73e86babd56910c45"})x"));
+                        R"x("status":null,"crc32":"0caa22ab","sha1":"cec1bcb82d7092bbf10c4ec73e86babd56910c45",)x"
+                        R"x("also_matches":null})x"));
   EXPECT_EQ(lines[6], Json::parse(R"x({"summary":{"command":"verify","images":6,"verified":5,"unknown":1,)x"
                                   R"x("skipped":0,"failed":0,"exit_status":1,)x"
                                   R"x("dats":[{"name":"Test DAT","version":"1","games":5,"path":"all.dat"}]}})x"));
@@ -434,7 +437,9 @@ TEST_F(CliVerify, TrimCutsOnlyWhatRestoresToItsRom) {
 
 // trim --dat cuts only when restore --dat of what it leaves gives back exactly the
 // image, by the choice of rom the restore makes; and only a rom with a hash stronger
-// than its CRC-32 proves the image. The DATs are hashed by Python from the images.
+// than its CRC-32 proves the image. Of roms that restore differently, the one named
+// as the file is the choice; when none is, nothing is cut. The DATs are hashed by
+// Python from the images.
 TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
   const Bytes full = DsFull();
   Bytes zero = DsFull();
@@ -448,47 +453,58 @@ TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
   ASSERT_EQ(f.size, 0x20000u);
   const std::string other = "the trimmed image would restore to another dump: ";
   const std::string weak = "the DAT entry has no hash strong enough to prove the image";
+  const std::string twoFills =
+      "matches 2 DAT entries that restore differently: FF (128.0 KiB, ff), Zero (128.0 KiB, 00)";
+  const std::string dumpAndTrimmed =
+      "matches 2 DAT entries that restore differently: Full (128.0 KiB, ff), Trimmed (36.0 KiB, as it is)";
+  const std::string fills = GameLine("FF", f, false, true) + GameLine("Zero", z, false, true);
+  const std::string dumps = GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, true);
+  const std::string weakTrimmed = GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, false);
   const struct {
     const char* name;
     std::string games;
     const Bytes* image;
+    const char* file;
     std::string reason;  // empty: trimmed
   } cases[] = {
-      {"sha1", GameLine("Full", f, false, true), &full, ""},
-      {"md5 alone proves it", GameLine("Full", f, true, false), &full, ""},
-      {"size and crc alone", GameLine("Full", f, false, false), &full, weak},
-      {"the same data under two fills: ff", GameLine("FF", f, false, true) + GameLine("Zero", z, false, true), &full,
-       ""},
-      {"the same data under two fills: 00", GameLine("FF", f, false, true) + GameLine("Zero", z, false, true), &zero,
-       other + "FF"},
-      {"a dump and its trimmed form", GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, true), &full,
-       other + "Trimmed"},
+      {"sha1", GameLine("Full", f, false, true), &full, "x.nds", ""},
+      {"md5 alone proves it", GameLine("Full", f, true, false), &full, "x.nds", ""},
+      {"size and crc alone", GameLine("Full", f, false, false), &full, "x.nds", weak},
+      {"the same data under two fills, named as neither", fills, &full, "x.nds", twoFills},
+      {"the same data under two fills, named as neither: 00", fills, &zero, "x.nds", twoFills},
+      {"two fills, the ff one named", fills, &full, "ff.NDS", ""},
+      {"two fills, the 00 one named", fills, &zero, "Zero.nds", ""},
+      {"two fills, the name is the other dump's", fills, &zero, "FF.nds", other + "FF"},
+      {"a dump and its trimmed form, named as neither", dumps, &full, "x.nds", dumpAndTrimmed},
+      {"a dump and its trimmed form, the dump named", dumps, &full, "Full.nds", ""},
+      {"a dump and its trimmed form, the trimmed one named", dumps, &full, "Trimmed.nds", other + "Trimmed"},
       {"an image trimmed short of its kept length: restore pads it to the full dump", GameLine("Full", f, false, true),
-       &partly, other + "Full"},
-      {"a trimmed form listed with size and crc alone",
-       GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, false), &full, weak},
+       &partly, "x.nds", other + "Full"},
+      {"a trimmed form listed with size and crc alone", weakTrimmed, &full, "x.nds", dumpAndTrimmed},
+      {"a trimmed form listed with size and crc alone, named", weakTrimmed, &full, "Trimmed.nds", weak},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteText(dir / "case.dat", Dat("Case", c.games)));
-    ASSERT_TRUE(WriteFileBytes(dir / "x.nds", *c.image));
-    const CliRun run = Run({"trim", "--json", "--dat", "case.dat", "-i", "-f", "x.nds"});
+    ASSERT_TRUE(WriteFileBytes(dir / c.file, *c.image));
+    const CliRun run = Run({"trim", "--json", "--dat", "case.dat", "-i", "-f", c.file});
     const std::vector<Json> lines = run.Lines();
     ASSERT_EQ(lines.size(), 2u) << run.out;
     if (!c.reason.empty()) {
       EXPECT_EQ(run.status, 1);
       EXPECT_EQ(lines[0]["action"], "skipped");
       EXPECT_EQ(lines[0]["reason"], c.reason);
-      EXPECT_EQ(run.err, "romtrim: x.nds: skipped: " + c.reason + "\n");
-      EXPECT_EQ(Content(dir / "x.nds"), *c.image);
-      continue;
+      EXPECT_EQ(run.err, "romtrim: " + std::string(c.file) + ": skipped: " + c.reason + "\n");
+      EXPECT_EQ(Content(dir / c.file), *c.image);
+    } else {
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(lines[0]["action"], "trimmed");
+      EXPECT_EQ(Content(dir / c.file), Head(*c.image, 0x9000));
+      // And the restore gives it back.
+      EXPECT_EQ(Run({"restore", "--dat", "case.dat", "-i", c.file}).status, 0);
+      EXPECT_EQ(Content(dir / c.file), *c.image);
     }
-    EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(lines[0]["action"], "trimmed");
-    EXPECT_EQ(Content(dir / "x.nds"), Head(*c.image, 0x9000));
-    // And the restore gives it back.
-    EXPECT_EQ(Run({"restore", "--dat", "case.dat", "-i", "x.nds"}).status, 0);
-    EXPECT_EQ(Content(dir / "x.nds"), *c.image);
+    std::filesystem::remove(dir / c.file);
   }
 }
 

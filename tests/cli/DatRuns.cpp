@@ -56,6 +56,78 @@ const char* const kNamesText =
 const char* const kNoGamesDat =
     "<?xml version=\"1.0\"?>\n<datafile><header><name>Nothing</name><version>2</version></header></datafile>\n";
 
+// The data of the images that several entries match: a trimmed image of 32 KiB.
+Bytes ChoiceFull() { return DsImage(0x20000, 0x8000, 0, 31); }
+
+// The DATs of several entries and of a dump's status, in both forms, hashed by Python's
+// zlib and hashlib from the fixture's images. choice.dat lists the data of choice.nds
+// (trimmed) under two sizes; status.dat a bad dump (ds.nds), two games without a dump
+// (one a nodump with a CRC-32 alone), one game as gba.gba (its hex in capitals, which
+// the fixdat keeps) and one of two roms, gba.gba as it is and padded to 64 KiB.
+const char* const kChoiceDat = R"x(<?xml version="1.0"?>
+<datafile>
+<header><name>Choice</name><description>Choice</description><version>1</version></header>
+<game name="Big"><description>Big</description><rom name="Big.nds" size="262144" crc="9d824b9f" md5="3510fbb28e8600dea623f94a77667055" sha1="3f3739f778804c023e024147d4090f3b309af22f"/></game>
+<game name="Small"><description>Small</description><rom name="Small.nds" size="131072" crc="d1be8178" md5="bad3c7193436f1d4e715deb0382b80e9" sha1="20b281dab1e5d8b630f5da31a1c8a05480a5c5a1"/></game>
+</datafile>
+)x";
+const char* const kChoiceText = R"x(clrmamepro (
+	name "Choice Text"
+	version 1
+)
+game (
+	name "Big"
+	description "Big"
+	rom ( name "Big.nds" size "262144" crc "9d824b9f" md5 "3510fbb28e8600dea623f94a77667055" sha1 "3f3739f778804c023e024147d4090f3b309af22f" )
+)
+game (
+	name "Small"
+	description "Small"
+	rom ( name "Small.nds" size "131072" crc "d1be8178" md5 "bad3c7193436f1d4e715deb0382b80e9" sha1 "20b281dab1e5d8b630f5da31a1c8a05480a5c5a1" )
+)
+)x";
+const char* const kStatusDat = R"x(<?xml version="1.0"?>
+<datafile>
+<header><name>Status</name><description>Status</description><version>3</version></header>
+<game name="Bad Dump"><description>Bad Dump (Europe)</description><rom name="Bad Dump.nds" size="131072" crc="b2c85868" md5="2d8c2d3892b00fd038ee645646ab5b9a" sha1="ad8bbf99f097b96f186386061f14d08bfefd70b1" status="baddump"/></game>
+<game name="No Dump"><description>No Dump</description><rom name="No Dump.nds" size="131072" status="nodump"/></game>
+<game name="No Hash"><description>No Hash</description><rom name="No Hash.nds" size="131072" crc="b2c85868" status="nodump"/></game>
+<game name="Never Seen"><description>Never Seen (USA)</description><rom name="Never Seen.gba" size="32768" crc="646627A3" md5="701FE53C6A73BA6DF2A36934650013A7" sha1="C88369B093997A33A7754573CA53EB4C98B4AB74"/></game>
+<game name='Tom &amp; "Jerry" &lt;2&gt;'><description>Two roms</description><rom name="a &amp; b.gba" size="32768" crc="646627A3" md5="701FE53C6A73BA6DF2A36934650013A7" sha1="C88369B093997A33A7754573CA53EB4C98B4AB74"/><rom name="b.gba" size="65536" crc="1b5e5dd3" md5="10eb0cca13a800c54e7a0a936e1226a8" sha1="70fce9407ca86e1bf8839e2c15e296283e1629b5"/></game>
+</datafile>
+)x";
+const char* const kStatusText = R"x(clrmamepro (
+	name "Status"
+	version 3
+)
+game (
+	name "Bad Dump"
+	description "Bad Dump (Europe)"
+	rom ( name "Bad Dump.nds" size "131072" crc "b2c85868" md5 "2d8c2d3892b00fd038ee645646ab5b9a" sha1 "ad8bbf99f097b96f186386061f14d08bfefd70b1" flags baddump )
+)
+game (
+	name "No Dump"
+	description "No Dump"
+	rom ( name "No Dump.nds" size "131072" status "nodump" )
+)
+game (
+	name "No Hash"
+	description "No Hash"
+	rom ( name "No Hash.nds" size "131072" crc "b2c85868" status "nodump" )
+)
+game (
+	name "Never Seen"
+	description "Never Seen (USA)"
+	rom ( name "Never Seen.gba" size "32768" crc "646627A3" md5 "701FE53C6A73BA6DF2A36934650013A7" sha1 "C88369B093997A33A7754573CA53EB4C98B4AB74" )
+)
+game (
+	name "Tom & \"Jerry\" <2>"
+	description "Two roms"
+	rom ( name "a & b.gba" size "32768" crc "646627A3" md5 "701FE53C6A73BA6DF2A36934650013A7" sha1 "C88369B093997A33A7754573CA53EB4C98B4AB74" )
+	rom ( name "b.gba" size "65536" crc "1b5e5dd3" md5 "10eb0cca13a800c54e7a0a936e1226a8" sha1 "70fce9407ca86e1bf8839e2c15e296283e1629b5" )
+)
+)x";
+
 bool WriteText(const std::string& path, const std::string& text) {
   return WriteFileBytes(path, Bytes(text.begin(), text.end()));
 }
@@ -66,20 +138,20 @@ std::string VerifyJson(const std::string& all, const std::string& names) {
   return std::string() +
          R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
          R"x("full_size":131072,"game":"DS Game (Europe)","rom":"DS Game (Europe).nds","dat":"Both Systems",)x"
-         R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1"})x"
+         R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1","also_matches":0})x"
          "\n"
          R"x({"path":"gba.gba","kind":"gba","size":32768,"action":"verified","match":"exact","fill":null,)x"
          R"x("full_size":32768,"game":"GBA Game (USA)","rom":"GBA Game (USA).gba","dat":"Both Systems",)x"
-         R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74"})x"
+         R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74","also_matches":0})x"
          "\n"
          R"x({"path":"named.nds","kind":"nds","size":40960,"action":"verified","match":"trimmed","fill":"ff",)x"
          R"x("full_size":131072,"game":"ポケモン (Japan)","rom":"ポケモン Ωmega (Japan).nds",)x"
          R"x("dat":"Sammlung ゲーム – Ελληνικά","status":null,"crc32":"a5ce2f4f",)x"
-         R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749"})x"
+         R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749","also_matches":0})x"
          "\n"
          R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown","match":null,"fill":null,)x"
          R"x("full_size":null,"game":null,"rom":null,"dat":null,"status":null,"crc32":"6d0b9d7a",)x"
-         R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d"})x"
+         R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d","also_matches":null})x"
          "\n"
          R"x({"summary":{"command":"verify","images":4,"verified":3,"unknown":1,"skipped":0,"failed":0,)x"
          R"x("exit_status":1,"dats":[{"name":"Both Systems","version":"1","games":2,"path":")x" +
@@ -103,7 +175,12 @@ bool WriteDatFixtures(const ScratchFolder& folder) {
          WriteText(folder / "dats/3.dat.bak", kAllDat) && WriteFileBytes(folder / "ds.nds", DsFull()) &&
          WriteFileBytes(folder / "gba.gba", GbaFull()) &&
          WriteFileBytes(folder / "named.nds", Head(NamedFull(), 0xA000)) &&
-         WriteFileBytes(folder / "unknown.nds", Unknown());
+         WriteFileBytes(folder / "unknown.nds", Unknown()) &&
+         WriteFileBytes(folder / "choice.nds", Head(ChoiceFull(), 0x8000)) &&
+         WriteFileBytes(folder / "Small.nds", ChoiceFull()) &&
+         WriteFileBytes(folder / "choice-full.nds", ChoiceFull()) && WriteText(folder / "choice.dat", kChoiceDat) &&
+         WriteText(folder / "choice-text.dat", kChoiceText) && WriteText(folder / "status.dat", kStatusDat) &&
+         WriteText(folder / "status-text.dat", kStatusText);
 }
 
 const std::vector<DatRun>& DatRuns() {
@@ -117,9 +194,9 @@ const std::vector<DatRun>& DatRuns() {
        {"verify", "--dat", "names.dat", "--dat", "all.dat", "named.nds", "ds.nds"},
        0,
        R"x(verified    40.0 KiB  trimmed: ff fill to 128.0 KiB       named.nds: "ポケモン (Japan)" )x"
-       R"x((Sammlung ゲーム – Ελληνικά))x"
+       R"x((Sammlung ゲーム – Ελληνικά), rom "ポケモン Ωmega (Japan).nds")x"
        "\n"
-       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems))x"
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems), rom "DS Game (Europe).nds")x"
        "\n"
        "DAT: Sammlung ゲーム – Ελληνικά: 1 game\n"
        "DAT: Both Systems (1): 2 games\n"
@@ -137,9 +214,9 @@ const std::vector<DatRun>& DatRuns() {
        {"verify", "--dat", "dats", "named.nds", "ds.nds"},
        0,
        R"x(verified    40.0 KiB  trimmed: ff fill to 128.0 KiB       named.nds: "ポケモン (Japan)" )x"
-       R"x((Sammlung ゲーム – Ελληνικά))x"
+       R"x((Sammlung ゲーム – Ελληνικά), rom "ポケモン Ωmega (Japan).nds")x"
        "\n"
-       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems))x"
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems), rom "DS Game (Europe).nds")x"
        "\n"
        "DAT: Both Systems (1): 2 games\n"
        "DAT: Sammlung ゲーム – Ελληνικά: 1 game\n"
@@ -209,6 +286,95 @@ const std::vector<DatRun>& DatRuns() {
        "restored           40.0 KiB -> 128.0 KiB   added 88.0 KiB    named.nds\n"
        "1 image (1 restored): 40.0 KiB -> 128.0 KiB, added 88.0 KiB\n",
        ""},
+      // Several entries: the one named as the file, then the first DAT's, then the
+      // DAT's first; the others counted.
+      {"verify, several entries",
+       {"verify", "--dat", "choice.dat", "--dat", "choice-text.dat", "choice.nds", "Small.nds"},
+       0,
+       R"x(verified    32.0 KiB  trimmed: ff fill to 256.0 KiB       choice.nds: "Big" (Choice), rom "Big.nds", )x"
+       R"x(and 3 other entries)x"
+       "\n"
+       R"x(verified   128.0 KiB  as it is                            Small.nds: "Small" (Choice), rom "Small.nds", )x"
+       R"x(and 3 other entries)x"
+       "\n"
+       "DAT: Choice (1): 2 games\n"
+       "DAT: Choice Text (1): 2 games\n"
+       "2 images (2 verified)\n",
+       ""},
+      {"verify, several entries, the second DAT first",
+       {"verify", "--json", "--dat", "choice-text.dat", "--dat", "choice.dat", "choice-full.nds"},
+       0,
+       R"x({"path":"choice-full.nds","kind":"nds","size":131072,"action":"verified","match":"trimmed","fill":"ff",)x"
+       R"x("full_size":262144,"game":"Big","rom":"Big.nds","dat":"Choice Text","status":null,"crc32":"9d824b9f",)x"
+       R"x("sha1":"3f3739f778804c023e024147d4090f3b309af22f","also_matches":3})x"
+       "\n"
+       R"x({"summary":{"command":"verify","images":1,"verified":1,"unknown":0,"skipped":0,"failed":0,)x"
+       R"x("exit_status":0,"dats":[{"name":"Choice Text","version":"1","games":2,"path":"choice-text.dat"},)x"
+       R"x({"name":"Choice","version":"1","games":2,"path":"choice.dat"}]}})x"
+       "\n",
+       ""},
+      // The trim --dat guard asks what restore --dat would choose: named as neither
+      // entry, the trimmed image would restore to two dumps.
+      {"trim --dat, entries that restore differently",
+       {"trim", "--dat", "choice.dat", "choice-full.nds", "Small.nds"},
+       1,
+       "trimmed           128.0 KiB -> 32.0 KiB    saved 96.0 KiB    Small.nds\n"
+       "2 images (1 trimmed, 1 skipped): 128.0 KiB -> 32.0 KiB, saved 96.0 KiB\n",
+       "romtrim: choice-full.nds: skipped: matches 2 DAT entries that restore differently: Big (256.0 KiB, ff), "
+       "Small (128.0 KiB, ff)\n"},
+      {"restore --dat, entries that restore differently",
+       {"restore", "--dat", "choice-text.dat", "choice.nds", "Small_Trim.nds"},
+       1,
+       "restored           32.0 KiB -> 128.0 KiB   added 96.0 KiB    Small_Trim.nds\n"
+       "2 images (1 restored, 1 failed): 32.0 KiB -> 128.0 KiB, added 96.0 KiB\n",
+       "romtrim: choice.nds: matches 2 DAT entries that restore differently: Big (256.0 KiB, ff), "
+       "Small (128.0 KiB, ff)\n"},
+      // A bad dump is told; a nodump with no hash, or with a CRC-32 alone, is never a match.
+      {"verify --missing, text",
+       {"verify", "--missing", "--dat", "status.dat", "ds.nds"},
+       0,
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "Bad Dump" (Status), rom "Bad Dump.nds" )x"
+       R"x((a bad dump in the DAT))x"
+       "\n"
+       R"x(missing     32.0 KiB                                      "Never Seen" (Status))x"
+       "\n"
+       R"x(missing     96.0 KiB                                      "Tom & "Jerry" <2>" (Status))x"
+       "\n"
+       "DAT: Status (3): 5 games, have 1 of 3\n"
+       "1 image (1 verified)\n",
+       ""},
+      {"verify --missing --fixdat, JSON, clrmamepro DAT",
+       {"verify", "--json", "--missing", "--fixdat", "fix.dat", "--dat", "status-text.dat", "ds.nds"},
+       0,
+       R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
+       R"x("full_size":131072,"game":"Bad Dump","rom":"Bad Dump.nds","dat":"Status","status":"baddump",)x"
+       R"x("crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1","also_matches":0})x"
+       "\n"
+       R"x({"missing":{"game":"Never Seen","dat":"Status","size":32768}})x"
+       "\n"
+       R"x({"missing":{"game":"Tom & \"Jerry\" <2>","dat":"Status","size":98304}})x"
+       "\n"
+       R"x({"summary":{"command":"verify","images":1,"verified":1,"unknown":0,"skipped":0,"failed":0,)x"
+       R"x("exit_status":0,"dats":[{"name":"Status","version":"3","games":5,"path":"status-text.dat",)x"
+       R"x("have":1,"of":3}]}})x"
+       "\n",
+       ""},
+      // The fixdat is a DAT: the games it lists are those gba.gba is (as it is, and
+      // padded to 64 KiB).
+      {"verify with the fixdat",
+       {"verify", "--dat", "fix.dat", "gba.gba"},
+       0,
+       R"x(verified    32.0 KiB  as it is                            gba.gba: "Never Seen" (Status (missing)), )x"
+       R"x(rom "Never Seen.gba", and 2 other entries)x"
+       "\n"
+       "DAT: Status (missing) (3): 2 games\n"
+       "1 image (1 verified)\n",
+       ""},
+      {"verify --fixdat over a DAT it reads",
+       {"verify", "--dat", "choice.dat", "--dat", "fix.dat", "--fixdat", "fix.dat", "ds.nds"},
+       2,
+       "",
+       "romtrim: fix.dat: --fixdat would write over a DAT it reads\n"},
   };
   return runs;
 }
@@ -223,8 +389,14 @@ std::vector<std::pair<std::string, Bytes>> DatRunOutputs() {
       {"named_Restored.nds", NamedFull()},
       {"named.nds", NamedFull()},
       {"unknown.nds", Unknown()},
+      {"choice.nds", Head(ChoiceFull(), 0x8000)},
+      {"choice-full.nds", ChoiceFull()},
+      {"Small_Trim.nds", Head(ChoiceFull(), 0x8000)},
+      {"Small_Trim_Restored.nds", ChoiceFull()},
   };
 }
+
+std::vector<std::string> DatRunRefusals() { return {"choice_Restored.nds", "choice-full_Trim.nds"}; }
 
 const std::vector<BrokenDat>& BrokenDats() {
   static const std::vector<BrokenDat> dats = {

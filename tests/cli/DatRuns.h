@@ -21,6 +21,8 @@ bool WriteDatFixtures(const ScratchFolder& folder);
 const std::vector<DatRun>& DatRuns();
 // The files the runs leave, by name, with the bytes each must hold.
 std::vector<std::pair<std::string, Bytes>> DatRunOutputs();
+// The files the runs must not leave: what a refused restore would have written.
+std::vector<std::string> DatRunRefusals();
 // A DAT that cannot be read, and what `verify --dat all.dat --dat bad.dat ds.nds`
 // says of it as bad.dat (exit status 2, nothing on stdout).
 struct BrokenDat {

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <vector>
@@ -453,6 +454,7 @@ TEST(WineCli, DatRunsAnswerAsNatively) {
     EXPECT_EQ(err, CrLf(expected.err));
   }
   for (const auto& [name, bytes] : DatRunOutputs()) EXPECT_TRUE(HoldsBytes(dir / name, bytes)) << name;
+  for (const std::string& name : DatRunRefusals()) EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
 }
 
 TEST(WineCli, ABrokenDatIsNamedWithItsLineAndColumnAsNatively) {

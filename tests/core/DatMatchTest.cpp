@@ -81,7 +81,7 @@ class DatMatchTest : public ::testing::Test {
   DatMatch Find(const Bytes& image) {
     MemoryDigests digests(image);
     DatMatch match;
-    EXPECT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+    EXPECT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
     return match;
   }
 };
@@ -150,7 +150,7 @@ TEST_F(DatMatchTest, TheStrongestHashTheRomListsDecides) {
     one.Seal();
     MemoryDigests digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(one, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+    ASSERT_EQ(FindInDat(one, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
     EXPECT_EQ(match.form, c.matches ? DatForm::Exact : DatForm::None);
   }
 }
@@ -189,7 +189,7 @@ TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
   {
     Counting digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+    ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
     EXPECT_EQ(match.form, DatForm::None);
     EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 1);
     EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha256)], 1);
@@ -197,9 +197,88 @@ TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
   const std::string text = "0123456789abcdef";
   Counting digests(Bytes(text.begin(), text.end()));
   DatMatch match;
-  ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, match), ImageFault::None);
+  ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
   EXPECT_EQ(match.form, DatForm::None);
   EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 0);
+}
+
+TEST(DatChoice, ARomIsNamedAsTheFileButForCaseAndTheTrimSuffix) {
+  const struct {
+    const char* rom;
+    const char* file;
+    bool named;
+  } cases[] = {
+      {"game.nds", "game.nds", true},
+      {"Game (Europe).nds", "GAME (europe).NDS", true},
+      {"game.nds", "game_Trim.nds", true},
+      {"game.nds", "game_trim.NDS", true},
+      {"game.nds", "game_Restored.nds", false},
+      {"game.nds", "gam.nds", false},
+      {"game_Trim.nds", "game_Trim.nds", true},
+      {"game.nds", "_Trim.nds", false},
+      {"", "", false},
+      {"game", "game_Trim", true},
+      {"Ωmega.nds", "ωMEGA.nds", false},  // only ASCII letters fold
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsRomNamed(c.rom, c.file), c.named) << c.rom << " / " << c.file;
+}
+
+// Of several roms: the one named as the file, then the first added (the DATs' order,
+// then each DAT's); restore refuses when the roms left restore to different bytes.
+TEST(DatChoice, TheNamedRomThenTheFirstAndRestoreRefusesASplit) {
+  const Bytes image = Head(kFf, 3000);
+  DatIndex index;
+  index.AddDat("first");
+  DatRom big = Rom("Big", [&] {
+    Bytes full = Head(kFf, 3000);
+    full.resize(0x20000, 0xFF);
+    return full;
+  }());
+  big.name = "Big.nds";
+  index.Add(big);
+  index.AddDat("second");
+  DatRom small = Rom("Small", kFf);
+  small.name = "Small.nds";
+  index.Add(small);
+  DatRom again = Rom("Again", kFf);
+  again.name = "Again.nds";
+  index.Add(again);
+  index.Seal();
+  const struct {
+    const char* file;
+    const char* chosen;
+    size_t conflicting;  // the roms named in restore's refusal
+  } cases[] = {
+      {"x.nds", "Big", 3},             // none named: the first DAT's; all three left
+      {"small_Trim.nds", "Small", 0},  // named: Small alone is left
+      {"AGAIN.nds", "Again", 0},
+      {"Big.nds", "Big", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    MemoryDigests digests(image);
+    DatMatch match;
+    ASSERT_EQ(RestoreTarget(index, FillRunCrc(SystemHashes()), digests, c.file, match), ImageFault::None);
+    ASSERT_NE(match.rom, nullptr);
+    EXPECT_EQ(match.rom->game, c.chosen);
+    EXPECT_EQ(match.all.size(), 3u);
+    EXPECT_EQ(match.all.front().rom, match.rom);
+    EXPECT_EQ(match.conflicting.size(), c.conflicting);
+  }
+  // Two roms of the same bytes restore alike: the first is chosen, nothing refused.
+  DatIndex twins;
+  twins.AddDat("one");
+  twins.Add(small);
+  twins.AddDat("two");
+  twins.Add(again);
+  twins.Seal();
+  MemoryDigests digests(image);
+  DatMatch match;
+  ASSERT_EQ(RestoreTarget(twins, FillRunCrc(SystemHashes()), digests, "x.nds", match), ImageFault::None);
+  ASSERT_NE(match.rom, nullptr);
+  EXPECT_EQ(match.rom->game, "Small");
+  EXPECT_EQ(match.all.size(), 2u);
+  EXPECT_TRUE(match.conflicting.empty());
 }
 
 TEST(DatIndex, FindsBySizeAndCrcInTheOrderAdded) {
