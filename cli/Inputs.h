@@ -14,9 +14,15 @@ struct InputEntry {
   ImageKind kind = ImageKind::Nds;
   std::string reason;   // Skipped or Failed
   bool walked = false;  // met in a folder, not named
+  // Its path below the folder named (usa/game.nds); empty for a file named itself.
+  std::string below;
 };
 
 // A named file that is no image is Skipped; a folder's other files are left out, and
 // a link met in a folder (by an image's name, or to a folder with -r) is Skipped: it
 // is never followed. A path that is missing or a folder that cannot be read is Failed.
-std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive);
+// Without recursive, a named folder whose direct subfolders hold images (at any
+// depth; the search of each stops at its first image) is told once in unsearched:
+// "roms/: 3 subfolders not searched (use -r)".
+std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive,
+                                    std::vector<std::string>& unsearched);

@@ -57,7 +57,11 @@ void AddCheckFields(Json& line, const ImageResult& result) {
 bool IsUtf8(const std::string& text) {
   for (size_t i = 0; i < text.size();) {
     const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
+    const size_t length = lead < 0x80           ? 1
+                          : (lead >> 5) == 0x6  ? 2
+                          : (lead >> 4) == 0xE  ? 3
+                          : (lead >> 3) == 0x1E ? 4
+                                                : 0;
     if (length == 0 || i + length > text.size()) return false;
     for (size_t k = 1; k < length; ++k)
       if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
@@ -108,7 +112,8 @@ void Report::JsonLine(const ImageResult& result) {
   line["size"] = Value(result.size);
   line[m_options.command == Command::Restore ? "padded" : "kept"] = Value(result.after);
   line["action"] = ActionName(result.action);
-  if (result.action == Action::Failed || result.action == Action::Skipped) line["reason"] = result.reason;
+  if (result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail)
+    line["reason"] = result.reason;
   if (!result.output.empty()) AddPath(line, "output", result.output);
   if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
@@ -138,6 +143,11 @@ void Report::Summary(const Tally& tally) {
   summary[restore ? "padded" : "kept"] = tally.After();
   summary[restore ? "added" : "saved"] = restore ? tally.After() - tally.Size() : tally.Size() - tally.After();
   summary["exit_status"] = tally.ExitStatus();
+  // Keys added later come after the first ones, whose order scripts may rely on.
+  if (m_options.command == Command::Check)
+    summary["would_fail"] = tally.Count(Action::WouldFail);
+  else
+    summary["up_to_date"] = tally.Count(Action::UpToDate);
   if (tally.WasStopped()) summary["interrupted"] = true;  // only then: the other keys stay as they were
   Print(Json{{"summary", summary}});
 }

@@ -8,6 +8,8 @@
 #include <regex>
 #include <thread>
 
+#include "cli/FolderList.h"
+
 namespace {
 
 const uint64_t kLargestSize = 1ull << 30;  // no restored image is larger (RESTORE_LIMIT)
@@ -171,7 +173,12 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
 void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
   CLI::Option* output = sub.add_option("-o,--output", options.outputDir, "write DIR/NAME.EXT");
   output->type_name("DIR")->check(
-      [](const std::string& dir) { return dir.empty() ? std::string("the output folder is empty") : std::string(); },
+      [](const std::string& dir) {
+        if (dir.empty()) return std::string("the output folder is empty");
+        // A missing folder is made by the run; a file there is no folder to write in.
+        if (TypeOfPath(dir) == PathType::File) return dir + " is not a folder";
+        return std::string();
+      },
       "");
   sub.add_flag("-i,--in-place", options.inPlace, "replace the input");
   sub.add_flag("-f,--force", options.force, "replace an existing output");

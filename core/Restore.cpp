@@ -60,6 +60,19 @@ class PaddedBytes : public OutputContent {
     return fault;
   }
 
+  uint64_t NewLength() override { return m_padded; }
+  ImageFault ReadNew(uint64_t offset, void* out, uint32_t count) override {
+    const uint32_t length = m_input.Length();
+    uint32_t own = 0;
+    if (offset < length) {
+      own = length - offset < count ? static_cast<uint32_t>(length - offset) : count;
+      const ImageFault read = m_input.ReadAt(static_cast<uint32_t>(offset), out, own);
+      if (read != ImageFault::None) return read;
+    }
+    std::memset(static_cast<uint8_t*>(out) + own, m_fill, count - own);
+    return ImageFault::None;
+  }
+
   // The fill is written past the file's end; on any failure, and on a stop, the file is
   // cut back to its own length, so that it loses nothing and gains nothing.
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
@@ -149,16 +162,15 @@ RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, Re
 RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input,           request.output,          request.inPlace,
-                            ProtectedOutput::Refuse, request.replaceExisting, request.clone,
-                            request.cancel};
+  const OutputTarget target{request.input,           request.output, request.inPlace, ProtectedOutput::Refuse,
+                            request.replaceExisting, request.clone,  request.cancel,  request.keepSameOutput};
   const Fault same = CheckOutputTarget(m_files, target);
   if (same.Failed()) return FileFault(same);
   ImageInput input;
   input.StopWhen(request.cancel);
   input.ReportTo(m_progress);
   RestoreFault fault = Plan(request, input, report);
-  const bool full = !fault.Failed() && report.padded == report.length;
+  const bool full = !fault.Failed() && report.padded == report.length && !request.writeWhenFull;
   if (fault.Failed() || full) {
     const Fault closed = input.WithItsReason(input.Close());
     return fault.Failed() ? fault : FileFault(closed);
@@ -169,6 +181,7 @@ RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report,
   OutputDone done;
   const Fault put = PutOutput(m_files, target, input, content, plan, done);
   report.written = done.written;
+  report.upToDate = done.upToDate;
   report.folderNotFlushed = done.folderNotFlushed;
   report.folderReason = done.folderReason;
   report.cloned = done.cloned;

@@ -63,15 +63,20 @@ struct RestoreRequest {
   // Once set, the restore stops between blocks: Cancelled, no output made, and an input
   // extended in place cut back to its length.
   const CancelFlag* cancel = nullptr;
+  // An image that is full already is copied whole to its output all the same (-o).
+  bool writeWhenFull = false;
+  // An existing output that already holds the restored bytes is left as it is (upToDate).
+  bool keepSameOutput = false;
 };
 
 struct RestoreReport {
-  uint32_t length = 0;   // the input's length
-  uint64_t padded = 0;   // the size it is padded to (0 when not known)
-  bool guessed = false;  // a GBA size worked out, not given
-  bool inPlace = false;  // the input itself was (or would be) extended
-  bool written = false;  // the output was written or extended
-  bool cloned = false;   // a new file written shares the image's blocks (the fill is written)
+  uint32_t length = 0;    // the input's length
+  uint64_t padded = 0;    // the size it is padded to (0 when not known)
+  bool guessed = false;   // a GBA size worked out, not given
+  bool inPlace = false;   // the input itself was (or would be) extended
+  bool written = false;   // the output was written or extended
+  bool upToDate = false;  // the existing output held the restored bytes already
+  bool cloned = false;    // a new file written shares the image's blocks (the fill is written)
   // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
   // for the system's reason.
   bool folderNotFlushed = false;

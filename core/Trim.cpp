@@ -16,6 +16,10 @@ class KeptBytes : public OutputContent {
   Fault WriteNew(SafeOutput& output) override {
     return output.CopyFrom(m_input, m_kept, m_request.clone, m_buffer, Trimmer::COPY_CHUNK, m_request.cancel);
   }
+  uint64_t NewLength() override { return m_kept; }
+  ImageFault ReadNew(uint64_t offset, void* out, uint32_t count) override {
+    return m_input.ReadAt(static_cast<uint32_t>(offset), out, count);
+  }
   // Checked and cut on one open file: what is cut is what was checked, however the
   // file was changed since it was measured.
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
@@ -77,9 +81,8 @@ bool Trimmer::Buffer() {
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input,           request.output,          request.inPlace,
-                            request.protectedOutput, request.replaceExisting, request.clone,
-                            request.cancel};
+  const OutputTarget target{request.input,           request.output, request.inPlace, request.protectedOutput,
+                            request.replaceExisting, request.clone,  request.cancel,  request.keepSameOutput};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
   if (stage != Stage::Measure) {
@@ -108,6 +111,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   OutputDone done;
   const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
   report.written = done.written;
+  report.upToDate = done.upToDate;
   report.folderNotFlushed = done.folderNotFlushed;
   report.folderReason = done.folderReason;
   report.cloned = done.cloned;

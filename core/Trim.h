@@ -28,6 +28,8 @@ struct TrimRequest {
   // user's explicit word: a tail that holds data is never cut by default.
   bool checkTail = true;
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
+  // An existing output that already holds the kept bytes is left as it is (upToDate).
+  bool keepSameOutput = false;
   // How a new file may share the input's blocks.
   CloneMode clone = CloneMode::Auto;
   // Once set, the trim stops between blocks: Cancelled, nothing made or cut.
@@ -35,11 +37,12 @@ struct TrimRequest {
 };
 
 struct TrimReport {
-  uint32_t length = 0;   // the input's length
-  uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
-  bool inPlace = false;  // the input itself was (or would be) cut
-  bool written = false;  // the output was written or cut
-  bool cloned = false;   // a new file written shares the input's blocks
+  uint32_t length = 0;    // the input's length
+  uint32_t kept = 0;      // what the rule keeps (also on TailHoldsData)
+  bool inPlace = false;   // the input itself was (or would be) cut
+  bool written = false;   // the output was written or cut
+  bool upToDate = false;  // the existing output held the kept bytes already
+  bool cloned = false;    // a new file written shares the input's blocks
   // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
   // for the system's reason.
   bool folderNotFlushed = false;

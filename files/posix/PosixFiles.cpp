@@ -421,6 +421,23 @@ bool PosixFiles::IsFolder(const std::string& path) {
   return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+bool PosixFiles::MakeFolder(const std::string& path, SystemError& error) {
+  error = SystemError();
+  // Each folder from the top down: one made by another meanwhile is as good as ours.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    if (!folder.empty() && folder.back() != '/' && mkdir(folder.c_str(), 0777) != 0) {
+      const int why = errno;
+      struct stat info;
+      if (why != EEXIST || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
+        error = SystemErrorOfErrno(why == EEXIST ? ENOTDIR : why);
+        return false;
+      }
+    }
+    if (end == std::string::npos) return true;
+  }
+}
+
 Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {
   error = SystemError();
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Answer::Yes;

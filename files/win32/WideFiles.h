@@ -20,6 +20,7 @@ class WideFiles : public FileSystem {
   bool IsFolder(const std::string& path) override;
   // Yes: Windows tells a folder we may not write in only by a creation refused.
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
+  bool MakeFolder(const std::string& path, SystemError& error) override;
   bool NamesFoldCase() override;
   // By the file system's upcase of UTF-16 (UpcasedName).
   std::string CaseFolded(const std::string& name) override;

@@ -52,6 +52,7 @@ class ForwardingFiles : public FileSystem {
   Answer Exists(const std::string& path, SystemError& error) override { return m_real.Exists(path, error); }
   bool IsSpecial(const std::string& path) override { return m_real.IsSpecial(path); }
   bool IsFolder(const std::string& path) override { return m_real.IsFolder(path); }
+  bool MakeFolder(const std::string& path, SystemError& error) override { return m_real.MakeFolder(path, error); }
   Answer CanCreateIn(const std::string& folder, SystemError& error) override {
     return m_real.CanCreateIn(folder, error);
   }

@@ -26,6 +26,10 @@ class MemoryFiles : public FileSystem {
   }
   bool IsSpecial(const std::string&) override { return false; }
   bool IsFolder(const std::string&) override { return false; }
+  bool MakeFolder(const std::string&, SystemError& error) override {
+    error = SystemError(FileError::Other);
+    return false;
+  }
   Answer CanCreateIn(const std::string&, SystemError&) override { return Answer::Yes; }
   bool NamesFoldCase() override { return false; }
   Answer SameFile(const std::string& a, const std::string& b, SystemError&) override {
