@@ -171,7 +171,8 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
 
 // The options of the subcommands that write.
 void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
-  CLI::Option* output = sub.add_option("-o,--output", options.outputDir, "write DIR/NAME.EXT");
+  CLI::Option* output = sub.add_option("-o,--output", options.outputDir,
+                                       "write DIR/NAME.EXT (DIR made if missing; with -r the tree below each folder)");
   output->type_name("DIR")->check(
       [](const std::string& dir) {
         if (dir.empty()) return std::string("the output folder is empty");
