@@ -13,6 +13,8 @@
 #include "bench/Collection.h"
 #include "bench/PhaseProbe.h"
 
+using namespace romtrim;
+
 namespace {
 
 int Generate(const std::string& folder, const std::vector<BenchImage>& images) {

@@ -12,6 +12,8 @@
 #include "support/BatchDriver.h"
 #include "support/BoxWatcher.h"
 
+using namespace romtrim;
+
 namespace {
 
 bool EndsWithImageExtension(const std::string& name) {

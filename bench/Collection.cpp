@@ -7,6 +7,8 @@
 
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 constexpr uint32_t MIB = 1u << 20;

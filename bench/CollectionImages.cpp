@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+using namespace romtrim;
+
 namespace {
 
 constexpr uint32_t MIB = 1u << 20;

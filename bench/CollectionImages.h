@@ -13,7 +13,7 @@
 // One image of the collection: its layout, and the length a correct trim leaves.
 struct BenchImage {
   std::string name;  // file name; the names sort in table order
-  ImageKind kind;
+  romtrim::ImageKind kind;
   uint32_t length;      // bytes in the file
   uint32_t dataLength;  // bytes before the fill
   uint32_t usedSize;    // DS: the header's used size at 0x80

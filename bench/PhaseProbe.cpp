@@ -53,7 +53,7 @@ bool WriteChunks(HANDLE file, const uint8_t* buffer, uint32_t length, uint32_t c
   return true;
 }
 
-const uint32_t kCopyChunk = Trimmer::COPY_CHUNK;
+const uint32_t kCopyChunk = romtrim::Trimmer::COPY_CHUNK;
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
 OVERLAPPED At(uint64_t offset) {

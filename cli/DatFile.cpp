@@ -1,19 +1,26 @@
 #include "cli/DatFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "cli/ClrmameproDat.h"
+#include "cli/FolderList.h"
 #include "cli/PathText.h"
+#include "cli/SystemFiles.h"
+#include "core/ImageNames.h"
+
+using namespace romtrim;
 
 namespace {
 
-// A fault in a DAT: where it is in the text, and what.
-struct DatFault {
-  ptrdiff_t offset = -1;
-  std::string what;
-};
+// A fault in a DAT: where it is in the text (in bytes), and what.
+using DatFault = TextDatFault;
+
+// No DAT of real dumps lists more; a larger one would only cost memory.
+constexpr size_t kMostRoms = 1u << 22;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -23,6 +30,61 @@ bool SameNoCase(const char* a, const char* b) {
   return *a == *b;
 }
 
+bool IsHex(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+// A hash of exactly digits hex digits, in either case, as lowercase; empty when absent.
+bool ReadHash(const RomFields& rom, const std::string& text, const char* name, size_t digits, std::string& hex,
+              DatFault& fault) {
+  hex.clear();
+  for (char c : text) hex += Lower(c);
+  if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
+  fault = {rom.offset, std::string("the rom's ") + name + " is not " + std::to_string(digits) + " hex digits"};
+  return false;
+}
+
+bool ReadSize(const RomFields& rom, uint64_t& size, DatFault& fault) {
+  const std::string& text = rom.size;
+  size = 0;
+  bool ok = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
+  if (ok) size = std::stoull(text);
+  if (!ok) fault = {rom.offset, "the rom's size is not a number of bytes"};
+  return ok;
+}
+
+// A DAT's roms checked alike in both forms, into the index.
+class RomSink {
+ public:
+  explicit RomSink(DatIndex& index) : m_index(index) {}
+
+  // false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and is left out.
+  bool Add(const RomFields& rom, DatFault& fault) {
+    DatRom entry;
+    std::string crc;
+    if (!ReadHash(rom, rom.crc, "crc", 8, crc, fault) || !ReadHash(rom, rom.md5, "md5", 32, entry.md5, fault) ||
+        !ReadHash(rom, rom.sha1, "sha1", 40, entry.sha1, fault) ||
+        !ReadHash(rom, rom.sha256, "sha256", 64, entry.sha256, fault))
+      return false;
+    if (crc.empty() || !rom.hasSize) return true;
+    if (!ReadSize(rom, entry.size, fault)) return false;
+    if (++m_roms > kMostRoms) {
+      fault = {rom.offset, "the DAT lists more than " + std::to_string(kMostRoms) + " roms"};
+      return false;
+    }
+    entry.crc32 = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
+    entry.game = rom.game;
+    entry.name = rom.name;
+    entry.status = rom.status;
+    m_index.Add(std::move(entry));
+    return true;
+  }
+
+ private:
+  DatIndex& m_index;
+  size_t m_roms = 0;
+};
+
 // The attribute of that name in any case; an empty one when there is none.
 pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* name) {
   for (pugi::xml_attribute a : node.attributes())
@@ -31,77 +93,41 @@ pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* name) {
 }
 
 // Where an element starts: its '<', one before its name.
-ptrdiff_t Start(const pugi::xml_node& node) { return node.offset_debug() - 1; }
+size_t Start(const pugi::xml_node& node) { return static_cast<size_t>(node.offset_debug() - 1); }
 
-bool IsHex(const std::string& text) {
-  return !text.empty() && text.find_first_not_of("0123456789abcdef") == std::string::npos;
+RomFields XmlRom(const pugi::xml_node& rom, const std::string& game) {
+  RomFields fields;
+  fields.game = game;
+  fields.name = Attribute(rom, "name").value();
+  fields.hasSize = !Attribute(rom, "size").empty();
+  fields.size = Attribute(rom, "size").value();
+  fields.crc = Attribute(rom, "crc").value();
+  fields.md5 = Attribute(rom, "md5").value();
+  fields.sha1 = Attribute(rom, "sha1").value();
+  fields.sha256 = Attribute(rom, "sha256").value();
+  fields.status = Attribute(rom, "status").value();
+  fields.offset = Start(rom);
+  return fields;
 }
 
-// A hash of exactly digits hex digits, in either case, as lowercase; empty when absent.
-bool ReadHash(const pugi::xml_node& rom, const char* name, size_t digits, std::string& hex, DatFault& fault) {
-  const pugi::xml_attribute attribute = Attribute(rom, name);
-  hex.clear();
-  for (const char* c = attribute.value(); *c; ++c) hex += Lower(*c);
-  if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
-  fault = {Start(rom), std::string("the rom's ") + name + " is not " + std::to_string(digits) + " hex digits"};
-  return false;
-}
-
-bool ReadSize(const pugi::xml_node& rom, uint64_t& size, DatFault& fault) {
-  const std::string text = Attribute(rom, "size").value();
-  size = 0;
-  bool ok = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
-  if (ok) size = std::stoull(text);
-  if (!ok) fault = {Start(rom), "the rom's size is not a number of bytes"};
-  return ok;
-}
-
-// false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and is left out.
-bool ReadRom(const pugi::xml_node& rom, const std::string& game, DatIndex& index, DatFault& fault) {
-  DatRom entry;
-  std::string crc;
-  if (!ReadHash(rom, "crc", 8, crc, fault) || !ReadHash(rom, "md5", 32, entry.md5, fault) ||
-      !ReadHash(rom, "sha1", 40, entry.sha1, fault) || !ReadHash(rom, "sha256", 64, entry.sha256, fault))
-    return false;
-  if (crc.empty() || Attribute(rom, "size").empty()) return true;
-  if (!ReadSize(rom, entry.size, fault)) return false;
-  entry.crc32 = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
-  entry.game = game;
-  entry.name = Attribute(rom, "name").value();
-  entry.status = Attribute(rom, "status").value();
-  index.Add(std::move(entry));
-  return true;
-}
-
-bool ReadDat(const pugi::xml_document& document, DatIndex& index, DatFault& fault) {
+bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, DatHeader& header, DatFault& fault) {
   const pugi::xml_node root = document.document_element();
   if (!root) {
     fault = {0, "no XML element"};
     return false;
   }
-  index.AddDat(root.child("header").child_value("name"));
+  header.name = root.child("header").child_value("name");
+  header.version = root.child("header").child_value("version");
+  index.AddDat(header.name);
+  RomSink sink(index);
   for (pugi::xml_node game : root.children()) {
     if (std::strcmp(game.name(), "game") != 0 && std::strcmp(game.name(), "machine") != 0) continue;
+    ++header.games;
     const std::string name = Attribute(game, "name").value();
     for (pugi::xml_node rom : game.children("rom"))
-      if (!ReadRom(rom, name, index, fault)) return false;
+      if (!sink.Add(XmlRom(rom, name), fault)) return false;
   }
   return true;
-}
-
-// "LINE:COLUMN" of offset in text (UTF-8), both from 1; a column counts characters.
-std::string Where(const std::string& text, ptrdiff_t offset) {
-  size_t line = 1, column = 1;
-  const size_t end = offset < 0 ? 0 : static_cast<size_t>(offset) < text.size() ? offset : text.size();
-  for (size_t i = 0; i < end; ++i) {
-    if (text[i] == '\n') {
-      ++line;
-      column = 1;
-    } else if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80) {
-      ++column;
-    }
-  }
-  return std::to_string(line) + ":" + std::to_string(column);
 }
 
 void PutUtf8(std::string& out, uint32_t c) {
@@ -122,7 +148,8 @@ void PutUtf8(std::string& out, uint32_t c) {
   }
 }
 
-// A UTF-16 DAT (by its byte order mark, or "<" as its first unit) as UTF-8, so that
+// A UTF-16 DAT (by its byte order mark, or an ASCII character as its first unit) as
+// UTF-8, so that
 // the parser's offsets and the LINE:COLUMN told count in one text; other text as it is.
 std::string AsUtf8(const std::string& bytes) {
   const auto unit = [&](size_t at, bool big) {
@@ -131,8 +158,9 @@ std::string AsUtf8(const std::string& bytes) {
   };
   if (bytes.size() < 2) return bytes;
   const bool bigBom = bytes.compare(0, 2, "\xFE\xFF") == 0, littleBom = bytes.compare(0, 2, "\xFF\xFE") == 0;
-  const bool big = bigBom || (bytes[0] == '\0' && bytes[1] == '<');
-  const bool little = littleBom || (bytes[0] == '<' && bytes[1] == '\0');
+  const auto ascii = [](char c) { return c > '\0' && static_cast<unsigned char>(c) < 0x80; };
+  const bool big = bigBom || (bytes[0] == '\0' && ascii(bytes[1]));
+  const bool little = littleBom || (ascii(bytes[0]) && bytes[1] == '\0');
   if (!big && !little) return bytes;
   std::string text;
   for (size_t at = bigBom || littleBom ? 2 : 0; at + 1 < bytes.size(); at += 2) {
@@ -168,7 +196,45 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& reason) 
   return ok;
 }
 
-bool LoadDat(const std::string& path, DatIndex& index, std::string& error) {
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Past a UTF-8 byte order mark and white space: nothing, or "<".
+bool LooksLikeXml(const std::string& text) {
+  size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+  while (at < text.size() && IsSpace(text[at])) ++at;
+  return at == text.size() || text[at] == '<';
+}
+
+bool ReadXml(const std::string& text, bool converted, DatIndex& index, DatHeader& header, DatFault& fault) {
+  pugi::xml_document document;
+  const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size(), pugi::parse_default,
+                                                             converted ? pugi::encoding_utf8 : pugi::encoding_auto);
+  if (!parsed) {
+    fault = {static_cast<size_t>(parsed.offset), std::string("the DAT is not valid XML: ") + parsed.description()};
+    return false;
+  }
+  return ReadXmlDat(document, index, header, fault);
+}
+
+// The DAT's own name goes to the index before its first rom: the header comes first.
+bool ReadText(const std::string& text, DatIndex& index, DatHeader& header, DatFault& fault) {
+  RomSink sink(index);
+  bool named = false;
+  TextDatHeader read;
+  const OnTextDatRom onRom = [&](const RomFields& rom, TextDatFault& romFault) {
+    if (!named) index.AddDat(read.name);
+    named = true;
+    return sink.Add(rom, romFault);
+  };
+  const bool ok = ParseClrmamepro(text, read, onRom, fault);
+  if (ok && !named) index.AddDat(read.name);
+  header.name = read.name;
+  header.version = read.version;
+  header.games = read.games;
+  return ok;
+}
+
+bool LoadDat(const std::string& path, DatIndex& index, DatHeader& header, std::string& error) {
   std::string text, reason;
   if (!ReadWhole(path, text, reason)) {
     error = path + ": the DAT could not be read" + (reason.empty() ? "" : ": " + reason);
@@ -177,21 +243,74 @@ bool LoadDat(const std::string& path, DatIndex& index, std::string& error) {
   const std::string utf8 = AsUtf8(text);
   const bool converted = utf8.size() != text.size() || utf8 != text;
   text = utf8;
-  pugi::xml_document document;
-  const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size(), pugi::parse_default,
-                                                             converted ? pugi::encoding_utf8 : pugi::encoding_auto);
+  header.path = path;
   DatFault fault;
-  if (!parsed) fault = {parsed.offset, std::string("the DAT is not valid XML: ") + parsed.description()};
-  if (parsed && ReadDat(document, index, fault)) return true;
-  error = path + ":" + Where(text, fault.offset) + ": " + fault.what;
+  if (LooksLikeClrmamepro(text)) {
+    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    if (ReadText(text, index, header, fault)) return true;
+  } else if (LooksLikeXml(text)) {
+    if (ReadXml(text, converted, index, header, fault)) return true;
+  } else {
+    error = path + ": the DAT is neither Logiqx XML nor a clrmamepro DAT";
+    return false;
+  }
+  error = path + ":" + LineColumn(text, fault.offset) + ": " + fault.what;
   return false;
+}
+
+bool IsDatName(const std::string& name) {
+  if (name.size() < 4) return false;
+  std::string tail = name.substr(name.size() - 4);
+  for (char& c : tail) c = Lower(c);
+  return tail == ".dat" || tail == ".xml";
+}
+
+// The DATs below folder, each folder's sorted by name as the walk over images sorts
+// them; a link met here is not followed (a linked folder may lead back up the tree).
+bool AddDatFolder(const std::string& folder, std::vector<std::string>& dats, std::string& error) {
+  std::vector<FolderChild> children;
+  if (!ListFolder(folder, children)) {
+    error = folder + ": the folder could not be read";
+    return false;
+  }
+  std::sort(children.begin(), children.end(),
+            [](const FolderChild& a, const FolderChild& b) { return NameBefore(a.name, b.name); });
+  for (const FolderChild& child : children) {
+    const std::string path = SystemFiles().Join(folder, child.name);
+    if (child.isLink) continue;
+    if (child.isFolder && !AddDatFolder(path, dats, error)) return false;
+    if (!child.isFolder && child.isFile && IsDatName(child.name)) dats.push_back(path);
+  }
+  return true;
+}
+
+// Each path a DAT, or a folder of them.
+bool ExpandDatPaths(const std::vector<std::string>& paths, std::vector<std::string>& dats, std::string& error) {
+  for (const std::string& path : paths) {
+    if (TypeOfPath(path) != PathType::Folder) {
+      dats.push_back(path);
+      continue;
+    }
+    const size_t before = dats.size();
+    if (!AddDatFolder(path, dats, error)) return false;
+    if (dats.size() == before) {
+      error = path + ": the folder holds no .dat or .xml file";
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::string& error) {
-  for (const std::string& path : paths)
-    if (!LoadDat(path, index, error)) return false;
+bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
+              std::string& error) {
+  std::vector<std::string> dats;
+  if (!ExpandDatPaths(paths, dats, error)) return false;
+  for (const std::string& path : dats) {
+    headers.emplace_back();
+    if (!LoadDat(path, index, headers.back(), error)) return false;
+  }
   index.Seal();
   return true;
 }

@@ -1,12 +1,21 @@
 #pragma once
-// Logiqx XML DATs read into the index the DAT rules look up: every <rom> of every
-// <game> (or <machine>) with its size and CRC-32; elements and attributes the reader
-// does not know are passed over (DATs carry extensions).
+// DATs read into the index the DAT rules look up: Logiqx XML and clrmamepro's text
+// form, told apart by their content. Every rom of every game (or machine) with its
+// size and CRC-32; what the reader does not know is passed over (DATs carry extensions).
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "core/DatIndex.h"
 
-// Reads each DAT in turn into index and seals it. False at the first that cannot be
-// read or parsed, with error naming the file and, for a fault in it, LINE:COLUMN.
-bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::string& error);
+// What verify's summary says of a DAT.
+struct DatHeader {
+  std::string path, name, version;  // name and version empty when the DAT gives none
+  size_t games = 0;
+};
+
+// Reads each DAT in turn (a folder: every .dat and .xml below it, by name) into index
+// and seals it; headers gets one per DAT read. False at the first that cannot be read
+// or parsed, with error naming the file and, for a fault in it, LINE:COLUMN.
+bool LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::vector<DatHeader>& headers,
+              std::string& error);

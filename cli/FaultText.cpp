@@ -1,6 +1,8 @@
 #include "cli/FaultText.h"
 
-#include "core/SafeOutput.h"
+#include "core/ImageFault.h"
+
+using namespace romtrim;
 
 namespace {
 

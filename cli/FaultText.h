@@ -7,4 +7,4 @@
 #include "core/ImageFault.h"
 
 // As DescribeOutputFault; with inPlace the protected file is the image itself.
-std::string DescribeWriteFault(FileSystem& files, const Fault& fault, const std::string& output, bool inPlace);
+std::string DescribeWriteFault(FileSystem& files, const romtrim::Fault& fault, const std::string& output, bool inPlace);

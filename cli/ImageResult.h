@@ -29,7 +29,7 @@ const char* ActionName(Action action);
 
 // What check found beyond the trim's report.
 struct CheckFields {
-  ImageInfo info;
+  romtrim::ImageInfo info;
   std::optional<bool> tailAllFill;  // DS; unknown with --no-verify
   std::string trim;                 // what trim would do: "would trim", "would fail: REASON", ...
 };
@@ -37,7 +37,7 @@ struct CheckFields {
 // What verify found: the rom the image is, in which form, and the hashes of that form
 // (of the image as it is when it is in no DAT).
 struct DatFields {
-  DatForm form = DatForm::None;
+  romtrim::DatForm form = romtrim::DatForm::None;
   uint8_t fill = 0xFF;  // Trimmed
   uint64_t fullSize = 0;
   std::string game, rom, dat, status;
@@ -47,7 +47,7 @@ struct DatFields {
 
 struct ImageResult {
   std::string path;
-  std::optional<ImageKind> kind;  // each unknown is null in JSON
+  std::optional<romtrim::ImageKind> kind;  // each unknown is null in JSON
   std::optional<uint64_t> size;
   std::optional<uint64_t> after;  // kept (trim, check) or padded (restore)
   Action action = Action::Failed;

@@ -5,6 +5,8 @@
 #include "cli/FolderList.h"
 #include "cli/SystemFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 InputEntry Failed(const std::string& path, const char* reason) {

@@ -11,7 +11,7 @@ struct InputEntry {
   enum class Type { Image, Skipped, Failed };
   std::string path;
   Type type = Type::Image;
-  ImageKind kind = ImageKind::Nds;
+  romtrim::ImageKind kind = romtrim::ImageKind::Nds;
   std::string reason;   // Skipped or Failed
   bool walked = false;  // met in a folder, not named
   // Its path below the folder named (usa/game.nds); empty for a file named itself.

@@ -7,6 +7,8 @@
 #include "cli/JsonPath.h"
 #include "cli/Report.h"
 
+using namespace romtrim;
+
 using Json = nlohmann::ordered_json;
 
 namespace {

@@ -9,10 +9,11 @@
 #include <thread>
 
 #include "cli/FolderList.h"
+#include "core/Restore.h"
+
+using namespace romtrim;
 
 namespace {
-
-const uint64_t kLargestSize = 1ull << 30;  // no restored image is larger (RESTORE_LIMIT)
 
 // "--size": bytes, or a whole number of KiB, MiB or GiB (any case). KB, MB and GB are
 // refused: they are read as powers of 1000 and of 1024 alike.
@@ -38,7 +39,7 @@ std::string ParseSize(const std::string& text, uint64_t& size) {
   if (value > (UINT64_MAX >> shift)) return "the size is past 64 bits: " + text;
   size = value << shift;
   if (size == 0) return "the size is 0";
-  if (size > kLargestSize) return "the size is more than 1 GiB: " + text;
+  if (size > RESTORE_LIMIT) return std::string(DescribeImageFault(ImageFault::SizeOverLimit)) + ": " + text;
   return "";
 }
 
@@ -237,7 +238,7 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   CLI::App* sub = app.add_subcommand("verify", "tell which DAT rom each image is, as it is or as a trimmed image");
   sub->callback([&options] { options.command = Command::Verify; });
   AddCommon(*sub, options);
-  AddDat(*sub, options, true, "a Logiqx XML DAT of full dumps (again for more)");
+  AddDat(*sub, options, true, "a Logiqx XML or clrmamepro DAT of full dumps, or a folder of them (again for more)");
   sub->footer(kVerifyExitStatus);
 }
 

@@ -12,7 +12,10 @@ enum class Command : uint8_t { Trim, Check, Restore, Verify };
 // When the progress line is drawn: on a terminal (Auto), always (--progress), never.
 enum class ProgressMode : uint8_t { Auto, Always, Never };
 
+namespace romtrim {
 class DatIndex;
+}
+struct DatHeader;
 
 struct CliOptions {
   Command command = Command::Trim;
@@ -30,9 +33,11 @@ struct CliOptions {
   uint8_t fill = 0xFF;
   uint64_t size = 0;  // GBA restore size; 0: the next power of two
   CloneMode reflink = CloneMode::Auto;
-  std::vector<std::string> datFiles;   // --dat: verify's, and trim's and restore's guard
-  const DatIndex* dat = nullptr;       // datFiles, loaded before the run
-  const CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
+  std::vector<std::string> datFiles;       // --dat: verify's, and trim's and restore's guard
+  const romtrim::DatIndex* dat = nullptr;  // datFiles, loaded before the run
+  const CancelFlag* cancel = nullptr;      // set: the run stops (Interrupt.h)
+  // Of each DAT read, in order (DatFile.h).
+  const std::vector<DatHeader>* datHeaders = nullptr;
 };
 
 constexpr unsigned MAX_DEFAULT_JOBS = 16;

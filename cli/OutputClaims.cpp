@@ -5,6 +5,8 @@
 #include "cli/OutputPath.h"
 #include "core/RunClaims.h"
 
+using namespace romtrim;
+
 void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries) {
   // check and verify write nothing; an output that cannot go anywhere is told by the
   // worker, in its place.

@@ -2,6 +2,8 @@
 
 #include "cli/FolderList.h"
 
+using namespace romtrim;
+
 bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
               std::string& reason) {
   const std::string& path = entry.path;

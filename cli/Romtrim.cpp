@@ -17,6 +17,8 @@
 #include "cli/SystemFiles.h"
 #include "cli/Tally.h"
 
+using namespace romtrim;
+
 namespace {
 
 // A report that did not reach stdout is no success: one line says why, and a reader
@@ -41,13 +43,18 @@ int RunRomtrim(int argc, const char* const* argv) {
   if (parsed >= 0) return parsed;
   // The DATs are read whole before any image: a DAT that cannot be is a usage error.
   DatIndex dats;
+  std::vector<DatHeader> headers;
   if (!options.datFiles.empty()) {
     std::string error;
-    if (!LoadDats(options.datFiles, dats, error)) {
+    if (!LoadDats(options.datFiles, dats, headers, error)) {
       std::fprintf(stderr, "romtrim: %s\n", error.c_str());
       return 2;
     }
+    for (const DatHeader& header : headers)
+      if (header.games == 0 && !options.quiet)
+        std::fprintf(stderr, "romtrim: %s: the DAT lists no games\n", header.path.c_str());
     options.dat = &dats;
+    options.datHeaders = &headers;
   }
   std::vector<std::string> unsearched;
   std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive, unsearched);

@@ -6,6 +6,8 @@
 #include "cli/PathText.h"
 #include "cli/Report.h"
 
+using namespace romtrim;
+
 namespace {
 
 const char* WhatChanged(Command command, bool done) {

@@ -3,9 +3,12 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ConsoleText.h"
+#include "cli/DatFile.h"
 #include "cli/JsonPath.h"
 #include "cli/PathText.h"
 #include "cli/Report.h"
+
+using namespace romtrim;
 
 using Json = nlohmann::ordered_json;
 
@@ -25,6 +28,28 @@ Json TextOrNull(bool known, const std::string& text) { return known ? Json(text)
 void Print(const Json& line) {
   const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   PutText(stdout, text + "\n");
+}
+
+std::string Games(size_t games) { return std::to_string(games) + (games == 1 ? " game" : " games"); }
+
+// "DAT: NAME (VERSION): N games", the file's path when the DAT has no name.
+std::string DatLine(const DatHeader& dat) {
+  std::string line = "DAT: " + (dat.name.empty() ? dat.path : dat.name);
+  if (!dat.version.empty()) line += " (" + dat.version + ")";
+  return line + ": " + Games(dat.games);
+}
+
+Json DatsJson(const std::vector<DatHeader>* headers) {
+  Json dats = Json::array();
+  for (const DatHeader& header : headers ? *headers : std::vector<DatHeader>()) {
+    Json dat;
+    dat["name"] = TextOrNull(!header.name.empty(), header.name);
+    dat["version"] = TextOrNull(!header.version.empty(), header.version);
+    dat["games"] = header.games;
+    AddPath(dat, "path", header.path);
+    dats.push_back(dat);
+  }
+  return dats;
 }
 
 }  // namespace
@@ -70,8 +95,11 @@ void Report::VerifySummary(const Tally& tally) {
     for (Action action : {Action::Verified, Action::Unknown, Action::Skipped, Action::Failed})
       summary[ActionName(action)] = tally.Count(action);
     summary["exit_status"] = tally.ExitStatus();
+    summary["dats"] = DatsJson(m_options.datHeaders);
     Print(Json{{"summary", summary}});
   } else if (!m_options.quiet) {
+    if (m_options.datHeaders)
+      for (const DatHeader& dat : *m_options.datHeaders) PutText(stdout, PrintablePath(DatLine(dat)) + "\n");
     std::string counts;
     for (Action action : {Action::Verified, Action::Unknown, Action::Skipped, Action::Failed}) {
       if (tally.Count(action) == 0) continue;

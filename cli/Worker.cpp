@@ -3,7 +3,8 @@
 #include "cli/FaultText.h"
 #include "cli/OutputPath.h"
 #include "cli/PathText.h"
-#include "core/SafeOutput.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -71,7 +72,9 @@ ImageResult Worker::Run(const InputEntry& entry) {
       case Command::Verify:
         return Verify(entry);
     }
-  } catch (const std::exception&) {  // the core throws nothing; this is the CLI's own allocation
+  } catch (const std::exception&) {
+    // A failed allocation of this face's own, or of a DAT look-up: a trim, a restore and
+    // a check throw nothing.
   }
   ImageResult result = ResultFor(entry);
   return Fail(result, DescribeImageFault(ImageFault::OutOfMemory));
@@ -209,14 +212,12 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   if (m_options.dat && !DatRestore(entry, request, result)) return result;
   if (!MakeOutputFolder(request.output, result)) return result;
   RestoreReport report;
-  const RestoreFault fault = m_restorer.Restore(request, report, m_options.dryRun);
-  SetSize(result, fault.file, report.length);
+  const Fault fault = m_restorer.Restore(request, report, m_options.dryRun);
+  SetSize(result, fault.kind, report.length);
   if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
   if (report.written) result.cloned = report.cloned;
-  if (fault.Failed() && fault.pad == PadProblem::None)
-    return FailWrite(result, FileFaultOf(fault), request.output, request.inPlace);
-  if (fault.Failed()) return Fail(result, DescribeRestoreFault(fault));
+  if (fault.Failed()) return FailWrite(result, fault, request.output, request.inPlace);
   if (report.upToDate) {
     result.action = Action::UpToDate;
     result.output = request.output;

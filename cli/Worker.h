@@ -34,22 +34,22 @@ class Worker {
   // a guard returns false with result skipped or failed.
   ImageResult Verify(const InputEntry& entry);
   bool DatAllowsTrim(const InputEntry& entry, ImageResult& result);
-  bool DatRestore(const InputEntry& entry, RestoreRequest& request, ImageResult& result);
-  DatVerifier& Verifier();
+  bool DatRestore(const InputEntry& entry, romtrim::RestoreRequest& request, ImageResult& result);
+  romtrim::DatVerifier& Verifier();
   // A result of entry that says nothing yet but its path and kind.
   static ImageResult ResultFor(const InputEntry& entry);
   // The size of an input that was opened; a file that could not be has none, and one
   // of 4 GiB or more is told by the system.
-  static void SetSize(ImageResult& result, ImageFault fault, uint32_t length);
+  static void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);
   // Where the output of entry goes; false with result failed when it cannot go there.
   bool OutputFor(const InputEntry& entry, ImageResult& result, std::string& output);
   // With -o, a real run makes the output's folder (and those above it) where missing;
   // false with result failed when it cannot be made.
   bool MakeOutputFolder(const std::string& output, ImageResult& result);
   // result failed by a write's fault; an existing output is named as the file in the way.
-  ImageResult& FailWrite(ImageResult& result, const Fault& fault, const std::string& output, bool inPlace);
+  ImageResult& FailWrite(ImageResult& result, const romtrim::Fault& fault, const std::string& output, bool inPlace);
   // The trim the options ask for; false with result failed when its output cannot be.
-  bool TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRequest& request);
+  bool TrimRequestFor(const InputEntry& entry, ImageResult& result, romtrim::TrimRequest& request);
   // What trim with these options would do with the image: its own plan, every check
   // of the real run included; failure is set to the reason when trim would fail.
   std::string WhatTrimWouldDo(const InputEntry& entry, std::string& failure);
@@ -57,7 +57,7 @@ class Worker {
   FileSystem& m_files;
   const CliOptions& m_options;
   ByteProgress* m_progress;
-  Trimmer m_trimmer;
-  Restorer m_restorer;
-  std::unique_ptr<DatVerifier> m_verifier;  // made at the first DAT look-up
+  romtrim::Trimmer m_trimmer;
+  romtrim::Restorer m_restorer;
+  std::unique_ptr<romtrim::DatVerifier> m_verifier;  // made at the first DAT look-up
 };

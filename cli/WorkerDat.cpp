@@ -2,6 +2,8 @@
 #include "cli/Worker.h"
 #include "hash/SystemHashes.h"
 
+using namespace romtrim;
+
 namespace {
 
 void SetDatFields(ImageResult& result, const DatIndex& index, const DatMatch& match) {

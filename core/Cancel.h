@@ -5,7 +5,16 @@
 // place back as it was.
 #include <atomic>
 
+namespace romtrim {
+
 using CancelFlag = std::atomic<bool>;
 
 // A request without a flag (nullptr) is never cancelled.
 inline bool Cancelled(const CancelFlag* flag) { return flag && flag->load(std::memory_order_relaxed); }
+
+}  // namespace romtrim
+
+// The file interface and its back ends name these as they are, until they share the
+// core's namespace.
+using romtrim::CancelFlag;
+using romtrim::Cancelled;

@@ -1,6 +1,8 @@
-#include "core/Crc16.h"
+#include "core/internal/Crc16.h"
 
 #include <array>
+
+namespace romtrim {
 
 namespace {
 
@@ -22,3 +24,5 @@ uint16_t Crc16Modbus(const uint8_t* bytes, size_t length, uint16_t crc) {
   for (size_t i = 0; i < length; ++i) crc = static_cast<uint16_t>((crc >> 8) ^ kTable[(crc ^ bytes[i]) & 0xFF]);
   return crc;
 }
+
+}  // namespace romtrim

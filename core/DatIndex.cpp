@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace romtrim {
+
 namespace {
 
 bool Before(const DatRom& a, const DatRom& b) { return a.size != b.size ? a.size < b.size : a.crc32 < b.crc32; }
@@ -33,3 +35,5 @@ DatIndex::Range DatIndex::Find(uint64_t size, uint32_t crc32) const {
   if (range.first == range.second) return {nullptr, nullptr};
   return {&*range.first, &*range.first + (range.second - range.first)};
 }
+
+}  // namespace romtrim

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace romtrim {
+
 struct DatRom {
   uint64_t size = 0;
   uint32_t crc32 = 0;
@@ -38,3 +40,5 @@ class DatIndex {
   std::vector<uint64_t> m_sizes;
   std::vector<std::string> m_dats;
 };
+
+}  // namespace romtrim

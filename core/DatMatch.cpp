@@ -1,5 +1,7 @@
 #include "core/DatMatch.h"
 
+namespace romtrim {
+
 namespace {
 
 const uint8_t kFills[] = {0xFF, 0x00};
@@ -15,10 +17,10 @@ class PaddedForm {
   PaddedForm(ImageDigests& image, uint64_t prefix, uint8_t fill, uint64_t size)
       : m_image(image), m_prefix(prefix), m_fill(fill), m_size(size) {}
 
-  ImageFault Digest(HashKind kind, const std::string*& hex) {
+  Fault Digest(HashKind kind, const std::string*& hex) {
     const size_t slot = static_cast<size_t>(kind);
     if (!m_have[slot]) {
-      const ImageFault fault = m_image.Hash(kind, m_prefix, m_fill, m_size, m_hex[slot]);
+      const Fault fault = m_image.Hash(kind, m_prefix, m_fill, m_size, m_hex[slot]);
       if (fault != ImageFault::None) return fault;
       m_have[slot] = true;
     }
@@ -37,8 +39,8 @@ class PaddedForm {
 
 // The first of range (roms of one size and CRC-32) that the padded form is; sha1 is
 // then the form's SHA-1.
-ImageFault FirstConfirmed(DatIndex::Range range, ImageDigests& image, uint64_t prefix, uint8_t fill,
-                          const DatRom*& found, std::string& sha1) {
+Fault FirstConfirmed(DatIndex::Range range, ImageDigests& image, uint64_t prefix, uint8_t fill, const DatRom*& found,
+                     std::string& sha1) {
   found = nullptr;
   if (range.first == range.second) return ImageFault::None;
   PaddedForm form(image, prefix, fill, range.first->size);
@@ -46,11 +48,11 @@ ImageFault FirstConfirmed(DatIndex::Range range, ImageDigests& image, uint64_t p
     HashKind kind = HashKind::Sha1;
     const std::string* digest = nullptr;
     if (StrongestHash(*rom, kind)) {
-      const ImageFault fault = form.Digest(kind, digest);
+      const Fault fault = form.Digest(kind, digest);
       if (fault != ImageFault::None) return fault;
       if (*digest != Listed(*rom, kind)) continue;
     }
-    const ImageFault fault = form.Digest(HashKind::Sha1, digest);
+    const Fault fault = form.Digest(HashKind::Sha1, digest);
     if (fault != ImageFault::None) return fault;
     sha1 = *digest;
     found = rom;
@@ -71,11 +73,11 @@ bool StrongestHash(const DatRom& rom, HashKind& kind) {
   return false;
 }
 
-ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match) {
+Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match) {
   match = DatMatch{};
   const uint64_t length = image.Length();
   uint32_t crc = 0;
-  ImageFault fault = image.Crc32(length, crc);
+  Fault fault = image.Crc32(length, crc);
   if (fault != ImageFault::None) return fault;
   const DatRom* found = nullptr;
   std::string sha1;
@@ -105,6 +107,8 @@ ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests
   return image.Hash(HashKind::Sha1, length, 0xFF, length, match.sha1);
 }
 
-ImageFault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match) {
+Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match) {
   return FindInDat(index, runs, image, match);
 }
+
+}  // namespace romtrim

@@ -10,6 +10,8 @@
 #include "core/Hashes.h"
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 // The hashes of an image's first bytes followed by a fill, as its reader works them out.
 class ImageDigests {
  public:
@@ -17,9 +19,9 @@ class ImageDigests {
   virtual uint64_t Length() const = 0;
   // The CRC-32 of the first prefix bytes (the length, or the kept length the reader
   // was given).
-  virtual ImageFault Crc32(uint64_t prefix, uint32_t& crc) = 0;
+  virtual Fault Crc32(uint64_t prefix, uint32_t& crc) = 0;
   // The digest of the first prefix bytes followed by fill up to size bytes.
-  virtual ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) = 0;
+  virtual Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) = 0;
 };
 
 enum class DatForm : uint8_t {
@@ -47,8 +49,10 @@ bool StrongestHash(const DatRom& rom, HashKind& kind);
 // Looks the image up: as it is first, then re-padded to each larger size with 0xFF,
 // then 0x00. A candidate is a rom of that size and CRC-32, confirmed by its strongest
 // hash; each stronger hash is computed once per size and fill, for candidates only.
-ImageFault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
+Fault FindInDat(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
 
 // The rom restore --dat pads an image to: the one choice that restore and the guard
 // of trim --dat (which asks what the trimmed image would restore to) both make.
-ImageFault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
+Fault RestoreTarget(const DatIndex& index, const FillRunCrc& runs, ImageDigests& image, DatMatch& match);
+
+}  // namespace romtrim

@@ -1,8 +1,10 @@
 #include "core/DatVerify.h"
 
-#include "core/FileDigests.h"
-#include "core/ImageInput.h"
-#include "core/KeptLength.h"
+#include "core/internal/FileDigests.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+
+namespace romtrim {
 
 const char* const NOT_IN_DAT = "not in the DAT";
 
@@ -14,8 +16,8 @@ class KeptBytes : public ImageDigests {
  public:
   KeptBytes(ImageDigests& image, uint64_t kept) : m_image(image), m_kept(kept) {}
   uint64_t Length() const override { return m_kept; }
-  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override { return m_image.Crc32(prefix, crc); }
-  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+  Fault Crc32(uint64_t prefix, uint32_t& crc) override { return m_image.Crc32(prefix, crc); }
+  Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
     return m_image.Hash(kind, prefix, fill, size, hex);
   }
 
@@ -58,15 +60,14 @@ bool DatVerifier::Buffer() {
 Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& length, bool restore) {
   ImageInput input;
   input.ReportTo(m_progress);
-  ImageFault fault = input.Open(m_files, path);
+  Fault fault = input.Open(m_files, path);
   length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   FileDigests digests(m_library, input, m_buffer, CHUNK);
   if (fault == ImageFault::None) fault = digests.Read(input.Length());
   if (fault == ImageFault::None)
     fault = restore ? RestoreTarget(m_index, m_runs, digests, match) : FindInDat(m_index, m_runs, digests, match);
-  const Fault read = input.WithItsReason(fault);
-  return FirstFault(read, input.WithItsReason(input.Close()));
+  return FirstFault(fault, input.Close());
 }
 
 Fault DatVerifier::Verify(const std::string& path, DatMatch& match, uint32_t& length) {
@@ -81,7 +82,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   plan = DatTrimPlan{};
   ImageInput input;
   input.ReportTo(m_progress);
-  ImageFault fault = input.Open(m_files, path);
+  Fault fault = input.Open(m_files, path);
   plan.length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   if (fault == ImageFault::None) fault = FindKeptLength(input, kind, m_buffer, plan.kept);
@@ -106,6 +107,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
                    : plan.kept >= plan.length ? DatTrimVerdict::NothingToCut
                                               : DatTrimVerdict::WouldNotRestore;
   }
-  const Fault read = input.WithItsReason(fault);
-  return FirstFault(read, input.WithItsReason(input.Close()));
+  return FirstFault(fault, input.Close());
 }
+
+}  // namespace romtrim

@@ -9,6 +9,8 @@
 #include "core/ImageBuffer.h"
 #include "core/ImageKind.h"
 
+namespace romtrim {
+
 // What trim --dat makes of an image.
 enum class DatTrimVerdict : uint8_t {
   Cut,              // restore --dat of the trimmed image gives back exactly this image
@@ -63,3 +65,5 @@ class DatVerifier {
   bool m_haveBuffer = false;
   ByteProgress* m_progress = nullptr;
 };
+
+}  // namespace romtrim

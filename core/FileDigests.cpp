@@ -1,4 +1,6 @@
-#include "core/FileDigests.h"
+#include "core/internal/FileDigests.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -10,10 +12,10 @@ bool AllOf(const uint8_t* bytes, uint32_t count, uint8_t fill) {
 
 }  // namespace
 
-ImageFault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest) {
+Fault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest) {
   for (uint32_t at = from; at < to;) {
     const uint32_t count = to - at < m_bufferSize ? to - at : m_bufferSize;
-    const ImageFault fault = m_input.ReadAt(at, m_buffer.data(), count);
+    const Fault fault = m_input.ReadAt(at, m_buffer.data(), count);
     if (fault != ImageFault::None) return fault;
     if (hasher) hasher->Update(m_buffer.data(), count);
     if (crc) *crc = m_library.Crc32(*crc, m_buffer.data(), count);
@@ -24,12 +26,12 @@ ImageFault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint3
   return ImageFault::None;
 }
 
-ImageFault FileDigests::Read(uint32_t kept) {
+Fault FileDigests::Read(uint32_t kept) {
   m_kept = kept < m_input.Length() ? kept : m_input.Length();
   m_sha1All = m_library.Start(HashKind::Sha1);
   if (!m_sha1All) return ImageFault::OutOfMemory;
   m_crcKept = 0;
-  ImageFault fault = Stream(0, m_kept, m_sha1All.get(), &m_crcKept);
+  Fault fault = Stream(0, m_kept, m_sha1All.get(), &m_crcKept);
   if (fault != ImageFault::None) return fault;
   m_sha1Kept = m_sha1All->Clone();
   if (!m_sha1Kept) return ImageFault::OutOfMemory;
@@ -40,13 +42,13 @@ ImageFault FileDigests::Read(uint32_t kept) {
   return fault;
 }
 
-ImageFault FileDigests::Crc32(uint64_t prefix, uint32_t& crc) {
+Fault FileDigests::Crc32(uint64_t prefix, uint32_t& crc) {
   if (prefix != m_kept && prefix != m_input.Length()) return ImageFault::ReadError;
   crc = prefix == m_input.Length() ? m_crcAll : m_crcKept;
   return ImageFault::None;
 }
 
-ImageFault FileDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) {
+Fault FileDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) {
   if (!m_sha1All || !m_sha1Kept || prefix > m_input.Length() || size < prefix) return ImageFault::ReadError;
   std::unique_ptr<Hasher> hasher;
   if (kind == HashKind::Sha1 && (prefix == m_input.Length() || prefix == m_kept)) {
@@ -55,9 +57,11 @@ ImageFault FileDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint6
   } else {
     hasher = m_library.Start(kind);
     if (!hasher) return ImageFault::OutOfMemory;
-    const ImageFault fault = Stream(0, static_cast<uint32_t>(prefix), hasher.get(), nullptr);
+    const Fault fault = Stream(0, static_cast<uint32_t>(prefix), hasher.get(), nullptr);
     if (fault != ImageFault::None) return fault;
   }
   FeedRun(*hasher, fill, size - prefix);
   return hasher->Finish(hex) ? ImageFault::None : ImageFault::OutOfMemory;
 }
+
+}  // namespace romtrim

@@ -1,6 +1,8 @@
-#include "core/GbaScan.h"
+#include "core/internal/GbaScan.h"
 
 #include <cstring>
+
+namespace romtrim {
 
 namespace {
 
@@ -53,7 +55,7 @@ bool FileTailBlocks::Load(uint32_t index) {
   return true;
 }
 
-ImageFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
+Fault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   keptLength = 0;
   if (blocks.Length() == 0) return ImageFault::None;
   uint8_t allFF[GBA_BLOCK_SIZE];
@@ -68,3 +70,5 @@ ImageFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   keptLength = kept < blocks.Length() ? static_cast<uint32_t>(kept) : blocks.Length();
   return ImageFault::None;
 }
+
+}  // namespace romtrim

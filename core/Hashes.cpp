@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace romtrim {
+
 namespace {
 
 const size_t kRunChunk = 64 * 1024;
@@ -109,3 +111,5 @@ std::string Crc32Hex(uint32_t crc) {
   for (int i = 7; i >= 0; --i, crc >>= 4) hex[i] = kDigits[crc & 0xF];
   return hex;
 }
+
+}  // namespace romtrim

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+namespace romtrim {
+
 enum class HashKind : uint8_t { Md5, Sha1, Sha256 };
 
 // "md5", "sha1", "sha256".
@@ -69,3 +71,5 @@ void FeedRun(Hasher& hasher, uint8_t byte, uint64_t count);
 
 // Lowercase hex of a 32-bit value, 8 digits.
 std::string Crc32Hex(uint32_t crc);
+
+}  // namespace romtrim

@@ -5,6 +5,8 @@
 #include <memory>
 #include <new>
 
+namespace romtrim {
+
 class ImageBuffer {
  public:
   static constexpr size_t kPageSize = 4096;
@@ -31,3 +33,5 @@ class ImageBuffer {
   std::unique_ptr<uint8_t[]> m_data;
   size_t m_size = 0;
 };
+
+}  // namespace romtrim

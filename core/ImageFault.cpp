@@ -1,5 +1,7 @@
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 const char* const FOLDER_NOT_FLUSHED_NOTE = "written; the folder could not be flushed";
 
 const char* DescribeImageFault(ImageFault fault) {
@@ -46,6 +48,16 @@ const char* DescribeImageFault(ImageFault fault) {
       return "interrupted";
     case ImageFault::OutputChanged:
       return "the output was changed by another program during the trim";
+    case ImageFault::CapacityBelowImage:
+      return "the chip capacity (byte 0x14) is less than the image";
+    case ImageFault::CapacityOverLimit:
+      return "the chip capacity (byte 0x14) is more than 1 GiB";
+    case ImageFault::SizeBelowImage:
+      return "the size asked for is less than the image";
+    case ImageFault::SizeOverLimit:
+      return "the size is more than 1 GiB";
+    case ImageFault::EmptyImage:
+      return "the file is empty";
   }
   return "unknown fault";
 }
@@ -53,3 +65,5 @@ const char* DescribeImageFault(ImageFault fault) {
 std::string WithReason(const std::string& description, const std::string& reason) {
   return reason.empty() ? description : description + ": " + reason;
 }
+
+}  // namespace romtrim

@@ -1,11 +1,18 @@
 #pragma once
-// Why an image was not trimmed (or not restored). None means it was.
+// The core's one result: what a trim, a restore, a check, a DAT look-up and each of
+// their steps end with. A kind (ImageFault: None means done) and the system's own
+// reason where the system gave one, as a result code and its text.
 #include <cstdint>
 #include <string>
 #include <utility>
 
+class FileSystem;  // the file interface's (FileApi.h)
+
+namespace romtrim {
+
+// Why an image was not trimmed (or not restored, or not looked up).
 enum class ImageFault : uint8_t {
-  None,             // done: the output holds exactly the kept bytes
+  None,             // done: what was asked is done, an output holding exactly its bytes
   InputOpen,        // the input could not be opened (missing, denied, held open)
   OutputOpen,       // the output could not be created or replaced
   OutputProtected,  // an existing output is read-only, hidden or system
@@ -26,11 +33,16 @@ enum class ImageFault : uint8_t {
   CannotClone,      // a clone was asked for and the output's file system cannot make one
   Cancelled,        // stopped on request (a signal): the output not made, the input as it was
   OutputChanged,    // after the move the output's name holds another file than the one written
+  // The size a restore would pad to is refused:
+  CapacityBelowImage,  // the DS chip capacity is less than the image
+  CapacityOverLimit,   // the DS chip capacity is more than RESTORE_LIMIT
+  SizeBelowImage,      // the GBA size asked for is less than the image
+  SizeOverLimit,       // the size (asked for, guessed or a DAT's) is more than RESTORE_LIMIT
+  EmptyImage,          // an empty GBA file has no size to guess from
 };
 
 // A fault and the system's own reason for it (its text, e.g. "No space left on
-// device"), where the system gave one: what a trim or a restore and each of its steps
-// end with. It compares with a bare fault as that fault.
+// device"), where the system gave one. It compares with a bare kind as that kind.
 struct Fault {
   ImageFault kind = ImageFault::None;
   std::string reason;  // empty where the system gave none, or the fault is ours
@@ -53,6 +65,13 @@ std::string WithReason(const std::string& description, const std::string& reason
 // after the move: the output is in place, only its name may not survive a crash.
 extern const char* const FOLDER_NOT_FLUSHED_NOTE;
 
-// A short English reason, e.g. "the file could not be opened". InTheWay is told with
-// the working file's path after it (DescribeOutputFault).
+// A short English reason, e.g. "the file could not be opened" (the system's reason is
+// not in it: DescribeOutputFault tells both). InTheWay is told with the working file's
+// path after it (DescribeOutputFault).
 const char* DescribeImageFault(ImageFault fault);
+
+// The reason of a fault as the faces tell it, the system's after ours ("...: REASON"):
+// InTheWay names what is in the way of the output's working file ("...: PATH").
+std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath);
+
+}  // namespace romtrim

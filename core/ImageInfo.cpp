@@ -1,8 +1,12 @@
 #include "core/ImageInfo.h"
 
-#include "core/Crc16.h"
-#include "core/ImageInput.h"
-#include "core/NdsLayout.h"
+#include "core/internal/Crc16.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+#include "core/internal/NdsLayout.h"
+#include "core/internal/NoThrow.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -30,9 +34,7 @@ std::string Text(const uint8_t* bytes, uint32_t count) {
   return text;
 }
 
-bool IsDsiUnit(uint8_t unit) { return unit == 0x02 || unit == 0x03; }
-
-CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, ImageFault& fault) {
+CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, Fault& fault) {
   const uint32_t arm9 = ReadHeaderField(header, kNdsArm9Offset);
   if (arm9 < kSecureStart || arm9 >= kSecureEnd || input.Length() < kSecureEnd) return CrcCheck::Absent;
   uint8_t area[kSecureEnd - kSecureStart];
@@ -43,7 +45,7 @@ CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, ImageFault& fau
 }
 
 // The same decision the trim makes: the header's plan, then the two bytes after it.
-bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLength, ImageFault& fault) {
+bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLength, Fault& fault) {
   const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
   if (plan.fault != ImageFault::None || !plan.checkSignature) return false;
   uint8_t start[2] = {};
@@ -51,12 +53,12 @@ bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLengt
   return fault == ImageFault::None && NdsKeptLength(plan, start) > plan.keptLength;
 }
 
-ImageFault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
-  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::None;
-  uint8_t header[NDS_HEADER_BYTES] = {};
-  const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  ImageFault fault = input.ReadAt(0, header, headerLength);
-  if (fault != ImageFault::None) return fault;
+Fault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
+  uint8_t header[NDS_HEADER_BYTES];
+  uint32_t headerLength = 0;
+  Fault fault = ReadNdsHeader(input, header, headerLength);
+  if (fault == ImageFault::NotDsImage) return ImageFault::None;  // too short: no header to tell of
+  if (fault.Failed()) return fault;
   hasHeader = true;
   ds.title = Text(header + kNdsTitle, 12);
   ds.gameCode = Text(header + kNdsGameCode, 4);
@@ -74,10 +76,10 @@ ImageFault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
   return fault;
 }
 
-ImageFault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
+Fault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
   if (input.Length() < kGbaHeaderBytes) return ImageFault::None;
   uint8_t header[kGbaHeaderBytes];
-  const ImageFault fault = input.ReadAt(0, header, kGbaHeaderBytes);
+  const Fault fault = input.ReadAt(0, header, kGbaHeaderBytes);
   if (fault != ImageFault::None) return fault;
   hasHeader = true;
   gba.title = Text(header + kGbaTitle, 12);
@@ -91,11 +93,11 @@ ImageFault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
 
 const char* DsUnitName(uint8_t unitCode) {
   switch (unitCode) {
-    case 0x00:
+    case NDS_UNIT_DS:
       return "DS";
-    case 0x02:
+    case NDS_UNIT_DSI_ENHANCED:
       return "DSi-enhanced";
-    case 0x03:
+    case NDS_UNIT_DSI_ONLY:
       return "DSi-only";
   }
   return "unknown";
@@ -114,13 +116,17 @@ uint8_t GbaHeaderComplement(const uint8_t* header) {
 }
 
 Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
-  info = ImageInfo{};
-  info.kind = kind;
-  ImageInput input;
-  ImageFault fault = input.Open(files, path);
-  info.length = input.Length();
-  if (fault == ImageFault::None)
-    fault = kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
-  const ImageFault closed = input.Close();
-  return input.WithItsReason(fault != ImageFault::None ? fault : closed);
+  return NoThrow([&] {
+    info = ImageInfo{};
+    info.kind = kind;
+    ImageInput input;
+    Fault fault = input.Open(files, path);
+    info.length = input.Length();
+    if (fault == ImageFault::None)
+      fault =
+          kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
+    return FirstFault(fault, input.Close());
+  });
 }
+
+}  // namespace romtrim

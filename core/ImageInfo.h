@@ -9,6 +9,8 @@
 #include "core/ImageFault.h"
 #include "core/ImageKind.h"
 
+namespace romtrim {
+
 // A checksum that may have nothing to check.
 enum class CrcCheck : uint8_t { Ok, Differs, Absent };
 
@@ -52,4 +54,7 @@ bool DsChipCapacity(uint8_t code, uint64_t& capacity);
 uint8_t GbaHeaderComplement(const uint8_t* header);
 
 // InputOpen or ReadError when the file cannot be read; a short file is no fault.
+// Nothing escapes as an exception.
 Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info);
+
+}  // namespace romtrim

@@ -1,5 +1,7 @@
 #include "core/ImageNames.h"
 
+namespace romtrim {
+
 const char* const TRIM_SUFFIX = "_Trim";
 const char* const RESTORED_SUFFIX = "_Restored";
 
@@ -64,3 +66,5 @@ bool NameBefore(const std::string& a, const std::string& b, NameFold fold) {
   }
   return a < b;
 }
+
+}  // namespace romtrim

@@ -1,11 +1,17 @@
 #pragma once
 // Every rule that goes by a file's name: which names are images and of which kind,
 // what an output is named, and the order in which a folder's images are taken.
-// Names are byte strings in the system's own encoding; only ASCII letters fold case,
-// so no byte of a double-byte character ever matches one.
+// Names are byte strings in the system's own encoding, and only the bytes of ASCII
+// letters fold case: a lead byte (0x81 and up) never matches a letter, but a trail
+// byte of a double-byte code page (0x40 to 0x7E, 0x80 and up in CP936 and Shift-JIS)
+// may be one and is then compared as that letter. An ending ".nds" or ".gba" is always
+// those characters (no dot is a trail byte, no letter a lead byte); the three bytes of
+// the pick rule may end in such a trail byte.
 #include <string>
 
 #include "core/ImageKind.h"
+
+namespace romtrim {
 
 // The command line's rule: the name ends in ".nds", ".dsi" or ".srl" (a DS image, as
 // its header will tell) or ".gba", in any case.
@@ -32,3 +38,5 @@ std::string RestoredOutputName(const std::string& path);
 // lists names); names it holds equal, and every name without one, go by their bytes.
 using NameFold = int (*)(const char* a, const char* b);
 bool NameBefore(const std::string& a, const std::string& b, NameFold fold = nullptr);
+
+}  // namespace romtrim

@@ -1,19 +1,20 @@
-#include "core/KeptLength.h"
+#include "core/internal/KeptLength.h"
 
 #include <cstring>
 
-#include "core/GbaScan.h"
-#include "core/NdsLayout.h"
+#include "core/internal/GbaScan.h"
+#include "core/internal/NdsLayout.h"
+
+namespace romtrim {
 
 namespace {
 
 // The kept length, from the header and, where a signature may follow, its first bytes.
-ImageFault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
-  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::NotDsImage;
-  uint8_t header[NDS_HEADER_BYTES] = {};
-  const uint32_t headerLength = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
-  ImageFault fault = input.ReadAt(0, header, headerLength);
-  if (fault != ImageFault::None) return fault;
+Fault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
+  uint8_t header[NDS_HEADER_BYTES];
+  uint32_t headerLength = 0;
+  Fault fault = ReadNdsHeader(input, header, headerLength);
+  if (fault.Failed()) return fault;
   const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
   if (plan.fault != ImageFault::None) return plan.fault;
   uint8_t signature[2] = {};
@@ -42,22 +43,33 @@ bool AllFill(const uint8_t* bytes, uint32_t count) {
 
 }  // namespace
 
-ImageFault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
+Fault ReadNdsHeader(ImageInput& input, uint8_t (&header)[NDS_HEADER_BYTES], uint32_t& headerLength) {
+  std::memset(header, 0, NDS_HEADER_BYTES);
+  headerLength = 0;
+  if (input.Length() < NDS_MIN_LENGTH) return ImageFault::NotDsImage;
+  const uint32_t length = input.Length() < NDS_HEADER_BYTES ? input.Length() : NDS_HEADER_BYTES;
+  const Fault fault = input.ReadAt(0, header, length);
+  if (!fault.Failed()) headerLength = length;
+  return fault;
+}
+
+Fault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept) {
   kept = 0;
   if (kind == ImageKind::Nds) return FindNdsKeptLength(input, kept);
   FileTailBlocks blocks(input, buffer);
   return FindGbaKeptLength(blocks, kept);
 }
 
-ImageFault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize,
-                      bool& fill) {
+Fault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize, bool& fill) {
   fill = true;
   for (uint32_t at = from; at < to && fill;) {
     const uint32_t count = to - at < bufferSize ? to - at : bufferSize;
-    const ImageFault fault = input.ReadAt(at, buffer.data(), count);
+    const Fault fault = input.ReadAt(at, buffer.data(), count);
     if (fault != ImageFault::None) return fault;
     fill = AllFill(buffer.data(), count);
     at += count;
   }
   return ImageFault::None;
 }
+
+}  // namespace romtrim

@@ -1,23 +1,16 @@
-#include "core/NdsLayout.h"
+#include "core/internal/NdsLayout.h"
 
-#include "core/Crc16.h"
+#include "core/internal/Crc16.h"
+
+namespace romtrim {
 
 namespace {
-
-const uint8_t kUnitDs = 0x00;
-const uint8_t kUnitDsiEnhanced = 0x02;
-const uint8_t kUnitDsiOnly = 0x03;
-
-bool IsDsiImage(const uint8_t* header) {
-  const uint8_t unit = header[NDS_UNIT_CODE_OFFSET];
-  return unit == kUnitDsiEnhanced || unit == kUnitDsiOnly;
-}
 
 // What the image keeps: the DS used size or, on a DSi image, the total at 0x210
 // when it counts more (the DSi binaries lie past the DS part).
 uint32_t UsedSize(const uint8_t* header, uint32_t headerLength) {
   const uint32_t used = ReadHeaderField(header, NDS_USED_SIZE_OFFSET);
-  if (headerLength < NDS_HEADER_BYTES || !IsDsiImage(header)) return used;
+  if (headerLength < NDS_HEADER_BYTES || !IsDsiUnit(header[NDS_UNIT_CODE_OFFSET])) return used;
   const uint32_t total = ReadHeaderField(header, NDS_TOTAL_SIZE_OFFSET);
   return total > used ? total : used;
 }
@@ -56,7 +49,7 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
   }
   plan.keptLength = used;
   plan.checkSignature =
-      used != 0 && header[NDS_UNIT_CODE_OFFSET] == kUnitDs && fileLength - used >= NDS_SIGNATURE_SIZE;
+      used != 0 && header[NDS_UNIT_CODE_OFFSET] == NDS_UNIT_DS && fileLength - used >= NDS_SIGNATURE_SIZE;
   return plan;
 }
 
@@ -65,3 +58,5 @@ uint32_t NdsKeptLength(const NdsPlan& plan, const uint8_t signatureStart[2]) {
   const bool signed_ = signatureStart[0] == 0x61 && signatureStart[1] == 0x63;  // "ac"
   return signed_ ? plan.keptLength + NDS_SIGNATURE_SIZE : plan.keptLength;
 }
+
+}  // namespace romtrim

@@ -1,6 +1,12 @@
-#include "core/OutputChecks.h"
+#include "core/internal/OutputChecks.h"
 
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
+
+namespace romtrim {
+
+ProtectedOutput ProtectedOutputByKind(ImageKind kind) {
+  return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;
+}
 
 Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output) {
   // One spelling is one file; a missing output is no file at all, and only two
@@ -79,3 +85,5 @@ Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput p
   if (protectedOutput == ProtectedOutput::Refuse && files.IsProtected(path)) return ImageFault::OutputProtected;
   return ImageFault::None;
 }
+
+}  // namespace romtrim

@@ -1,9 +1,11 @@
-#include "core/OutputCompare.h"
+#include "core/internal/OutputCompare.h"
 
 #include <cstring>
 #include <memory>
 
 #include "core/ImageBuffer.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -25,9 +27,11 @@ bool OutputHolds(FileSystem& files, const std::string& path, NewBytes& bytes, co
     if (Cancelled(cancel)) return false;
     const uint32_t count = wanted - at < kBlock ? static_cast<uint32_t>(wanted - at) : kBlock;
     if (!file->ReadAt(at, theirs.data(), count)) return false;
-    if (bytes.ReadNew(at, ours.data(), count) != ImageFault::None) return false;
+    if (bytes.ReadNew(at, ours.data(), count).Failed()) return false;
     if (std::memcmp(theirs.data(), ours.data(), count) != 0) return false;
     at += count;
   }
   return true;
 }
+
+}  // namespace romtrim

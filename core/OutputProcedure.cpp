@@ -1,8 +1,8 @@
-#include "core/OutputProcedure.h"
+#include "core/internal/OutputProcedure.h"
+
+namespace romtrim {
 
 namespace {
-
-Fault Closed(ImageInput& input) { return input.WithItsReason(input.Close()); }
 
 Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent& content, bool plan) {
   const std::string& path = target.input;
@@ -25,7 +25,7 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   if (!fault.Failed()) fault = content.WriteNew(output);
   if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
   if (!fault.Failed()) fault = output.Finish();
-  fault = FirstFault(fault, Closed(input));
+  fault = FirstFault(fault, input.Close());
   // The last moment a stop can take back the whole output: the working file goes with output.
   if (!fault.Failed() && Cancelled(target.cancel)) fault = ImageFault::Cancelled;
   if (fault.Failed()) return fault;
@@ -59,20 +59,22 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
   Fault fault;
   if (target.inPlace) {
     // Closed before the check: our own handle would count as another program's.
-    fault = Closed(input);
+    fault = input.Close();
     if (!fault.Failed()) fault = ChangeInPlace(files, target, content, plan);
   } else {
     // Before the working file is made: a second run over its own outputs writes nothing.
     if (target.keepSameOutput && OutputHolds(files, target.output, content, target.cancel)) {
       done.upToDate = true;
-      return Closed(input);
+      return input.Close();
     }
     bool exists = false;
     fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
     if (!fault.Failed() && input.Opened()) fault = CheckClone(files, *input.Opened(), target.output, target.clone);
-    if (fault.Failed() || plan) return FirstFault(fault, Closed(input));
+    if (fault.Failed() || plan) return FirstFault(fault, input.Close());
     fault = WriteNewFile(files, target, input, content, exists, done);
   }
   done.written = !fault.Failed() && !plan;
   return fault;
 }
+
+}  // namespace romtrim

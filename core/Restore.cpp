@@ -3,10 +3,14 @@
 #include <cstring>
 
 #include "core/ImageInfo.h"
-#include "core/ImageInput.h"
-#include "core/NdsLayout.h"
-#include "core/OutputProcedure.h"
-#include "core/SafeOutput.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+#include "core/internal/NdsLayout.h"
+#include "core/internal/NoThrow.h"
+#include "core/internal/OutputProcedure.h"
+#include "core/internal/SafeOutput.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -17,28 +21,27 @@ uint64_t NextPowerOfTwo(uint64_t value) {
 }
 
 // The DS size: the chip capacity of a header a DS would boot.
-RestoreFault DsSize(ImageInput& input, uint64_t& size) {
-  if (input.Length() < NDS_MIN_LENGTH) return {ImageFault::NotDsImage, PadProblem::None};
-  uint8_t header[NDS_MIN_LENGTH];
-  const ImageFault fault = input.ReadAt(0, header, NDS_MIN_LENGTH);
-  if (fault != ImageFault::None) return {fault, PadProblem::None, input.Reason()};
-  if (!IsDsHeader(header)) return {ImageFault::NotDsImage, PadProblem::None};
-  if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT)
-    return {ImageFault::None, PadProblem::CapacityOverLimit};
-  if (size < input.Length()) return {ImageFault::None, PadProblem::CapacityBelowImage};
+Fault DsSize(ImageInput& input, uint64_t& size) {
+  uint8_t header[NDS_HEADER_BYTES];
+  uint32_t headerLength = 0;
+  const Fault fault = ReadNdsHeader(input, header, headerLength);
+  if (fault.Failed()) return fault;
+  if (!IsDsHeader(header)) return ImageFault::NotDsImage;
+  if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT) return ImageFault::CapacityOverLimit;
+  if (size < input.Length()) return ImageFault::CapacityBelowImage;
   return {};
 }
 
-RestoreFault GbaSize(uint32_t length, uint64_t asked, uint64_t& size, bool& guessed) {
+// The size asked for (a GBA size, or a DAT rom's of either kind), or a GBA image's
+// guessed one: the next power of two.
+Fault AskedOrGuessedSize(uint32_t length, uint64_t asked, uint64_t& size, bool& guessed) {
   guessed = asked == 0;
-  if (guessed && length == 0) return {ImageFault::None, PadProblem::Empty};
+  if (guessed && length == 0) return ImageFault::EmptyImage;
   size = guessed ? NextPowerOfTwo(length) : asked;
-  if (size > RESTORE_LIMIT) return {ImageFault::None, PadProblem::SizeOverLimit};
-  if (size < length) return {ImageFault::None, PadProblem::SizeBelowImage};
+  if (size > RESTORE_LIMIT) return ImageFault::SizeOverLimit;
+  if (size < length) return ImageFault::SizeBelowImage;
   return {};
 }
-
-RestoreFault FileFault(const Fault& fault) { return {fault.kind, PadProblem::None, fault.reason}; }
 
 // A restore's bytes: the whole image, then the fill up to the padded size, written
 // into a new file or past the input's end where it stands. The buffer is had only
@@ -61,16 +64,16 @@ class PaddedBytes : public OutputContent {
   }
 
   uint64_t NewLength() override { return m_padded; }
-  ImageFault ReadNew(uint64_t offset, void* out, uint32_t count) override {
+  Fault ReadNew(uint64_t offset, void* out, uint32_t count) override {
     const uint32_t length = m_input.Length();
     uint32_t own = 0;
     if (offset < length) {
       own = length - offset < count ? static_cast<uint32_t>(length - offset) : count;
-      const ImageFault read = m_input.ReadAt(static_cast<uint32_t>(offset), out, own);
-      if (read != ImageFault::None) return read;
+      const Fault read = m_input.ReadAt(static_cast<uint32_t>(offset), out, own);
+      if (read.Failed()) return read;
     }
     std::memset(static_cast<uint8_t*>(out) + own, m_fill, count - own);
-    return ImageFault::None;
+    return Fault();
   }
 
   // The fill is written past the file's end; on any failure, and on a stop, the file is
@@ -113,77 +116,45 @@ class PaddedBytes : public OutputContent {
 
 }  // namespace
 
-const char* DescribeRestoreFault(const RestoreFault& fault) {
-  switch (fault.pad) {
-    case PadProblem::None:
-      return fault.file == ImageFault::None ? "restored" : DescribeImageFault(fault.file);
-    case PadProblem::CapacityBelowImage:
-      return "the chip capacity (byte 0x14) is less than the image";
-    case PadProblem::CapacityOverLimit:
-      return "the chip capacity (byte 0x14) is more than 1 GiB";
-    case PadProblem::SizeBelowImage:
-      return "the size asked for is less than the image";
-    case PadProblem::SizeOverLimit:
-      return "the size is more than 1 GiB";
-    case PadProblem::Empty:
-      return "the file is empty";
-  }
-  return "unknown fault";
+Fault Restorer::Restore(const RestoreRequest& request, RestoreReport& report, bool plan) {
+  return NoThrow([&] { return Run(request, report, plan); });
 }
 
-RestoreFault Restorer::Restore(const RestoreRequest& request, RestoreReport& report, bool plan) {
-  try {
-    return Run(request, report, plan);
-  } catch (...) {  // only a failed allocation can throw below
-    return FileFault(ImageFault::OutOfMemory);
-  }
-}
-
-bool Restorer::Buffer() {
+bool Restorer::AllocateBuffer() {
   if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
   return m_haveBuffer;
 }
 
 // Opens the input and works out the size it is padded to; touches no file.
-RestoreFault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report) {
-  const ImageFault opened = input.Open(m_files, request.input);
+Fault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report) {
+  const Fault opened = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (opened != ImageFault::None) return FileFault(input.WithItsReason(opened));
+  if (opened.Failed()) return opened;
   uint64_t size = 0;
-  const RestoreFault fault = request.size != 0 ? GbaSize(report.length, request.size, size, report.guessed)
-                             : request.kind == ImageKind::Nds
-                                 ? DsSize(input, size)
-                                 : GbaSize(report.length, request.gbaSize, size, report.guessed);
+  const Fault fault = request.size != 0 ? AskedOrGuessedSize(report.length, request.size, size, report.guessed)
+                      : request.kind == ImageKind::Nds
+                          ? DsSize(input, size)
+                          : AskedOrGuessedSize(report.length, request.gbaSize, size, report.guessed);
   if (fault.Failed()) return fault;
   report.padded = size;
   return {};
 }
 
-RestoreFault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
+Fault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool plan) {
   report = RestoreReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input,           request.output, request.inPlace, ProtectedOutput::Refuse,
-                            request.replaceExisting, request.clone,  request.cancel,  request.keepSameOutput};
-  const Fault same = CheckOutputTarget(m_files, target);
-  if (same.Failed()) return FileFault(same);
+  const Fault same = CheckOutputTarget(m_files, request);
+  if (same.Failed()) return same;
   ImageInput input;
   input.StopWhen(request.cancel);
   input.ReportTo(m_progress);
-  RestoreFault fault = Plan(request, input, report);
+  const Fault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length && !request.writeWhenFull;
-  if (fault.Failed() || full) {
-    const Fault closed = input.WithItsReason(input.Close());
-    return fault.Failed() ? fault : FileFault(closed);
-  }
-  if (!plan && !Buffer()) return FileFault(FirstFault(ImageFault::OutOfMemory, input.WithItsReason(input.Close())));
+  if (fault.Failed() || full) return FirstFault(fault, input.Close());
+  if (!plan && !AllocateBuffer()) return FirstFault(ImageFault::OutOfMemory, input.Close());
   PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded), request.clone,
                       request.cancel);  // at most RESTORE_LIMIT
-  OutputDone done;
-  const Fault put = PutOutput(m_files, target, input, content, plan, done);
-  report.written = done.written;
-  report.upToDate = done.upToDate;
-  report.folderNotFlushed = done.folderNotFlushed;
-  report.folderReason = done.folderReason;
-  report.cloned = done.cloned;
-  return FileFault(put);
+  return PutOutput(m_files, request, input, content, plan, report);
 }
+
+}  // namespace romtrim

@@ -2,6 +2,8 @@
 
 #include <map>
 
+namespace romtrim {
+
 namespace {
 
 using Claims = std::map<std::string, size_t>;
@@ -110,3 +112,5 @@ std::string DescribeClaim(const JobClaim& claim, const std::vector<RunJob>& jobs
   }
   return "";
 }
+
+}  // namespace romtrim

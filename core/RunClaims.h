@@ -10,6 +10,8 @@
 
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 struct RunJob {
   std::string input;
   std::string output;   // empty: the job writes nothing (a check, an output that can go nowhere)
@@ -42,3 +44,5 @@ std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& job
 // Why a job that is neither taken nor a repeat fails, naming the other job's input:
 // "another input has the same output: PATH", "the output is another input: PATH".
 std::string DescribeClaim(const JobClaim& claim, const std::vector<RunJob>& jobs);
+
+}  // namespace romtrim

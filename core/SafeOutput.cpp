@@ -1,6 +1,8 @@
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 
 #include <cstdio>
+
+namespace romtrim {
 
 namespace {
 
@@ -53,7 +55,7 @@ Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
   if (!m_files.PathFits(outputPath)) return ImageFault::OutputOpen;
   // A move over a FIFO or device would replace it: such a name is no output.
   if (m_files.IsSpecial(outputPath)) return ImageFault::NotRegularFile;
-  const std::string working = ::WorkingPath(m_files, outputPath);
+  const std::string working = romtrim::WorkingPath(m_files, outputPath);
   if (!m_files.PathFits(working)) return ImageFault::OutputOpen;
   m_claim.Take(working);
   SystemError error;
@@ -130,3 +132,5 @@ Fault CutInPlace(File& file, uint32_t keptLength) {
   if (!file.SetLength(keptLength) || !file.Flush() || !file.Close()) return WriteFault(file.LastError());
   return ImageFault::None;
 }
+
+}  // namespace romtrim

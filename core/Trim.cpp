@@ -1,9 +1,15 @@
 #include "core/Trim.h"
 
-#include "core/ImageInput.h"
-#include "core/KeptLength.h"
-#include "core/OutputProcedure.h"
-#include "core/SafeOutput.h"
+#include "core/internal/GbaScan.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/KeptLength.h"
+#include "core/internal/NoThrow.h"
+#include "core/internal/OutputProcedure.h"
+#include "core/internal/SafeOutput.h"
+
+namespace romtrim {
+
+static_assert(Trimmer::COPY_CHUNK >= GBA_SCAN_WINDOW, "the copy buffer is the scan's window too");
 
 namespace {
 
@@ -17,7 +23,7 @@ class KeptBytes : public OutputContent {
     return output.CopyFrom(m_input, m_kept, m_request.clone, m_buffer, Trimmer::COPY_CHUNK, m_request.cancel);
   }
   uint64_t NewLength() override { return m_kept; }
-  ImageFault ReadNew(uint64_t offset, void* out, uint32_t count) override {
+  Fault ReadNew(uint64_t offset, void* out, uint32_t count) override {
     return m_input.ReadAt(static_cast<uint32_t>(offset), out, count);
   }
   // Checked and cut on one open file: what is cut is what was checked, however the
@@ -25,10 +31,10 @@ class KeptBytes : public OutputContent {
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
     ImageInput file;
     file.StopWhen(m_request.cancel);
-    const ImageFault opened = file.Open(files, path, OpenMode::ReadWrite);
-    if (opened != ImageFault::None)
-      return file.WithItsReason(opened == ImageFault::InputOpen ? ImageFault::OutputOpen : opened);
-    const Fault same = file.WithItsReason(StillAsMeasured(file));
+    const Fault opened = file.Open(files, path, OpenMode::ReadWrite);
+    if (opened == ImageFault::InputOpen) return Fault(ImageFault::OutputOpen, opened.reason);
+    if (opened.Failed()) return opened;
+    const Fault same = StillAsMeasured(file);
     if (same.Failed()) return same;
     return CutInPlace(*file.Opened(), m_kept);
   }
@@ -36,16 +42,16 @@ class KeptBytes : public OutputContent {
  private:
   // The file's length, its rule's kept length and, where asked, its tail are what
   // the measure found.
-  ImageFault StillAsMeasured(ImageInput& file) {
+  Fault StillAsMeasured(ImageInput& file) {
     if (file.Length() != m_length) return ImageFault::Changed;
     uint32_t kept = 0;
-    const ImageFault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
-    if (measured != ImageFault::None) return measured;
+    const Fault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
+    if (measured.Failed()) return measured;
     if (kept != m_kept) return ImageFault::Changed;
     if (!m_request.checkTail || m_request.kind != ImageKind::Nds || kept == m_length) return ImageFault::None;
     bool fill = true;
-    const ImageFault read = TailIsFill(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, fill);
-    return read != ImageFault::None ? read : fill ? ImageFault::None : ImageFault::Changed;
+    const Fault read = TailIsFill(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, fill);
+    return read.Failed() ? read : fill ? Fault() : Fault(ImageFault::Changed);
   }
 
   ImageInput& m_input;
@@ -66,14 +72,10 @@ Fault Trimmer::Measure(const TrimRequest& request, TrimReport& report) {
 }
 
 Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage) {
-  try {
-    return Run(request, report, stage);
-  } catch (...) {  // only a failed allocation can throw below
-    return ImageFault::OutOfMemory;
-  }
+  return NoThrow([&] { return Run(request, report, stage); });
 }
 
-bool Trimmer::Buffer() {
+bool Trimmer::AllocateBuffer() {
   if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(COPY_CHUNK);
   return m_haveBuffer;
 }
@@ -81,39 +83,29 @@ bool Trimmer::Buffer() {
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
-  const OutputTarget target{request.input,           request.output, request.inPlace, request.protectedOutput,
-                            request.replaceExisting, request.clone,  request.cancel,  request.keepSameOutput};
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
   if (stage != Stage::Measure) {
-    const Fault same = CheckOutputTarget(m_files, target);
+    const Fault same = CheckOutputTarget(m_files, request);
     if (same.Failed()) return same;
   }
   ImageInput input;
   input.StopWhen(request.cancel);
   input.ReportTo(m_progress);
-  ImageFault measured = input.Open(m_files, request.input);
+  Fault fault = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (measured == ImageFault::None && !Buffer()) measured = ImageFault::OutOfMemory;
-  if (measured == ImageFault::None) measured = FindKeptLength(input, request.kind, m_buffer, report.kept);
-  if (measured == ImageFault::None && request.checkTail && request.kind == ImageKind::Nds &&
-      report.kept < report.length) {
+  if (!fault.Failed() && !AllocateBuffer()) fault = ImageFault::OutOfMemory;
+  if (!fault.Failed()) fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
+  if (!fault.Failed() && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
     bool fill = true;
-    measured = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
-    if (measured == ImageFault::None && !fill) measured = ImageFault::TailHoldsData;
+    fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
+    if (!fault.Failed() && !fill) fault = ImageFault::TailHoldsData;
   }
-  const Fault fault = input.WithItsReason(measured);
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
-  if (fault.Failed() || stage == Stage::Measure || unchanged)
-    return FirstFault(fault, input.WithItsReason(input.Close()));
+  if (fault.Failed() || stage == Stage::Measure || unchanged) return FirstFault(fault, input.Close());
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
-  OutputDone done;
-  const Fault put = PutOutput(m_files, target, input, content, stage == Stage::Plan, done);
-  report.written = done.written;
-  report.upToDate = done.upToDate;
-  report.folderNotFlushed = done.folderNotFlushed;
-  report.folderReason = done.folderReason;
-  report.cloned = done.cloned;
-  return put;
+  return PutOutput(m_files, request, input, content, stage == Stage::Plan, report);
 }
+
+}  // namespace romtrim

@@ -1,8 +1,10 @@
-#include "core/WorkingNames.h"
+#include "core/internal/WorkingNames.h"
 
 #include <condition_variable>
 #include <mutex>
 #include <set>
+
+namespace romtrim {
 
 namespace {
 
@@ -38,3 +40,5 @@ void WorkingNameClaim::Release() {
   m_path.clear();
   claims.released.notify_all();
 }
+
+}  // namespace romtrim

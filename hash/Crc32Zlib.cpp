@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+namespace romtrim {
+
 uint32_t ZlibCrc32(uint32_t crc, const void* data, size_t count) {
   const Bytef* bytes = static_cast<const Bytef*>(data);
   // zlib takes a uInt count: a larger block goes in parts.
@@ -23,3 +25,5 @@ uint32_t ZlibCrc32Combine(uint32_t crcA, uint32_t crcB, uint64_t lengthB) {
     crcA = static_cast<uint32_t>(crc32_combine(crcA, 0, static_cast<z_off_t>(part)));
   return static_cast<uint32_t>(crc32_combine(crcA, crcB, static_cast<z_off_t>(lengthB)));
 }
+
+}  // namespace romtrim

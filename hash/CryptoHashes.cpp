@@ -4,6 +4,8 @@
 #include "hash/Crc32Zlib.h"
 #include "hash/SystemHashes.h"
 
+namespace romtrim {
+
 namespace {
 
 struct ContextFree {
@@ -77,3 +79,5 @@ HashLibrary& SystemHashes() {
   static CryptoHashes library;
   return library;
 }
+
+}  // namespace romtrim

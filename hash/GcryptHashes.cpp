@@ -4,6 +4,8 @@
 #include "hash/Crc32Zlib.h"
 #include "hash/SystemHashes.h"
 
+namespace romtrim {
+
 namespace {
 
 int Algorithm(HashKind kind) {
@@ -80,3 +82,5 @@ HashLibrary& SystemHashes() {
   static GcryptHashes library;
   return library;
 }
+
+}  // namespace romtrim

@@ -11,6 +11,8 @@
 #include "bench/CollectionImages.h"
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint32_t MIB = 1u << 20;

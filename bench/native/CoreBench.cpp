@@ -14,6 +14,8 @@
 #include "core/Trim.h"
 #include "files/posix/PosixFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 long PeakRssBytes() {

@@ -1,5 +1,7 @@
 #include "batch/BatchReport.h"
 
+using namespace romtrim;
+
 void BatchReport::AddFailure(const CString& path, ImageFault fault) { AddFailure(path, DescribeImageFault(fault)); }
 
 void BatchReport::AddFailure(const CString& path, const CString& reason) {

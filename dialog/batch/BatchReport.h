@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "afx/AfxString.h"
-#include "batch/TrimResult.h"
+#include "core/ImageFault.h"
 
 class BatchReport {
  public:
@@ -14,7 +14,7 @@ class BatchReport {
 
   explicit BatchReport(uint32_t jobCount) : m_jobCount(jobCount) {}
 
-  void AddFailure(const CString& path, ImageFault fault);
+  void AddFailure(const CString& path, romtrim::ImageFault fault);
   // The same with the reason told already (one that names another file, say).
   void AddFailure(const CString& path, const CString& reason);
   bool HasFailures() const { return m_failures != 0; }

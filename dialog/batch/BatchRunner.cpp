@@ -14,8 +14,9 @@
 #include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "core/RunClaims.h"
-#include "core/SafeOutput.h"
 #include "skin/SkinKit.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -68,7 +69,7 @@ void SetUpSkinForThisThread() {
   SkinSetDialogSection("Dialog");
 }
 
-TrimResult TrimJob(const BatchJob& job, Trimmer& trimmer) {
+Fault TrimJob(const BatchJob& job, Trimmer& trimmer) {
   return job.kind == RomKind::Nds ? TrimNdsImage(job.input, job.output, trimmer, job.inPlace)
                                   : TrimGbaImage(job.input, job.output, trimmer, job.inPlace);
 }
@@ -99,15 +100,13 @@ bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, Bat
       windows.SetPos(TrimProgressPosition(i + 1, count));
       continue;
     }
-    const TrimResult result = TrimJob(jobs[i], trimmer);
-    if (jobs[i].kind == RomKind::Nds && result.IsOpenFailure()) {
+    const Fault result = TrimJob(jobs[i], trimmer);
+    if (jobs[i].kind == RomKind::Nds && IsOpenFailure(result)) {
       if (!StopRequested()) windows.Box("Error in open file !", "Error");
       return false;
     }
-    if (!result.Ok())
-      report.AddFailure(
-          jobs[i].input,
-          DescribeOutputFault(DialogFiles(), Fault(result.fault, result.reason), jobs[i].output.GetString()).c_str());
+    if (result.Failed())
+      report.AddFailure(jobs[i].input, DescribeOutputFault(DialogFiles(), result, jobs[i].output.GetString()).c_str());
     windows.SetPos(TrimProgressPosition(i + 1, count));
   }
   return true;

@@ -4,19 +4,20 @@
 
 #include "files/win32/Win32Files.h"
 
+using namespace romtrim;
+
 namespace {
 
-TrimResult TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath,
-                         bool inPlace) {
+Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath,
+                    bool inPlace) {
   TrimRequest request;
   request.kind = kind;
   request.input = inputPath.GetString();
   request.output = outputPath.GetString();
   request.inPlace = inPlace;
-  request.protectedOutput = DialogProtectedOutput(kind);
+  request.protectedOutput = ProtectedOutputByKind(kind);
   TrimReport report;
-  const Fault fault = trimmer.Trim(request, report);
-  return TrimResult{fault.kind, fault.reason};
+  return trimmer.Trim(request, report);
 }
 
 }  // namespace
@@ -26,17 +27,15 @@ FileSystem& DialogFiles() {
   return files;
 }
 
-ProtectedOutput DialogProtectedOutput(ImageKind kind) {
-  return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;
-}
-
-TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
+Fault TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
   return TrimForDialog(trimmer, ImageKind::Nds, inputPath, outputPath, inPlace);
 }
 
-TrimResult TrimGbaImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
+Fault TrimGbaImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
   return TrimForDialog(trimmer, ImageKind::Gba, inputPath, outputPath, inPlace);
 }
+
+bool IsOpenFailure(const Fault& fault) { return fault == ImageFault::InputOpen || fault == ImageFault::OutputOpen; }
 
 bool IsOverWriteJob(const CString& inputPath, const CString& outputPath) {
   return std::string(inputPath.GetString()) == outputPath.GetString();

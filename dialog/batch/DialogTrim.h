@@ -5,25 +5,26 @@
 // otherwise an output that is the input, through a link too, is OutputIsInput, and
 // the user's file is never left partly written.
 #include "afx/AfxString.h"
-#include "batch/TrimResult.h"
+#include "core/ImageFault.h"
 #include "core/ImageKind.h"
 #include "core/Trim.h"
 
 // The Win32 back end the dialog program trims through; it holds no state.
 FileSystem& DialogFiles();
 
-// What the dialog does with an existing output that is read-only, hidden or system:
-// a DS output has those attributes cleared and is replaced; a GBA output is refused
-// and keeps its content.
-ProtectedOutput DialogProtectedOutput(ImageKind kind);
-
 // Trims a Nintendo DS image to the used size its cartridge header declares (plus
 // the DSi area and a Download Play signature where the image has them), but never
 // when the bytes it would cut are not all padding (TailHoldsData).
-TrimResult TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace);
+romtrim::Fault TrimNdsImage(const CString& inputPath, const CString& outputPath, romtrim::Trimmer& trimmer,
+                            bool inPlace);
 // Trims a Game Boy Advance image: cuts trailing 1 KiB blocks of 0xFF fill or, when
 // it ends in none, of 0x00 fill; block 0 always stays.
-TrimResult TrimGbaImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace);
+romtrim::Fault TrimGbaImage(const CString& inputPath, const CString& outputPath, romtrim::Trimmer& trimmer,
+                            bool inPlace);
+
+// The failures the batch treats as "the input or its output failed to open": on a DS
+// image it ends there; every other fault is reported and the batch goes on.
+bool IsOpenFailure(const romtrim::Fault& fault);
 
 // The mode of a job given by its two paths alone: an OverWrite job's output is its
 // input, spelled the same.

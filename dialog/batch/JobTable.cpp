@@ -3,6 +3,8 @@
 #include "afx/AfxFile.h"
 #include "core/ImageNames.h"
 
+using namespace romtrim;
+
 JobTableStore JobTable __attribute__((init_priority(1003)));
 OutputMode g_CurrentOutputMode = OutputMode::NewFile;
 

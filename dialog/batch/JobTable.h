@@ -1,13 +1,13 @@
 #pragma once
 // The job table: what the user picked, the kind of each image and where each
 // trimmed image goes. Written on the UI thread only.
+#include <cstdint>
+
 #include "afx/AfxString.h"
 #include "core/ImageKind.h"
 
-#include <cstdint>
-
 // The core's image kind: Nds = 0, Gba = 1, one byte.
-using RomKind = ImageKind;
+using RomKind = romtrim::ImageKind;
 enum class OutputMode : uint8_t { NewFile = 0, OverWrite = 1 };
 
 constexpr uint32_t MAX_JOBS = 10000;

@@ -5,6 +5,8 @@
 #include "batch/JobTable.h"
 #include "core/ImageNames.h"
 
+using namespace romtrim;
+
 char g_SelectBuffer[SELECT_BUFFER_SIZE];
 
 namespace {

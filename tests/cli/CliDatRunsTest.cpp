@@ -28,7 +28,7 @@ TEST(CliDatRuns, ABrokenDatIsNamedWithItsLineAndColumn) {
   ASSERT_TRUE(WriteDatFixtures(dir));
   for (const BrokenDat& dat : BrokenDats()) {
     SCOPED_TRACE(dat.text);
-    ASSERT_TRUE(WriteFileBytes(dir / "bad.dat", Bytes(dat.text, dat.text + std::strlen(dat.text))));
+    ASSERT_TRUE(WriteFileBytes(dir / "bad.dat", Bytes(dat.text.begin(), dat.text.end())));
     const CliRun got = RunRomtrim({"verify", "--dat", "all.dat", "--dat", "bad.dat", "ds.nds"}, dir.path());
     EXPECT_EQ(got.status, 2);
     EXPECT_EQ(got.out, "");

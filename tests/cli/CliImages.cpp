@@ -23,3 +23,22 @@ Bytes Content(const std::string& path) {
   ReadFileBytes(path, bytes);
   return bytes;
 }
+
+// text (UTF-8, no character past U+FFFF) as UTF-16, with a byte order mark or none.
+std::string Utf16(const std::string& text, bool big, bool mark) {
+  std::string out;
+  const auto put = [&](unsigned unit) {
+    out += static_cast<char>(big ? unit >> 8 : unit & 0xFF);
+    out += static_cast<char>(big ? unit & 0xFF : unit >> 8);
+  };
+  if (mark) put(0xFEFF);
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char c = text[i];
+    const int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : 2;
+    unsigned unit = more == 0 ? c : more == 1 ? c & 0x1F : c & 0x0F;
+    for (int k = 1; k <= more; ++k) unit = unit << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
+    put(unit);
+    i += 1 + more;
+  }
+  return out;
+}

@@ -48,6 +48,10 @@ TEST(CliSize, IecUnitsOrBytesAndAnythingElseIsAUsageError) {
     }
   }
   EXPECT_NE(RunRomtrim({"restore", "--size", "1MB", "g.gba"}, dir.path()).err.find("ambiguous"), std::string::npos);
+  // Over the restore limit: the core's words for it, then what was given.
+  EXPECT_NE(
+      RunRomtrim({"restore", "--size", "2GiB", "g.gba"}, dir.path()).err.find("the size is more than 1 GiB: 2GiB"),
+      std::string::npos);
   EXPECT_EQ(RunRomtrim({"trim", "-o", "", "g.gba"}, dir.path()).status, 2);
   EXPECT_EQ(RunRomtrim({"restore", "-o", "", "g.gba"}, dir.path()).status, 2);
 }

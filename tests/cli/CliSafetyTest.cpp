@@ -14,8 +14,10 @@
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -252,8 +254,11 @@ TEST(CliReport, AReportThatDoesNotReachStdoutIsNoSuccess) {
 // overflow a pipe's buffer, so that a reader that takes one line is gone before the end.
 TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
   ScratchFolder dir;
-  const std::string dat = "<?xml version=\"1.0\"?><datafile></datafile>";
-  ASSERT_TRUE(WriteFileBytes(dir / "empty.dat", Bytes(dat.begin(), dat.end())));
+  // A DAT of one game that no image is (a DAT of none would be warned of on stderr).
+  const std::string dat =
+      "<?xml version=\"1.0\"?><datafile><game name=\"x\"><rom name=\"x\" size=\"1\" crc=\"00000000\"/></game>"
+      "</datafile>";
+  ASSERT_TRUE(WriteFileBytes(dir / "other.dat", Bytes(dat.begin(), dat.end())));
   ASSERT_TRUE(std::filesystem::create_directory(dir / "in"));
   Bytes gba = Pattern(0x800, 3);
   std::fill(gba.begin() + 0x400, gba.end(), 0xFF);
@@ -261,8 +266,8 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
   const std::vector<std::vector<std::string>> commands = {
       {"check", "in"},
       {"check", "--json", "in"},
-      {"verify", "--dat", "empty.dat", "in"},
-      {"verify", "--json", "--dat", "empty.dat", "in"},
+      {"verify", "--dat", "other.dat", "in"},
+      {"verify", "--json", "--dat", "other.dat", "in"},
       {"trim", "-j", "1", "-o", "out", "in"},
       {"trim", "--json", "-j", "1", "-o", "out", "in"},
   };
@@ -280,7 +285,7 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
     EXPECT_LE(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
   }
   // A reader that takes one line and goes, as head -1 does.
-  for (const char* command : {"verify --json --dat empty.dat in", "check in", "trim -n --json in"}) {
+  for (const char* command : {"verify --json --dat other.dat in", "check in", "trim -n --json in"}) {
     SCOPED_TRACE(command);
     const std::string line = std::string("cd '") + dir.path() + "' && '" + ROMTRIM_BIN + "' " + command +
                              " 2>err.txt | head -1 >/dev/null; echo ${PIPESTATUS[0]}";

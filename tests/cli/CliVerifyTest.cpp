@@ -147,6 +147,18 @@ std::string GameLine(const std::string& game, const Hashed& h, bool md5, bool sh
          "/></game>\n";
 }
 
+// The same game in clrmamepro's text form; a quote in a name escaped as clrmamepro does.
+std::string TextGame(const std::string& game, const Hashed& h, const std::string& flags = "") {
+  std::string quoted;
+  for (char c : game) quoted += c == '"' ? std::string("\\\"") : std::string(1, c);
+  return "game (\n\tname \"" + quoted + "\"\n\trom ( name \"" + quoted + ".nds\" size " + std::to_string(h.size) +
+         " crc " + h.crc + " md5 " + h.md5 + " sha1 " + h.sha1 + (flags.empty() ? "" : " flags " + flags) + " )\n)\n";
+}
+
+std::string TextDat(const std::string& name, const std::string& games) {
+  return "clrmamepro (\n\tname \"" + name + "\"\n\tversion 20240101\n)\n\n" + games;
+}
+
 class CliVerify : public ::testing::Test {
  protected:
   ScratchFolder dir;
@@ -196,17 +208,19 @@ TEST_F(CliVerify, TellsEachImageAsItIsOrAsATrimmedImage) {
                         R"x("match":null,"fill":null,"full_size":null,"game":null,"rom":null,"dat":null,)x"
                         R"x("status":null,"crc32":"0caa22ab","sha1":"cec1bcb82d7092bbf10c4ec73e86babd56910c45"})x"));
   EXPECT_EQ(lines[6], Json::parse(R"x({"summary":{"command":"verify","images":6,"verified":5,"unknown":1,)x"
-                                  R"x("skipped":0,"failed":0,"exit_status":1}})x"));
+                                  R"x("skipped":0,"failed":0,"exit_status":1,)x"
+                                  R"x("dats":[{"name":"Test DAT","version":"1","games":5,"path":"all.dat"}]}})x"));
 
   const CliRun text = Run({"verify", "--dat", "all.dat", "ds_ff.nds", "ds_00_trim.nds", "unknown.nds"});
   const std::vector<std::string> out = text.OutLines();
-  ASSERT_EQ(out.size(), 4u) << text.out;
+  ASSERT_EQ(out.size(), 5u) << text.out;
   EXPECT_EQ(out[0].rfind("verified ", 0), 0u) << out[0];
   EXPECT_NE(out[0].find("as it is"), std::string::npos) << out[0];
   EXPECT_NE(out[0].find("ds_ff.nds: \"DS Game (Europe)\" (Test DAT)"), std::string::npos) << out[0];
   EXPECT_NE(out[1].find("trimmed: 00 fill to 128.0 KiB"), std::string::npos) << out[1];
   EXPECT_EQ(out[2].rfind("unknown ", 0), 0u) << out[2];
-  EXPECT_EQ(out[3], "3 images (2 verified, 1 unknown)");
+  EXPECT_EQ(out[3], "DAT: Test DAT (1): 5 games");
+  EXPECT_EQ(out[4], "3 images (2 verified, 1 unknown)");
   EXPECT_EQ(Run({"verify", "--dat", "all.dat", "ds_ff.nds", "gba_trim.gba"}).status, 0);
 }
 
@@ -223,25 +237,6 @@ TEST_F(CliVerify, TwoDatsEachNamedAndTheOrderKeptWithJobs) {
   for (size_t i = 0; i + 1 < lines.size(); ++i) dats.push_back(lines[i]["dat"].is_null() ? "-" : lines[i]["dat"]);
   // ./ds_00_trim ./ds_ff ./ds_ff_trim ./dsi_trim ./gba_trim ./unknown
   EXPECT_EQ(dats, (Names{"DS DAT", "DS DAT", "DS DAT", "DS DAT", "GBA DAT", "-"}));
-}
-
-// text (UTF-8, no character past U+FFFF) as UTF-16, with a byte order mark or none.
-std::string Utf16(const std::string& text, bool big, bool mark) {
-  std::string out;
-  const auto put = [&](unsigned unit) {
-    out += static_cast<char>(big ? unit >> 8 : unit & 0xFF);
-    out += static_cast<char>(big ? unit & 0xFF : unit >> 8);
-  };
-  if (mark) put(0xFEFF);
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char c = text[i];
-    const int more = c < 0x80 ? 0 : c < 0xE0 ? 1 : 2;
-    unsigned unit = more == 0 ? c : more == 1 ? c & 0x1F : c & 0x0F;
-    for (int k = 1; k <= more; ++k) unit = unit << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-    put(unit);
-    i += 1 + more;
-  }
-  return out;
 }
 
 TEST_F(CliVerify, ADatThatCannotBeReadIsAUsageError) {
@@ -279,10 +274,138 @@ TEST_F(CliVerify, ADatThatCannotBeReadIsAUsageError) {
   const CliRun missing = Run({"trim", "--dat", "none.dat", "ds_ff.nds"});
   EXPECT_EQ(missing.status, 2);
   EXPECT_EQ(missing.err, std::string("romtrim: none.dat: the DAT could not be read: ") + std::strerror(ENOENT) + "\n");
-  const CliRun folder = Run({"verify", "--dat", ".", "ds_ff.nds"});
+  if (geteuid() != 0) {  // root reads every file
+    ASSERT_TRUE(WriteText(dir / "locked.dat", "clrmamepro ( name x )"));
+    ASSERT_EQ(chmod((dir / "locked.dat").c_str(), 0), 0);
+    const CliRun locked = Run({"verify", "--dat", "locked.dat", "ds_ff.nds"});
+    EXPECT_EQ(locked.status, 2);
+    EXPECT_EQ(locked.err,
+              std::string("romtrim: locked.dat: the DAT could not be read: ") + std::strerror(EACCES) + "\n");
+  }
+  // A folder is read as the DATs below it: none below is a usage error.
+  ASSERT_TRUE(std::filesystem::create_directories(dir / "none/deeper"));
+  ASSERT_TRUE(WriteText(dir / "none/readme.txt", "<datafile/>"));
+  const CliRun folder = Run({"verify", "--dat", "none", "ds_ff.nds"});
   EXPECT_EQ(folder.status, 2);
-  EXPECT_EQ(folder.err, std::string("romtrim: .: the DAT could not be read: ") + std::strerror(EISDIR) + "\n");
+  EXPECT_EQ(folder.err, "romtrim: none: the folder holds no .dat or .xml file\n");
   EXPECT_EQ(Run({"verify", "ds_ff.nds"}).status, 2);  // --dat is required
+}
+
+// DATs of both forms written from Python's hashes of the images: every image line the
+// same, the summary naming each DAT with its header.
+TEST_F(CliVerify, BothFormsOfOneDatVerifyAlike) {
+  ASSERT_TRUE(WriteFileBytes(dir / "ds_00.nds", DsZeroFilled()));
+  ASSERT_TRUE(WriteFileBytes(dir / "gba.gba", GbaFull()));
+  const Hashed ff = HashedByPython(dir / "ds_ff.nds"), zero = HashedByPython(dir / "ds_00.nds");
+  const Hashed gba = HashedByPython(dir / "gba.gba");
+  ASSERT_EQ(ff.size, 0x20000u);
+  std::string xml = GameLine("FF (Europe)", ff, true, true) + GameLine("Say &quot;Zero&quot;", zero, true, true) +
+                    GameLine("GBA", gba, false, true);
+  xml.replace(xml.find("/></game>\n<game name=\"GBA\""), 2, " status=\"baddump\"/>");
+  ASSERT_TRUE(WriteText(dir / "twins.xml",
+                        "<?xml version=\"1.0\"?>\n<datafile><header><name>Twins</name>"
+                        "<version>20240101</version></header>\n" +
+                            xml + "</datafile>\n"));
+  ASSERT_TRUE(WriteText(dir / "twins.dat",
+                        TextDat("Twins", TextGame("FF (Europe)", ff) + TextGame("Say \"Zero\"", zero, "baddump") +
+                                             TextGame("GBA", gba))));
+  const std::vector<std::string> images = {"ds_ff.nds", "ds_ff_trim.nds", "ds_00_trim.nds", "gba_trim.gba",
+                                           "unknown.nds"};
+  std::vector<std::vector<Json>> runs;
+  for (const char* dat : {"twins.xml", "twins.dat"}) {
+    std::vector<std::string> args = {"verify", "--json", "--dat", dat};
+    args.insert(args.end(), images.begin(), images.end());
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.err, "");
+    runs.push_back(run.Lines());
+    ASSERT_EQ(runs.back().size(), 6u) << run.out;
+    EXPECT_EQ(
+        runs.back()[5]["summary"]["dats"],
+        Json::parse(R"x([{"name":"Twins","version":"20240101","games":3,"path":")x" + std::string(dat) + R"x("}])x"));
+    runs.back()[5]["summary"].erase("dats");
+  }
+  EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[1][0]["game"], "FF (Europe)");
+  EXPECT_EQ(runs[1][1]["match"], "trimmed");
+  EXPECT_EQ(runs[1][2]["game"], "Say \"Zero\"");
+  EXPECT_EQ(runs[1][2]["rom"], "Say \"Zero\".nds");
+  EXPECT_EQ(runs[1][2]["status"], "baddump");
+  EXPECT_EQ(runs[1][2]["fill"], "00");
+  EXPECT_EQ(runs[1][3]["rom"], "GBA.nds");
+  EXPECT_EQ(runs[1][4]["action"], "unknown");
+  EXPECT_EQ(runs[1][5]["summary"]["verified"], 4);
+}
+
+// --dat DIR reads every .dat and .xml below it, by name, each folder's files where
+// their names sort; a link met there is not followed, a link named is.
+TEST_F(CliVerify, ADatFolderIsReadByNameBelowIt) {
+  const Hashed ff = HashedByPython(dir / "ds_ff.nds");
+  ASSERT_TRUE(std::filesystem::create_directories(dir / "dats/b/deeper"));
+  ASSERT_TRUE(WriteText(dir / "dats/b/ds.dat", TextDat("DS", TextGame("FF (Europe)", ff))));
+  ASSERT_TRUE(WriteText(dir / "dats/a.xml", Dat("GBA", kGbaGame)));
+  ASSERT_TRUE(WriteText(dir / "dats/b/deeper/none.DAT", TextDat("None", "")));
+  ASSERT_TRUE(WriteText(dir / "dats/b/notes.txt", "game ( name x )"));
+  std::filesystem::create_symlink("../all.dat", dir / "dats/c-link.dat");
+  std::filesystem::create_directory_symlink("..", dir / "dats/loop");
+  const CliRun run = Run({"verify", "--json", "--dat", "dats", "ds_ff.nds", "gba_trim.gba", "dsi_trim.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: dats/b/deeper/none.DAT: the DAT lists no games\n");
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  EXPECT_EQ(lines[0]["dat"], "DS");
+  EXPECT_EQ(lines[1]["dat"], "GBA");
+  EXPECT_EQ(lines[2]["action"], "unknown");  // in all.dat, behind a link met in the walk
+  Names paths;
+  for (const Json& dat : lines[3]["summary"]["dats"]) paths.push_back(dat["path"]);
+  EXPECT_EQ(paths, (Names{"dats/a.xml", "dats/b/deeper/none.DAT", "dats/b/ds.dat"}));
+
+  const CliRun named = Run({"verify", "--dat", "dats/c-link.dat", "--dat", "dats/b", "-q", "dsi_trim.nds"});
+  EXPECT_EQ(named.status, 0) << named.err;
+  EXPECT_EQ(named.err, "");  // -q: no warnings
+}
+
+// Text DATs made to cost: nesting without end, a token of 64 MiB, a million games.
+// Each ends in seconds; the million are read, and the one real game among them found.
+TEST_F(CliVerify, HostileTextDatsCostSeconds) {
+  std::string deep = "game ";
+  for (int i = 0; i < 1000000; ++i) deep += "( a ";
+  std::string huge = "clrmamepro ( name \"" + std::string(64u << 20, 'x') + "\" )\n";
+  std::string word = "game ( name " + std::string(64u << 20, 'y') + " )\n";
+  std::string many = TextDat("Many", "");
+  char game[128];
+  for (int i = 0; i < 1000000; ++i) {
+    std::snprintf(game, sizeof game, "game ( name g%d rom ( name r%d size %d crc %08x ) )\n", i, i, 1 + i % 4096,
+                  static_cast<unsigned>(i) * 2654435761u);
+    many += game;
+  }
+  many += TextGame("DS", HashedByPython(dir / "ds_ff.nds"));
+  ASSERT_TRUE(WriteText(dir / "deep.dat", deep));
+  ASSERT_TRUE(WriteText(dir / "huge.dat", huge));
+  ASSERT_TRUE(WriteText(dir / "word.dat", word));
+  ASSERT_TRUE(WriteText(dir / "many.dat", many));
+  const struct {
+    const char* dat;
+    int status;
+    const char* err;
+  } cases[] = {
+      {"deep.dat", 2, "romtrim: deep.dat:1:70: blocks nest more than 16 deep\n"},
+      {"huge.dat", 2, "romtrim: huge.dat:1:19: a token is longer than 65536 bytes\n"},
+      {"word.dat", 2, "romtrim: word.dat:1:13: a token is longer than 65536 bytes\n"},
+      {"many.dat", 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dat);
+    const auto start = std::chrono::steady_clock::now();
+    const CliRun run = RunRomtrim({"verify", "--dat", c.dat, "ds_ff.nds"}, dir.path(), {}, 60);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.status, c.status);
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_LT(seconds, 10.0);
+    if (c.status == 0) {
+      EXPECT_NE(run.out.find("DAT: Many (20240101): 1000001 games\n"), std::string::npos) << run.out;
+    }
+  }
 }
 
 TEST_F(CliVerify, TrimCutsOnlyWhatRestoresToItsRom) {

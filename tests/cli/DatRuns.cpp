@@ -1,5 +1,7 @@
 #include "DatRuns.h"
 
+#include <filesystem>
+
 #include "CliImages.h"
 
 namespace {
@@ -32,15 +34,74 @@ const char* const kNamesDat =
     R"x( sha1="1293774edda21aeaab25f5327088780e899ee749"/></game>)x"
     "\n</datafile>\n";
 
+// all.dat in clrmamepro's text form: unquoted and quoted values, a quote escaped in a
+// description, blocks and tokens the reader passes over, a resource of no rom.
+const char* const kAllText =
+    "clrmamepro (\n\tname \"Both Systems\"\n\tdescription \"Both \\\"Systems\\\"\"\n\tversion 1\n"
+    "\tcomment \"(not a block)\"\n)\n\n"
+    "emulator (\n\tname \"x\"\n)\n\n"
+    "game (\n\tname \"DS Game (Europe)\"\n\tdescription \"DS Game (Europe)\"\n\tserial ATGE\n"
+    "\trom ( name \"DS Game (Europe).nds\" size 131072 crc B2C85868 md5 2d8c2d3892b00fd038ee645646ab5b9a "
+    "sha1 ad8bbf99f097b96f186386061f14d08bfefd70b1 )\n)\n\n"
+    "machine ( name \"GBA Game (USA)\" driver ( status good ) "
+    "rom ( name \"GBA Game (USA).gba\" size 32768 crc 646627a3 SHA1 C88369B093997A33A7754573CA53EB4C98B4AB74 ) )\n";
+
+// names.dat in the text form, written as UTF-16 (little-endian, with its byte order mark).
+const char* const kNamesText =
+    "clrmamepro ( name \"Sammlung ゲーム – Ελληνικά\" )\r\n"
+    "game ( name \"ポケモン (Japan)\" rom ( name \"ポケモン Ωmega (Japan).nds\" size 131072 crc a5ce2f4f "
+    "sha1 1293774edda21aeaab25f5327088780e899ee749 ) )\r\n";
+
+// A header and no game.
+const char* const kNoGamesDat =
+    "<?xml version=\"1.0\"?>\n<datafile><header><name>Nothing</name><version>2</version></header></datafile>\n";
+
 bool WriteText(const std::string& path, const std::string& text) {
   return WriteFileBytes(path, Bytes(text.begin(), text.end()));
+}
+
+// What verify --json says of ds.nds, gba.gba, named.nds and unknown.nds against all.dat
+// and names.dat, in either form, found at these paths.
+std::string VerifyJson(const std::string& all, const std::string& names) {
+  return std::string() +
+         R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
+         R"x("full_size":131072,"game":"DS Game (Europe)","rom":"DS Game (Europe).nds","dat":"Both Systems",)x"
+         R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1"})x"
+         "\n"
+         R"x({"path":"gba.gba","kind":"gba","size":32768,"action":"verified","match":"exact","fill":null,)x"
+         R"x("full_size":32768,"game":"GBA Game (USA)","rom":"GBA Game (USA).gba","dat":"Both Systems",)x"
+         R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74"})x"
+         "\n"
+         R"x({"path":"named.nds","kind":"nds","size":40960,"action":"verified","match":"trimmed","fill":"ff",)x"
+         R"x("full_size":131072,"game":"ポケモン (Japan)","rom":"ポケモン Ωmega (Japan).nds",)x"
+         R"x("dat":"Sammlung ゲーム – Ελληνικά","status":null,"crc32":"a5ce2f4f",)x"
+         R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749"})x"
+         "\n"
+         R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown","match":null,"fill":null,)x"
+         R"x("full_size":null,"game":null,"rom":null,"dat":null,"status":null,"crc32":"6d0b9d7a",)x"
+         R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d"})x"
+         "\n"
+         R"x({"summary":{"command":"verify","images":4,"verified":3,"unknown":1,"skipped":0,"failed":0,)x"
+         R"x("exit_status":1,"dats":[{"name":"Both Systems","version":"1","games":2,"path":")x" +
+         all + R"x("},{"name":"Sammlung ゲーム – Ελληνικά","version":null,"games":1,"path":")x" + names +
+         R"x("}]}})x"
+         "\n";
 }
 
 }  // namespace
 
 bool WriteDatFixtures(const ScratchFolder& folder) {
-  return WriteText(folder / "all.dat", kAllDat) && WriteText(folder / "names.dat", kNamesDat) &&
-         WriteFileBytes(folder / "ds.nds", DsFull()) && WriteFileBytes(folder / "gba.gba", GbaFull()) &&
+  // A folder of DATs in both forms, nested, beside files that are no DAT.
+  std::error_code error;
+  std::filesystem::create_directories(folder / "dats/1/deep", error);
+  std::filesystem::create_directories(folder / "dats/0-empty", error);
+  return !error && WriteText(folder / "all.dat", kAllDat) && WriteText(folder / "names.dat", kNamesDat) &&
+         WriteText(folder / "all-text.dat", kAllText) &&
+         WriteText(folder / "names-text.dat", Utf16(kNamesText, false, true)) &&
+         WriteText(folder / "nogames.dat", kNoGamesDat) && WriteText(folder / "dats/1/deep/all.xml", kAllText) &&
+         WriteText(folder / "dats/1/names.txt", kNamesDat) && WriteText(folder / "dats/2.DAT", kNamesDat) &&
+         WriteText(folder / "dats/3.dat.bak", kAllDat) && WriteFileBytes(folder / "ds.nds", DsFull()) &&
+         WriteFileBytes(folder / "gba.gba", GbaFull()) &&
          WriteFileBytes(folder / "named.nds", Head(NamedFull(), 0xA000)) &&
          WriteFileBytes(folder / "unknown.nds", Unknown());
 }
@@ -50,26 +111,7 @@ const std::vector<DatRun>& DatRuns() {
       {"verify, JSON",
        {"verify", "--json", "--dat", "all.dat", "--dat", "names.dat", "ds.nds", "gba.gba", "named.nds", "unknown.nds"},
        1,
-       R"x({"path":"ds.nds","kind":"nds","size":131072,"action":"verified","match":"exact","fill":null,)x"
-       R"x("full_size":131072,"game":"DS Game (Europe)","rom":"DS Game (Europe).nds","dat":"Both Systems",)x"
-       R"x("status":null,"crc32":"b2c85868","sha1":"ad8bbf99f097b96f186386061f14d08bfefd70b1"})x"
-       "\n"
-       R"x({"path":"gba.gba","kind":"gba","size":32768,"action":"verified","match":"exact","fill":null,)x"
-       R"x("full_size":32768,"game":"GBA Game (USA)","rom":"GBA Game (USA).gba","dat":"Both Systems",)x"
-       R"x("status":null,"crc32":"646627a3","sha1":"c88369b093997a33a7754573ca53eb4c98b4ab74"})x"
-       "\n"
-       R"x({"path":"named.nds","kind":"nds","size":40960,"action":"verified","match":"trimmed","fill":"ff",)x"
-       R"x("full_size":131072,"game":"ポケモン (Japan)","rom":"ポケモン Ωmega (Japan).nds",)x"
-       R"x("dat":"Sammlung ゲーム – Ελληνικά","status":null,"crc32":"a5ce2f4f",)x"
-       R"x("sha1":"1293774edda21aeaab25f5327088780e899ee749"})x"
-       "\n"
-       R"x({"path":"unknown.nds","kind":"nds","size":131072,"action":"unknown","match":null,"fill":null,)x"
-       R"x("full_size":null,"game":null,"rom":null,"dat":null,"status":null,"crc32":"6d0b9d7a",)x"
-       R"x("sha1":"3836c5c0314ffb0579b6a683095bc4897ebad24d"})x"
-       "\n"
-       R"x({"summary":{"command":"verify","images":4,"verified":3,"unknown":1,"skipped":0,"failed":0,)x"
-       R"x("exit_status":1}})x"
-       "\n",
+       VerifyJson("all.dat", "names.dat"),
        ""},
       {"verify, text",
        {"verify", "--dat", "names.dat", "--dat", "all.dat", "named.nds", "ds.nds"},
@@ -79,8 +121,47 @@ const std::vector<DatRun>& DatRuns() {
        "\n"
        R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems))x"
        "\n"
+       "DAT: Sammlung ゲーム – Ελληνικά: 1 game\n"
+       "DAT: Both Systems (1): 2 games\n"
        "2 images (2 verified)\n",
        ""},
+      // The text DATs list what the XML ones do: the same lines.
+      {"verify, JSON, clrmamepro DATs",
+       {"verify", "--json", "--dat", "all-text.dat", "--dat", "names-text.dat", "ds.nds", "gba.gba", "named.nds",
+        "unknown.nds"},
+       1,
+       VerifyJson("all-text.dat", "names-text.dat"),
+       ""},
+      // By name below the folder: dats/1/deep/all.xml, then dats/2.DAT.
+      {"verify --dat DIR",
+       {"verify", "--dat", "dats", "named.nds", "ds.nds"},
+       0,
+       R"x(verified    40.0 KiB  trimmed: ff fill to 128.0 KiB       named.nds: "ポケモン (Japan)" )x"
+       R"x((Sammlung ゲーム – Ελληνικά))x"
+       "\n"
+       R"x(verified   128.0 KiB  as it is                            ds.nds: "DS Game (Europe)" (Both Systems))x"
+       "\n"
+       "DAT: Both Systems (1): 2 games\n"
+       "DAT: Sammlung ゲーム – Ελληνικά: 1 game\n"
+       "2 images (2 verified)\n",
+       ""},
+      {"verify --dat DIR holding no DAT",
+       {"verify", "--dat", "all.dat", "--dat", "dats/0-empty", "ds.nds"},
+       2,
+       "",
+       "romtrim: dats/0-empty: the folder holds no .dat or .xml file\n"},
+      {"verify, a DAT of no games",
+       {"verify", "--dat", "nogames.dat", "ds.nds"},
+       1,
+       "unknown    128.0 KiB                                      ds.nds\n"
+       "DAT: Nothing (2): 0 games\n"
+       "1 image (1 unknown)\n",
+       "romtrim: nogames.dat: the DAT lists no games\n"},
+      {"verify, a missing DAT",
+       {"verify", "--dat", "all.dat", "--dat", "none.dat", "ds.nds"},
+       2,
+       "",
+       "romtrim: none.dat: the DAT could not be read: No such file or directory\n"},
       // named.nds is in names.dat alone: not in the DAT given.
       {"trim --dat",
        {"trim", "--json", "--dat", "all.dat", "ds.nds", "gba.gba", "unknown.nds", "named.nds"},
@@ -160,6 +241,34 @@ const std::vector<BrokenDat>& BrokenDats() {
        "romtrim: bad.dat:2:18: the rom's sha1 is not 40 hex digits\n"},
       {"<datafile><game name=\"ポケモン\"></gmae></datafile>",
        "romtrim: bad.dat:1:31: the DAT is not valid XML: Start-end tags mismatch\n"},
+      // Neither form, by content: a word not followed by "(", JSON, a binary file.
+      {"hello world\n", "romtrim: bad.dat: the DAT is neither Logiqx XML nor a clrmamepro DAT\n"},
+      {"{\"datafile\": []}", "romtrim: bad.dat: the DAT is neither Logiqx XML nor a clrmamepro DAT\n"},
+      {std::string("PK\x03\x04\0\0", 6), "romtrim: bad.dat: the DAT is neither Logiqx XML nor a clrmamepro DAT\n"},
+      // clrmamepro's text form.
+      {"clrmamepro (\n\tname \"Broken\n)\n", "romtrim: bad.dat:2:7: a quoted text is not closed on its line\n"},
+      {"clrmamepro ( name x )\n\ngame (\n\tname a\n\trom ( name a size 1 crc cbf43926 )\n",
+       "romtrim: bad.dat:3:1: the \"game\" block is not closed\n"},
+      {"game ( name a )\n  )\n", "romtrim: bad.dat:2:3: a \")\" closes no block\n"},
+      {"game ( name a ( rom ) )\n", "romtrim: bad.dat:1:15: a \"(\" has no name before it\n"},
+      {"game ( \"name\" a )\n", "romtrim: bad.dat:1:8: a quoted text stands where a name should\n"},
+      {"game ( name", "romtrim: bad.dat:1:8: \"name\" has no value\n"},
+      {"game ( name \"ゲーム\" rom ( name \"Ωmega\" size 1 crc 12345 ) )\n",
+       "romtrim: bad.dat:1:19: the rom's crc is not 8 hex digits\n"},
+      {"game ( name a\r\n\trom ( name a size 1k crc cbf43926 )\r\n)\r\n",
+       "romtrim: bad.dat:2:2: the rom's size is not a number of bytes\n"},
+      {"game ( name a rom ( name a size 1 crc cbf43926 sha1 xyz ) )",
+       "romtrim: bad.dat:1:15: the rom's sha1 is not 40 hex digits\n"},
+      // UTF-16, with a byte order mark and without, counted in characters.
+      {Utf16("game ( name \"ゲーム\" )\ngame ( name \"Ωmega\" rom ( crc 1 size 1 ) )\n", false, true),
+       "romtrim: bad.dat:2:21: the rom's crc is not 8 hex digits\n"},
+      {Utf16("game ( name \"ゲーム\" )\ngame ( name \"Ωmega\" rom ( crc 1 size 1 ) )\n", true, true),
+       "romtrim: bad.dat:2:21: the rom's crc is not 8 hex digits\n"},
+      {Utf16("game ( name \"ゲーム\" )\ngame ( name \"Ωmega\" rom ( crc 1 size 1 ) )\n", false, false),
+       "romtrim: bad.dat:2:21: the rom's crc is not 8 hex digits\n"},
+      // UTF-8 with its byte order mark, which is no column.
+      {"\xEF\xBB\xBFgame ( name \"Ωmega\" \"x\" )",
+       "romtrim: bad.dat:1:21: a quoted text stands where a name should\n"},
   };
   return dats;
 }

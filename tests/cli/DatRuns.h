@@ -24,7 +24,7 @@ std::vector<std::pair<std::string, Bytes>> DatRunOutputs();
 // A DAT that cannot be read, and what `verify --dat all.dat --dat bad.dat ds.nds`
 // says of it as bad.dat (exit status 2, nothing on stdout).
 struct BrokenDat {
-  const char* text;
+  std::string text;
   const char* err;
 };
 const std::vector<BrokenDat>& BrokenDats();

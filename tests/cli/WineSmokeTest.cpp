@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "DatRuns.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Links.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -476,7 +478,7 @@ TEST(WineCli, ABrokenDatIsNamedWithItsLineAndColumnAsNatively) {
   ASSERT_TRUE(WriteDatFixtures(dir));
   for (const BrokenDat& dat : BrokenDats()) {
     SCOPED_TRACE(dat.text);
-    ASSERT_TRUE(WriteFileBytes(dir / "bad.dat", Bytes(dat.text, dat.text + std::strlen(dat.text))));
+    ASSERT_TRUE(WriteFileBytes(dir / "bad.dat", Bytes(dat.text.begin(), dat.text.end())));
     std::string err;
     const ExeRun run = RunCliApart({"verify", "--dat", "all.dat", "--dat", "bad.dat", "ds.nds"}, dir, err);
     EXPECT_EQ(run.status, 2u);

@@ -9,6 +9,8 @@
 #include "ModelCheck.h"
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 const bool kModes[] = {false, true};  // into a new file, over the input

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "Backend.h"
+#include "core/Restore.h"
+#include "core/Trim.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
-#include "core/Restore.h"
-#include "core/SafeOutput.h"
-#include "core/Trim.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -111,7 +113,7 @@ TEST_P(CoreCancel, AStopLeavesNoOutputAndTheInputAsItWas) {
     request.size = 8 * MIB;
     request.cancel = &files.flag;
     RestoreReport report;
-    fault = FileFaultOf(restorer.Restore(request, report));
+    fault = restorer.Restore(request, report);
     EXPECT_FALSE(report.written);
   } else {
     Trimmer trimmer(files);

@@ -15,6 +15,8 @@
 #include "support/Images.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 // The real calls, each refused with its errno when one is set; copy_file_range may be
@@ -101,9 +103,9 @@ ImageFault RunJob(FileSystem& files, Job job, CloneMode mode, const std::string&
     request.output = output;
     request.clone = mode;
     RestoreReport report;
-    const RestoreFault fault = restorer.Restore(request, report);
+    const Fault fault = restorer.Restore(request, report);
     cloned = report.cloned;
-    return fault.file;
+    return fault.kind;
   }
   Trimmer trimmer(files);
   TrimRequest request;

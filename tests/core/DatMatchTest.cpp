@@ -9,6 +9,8 @@
 #include "hash/SystemHashes.h"
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 std::string Digest(HashKind kind, const Bytes& bytes) {
@@ -26,11 +28,11 @@ class MemoryDigests : public ImageDigests {
  public:
   explicit MemoryDigests(Bytes bytes) : m_bytes(std::move(bytes)) {}
   uint64_t Length() const override { return m_bytes.size(); }
-  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override {
+  Fault Crc32(uint64_t prefix, uint32_t& crc) override {
     crc = Crc(Bytes(m_bytes.begin(), m_bytes.begin() + prefix));
     return ImageFault::None;
   }
-  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+  Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
     Bytes form(m_bytes.begin(), m_bytes.begin() + prefix);
     form.resize(size, fill);
     hex = Digest(kind, form);
@@ -159,7 +161,7 @@ TEST_F(DatMatchTest, TheStrongestHashTheRomListsDecides) {
 TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
   struct Counting : MemoryDigests {
     using MemoryDigests::MemoryDigests;
-    ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
+    Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override {
       if (size > Length()) ++padded[static_cast<int>(kind)];
       if (size > (1u << 20)) return ImageFault::ReadError;  // too large to build in memory
       return MemoryDigests::Hash(kind, prefix, fill, size, hex);

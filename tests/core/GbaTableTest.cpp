@@ -10,6 +10,8 @@
 #include "core/Trim.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 const size_t kKiB = 1024;

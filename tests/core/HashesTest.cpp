@@ -7,6 +7,8 @@
 
 #include "hash/SystemHashes.h"
 
+using namespace romtrim;
+
 namespace {
 
 const char kDigits[] = "123456789";

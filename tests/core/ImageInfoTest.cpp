@@ -9,6 +9,8 @@
 #include "support/Images.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 Bytes DsImage(size_t length, uint32_t used) {

@@ -8,6 +8,8 @@
 
 #include "core/ImageNames.h"
 
+using namespace romtrim;
+
 namespace {
 
 enum class Kind { None, Nds, Gba };
@@ -50,6 +52,8 @@ TEST(ImageNames, EachRuleTellsItsKinds) {
       {"\xD3\xCE\xCF\xB7.nds", Kind::Nds, Kind::Nds, true},
       {"\x81\x5C.gba", Kind::Gba, Kind::Gba, true},
       {"\xD3\xCE\xCF\xB7\xCE\xC4", Kind::None, Kind::None, false},
+      // A trail byte that is a letter: the pick rule goes by bytes and counts it.
+      {"\x81NDS", Kind::None, Kind::Nds, false},
   };
   for (const auto& c : cases) {
     for (ImageKind before : {ImageKind::Nds, ImageKind::Gba}) {

@@ -16,6 +16,8 @@
 #include <sys/stat.h>
 #endif
 
+using namespace romtrim;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -72,7 +74,7 @@ TEST_F(Lossless, AnOutputThatIsTheInputIsRefusedUnlessInPlaceWasAsked) {
         RestoreRequest pad = RestoreTo(c.second);
         pad.replaceExisting = replace;
         RestoreReport padReport;
-        EXPECT_EQ(restorer.Restore(pad, padReport, plan).file, ImageFault::OutputIsInput);
+        EXPECT_EQ(restorer.Restore(pad, padReport, plan).kind, ImageFault::OutputIsInput);
         EXPECT_TRUE(HoldsBytes(input, image));
         EXPECT_EQ(dir.List(), before);
       }
@@ -156,7 +158,7 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
       prepare();
       before = dir.List();
       RestoreReport padReport;
-      EXPECT_EQ(restorer.Restore(pad, padReport, plan).file, c.restore);
+      EXPECT_EQ(restorer.Restore(pad, padReport, plan).kind, c.restore);
       EXPECT_EQ(padReport.written, !plan && c.restore == ImageFault::None);
       if (plan) {
         EXPECT_EQ(dir.List(), before);

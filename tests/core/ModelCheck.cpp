@@ -8,6 +8,8 @@
 #include "Backend.h"
 #include "support/RuleModel.h"
 
+using namespace romtrim;
+
 namespace {
 
 bool HasBytes(const std::string& path, const Bytes& expected, const std::string& what) {

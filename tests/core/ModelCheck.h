@@ -11,15 +11,15 @@ class ModelCheck {
  public:
   ModelCheck();
   // True when everything matched; each mismatch is a test failure that names label.
-  bool Matches(ImageKind kind, bool inPlace, const Bytes& image, const std::string& label);
+  bool Matches(romtrim::ImageKind kind, bool inPlace, const Bytes& image, const std::string& label);
   // Matches, for a sweep: false once a few cases have failed, so that one broken rule
   // does not flood the log.
-  bool Sweep(ImageKind kind, bool inPlace, const Bytes& image, const std::string& label) {
+  bool Sweep(romtrim::ImageKind kind, bool inPlace, const Bytes& image, const std::string& label) {
     return Matches(kind, inPlace, image, label) || ++m_failures < 5;
   }
 
  private:
   ScratchFolder m_dir;
-  Trimmer m_trimmer;
+  romtrim::Trimmer m_trimmer;
   int m_failures = 0;
 };

@@ -15,10 +15,12 @@
 
 #include "Backend.h"
 #include "core/Restore.h"
-#include "core/SafeOutput.h"
 #include "core/Trim.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -109,8 +111,8 @@ TEST(NativeFaults, AnOutputTheSystemCannotTellOfIsRefusedWithItsReason) {
   request.input = input;
   request.output = dir / "loop/game_Restored.nds";
   RestoreReport report;
-  const RestoreFault restored = restorer.Restore(request, report);
-  EXPECT_EQ(restored.file, ImageFault::OutputUnchecked);
+  const Fault restored = restorer.Restore(request, report);
+  EXPECT_EQ(restored.kind, ImageFault::OutputUnchecked);
   EXPECT_EQ(restored.reason, reason);
   EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.nds", "loop"}));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "core/Crc16.h"
-#include "core/NdsLayout.h"
+#include "core/internal/Crc16.h"
+#include "core/internal/NdsLayout.h"
 #include "support/Images.h"
+
+using namespace romtrim;
 
 namespace {
 

@@ -12,6 +12,8 @@
 #include "support/Images.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint32_t MIB = 1u << 20;

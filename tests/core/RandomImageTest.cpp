@@ -9,6 +9,8 @@
 #include "ModelCheck.h"
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint32_t kSeed = 20071218;
@@ -66,9 +68,11 @@ Bytes RandomGbaImage(std::mt19937& rng) {
     std::fill(image.begin() + cut2, image.end(), static_cast<uint8_t>(~first));
   }
   if (length > 0 && Below(rng, 4) == 0) {
+    // The draws in the order the images were always made with (an assignment's value
+    // first); none past the end, where the image holds no fill.
     const uint8_t stray = static_cast<uint8_t>(rng());
     const uint32_t at = cut1 + Below(rng, length - cut1);
-    if (at < length) image[at] = stray;  // no fill run, no stray byte in it
+    if (at < length) image[at] = stray;
   }
   return image;
 }

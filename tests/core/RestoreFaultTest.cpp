@@ -7,9 +7,11 @@
 
 #include "Backend.h"
 #include "core/Restore.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -20,7 +22,7 @@ Bytes DsImage(size_t length, uint8_t capacityCode) {
   return FilledDsImage(length, static_cast<uint32_t>(length), 0x00, capacityCode, 13);
 }
 
-RestoreFault Pad(const std::string& input, const std::string& output) {
+Fault Pad(const std::string& input, const std::string& output) {
   Restorer restorer(SystemFiles());
   RestoreRequest request;
   request.input = input;
@@ -38,7 +40,7 @@ TEST(RestoreFaults, AFullDiskLeavesEveryFileAsItWas) {
   const Bytes image = DsImage(MIB / 2, 5);  // 4 MiB of chip on a 2 MiB disk
   ASSERT_TRUE(WriteFileBytes(input, image));
 
-  EXPECT_EQ(Pad(input, input).file, ImageFault::DiskFull);
+  EXPECT_EQ(Pad(input, input).kind, ImageFault::DiskFull);
   Bytes after;
   ASSERT_TRUE(ReadFileBytes(input, after));
   EXPECT_EQ(after, image);
@@ -47,7 +49,7 @@ TEST(RestoreFaults, AFullDiskLeavesEveryFileAsItWas) {
   const std::string elsewhere = dir / "game.nds";
   ASSERT_TRUE(WriteFileBytes(elsewhere, image));
   const std::string output = folder + "/game_Restored.nds";
-  EXPECT_EQ(Pad(elsewhere, output).file, ImageFault::DiskFull);
+  EXPECT_EQ(Pad(elsewhere, output).kind, ImageFault::DiskFull);
   EXPECT_FALSE(PathExists(output));
   EXPECT_FALSE(PathExists(folder + "/" + WorkingFileName("game_Restored.nds", false)));
   std::remove(input.c_str());

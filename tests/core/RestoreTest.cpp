@@ -8,6 +8,8 @@
 #include "support/Images.h"
 #include "support/Scratch.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint32_t KIB = 1024;
@@ -29,41 +31,31 @@ struct PadCase {
   Bytes image;
   uint8_t fill;
   uint64_t gbaSize;
-  RestoreFault fault;
+  ImageFault fault;
   uint64_t padded;  // the size the report gives; the files are checked against it
   bool guessed;
 };
 
 std::vector<PadCase> PadCases() {
-  const RestoreFault none;
-  auto pad = [](PadProblem problem) { return RestoreFault{ImageFault::None, problem}; };
+  const ImageFault none = ImageFault::None;
   return {
       {"DS to 128 KiB with 0xFF", ImageKind::Nds, DsImage(0x9000, 0), 0xFF, 0, none, 128 * KIB, false},
       {"DS with 0x00", ImageKind::Nds, DsImage(0x9000, 0), 0x00, 0, none, 128 * KIB, false},
       {"DS across copy chunks", ImageKind::Nds, DsImage(MIB + 0x2A4, 4), 0xFF, 0, none, 2 * MIB, false},
       {"DS already full", ImageKind::Nds, DsImage(128 * KIB, 0), 0xFF, 0, none, 128 * KIB, false},
-      {"DS capacity below the image", ImageKind::Nds, DsImage(0x30000, 0), 0xFF, 0, pad(PadProblem::CapacityBelowImage),
-       0, false},
-      {"DS capacity of 2 GiB", ImageKind::Nds, DsImage(0x9000, 14), 0xFF, 0, pad(PadProblem::CapacityOverLimit), 0,
+      {"DS capacity below the image", ImageKind::Nds, DsImage(0x30000, 0), 0xFF, 0, ImageFault::CapacityBelowImage, 0,
        false},
-      {"DS capacity byte 0xFF", ImageKind::Nds, DsImage(0x9000, 0xFF), 0xFF, 0, pad(PadProblem::CapacityOverLimit), 0,
+      {"DS capacity of 2 GiB", ImageKind::Nds, DsImage(0x9000, 14), 0xFF, 0, ImageFault::CapacityOverLimit, 0, false},
+      {"DS capacity byte 0xFF", ImageKind::Nds, DsImage(0x9000, 0xFF), 0xFF, 0, ImageFault::CapacityOverLimit, 0,
        false},
-      {"not a DS image",
-       ImageKind::Nds,
-       Bytes(0x9000, 0xFF),
-       0xFF,
-       0,
-       {ImageFault::NotDsImage, PadProblem::None},
-       0,
-       false},
+      {"not a DS image", ImageKind::Nds, Bytes(0x9000, 0xFF), 0xFF, 0, ImageFault::NotDsImage, 0, false},
       {"GBA to the next power of two", ImageKind::Gba, Pattern(5000), 0xFF, 0, none, 8 * KIB, true},
       {"GBA at a power of two", ImageKind::Gba, Pattern(8 * KIB), 0xFF, 0, none, 8 * KIB, true},
       {"GBA to the size asked for", ImageKind::Gba, Pattern(5000), 0x00, 0x3000, none, 0x3000, false},
-      {"GBA size below the image", ImageKind::Gba, Pattern(5000), 0xFF, 4096, pad(PadProblem::SizeBelowImage), 0,
+      {"GBA size below the image", ImageKind::Gba, Pattern(5000), 0xFF, 4096, ImageFault::SizeBelowImage, 0, false},
+      {"GBA size over 1 GiB", ImageKind::Gba, Pattern(5000), 0xFF, (1ull << 30) + 1, ImageFault::SizeOverLimit, 0,
        false},
-      {"GBA size over 1 GiB", ImageKind::Gba, Pattern(5000), 0xFF, (1ull << 30) + 1, pad(PadProblem::SizeOverLimit), 0,
-       false},
-      {"empty GBA", ImageKind::Gba, Bytes(), 0xFF, 0, pad(PadProblem::Empty), 0, true},
+      {"empty GBA", ImageKind::Gba, Bytes(), 0xFF, 0, ImageFault::EmptyImage, 0, true},
   };
 }
 
@@ -74,8 +66,8 @@ class CoreRestore : public ::testing::Test {
   std::string output = dir / "game_Restored.img";
   Restorer restorer{SystemFiles()};
 
-  RestoreFault Restore(const PadCase& c, const std::string& to, RestoreReport& report, bool replace = false,
-                       bool plan = false) {
+  Fault Restore(const PadCase& c, const std::string& to, RestoreReport& report, bool replace = false,
+                bool plan = false) {
     RestoreRequest request;
     request.kind = c.kind;
     request.input = input;
@@ -93,16 +85,13 @@ class CoreRestore : public ::testing::Test {
   }
 };
 
-void ExpectFault(const RestoreFault& actual, const RestoreFault& expected) {
-  EXPECT_EQ(actual.file, expected.file);
-  EXPECT_EQ(actual.pad, expected.pad);
-}
+void ExpectFault(const Fault& actual, ImageFault expected) { EXPECT_EQ(actual.kind, expected); }
 
 TEST_F(CoreRestore, EachCaseIntoANewFileAndOverItsInput) {
   for (const PadCase& c : PadCases()) {
     SCOPED_TRACE(std::string(c.name) + " (" + SystemFilesName() + ")");
     ASSERT_TRUE(WriteFileBytes(input, c.image));
-    const bool pads = !c.fault.Failed() && c.padded != c.image.size();
+    const bool pads = c.fault == ImageFault::None && c.padded != c.image.size();
     const Bytes expected = pads ? Padded(c.image, c.padded, c.fill) : c.image;
     RestoreReport report;
     ExpectFault(Restore(c, output, report), c.fault);
@@ -130,17 +119,17 @@ TEST_F(CoreRestore, AnExistingOutputIsReplacedOnlyWhenAskedAndNeverWhenReadOnly)
   ASSERT_TRUE(WriteFileBytes(input, c.image));
   ASSERT_TRUE(WriteFileBytes(output, old));
   RestoreReport report;
-  ExpectFault(Restore(c, output, report), {ImageFault::OutputExists, PadProblem::None});
+  ExpectFault(Restore(c, output, report), ImageFault::OutputExists);
   EXPECT_EQ(Content(output), old);
   ASSERT_TRUE(SetReadOnly(output, true));
-  ExpectFault(Restore(c, output, report, true), {ImageFault::OutputProtected, PadProblem::None});
+  ExpectFault(Restore(c, output, report, true), ImageFault::OutputProtected);
   EXPECT_EQ(Content(output), old);
   ASSERT_TRUE(SetReadOnly(output, false));
-  ExpectFault(Restore(c, output, report, true), {});
+  ExpectFault(Restore(c, output, report, true), ImageFault::None);
   EXPECT_EQ(Content(output), Padded(c.image, 128 * KIB, 0xFF));
   // A read-only input is not extended where it stands.
   ASSERT_TRUE(SetReadOnly(input, true));
-  ExpectFault(Restore(c, input, report), {ImageFault::OutputProtected, PadProblem::None});
+  ExpectFault(Restore(c, input, report), ImageFault::OutputProtected);
   EXPECT_EQ(Content(input), c.image);
   ASSERT_TRUE(SetReadOnly(input, false));
 }
@@ -149,11 +138,11 @@ TEST_F(CoreRestore, APlanReportsAndTouchesNothing) {
   const PadCase c{"GBA", ImageKind::Gba, Pattern(5000), 0xFF, 0, {}, 8 * KIB, true};
   ASSERT_TRUE(WriteFileBytes(input, c.image));
   RestoreReport report;
-  ExpectFault(Restore(c, output, report, false, true), {});
+  ExpectFault(Restore(c, output, report, false, true), ImageFault::None);
   EXPECT_EQ(report.length, 5000u);
   EXPECT_EQ(report.padded, 8 * KIB);
   EXPECT_FALSE(report.written);
-  ExpectFault(Restore(c, input, report, false, true), {});
+  ExpectFault(Restore(c, input, report, false, true), ImageFault::None);
   EXPECT_EQ(Content(input), c.image);
   EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
 }

@@ -7,17 +7,22 @@
 #include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <new>
+#include <system_error>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
 
 #include "Backend.h"
-#include "core/SafeOutput.h"
+#include "core/Restore.h"
 #include "core/Trim.h"
+#include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Links.h"
 #include "support/Scratch.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -547,6 +552,60 @@ TEST_F(CoreTrim, TheMoveReplacesOnlyWhatWasAskedAndTheOutputMustBeOurs) {
       fs::remove(output, error);
     }
     fs::remove(moved, error);
+  }
+}
+
+// What the standard library may throw below a trim or a restore (here from the move,
+// with a working file made) ends it as a fault of its own: no exception leaves the
+// core, the working file goes, and the input keeps its bytes.
+class ThrowingMove : public ForwardingFiles {
+ public:
+  ThrowingMove(FileSystem& real, std::function<void()> thrower) : ForwardingFiles(real), m_throw(std::move(thrower)) {}
+  bool Replace(const std::string&, const std::string&, bool, SystemError&) override {
+    m_throw();
+    return false;
+  }
+
+ private:
+  std::function<void()> m_throw;
+};
+
+TEST_F(CoreTrim, WhatTheLibraryThrowsBelowIsAFaultAndLeavesNoFile) {
+  const std::error_code busy = std::make_error_code(std::errc::resource_unavailable_try_again);
+  const struct {
+    const char* name;
+    std::function<void()> thrower;
+    ImageFault fault;
+    std::string reason;
+  } cases[] = {
+      {"a failed allocation", [] { throw std::bad_alloc(); }, ImageFault::OutOfMemory, ""},
+      {"a failed lock", [&] { throw std::system_error(busy); }, ImageFault::OutputOpen, busy.message()},
+  };
+  const Bytes image = DsImage(0x9000, 0x4000);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(input, image);
+    ThrowingMove throwing(SystemFiles(), c.thrower);
+    Trimmer trimmer(throwing);
+    TrimRequest trim;
+    trim.input = input;
+    trim.output = output;
+    TrimReport trimmed;
+    const Fault cut = trimmer.Trim(trim, trimmed);
+    EXPECT_EQ(cut, c.fault);
+    EXPECT_EQ(cut.reason, c.reason);
+    EXPECT_FALSE(trimmed.written);
+    Restorer restorer(throwing);
+    RestoreRequest restore;
+    restore.input = input;
+    restore.output = output;
+    RestoreReport restored;
+    const Fault padded = restorer.Restore(restore, restored);
+    EXPECT_EQ(padded, c.fault);
+    EXPECT_EQ(padded.reason, c.reason);
+    EXPECT_FALSE(restored.written);
+    EXPECT_TRUE(HoldsBytes(input, image));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
   }
 }
 

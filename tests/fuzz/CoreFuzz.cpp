@@ -13,6 +13,8 @@
 #include "core/Trim.h"
 #include "support/RuleModel.h"
 
+using namespace romtrim;
+
 namespace {
 
 const uint64_t kLargestRestore = 4u << 20;  // keeps a run fast; the rules do not change with size
@@ -100,12 +102,12 @@ void CheckRestore(const ByteVector& image, ImageKind kind, uint8_t fill, uint64_
   request.fill = fill;
   request.gbaSize = gbaSize;
   RestoreReport plan;
-  const RestoreFault planned = restorer.Restore(request, plan, true);
+  const Fault planned = restorer.Restore(request, plan, true);
   Require(files.Count() == 1, "a plan touches no file");
   if (plan.padded > kLargestRestore) return;
   RestoreReport done;
-  const RestoreFault real = restorer.Restore(request, done);
-  Require(planned.file == real.file && planned.pad == real.pad, "the plan's fault is the real run's");
+  const Fault real = restorer.Restore(request, done);
+  Require(planned.kind == real.kind, "the plan's fault is the real run's");
   Require(plan.padded == done.padded, "the plan pads to what the run pads to");
   Require(*files.Get("in") == image, "the input is never changed");
   const ByteVector* out = files.Get("out");

@@ -1,11 +1,13 @@
 #include "support/OneTrim.h"
 
-TrimResult TrimNdsAlone(const CString& inputPath, const CString& outputPath) {
+using namespace romtrim;
+
+Fault TrimNdsAlone(const CString& inputPath, const CString& outputPath) {
   Trimmer trimmer(DialogFiles());
   return TrimNdsImage(inputPath, outputPath, trimmer, IsOverWriteJob(inputPath, outputPath));
 }
 
-TrimResult TrimGbaAlone(const CString& inputPath, const CString& outputPath) {
+Fault TrimGbaAlone(const CString& inputPath, const CString& outputPath) {
   Trimmer trimmer(DialogFiles());
   return TrimGbaImage(inputPath, outputPath, trimmer, IsOverWriteJob(inputPath, outputPath));
 }

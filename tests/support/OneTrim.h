@@ -4,5 +4,5 @@
 #include "afx/AfxString.h"
 #include "batch/DialogTrim.h"
 
-TrimResult TrimNdsAlone(const CString& inputPath, const CString& outputPath);
-TrimResult TrimGbaAlone(const CString& inputPath, const CString& outputPath);
+romtrim::Fault TrimNdsAlone(const CString& inputPath, const CString& outputPath);
+romtrim::Fault TrimGbaAlone(const CString& inputPath, const CString& outputPath);

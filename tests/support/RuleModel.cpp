@@ -2,6 +2,8 @@
 
 #include "support/Images.h"
 
+using namespace romtrim;
+
 namespace {
 
 uint32_t U32At(const std::vector<uint8_t>& image, size_t offset) {

@@ -29,6 +29,6 @@ ModelResult ModelNdsTrim(const std::vector<uint8_t>& image);
 // the input.
 ModelResult ModelGbaTrim(const std::vector<uint8_t>& image);
 
-ModelResult ModelTrim(ImageKind kind, const std::vector<uint8_t>& image);
+ModelResult ModelTrim(romtrim::ImageKind kind, const std::vector<uint8_t>& image);
 // What the rules keep of the image; the image itself when they refuse it.
-std::vector<uint8_t> KeptBytes(ImageKind kind, const std::vector<uint8_t>& image);
+std::vector<uint8_t> KeptBytes(romtrim::ImageKind kind, const std::vector<uint8_t>& image);

@@ -6,6 +6,8 @@
 
 #include "batch/BatchReport.h"
 
+using namespace romtrim;
+
 namespace {
 
 std::string Reason(ImageFault fault) { return DescribeImageFault(fault); }

@@ -4,12 +4,14 @@
 
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
-#include "batch/TrimResult.h"
+#include "batch/DialogTrim.h"
 #include "files/win32/Win32Files.h"
 #include "skin/SkinKit.h"
 #include "support/BatchDriver.h"
 #include "support/HandleCount.h"
 #include "support/TestFiles.h"
+
+using namespace romtrim;
 
 namespace {
 

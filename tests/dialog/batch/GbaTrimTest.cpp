@@ -4,6 +4,8 @@
 #include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 const size_t kKiB = 1024;
@@ -37,10 +39,10 @@ TEST_F(GbaTrimTest, AProtectedOutputIsRefusedAndKeptAsItWas) {
     Write(output, old);
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), attributes));
     ASSERT_TRUE(SetFileAttributesA(input.c_str(), attributes));
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::OutputProtected);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).kind, ImageFault::OutputProtected);
     EXPECT_TRUE(HoldsBytes(output, old));
     EXPECT_EQ(Attributes(output) & kProtectedAttributes, attributes);
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, ImageFault::OutputProtected);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).kind, ImageFault::OutputProtected);
     EXPECT_TRUE(HoldsBytes(input, image));
     EXPECT_EQ(Attributes(input) & kProtectedAttributes, attributes);
     ExpectOnly({"game.gba", "game_Trim.gba"});
@@ -54,7 +56,7 @@ TEST_F(GbaTrimTest, AnExistingPlainOutputIsReplaced) {
   const Bytes image = Image(4 * kKiB, 8 * kKiB, 0x00);
   Write(input, image);
   Write(output, Bytes(20 * kKiB, 0xEE));
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).kind, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(output, Head(image, 4 * kKiB)));
   ExpectOnly({"game.gba", "game_Trim.gba"});
 }
@@ -66,19 +68,19 @@ TEST_F(GbaTrimTest, AnOutputHeldOpenFailsAndStaysUnchanged) {
   {
     HeldOpen holder(output);
     ASSERT_TRUE(holder.ok());
-    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::OutputOpen);
+    EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).kind, ImageFault::OutputOpen);
   }
   EXPECT_TRUE(HoldsBytes(output, old));
   ExpectOnly({"game.gba", "game_Trim.gba"});
 }
 
 TEST_F(GbaTrimTest, MissingInputOrFolderFailsAndCreatesNothing) {
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).fault, ImageFault::InputOpen);
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).fault, ImageFault::InputOpen);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), output.c_str()).kind, ImageFault::InputOpen);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), input.c_str()).kind, ImageFault::InputOpen);
   ExpectOnly({});
   Write(input, Image(2 * kKiB, 2 * kKiB, 0xFF));
   const std::string nowhere = dir / "missing\\game_Trim.gba";
-  EXPECT_EQ(TrimGbaAlone(input.c_str(), nowhere.c_str()).fault, ImageFault::OutputOpen);
+  EXPECT_EQ(TrimGbaAlone(input.c_str(), nowhere.c_str()).kind, ImageFault::OutputOpen);
   ExpectOnly({"game.gba"});
 }
 

@@ -4,6 +4,8 @@
 #include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 bool MakeSparse(const std::string& path, ULONGLONG length) {
@@ -31,10 +33,10 @@ TEST(HugeImages, FourGiBOrMoreIsNotTrimmed) {
     const std::string path = dir / name;
     ASSERT_TRUE(MakeSparse(path, (1ull << 32) + 1));
     const bool nds = std::string(name).find(".nds") != std::string::npos;
-    TrimResult (*trim)(const CString&, const CString&) = TrimGbaAlone;
+    Fault (*trim)(const CString&, const CString&) = TrimGbaAlone;
     if (nds) trim = TrimNdsAlone;
-    EXPECT_EQ(trim(path.c_str(), (dir / "out").c_str()).fault, ImageFault::TooLarge);
-    EXPECT_EQ(trim(path.c_str(), path.c_str()).fault, ImageFault::TooLarge);
+    EXPECT_EQ(trim(path.c_str(), (dir / "out").c_str()).kind, ImageFault::TooLarge);
+    EXPECT_EQ(trim(path.c_str(), path.c_str()).kind, ImageFault::TooLarge);
     EXPECT_EQ(LengthOf(path), (1ull << 32) + 1);
   }
   EXPECT_FALSE(PathExists(dir / "out"));
@@ -49,11 +51,11 @@ TEST(HugeImages, ANearlyFourGiBImageIsTrimmedWithoutABufferOfItsSize) {
   ASSERT_TRUE(MakeSparse(nds, length));
   const Bytes header = FilledDsImage(0x200, 0x300000);  // 3 MiB used
   ASSERT_TRUE(PutHeader(nds, header));
-  EXPECT_EQ(TrimNdsAlone(nds.c_str(), (dir / "big_Trim.nds").c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsAlone(nds.c_str(), (dir / "big_Trim.nds").c_str()).kind, ImageFault::None);
   Bytes expected(0x300000, 0x00);
   std::copy(header.begin(), header.end(), expected.begin());
   EXPECT_TRUE(HoldsBytes(dir / "big_Trim.nds", expected));
-  EXPECT_EQ(TrimNdsAlone(nds.c_str(), nds.c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsAlone(nds.c_str(), nds.c_str()).kind, ImageFault::None);
   EXPECT_EQ(LengthOf(nds), 0x300000u);
 }
 

@@ -3,6 +3,8 @@
 #include "batch/JobTable.h"
 #include "support/OneTrim.h"
 
+using namespace romtrim;
+
 namespace {
 
 class NdsTrimTest : public ::testing::Test {
@@ -35,7 +37,7 @@ TEST_F(NdsTrimTest, NewFileHoldsTheUsedBytes) {
     SCOPED_TRACE(testing::Message() << "L=0x" << std::hex << c.length << " U=0x" << c.usedSize);
     const Bytes image = FilledDsImage(c.length, c.usedSize);
     Write(input, image);
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).kind, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(image, c.usedSize)));
     EXPECT_TRUE(HoldsBytes(input, image));
     ExpectOnly({"game.nds", "game_Trim.nds"});
@@ -48,7 +50,7 @@ TEST_F(NdsTrimTest, OverWriteCutsTheInputWhereItStands) {
     const Bytes image = FilledDsImage(c.length, c.usedSize);
     Write(input, image);
     const uint64_t index = FileNumber(input);
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).kind, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(input, Head(image, c.usedSize)));
     EXPECT_EQ(FileNumber(input), index);  // the same file, not a rewritten copy
     ExpectOnly({"game.nds"});
@@ -65,13 +67,13 @@ TEST_F(NdsTrimTest, AnotherPathToTheInputIsRefusedUnlessOverWrite) {
   ASSERT_TRUE(CreateHardLinkA(link.c_str(), input.c_str(), nullptr));
   for (const std::string& output : {samePath, link}) {
     SCOPED_TRACE(output);
-    const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
-    EXPECT_EQ(result.fault, ImageFault::OutputIsInput);
-    EXPECT_FALSE(result.IsOpenFailure());
+    const Fault result = TrimNdsAlone(input.c_str(), output.c_str());
+    EXPECT_EQ(result.kind, ImageFault::OutputIsInput);
+    EXPECT_FALSE(IsOpenFailure(result));
     EXPECT_TRUE(HoldsBytes(input, image));
   }
   Trimmer trimmer(DialogFiles());
-  EXPECT_EQ(TrimNdsImage(input.c_str(), samePath.c_str(), trimmer, /*inPlace=*/true).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsImage(input.c_str(), samePath.c_str(), trimmer, /*inPlace=*/true).kind, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(link, Head(image, 0x1000)));
 }
 
@@ -87,7 +89,7 @@ TEST_F(NdsTrimTest, ReplacesAProtectedOutputAndClearsItsAttributes) {
     if ((attributes & FILE_ATTRIBUTE_READONLY) && !readOnlyEnforced) continue;
     Write(output, Bytes(0x90000, 0xEE));
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), attributes));
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::None);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).kind, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(image, 0x44444)));
     EXPECT_EQ(Attributes(output) & kProtectedAttributes, 0u);
     ExpectOnly({"game.nds", "game_Trim.nds"});
@@ -100,7 +102,7 @@ TEST_F(NdsTrimTest, OverWriteOfAReadOnlyInputClearsItAndCuts) {
   const Bytes image = FilledDsImage(0x50000, 0x41000);
   Write(input, image);
   ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_READONLY));
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).kind, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(input, Head(image, 0x41000)));
   EXPECT_EQ(Attributes(input) & kProtectedAttributes, 0u);
 }
@@ -113,9 +115,9 @@ TEST_F(NdsTrimTest, AnOutputHeldOpenIsAnOpenFailureAndStaysUnchanged) {
   {
     HeldOpen holder(output);
     ASSERT_TRUE(holder.ok());
-    const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
-    EXPECT_EQ(result.fault, ImageFault::OutputOpen);
-    EXPECT_TRUE(result.IsOpenFailure());
+    const Fault result = TrimNdsAlone(input.c_str(), output.c_str());
+    EXPECT_EQ(result.kind, ImageFault::OutputOpen);
+    EXPECT_TRUE(IsOpenFailure(result));
   }
   EXPECT_TRUE(HoldsBytes(output, old));
   EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
@@ -127,22 +129,22 @@ TEST_F(NdsTrimTest, AnInputHeldOpenIsAnOpenFailure) {
   Write(input, image);
   HeldOpen holder(input);
   ASSERT_TRUE(holder.ok());
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, ImageFault::InputOpen);
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, ImageFault::InputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).kind, ImageFault::InputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).kind, ImageFault::InputOpen);
   ExpectOnly({"game.nds"});
 }
 
 TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
-  const TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
-  EXPECT_EQ(result.fault, ImageFault::InputOpen);
-  EXPECT_TRUE(result.IsOpenFailure());
+  const Fault result = TrimNdsAlone(input.c_str(), output.c_str());
+  EXPECT_EQ(result.kind, ImageFault::InputOpen);
+  EXPECT_TRUE(IsOpenFailure(result));
   ExpectOnly({});
 }
 
 TEST_F(NdsTrimTest, AMissingOutputFolderIsAnOpenFailure) {
   Write(input, FilledDsImage(0x5000, 0x1000));
   const std::string nowhere = dir / "missing\\game_Trim.nds";
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), nowhere.c_str()).fault, ImageFault::OutputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), nowhere.c_str()).kind, ImageFault::OutputOpen);
   ExpectOnly({"game.nds"});
 }
 
@@ -152,7 +154,7 @@ TEST_F(NdsTrimTest, AnOutputPathTooLongToOpenIsAnOpenFailure) {
   const std::string name(MAX_PATH - dir.path().size(), 'n');
   const std::string tooLong = dir / (name + ".nds");
   ASSERT_GE(tooLong.size(), static_cast<size_t>(MAX_PATH));
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), tooLong.c_str()).fault, ImageFault::OutputOpen);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), tooLong.c_str()).kind, ImageFault::OutputOpen);
   EXPECT_TRUE(HoldsBytes(input, FilledDsImage(0x5000, 0x1000)));
   ExpectOnly({"game.nds"});
 }
@@ -192,20 +194,20 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
     SCOPED_TRACE(c.name);
     Write(input, c.image);
     DeleteFileA(output.c_str());
-    TrimResult result = TrimNdsAlone(input.c_str(), output.c_str());
-    EXPECT_EQ(result.fault, c.fault);
-    EXPECT_FALSE(result.IsOpenFailure());
+    Fault result = TrimNdsAlone(input.c_str(), output.c_str());
+    EXPECT_EQ(result.kind, c.fault);
+    EXPECT_FALSE(IsOpenFailure(result));
     ExpectOnly({"game.nds"});
     Write(output, old);
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_HIDDEN));
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).fault, c.fault);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), output.c_str()).kind, c.fault);
     EXPECT_TRUE(HoldsBytes(output, old));
     EXPECT_EQ(Attributes(output) & kProtectedAttributes, static_cast<DWORD>(FILE_ATTRIBUTE_HIDDEN));
     ASSERT_TRUE(SetFileAttributesA(output.c_str(), FILE_ATTRIBUTE_NORMAL));
     DeleteFileA(output.c_str());
     const DWORD inputAttributes = readOnlyEnforced ? FILE_ATTRIBUTE_READONLY : FILE_ATTRIBUTE_HIDDEN;
     ASSERT_TRUE(SetFileAttributesA(input.c_str(), inputAttributes));
-    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).fault, c.fault);
+    EXPECT_EQ(TrimNdsAlone(input.c_str(), input.c_str()).kind, c.fault);
     EXPECT_TRUE(HoldsBytes(input, c.image));
     EXPECT_EQ(Attributes(input) & kProtectedAttributes, inputAttributes);
     ASSERT_TRUE(SetFileAttributesA(input.c_str(), FILE_ATTRIBUTE_NORMAL));
@@ -215,7 +217,7 @@ TEST_F(NdsTrimTest, AnUntrimmableImageLeavesEveryFileAsItWas) {
 TEST_F(NdsTrimTest, TrimsToTheJobTablesOutputName) {
   const Bytes image = FilledDsImage(0x5000, 0x2345);
   Write(input, image);
-  EXPECT_EQ(TrimNdsAlone(input.c_str(), MakeTrimOutputName(input.c_str())).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsAlone(input.c_str(), MakeTrimOutputName(input.c_str())).kind, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(output, Head(image, 0x2345)));
 }
 
@@ -233,7 +235,7 @@ TEST_F(NdsTrimTest, AFailedReplacementPutsTheAttributesBack) {
   const HANDLE holder = CreateFileA(output.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                     OPEN_EXISTING, 0, nullptr);
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
-  const ImageFault fault = TrimNdsAlone(input.c_str(), output.c_str()).fault;
+  const ImageFault fault = TrimNdsAlone(input.c_str(), output.c_str()).kind;
   CloseHandle(holder);
   EXPECT_EQ(fault, ImageFault::OutputOpen);
   EXPECT_TRUE(HoldsBytes(output, old));

@@ -14,6 +14,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 const char kGame[] = "\xD3\xCE\xCF\xB7";  // two characters
@@ -96,8 +98,8 @@ TEST_F(Cp936Test, TrimsDoubleByteNamesToANewFileAndInPlace) {
   const CString ndsOut = MakeTrimOutputName(nds.c_str());
   const CString gbaOut = MakeTrimOutputName(gba.c_str());
 
-  EXPECT_EQ(TrimNdsAlone(nds.c_str(), ndsOut).fault, ImageFault::None);
-  EXPECT_EQ(TrimGbaAlone(gba.c_str(), gbaOut).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsAlone(nds.c_str(), ndsOut).kind, ImageFault::None);
+  EXPECT_EQ(TrimGbaAlone(gba.c_str(), gbaOut).kind, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(ndsOut.str(), Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
   EXPECT_TRUE(HoldsBytes(gbaOut.str(), Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
   // Only the inputs and their outputs: no working file left, none beside the folder.
@@ -109,8 +111,8 @@ TEST_F(Cp936Test, TrimsDoubleByteNamesToANewFileAndInPlace) {
   EXPECT_EQ(Names(), sorted);
   EXPECT_EQ(dir.List(), std::vector<std::string>{std::string(kGame) + kTrail5C});
 
-  EXPECT_EQ(TrimNdsAlone(nds.c_str(), nds.c_str()).fault, ImageFault::None);
-  EXPECT_EQ(TrimGbaAlone(gba.c_str(), gba.c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsAlone(nds.c_str(), nds.c_str()).kind, ImageFault::None);
+  EXPECT_EQ(TrimGbaAlone(gba.c_str(), gba.c_str()).kind, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(nds, Bytes(ndsImage.begin(), ndsImage.begin() + 0x41234)));
   EXPECT_TRUE(HoldsBytes(gba, Bytes(gbaImage.begin(), gbaImage.begin() + 6 * 1024)));
   EXPECT_EQ(Names(), sorted);

@@ -2,11 +2,13 @@
 // tests/core (BadImageTest).
 #include <gtest/gtest.h>
 
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
-#include "batch/TrimResult.h"
 #include "support/BatchDriver.h"
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
+
+using namespace romtrim;
 
 namespace {
 

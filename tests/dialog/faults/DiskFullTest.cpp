@@ -10,11 +10,12 @@
 
 #include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
-#include "batch/TrimResult.h"
 #include "support/BatchDriver.h"
 #include "support/OneTrim.h"
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -133,10 +134,10 @@ TEST_F(DiskFullTest, ANewFileThatDoesNotFitLeavesTheOldOutput) {
   ASSERT_TRUE(WriteFileBytes(On("out.nds"), old));
   ASSERT_TRUE(WriteFileBytes(On("out.gba"), old));
 
-  const TrimResult ds = TrimNdsAlone((dir / "big.nds").c_str(), On("out.nds").c_str());
-  EXPECT_EQ(ds.fault, ImageFault::DiskFull);
-  EXPECT_FALSE(ds.IsOpenFailure());
-  EXPECT_EQ(TrimGbaAlone((dir / "big.gba").c_str(), On("out.gba").c_str()).fault, ImageFault::DiskFull);
+  const Fault ds = TrimNdsAlone((dir / "big.nds").c_str(), On("out.nds").c_str());
+  EXPECT_EQ(ds.kind, ImageFault::DiskFull);
+  EXPECT_FALSE(IsOpenFailure(ds));
+  EXPECT_EQ(TrimGbaAlone((dir / "big.gba").c_str(), On("out.gba").c_str()).kind, ImageFault::DiskFull);
   EXPECT_TRUE(HoldsBytes(On("out.nds"), old));
   EXPECT_TRUE(HoldsBytes(On("out.gba"), old));
   EXPECT_EQ(OnTheDisk(), (std::vector<std::string>{"out.gba", "out.nds"}));
@@ -150,8 +151,8 @@ TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
   ASSERT_TRUE(WriteFileBytes(On("game.gba"), gba));
   FillTheDisk();
 
-  EXPECT_EQ(TrimNdsAlone(On("game.nds").c_str(), On("game.nds").c_str()).fault, ImageFault::None);
-  EXPECT_EQ(TrimGbaAlone(On("game.gba").c_str(), On("game.gba").c_str()).fault, ImageFault::None);
+  EXPECT_EQ(TrimNdsAlone(On("game.nds").c_str(), On("game.nds").c_str()).kind, ImageFault::None);
+  EXPECT_EQ(TrimGbaAlone(On("game.gba").c_str(), On("game.gba").c_str()).kind, ImageFault::None);
   EXPECT_TRUE(HoldsBytes(On("game.nds"), Head(nds, 300 * 1024)));
   EXPECT_TRUE(HoldsBytes(On("game.gba"), Head(gba, 200 * 1024)));
   EXPECT_EQ(OnTheDisk(), (std::vector<std::string>{"filler", "game.gba", "game.nds"}));
@@ -160,7 +161,7 @@ TEST_F(DiskFullTest, TrimmingInPlaceNeedsNoFreeSpace) {
 TEST_F(DiskFullTest, ANewFileOnAFullDiskFailsAsDiskFull) {
   ASSERT_TRUE(WriteFileBytes(dir / "g.nds", FilledDsImage(64 * 1024, 64 * 1024)));
   FillTheDisk();
-  const ImageFault fault = TrimNdsAlone((dir / "g.nds").c_str(), On("g_Trim.nds").c_str()).fault;
+  const ImageFault fault = TrimNdsAlone((dir / "g.nds").c_str(), On("g_Trim.nds").c_str()).kind;
   EXPECT_EQ(fault, ImageFault::DiskFull);
   EXPECT_EQ(OnTheDisk(), std::vector<std::string>{"filler"});
 }

@@ -13,6 +13,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 const size_t MIB = 1024 * 1024;
@@ -121,9 +123,9 @@ TEST_F(KillTest, IntoANewFileLeavesTheInputAndNoPartialOutput) {
     // The next trim of each image takes over what the killed one left.
     for (const Image& image : images) {
       const CString output = MakeTrimOutputName(image.path.c_str());
-      const TrimResult result = image.kind == RomKind::Nds ? TrimNdsAlone(image.path.c_str(), output)
-                                                           : TrimGbaAlone(image.path.c_str(), output);
-      EXPECT_TRUE(result.Ok()) << image.path << ": " << DescribeImageFault(result.fault);
+      const Fault result = image.kind == RomKind::Nds ? TrimNdsAlone(image.path.c_str(), output)
+                                                      : TrimGbaAlone(image.path.c_str(), output);
+      EXPECT_FALSE(result.Failed()) << image.path << ": " << DescribeImageFault(result.kind);
       EXPECT_TRUE(HoldsBytes(output.str(), image.trimmed)) << output.str() << " after a kill at " << delay << " ms";
     }
     EXPECT_EQ(LeftoverTemporaries(), 0u) << "after a kill at " << delay << " ms and a trim again";

@@ -6,10 +6,12 @@
 
 #include <string>
 
+#include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
 #include "core/ImageNames.h"
-#include "batch/DialogTrim.h"
 #include "support/OneTrim.h"
+
+using namespace romtrim;
 
 int main(int argc, char** argv) {
   if (argc < 4) return 2;
@@ -22,8 +24,8 @@ int main(int argc, char** argv) {
     const CString output = overWrite ? input : MakeTrimOutputName(input);
     RomKind kind = RomKind::Nds;
     KindOfPick(input.GetString(), kind);
-    const TrimResult result = kind == RomKind::Nds ? TrimNdsAlone(input, output) : TrimGbaAlone(input, output);
-    if (!result.Ok()) status = 1;
+    const Fault result = kind == RomKind::Nds ? TrimNdsAlone(input, output) : TrimGbaAlone(input, output);
+    if (result.Failed()) status = 1;
   }
   return status;
 }

@@ -13,6 +13,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 const size_t kPathLengths[] = {200, 245, 250, 255, 259};
@@ -176,7 +178,7 @@ TEST_F(LongPathTest, TheTemporaryFileFitsBesideTheOutputOrTheTrimFailsCleanly) {
       ASSERT_EQ(folder.size(), length);
       const std::string output = folder + (nds ? "\\a_Trim.nds" : "\\a_Trim.gba");
       const ImageFault fault =
-          (nds ? TrimNdsAlone(input.c_str(), output.c_str()) : TrimGbaAlone(input.c_str(), output.c_str())).fault;
+          (nds ? TrimNdsAlone(input.c_str(), output.c_str()) : TrimGbaAlone(input.c_str(), output.c_str())).kind;
       SCOPED_TRACE(testing::Message() << (nds ? "DS" : "GBA") << " output in a " << length << "-byte folder");
       if (fault == ImageFault::None) {
         EXPECT_FALSE(failedBefore) << "trimmed where a shorter folder failed";

@@ -8,6 +8,8 @@
 #include "support/RuleModel.h"
 #include "support/TestFiles.h"
 
+using namespace romtrim;
+
 namespace {
 
 enum class Fault { InputDeleted, InputLocked, OutputFolderGone, OutputLocked };

@@ -1,9 +1,11 @@
 #include "TrimImages.h"
 #include "batch/DialogTrim.h"
-#include "support/Links.h"
-#include "core/SafeOutput.h"
+#include "core/internal/SafeOutput.h"
 #include "files/win32/Win32Files.h"
+#include "support/Links.h"
 #include "support/OneTrim.h"
+
+using namespace romtrim;
 
 namespace {
 
@@ -105,7 +107,7 @@ TEST(WorkingFileName, IsOneFixedLengthNamePerOutputInItsFolder) {
 // The two rules, each with an image and its trimmed bytes.
 struct RuleCase {
   const char* name;
-  TrimResult (*trim)(const CString&, const CString&);
+  Fault (*trim)(const CString&, const CString&);
   Bytes image;
   size_t kept;
 };
@@ -126,7 +128,7 @@ TEST(SafeOutput, TheNextTrimTakesOverAnUnfinishedCopy) {
     const std::string output = dir / c.name;
     ASSERT_TRUE(WriteFileBytes(input, c.image));
     ASSERT_TRUE(WriteFileBytes(TemporaryPath(output), Pattern(0x9000, 5)));  // longer than the trimmed image
-    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::None);
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).kind, ImageFault::None);
     EXPECT_TRUE(HoldsBytes(output, Head(c.image, c.kept)));
     EXPECT_EQ(dir.List(), (std::vector<std::string>{c.name, "in.img"}));
   }
@@ -146,7 +148,7 @@ TEST(SafeOutput, AnUnfinishedCopyHeldOpenIsAnOutputFailure) {
     ASSERT_TRUE(WriteFileBytes(temp, Bytes(0x80, 0x11)));
     const HANDLE held = CreateFileA(temp.c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).fault, ImageFault::OutputOpen);
+    EXPECT_EQ(c.trim(input.c_str(), output.c_str()).kind, ImageFault::OutputOpen);
     CloseHandle(held);
     EXPECT_TRUE(HoldsBytes(output, Bytes(0x100, 0xEE)));
     EXPECT_TRUE(HoldsBytes(temp, Bytes(0x80, 0x11)));

@@ -10,30 +10,29 @@
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 class ImageInput {
  public:
   // InputOpen when the file cannot be opened, NotRegularFile for a folder, FIFO or
-  // device, TooLarge at 4 GiB or more.
+  // device, TooLarge at 4 GiB or more. Every fault carries the system's reason where
+  // it gave one.
   // ReadWrite for a file that is changed where it stands, once it is checked.
-  ImageFault Open(FileSystem& files, const std::string& path, OpenMode mode = OpenMode::Read);
+  Fault Open(FileSystem& files, const std::string& path, OpenMode mode = OpenMode::Read);
   uint32_t Length() const { return m_length; }
   // What a file made from this image is given (FileApi's Permissions).
   uint32_t Permissions() const { return m_permissions; }
   // Reads exactly count bytes from offset; ReadError when the read fails or the file
   // ends sooner, Cancelled once the flag given to StopWhen is set.
-  ImageFault ReadAt(uint32_t offset, void* out, uint32_t count);
+  Fault ReadAt(uint32_t offset, void* out, uint32_t count);
   // Every read after this looks at cancel first (nullptr: none does).
   void StopWhen(const CancelFlag* cancel) { m_cancel = cancel; }
   // Every read after this, and every copy of the image's bytes, is told to progress
   // (nullptr: to none).
   void ReportTo(ByteProgress* progress) { m_progress = progress; }
   ByteProgress* Progress() const { return m_progress; }
-  ImageFault Close();
-  // The system's reason for the last of these that failed; empty when none did, or the
-  // fault was ours (a short file, a file too large).
-  const std::string& Reason() const { return m_reason; }
-  // The last fault with that reason.
-  Fault WithItsReason(ImageFault fault) const { return Fault(fault, fault == ImageFault::None ? "" : m_reason); }
+  // ReadError when the close fails (a file that is not open closes).
+  Fault Close();
   // The open file, for a copy the back end makes itself; nullptr when none is open.
   File* Opened() { return m_file.get(); }
 
@@ -41,7 +40,8 @@ class ImageInput {
   std::unique_ptr<File> m_file;
   uint32_t m_length = 0;
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
-  std::string m_reason;
   const CancelFlag* m_cancel = nullptr;
   ByteProgress* m_progress = nullptr;
 };
+
+}  // namespace romtrim

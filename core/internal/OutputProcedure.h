@@ -8,25 +8,13 @@
 
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
-#include "core/OutputChecks.h"
-#include "core/OutputCompare.h"
-#include "core/SafeOutput.h"
+#include "core/OutputTarget.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/OutputChecks.h"
+#include "core/internal/OutputCompare.h"
+#include "core/internal/SafeOutput.h"
 
-// Where one result goes.
-struct OutputTarget {
-  std::string input;
-  std::string output;  // the new file; not used in place
-  bool inPlace = false;
-  ProtectedOutput protectedOutput = ProtectedOutput::Refuse;
-  bool replaceExisting = true;        // false: an existing output is OutputExists
-  CloneMode clone = CloneMode::Auto;  // Always: CannotClone where no clone can be made
-  // Once set: Cancelled before the input is changed or the output replaced.
-  const CancelFlag* cancel = nullptr;
-  // An existing output that holds exactly the new bytes is up to date: left as it is,
-  // whatever replaceExisting says (the command line; the dialog replaces outputs).
-  bool keepSameOutput = false;
-};
+namespace romtrim {
 
 // What a trim or a restore writes (and, for a comparison, the bytes it would write).
 class OutputContent : public NewBytes {
@@ -39,15 +27,6 @@ class OutputContent : public NewBytes {
   virtual Fault ChangeInPlace(FileSystem& files, const std::string& path) = 0;
 };
 
-struct OutputDone {
-  bool written = false;   // the output was written, or the input changed in place
-  bool upToDate = false;  // the existing output held the new bytes already: nothing written
-  bool cloned = false;    // a new file written shares the input's blocks
-  // Written, but the folder could not be flushed after the move, for this reason.
-  bool folderNotFlushed = false;
-  std::string folderReason;
-};
-
 // Before the input is even read: a new output that names the input, by its spelling
 // or through a link, is OutputIsInput unless in place was asked for.
 Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target);
@@ -56,6 +35,10 @@ Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target);
 // one) ends it, in a plan too; then every check, then, unless plan, the write. The
 // input is closed before anything is changed in place, and before the working file
 // is moved over the output (whose protection is cleared first, and put back on
-// failure, where the target says Clear).
+// failure, where the target says Clear). CannotClone where the target asks for a
+// clone (Always) that cannot be made; Cancelled before the input is changed or the
+// output replaced once the target's flag is set.
 Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
                 OutputDone& done);
+
+}  // namespace romtrim

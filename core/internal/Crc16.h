@@ -4,4 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace romtrim {
+
 uint16_t Crc16Modbus(const uint8_t* bytes, size_t length, uint16_t crc = 0xFFFF);
+
+}  // namespace romtrim

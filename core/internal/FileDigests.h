@@ -7,7 +7,9 @@
 
 #include "core/DatMatch.h"
 #include "core/ImageBuffer.h"
-#include "core/ImageInput.h"
+#include "core/internal/ImageInput.h"
+
+namespace romtrim {
 
 class FileDigests : public ImageDigests {
  public:
@@ -16,17 +18,17 @@ class FileDigests : public ImageDigests {
       : m_library(library), m_input(input), m_buffer(buffer), m_bufferSize(bufferSize) {}
 
   // Reads the whole image once; kept (at most the length) is the other prefix asked for.
-  ImageFault Read(uint32_t kept);
+  Fault Read(uint32_t kept);
 
   uint64_t Length() const override { return m_input.Length(); }
-  ImageFault Crc32(uint64_t prefix, uint32_t& crc) override;
-  ImageFault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
+  Fault Crc32(uint64_t prefix, uint32_t& crc) override;
+  Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
   // Whether every byte past the kept ones is fill (as Read found them).
   bool RestAll(uint8_t fill) const { return fill == 0x00 ? m_restAllZero : m_restAllFf; }
 
  private:
   // Feeds [from, to) to hasher (when given) and to the CRC-32 crc.
-  ImageFault Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest = false);
+  Fault Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest = false);
 
   HashLibrary& m_library;
   ImageInput& m_input;
@@ -40,3 +42,5 @@ class FileDigests : public ImageDigests {
   std::unique_ptr<Hasher> m_sha1Kept;
   std::unique_ptr<Hasher> m_sha1All;
 };
+
+}  // namespace romtrim

@@ -7,12 +7,9 @@
 
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
+#include "core/OutputTarget.h"
 
-// How a trim treats an existing output that is read-only, hidden or system.
-enum class ProtectedOutput : uint8_t {
-  Clear,   // its attributes are cleared and it is replaced (put back if the trim fails)
-  Refuse,  // OutputProtected, and it keeps every byte and attribute
-};
+namespace romtrim {
 
 // OutputIsInput when output names input: the same spelling, or one file reached
 // through a hard or symbolic link. OutputUnchecked when the system cannot tell.
@@ -41,3 +38,5 @@ Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput p
 
 // Whether the output's path and its working file's both fit the system's limit.
 bool WorkingPathFits(FileSystem& files, const std::string& output);
+
+}  // namespace romtrim

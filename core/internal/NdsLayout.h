@@ -5,8 +5,10 @@
 
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 constexpr uint32_t NDS_USED_SIZE_OFFSET = 0x80;    // total used ROM size, 32-bit LE
-constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;    // 0x00 DS, 0x02 DSi-enhanced, 0x03 DSi-only
+constexpr uint32_t NDS_UNIT_CODE_OFFSET = 0x12;    // which console the image is for (NDS_UNIT_...)
 constexpr uint32_t NDS_CAPACITY_OFFSET = 0x14;     // chip capacity: 128 KiB << this byte
 constexpr uint32_t NDS_TOTAL_SIZE_OFFSET = 0x210;  // used size including the DSi area
 constexpr uint32_t NDS_LOGO_CRC_OFFSET = 0x15C;    // 16-bit LE, 0xCF56 on every bootable image
@@ -17,6 +19,13 @@ constexpr uint32_t NDS_HEADER_BYTES = NDS_TOTAL_SIZE_OFFSET + 4;
 constexpr uint32_t NDS_SIGNATURE_SIZE = 0x88;  // Download Play signature after the used area
 // Homebrew tools round the used size up to this and do not pad the file to it.
 constexpr uint32_t NDS_USED_SIZE_ROUNDING = 0x200;
+
+// The unit codes at NDS_UNIT_CODE_OFFSET.
+constexpr uint8_t NDS_UNIT_DS = 0x00;
+constexpr uint8_t NDS_UNIT_DSI_ENHANCED = 0x02;
+constexpr uint8_t NDS_UNIT_DSI_ONLY = 0x03;
+// A DSi code: the header's DSi area (0x210 on) counts.
+inline bool IsDsiUnit(uint8_t unitCode) { return unitCode == NDS_UNIT_DSI_ENHANCED || unitCode == NDS_UNIT_DSI_ONLY; }
 
 // Little-endian 32-bit and 16-bit fields of an image header.
 uint32_t ReadHeaderField(const uint8_t* bytes, uint32_t offset);
@@ -41,3 +50,5 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
 
 // The kept length once the two bytes at plan.keptLength are known.
 uint32_t NdsKeptLength(const NdsPlan& plan, const uint8_t signatureStart[2]);
+
+}  // namespace romtrim

@@ -5,7 +5,9 @@
 
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
+#include "core/internal/ImageInput.h"
+
+namespace romtrim {
 
 constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 
@@ -15,15 +17,14 @@ constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 constexpr uint32_t GBA_SCAN_WINDOW = 1u << 20;
 class FileTailBlocks {
  public:
-  FileTailBlocks(ImageInput& input, ImageBuffer& window)
-      : m_input(input), m_window(window), m_length(input.Length()) {}
+  FileTailBlocks(ImageInput& input, ImageBuffer& window) : m_input(input), m_window(window), m_length(input.Length()) {}
   uint32_t Length() const { return m_length; }
   uint32_t BlockCount() const { return m_length / GBA_BLOCK_SIZE + (m_length % GBA_BLOCK_SIZE != 0 ? 1 : 0); }
   // The real bytes of block index (GBA_BLOCK_SIZE but for a partial last block).
   uint32_t BlockLength(uint32_t index) const;
   // Points data at block index; false when it cannot be read (LoadFault says why).
   bool Block(uint32_t index, const uint8_t*& data);
-  ImageFault LoadFault() const { return m_loadFault; }
+  Fault LoadFault() const { return m_loadFault; }
 
  private:
   bool Load(uint32_t index);
@@ -34,10 +35,12 @@ class FileTailBlocks {
   bool m_haveWindow = false;
   uint32_t m_firstBlock = 0;
   uint32_t m_endBlock = 0;  // one past the last block in the window
-  ImageFault m_loadFault = ImageFault::ReadError;
+  Fault m_loadFault = ImageFault::ReadError;
 };
 
 // The number of leading bytes to keep: min((n + 1) x 1 KiB, length) for the last
 // kept block n; 0 for an empty image. ReadError when a block cannot be read (Cancelled
 // when the read was stopped).
-ImageFault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength);
+Fault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength);
+
+}  // namespace romtrim

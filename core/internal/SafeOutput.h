@@ -10,8 +10,10 @@
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
-#include "core/ImageInput.h"
-#include "core/WorkingNames.h"
+#include "core/internal/ImageInput.h"
+#include "core/internal/WorkingNames.h"
+
+namespace romtrim {
 
 // The working file's name for an output file name: "~RomTrim-" then eight hex digits
 // of a hash of the whole name, then ".part". Always the same for one output, so a
@@ -22,10 +24,6 @@
 std::string WorkingFileName(const std::string& outputName, bool foldCase);
 // The working file's path beside outputPath.
 std::string WorkingPath(FileSystem& files, const std::string& outputPath);
-
-// The reason of a fault as the faces tell it, the system's after ours ("...: REASON"):
-// InTheWay names what is in the way of the output's working file ("...: PATH").
-std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath);
 
 // DiskFull for a full disk, otherwise WriteError; with the system's reason.
 Fault WriteFault(const SystemError& error);
@@ -83,3 +81,5 @@ class SafeOutput {
 // Cuts the open file, checked already, to keptLength and puts the cut on the disk;
 // the kept bytes are not rewritten.
 Fault CutInPlace(File& file, uint32_t keptLength);
+
+}  // namespace romtrim

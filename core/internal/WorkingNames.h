@@ -4,6 +4,8 @@
 // Across programs the working file's lock keeps them apart.
 #include <string>
 
+namespace romtrim {
+
 // Holds one working path for as long as it lives; a second claim of the same path
 // waits until the first is let go. One thread holds at most one claim at a time.
 class WorkingNameClaim {
@@ -19,3 +21,5 @@ class WorkingNameClaim {
  private:
   std::string m_path;  // empty: nothing held
 };
+
+}  // namespace romtrim

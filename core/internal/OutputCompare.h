@@ -8,13 +8,15 @@
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
 
+namespace romtrim {
+
 // The bytes a new output would hold, read without writing anything.
 class NewBytes {
  public:
   virtual ~NewBytes() = default;
   virtual uint64_t NewLength() = 0;
   // Exactly count bytes of the new output from offset (within NewLength).
-  virtual ImageFault ReadNew(uint64_t offset, void* out, uint32_t count) = 0;
+  virtual Fault ReadNew(uint64_t offset, void* out, uint32_t count) = 0;
 };
 
 // The existing plain file at path holds exactly bytes: its length first, then its
@@ -22,3 +24,5 @@ class NewBytes {
 // plain file, cannot be read, or once cancel is set: only a file known to be the same
 // is up to date.
 bool OutputHolds(FileSystem& files, const std::string& path, NewBytes& bytes, const CancelFlag* cancel);
+
+}  // namespace romtrim

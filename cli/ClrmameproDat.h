@@ -1,0 +1,42 @@
+#pragma once
+// clrmamepro's text DATs: `clrmamepro ( name "..." version "..." )` then blocks such as
+// `game ( name "..." rom ( name "..." size N crc X md5 X sha1 X ) )`. A pure reader:
+// text in, roms out; tokens it does not know are passed over, and its loops are bounded
+// (nesting, token length) so that a hostile DAT costs only its own reading.
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// A rom's fields as a DAT writes them, before they are checked (DatFile.cpp checks the
+// ones of both forms alike).
+struct RomFields {
+  std::string game, name, size, crc, md5, sha1, sha256, status;
+  bool hasSize = false;  // a size given, even an empty one
+  size_t offset = 0;     // where the rom starts in the text, in bytes
+};
+
+struct TextDatHeader {
+  std::string name, version;
+  size_t games = 0;  // game, machine and resource blocks
+};
+
+struct TextDatFault {
+  size_t offset = 0;  // in bytes
+  std::string what;
+};
+
+constexpr size_t TEXT_DAT_DEPTH = 16;         // no real DAT nests more than 3 blocks
+constexpr size_t TEXT_DAT_TOKEN = 64u << 10;  // bytes; a name, a hash or a description
+
+// Takes the text (UTF-8, no byte order mark); every rom goes to onRom once its game
+// is closed, in the DAT's order. False at the first fault in the text, or when onRom
+// returns false with its own fault.
+using OnTextDatRom = std::function<bool(const RomFields& rom, TextDatFault& fault)>;
+bool ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom, TextDatFault& fault);
+
+// Whether the text (past a byte order mark and white space) starts as a clrmamepro DAT
+// does: a word, then "(".
+bool LooksLikeClrmamepro(const std::string& text);
+
+// "LINE:COLUMN" of offset in text (UTF-8), both from 1; a column counts characters.
+std::string LineColumn(const std::string& text, size_t offset);
