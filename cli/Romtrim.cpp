@@ -61,7 +61,7 @@ int RunRomtrim(int argc, const char* const* argv) {
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
   ClaimOutputs(SystemFiles(), options, entries);
-  if (options.dryRun)
+  if (options.dryRun && !options.quiet)
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
       PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());
   Report report(options);

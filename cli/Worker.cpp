@@ -126,7 +126,8 @@ std::string Worker::WhatTrimWouldDo(const InputEntry& entry, std::string& failur
   if (TrimRequestFor(entry, planned, request)) {
     TrimReport report;
     const Fault fault = m_trimmer.Trim(request, report, true);
-    if (fault == ImageFault::None) return report.kept == report.length ? "nothing to cut" : "would trim";
+    if (fault == ImageFault::None)
+      return report.upToDate ? "up to date" : report.kept == report.length ? "nothing to cut" : "would trim";
     FailWrite(planned, fault, request.output, request.inPlace);
   }
   failure = planned.reason;

@@ -203,6 +203,11 @@ TEST(CliCheck, SaysWhatTrimWillDo) {
   EXPECT_EQ(json[2]["summary"]["would_fail"], 1);
   EXPECT_EQ(json[2]["summary"]["would_trim"], 1);
   EXPECT_EQ(json[2]["summary"]["saved"], 0x20000 - 0x9000);
+  // Once trimmed beside, trim would find its output up to date.
+  ASSERT_EQ(RunRomtrim({"trim", "fine.nds"}, dir.path()).status, 0);
+  run = RunRomtrim({"check", "--json", "fine.nds"}, dir.path());
+  EXPECT_EQ(run.Lines()[0]["trim"], "up to date");
+  EXPECT_EQ(run.Lines()[0]["action"], "would trim");
   // With -f trim would cut it: check -f is no option, but --no-verify tells no failure.
   run = RunRomtrim({"check", "--json", "--no-verify", "data.nds"}, dir.path());
   EXPECT_EQ(run.Lines()[0]["action"], "would trim");

@@ -120,12 +120,15 @@ TEST(WineCli, EachCommandOnRealFiles) {
   run = RunCli("trim -f a.nds", dir);
   EXPECT_EQ(run.status, 1u);
   EXPECT_NE(run.out.find("romtrim: a.nds: the output is read-only, hidden or system"), std::string::npos) << run.out;
+  // The image itself again, to be refused in place for its attribute alone.
+  ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_EQ(RunCli("trim -f a.nds", dir).status, 0u);
+  ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_HIDDEN));
   run = RunCli("restore -i a_Trim.nds", dir);
   EXPECT_EQ(run.status, 1u);
   EXPECT_NE(run.out.find("romtrim: a_Trim.nds: the image is read-only, hidden or system"), std::string::npos)
       << run.out;
   ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_NORMAL));
-  ASSERT_EQ(RunCli("trim -f a.nds", dir).status, 0u);
 
   // Output folders made (the wide back end's MakeFolder), the tree below a folder mirrored.
   ASSERT_TRUE(CreateDirectoryA((dir / "tree").c_str(), nullptr));
