@@ -10,6 +10,8 @@
 
 #include "files/win32/WidePath.h"
 
+using namespace romtrim;
+
 namespace {
 
 std::atomic<bool> g_stdoutFailed{false};

@@ -7,9 +7,9 @@
 #include <pugixml.hpp>
 
 #include "cli/ClrmameproDat.h"
-#include "cli/FolderList.h"
 #include "cli/PathText.h"
 #include "cli/SystemFiles.h"
+#include "core/ImageFault.h"
 #include "core/ImageNames.h"
 
 using namespace romtrim;
@@ -267,18 +267,19 @@ bool IsDatName(const std::string& name) {
 
 // The DATs below folder, each folder's sorted by name as the walk over images sorts
 // them; a link met here is not followed (a linked folder may lead back up the tree).
-bool AddDatFolder(const std::string& folder, std::vector<std::string>& dats, std::string& error) {
-  std::vector<FolderChild> children;
-  if (!ListFolder(folder, children)) {
-    error = folder + ": the folder could not be read";
+bool AddDatFolder(FileSystem& files, const std::string& folder, std::vector<std::string>& dats, std::string& error) {
+  std::vector<FolderEntry> children;
+  const SystemError listed = files.ListFolder(folder, children);
+  if (listed.Failed()) {
+    error = folder + ": " + WithReason("the folder could not be read", listed.text);
     return false;
   }
   std::sort(children.begin(), children.end(),
-            [](const FolderChild& a, const FolderChild& b) { return NameBefore(a.name, b.name); });
-  for (const FolderChild& child : children) {
-    const std::string path = SystemFiles().Join(folder, child.name);
+            [](const FolderEntry& a, const FolderEntry& b) { return NameBefore(a.name, b.name); });
+  for (const FolderEntry& child : children) {
+    const std::string path = files.Join(folder, child.name);
     if (child.isLink) continue;
-    if (child.isFolder && !AddDatFolder(path, dats, error)) return false;
+    if (child.isFolder && !AddDatFolder(files, path, dats, error)) return false;
     if (!child.isFolder && child.isFile && IsDatName(child.name)) dats.push_back(path);
   }
   return true;
@@ -286,13 +287,16 @@ bool AddDatFolder(const std::string& folder, std::vector<std::string>& dats, std
 
 // Each path a DAT, or a folder of them.
 bool ExpandDatPaths(const std::vector<std::string>& paths, std::vector<std::string>& dats, std::string& error) {
+  FileSystem& files = SystemFiles();
   for (const std::string& path : paths) {
-    if (TypeOfPath(path) != PathType::Folder) {
-      dats.push_back(path);
+    PathFacts facts;
+    SystemError unknown;
+    if (files.Look(path, facts, unknown) != Answer::Yes || !facts.isFolder) {
+      dats.push_back(path);  // read as a file: what cannot be is told with its reason
       continue;
     }
     const size_t before = dats.size();
-    if (!AddDatFolder(path, dats, error)) return false;
+    if (!AddDatFolder(files, path, dats, error)) return false;
     if (dats.size() == before) {
       error = path + ": the folder holds no .dat or .xml file";
       return false;

@@ -7,4 +7,5 @@
 #include "core/ImageFault.h"
 
 // As DescribeOutputFault; with inPlace the protected file is the image itself.
-std::string DescribeWriteFault(FileSystem& files, const romtrim::Fault& fault, const std::string& output, bool inPlace);
+std::string DescribeWriteFault(romtrim::FileSystem& files, const romtrim::Fault& fault, const std::string& output,
+                               bool inPlace);

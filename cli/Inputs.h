@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/FileApi.h"
 #include "core/ImageNames.h"
 
 struct InputEntry {
@@ -21,8 +22,9 @@ struct InputEntry {
 // A named file that is no image is Skipped; a folder's other files are left out, and
 // a link met in a folder (by an image's name, or to a folder with -r) is Skipped: it
 // is never followed. A path that is missing or a folder that cannot be read is Failed.
-// Without recursive, a named folder whose direct subfolders hold images (at any
-// depth; the search of each stops at its first image) is told once in unsearched:
-// "roms/: 3 subfolders not searched (use -r)".
-std::vector<InputEntry> ExpandPaths(const std::vector<std::string>& paths, bool recursive,
-                                    std::vector<std::string>& unsearched);
+// Every path is looked at and every folder listed through files. Without recursive, a
+// named folder whose direct subfolders hold images (at any depth; the search of each
+// stops at its first image) is told once in unsearched, where given: "roms/: 3 subfolders not
+// searched (use -r)".
+std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive,
+                                    std::vector<std::string>* unsearched = nullptr);

@@ -9,6 +9,8 @@
 #include <atomic>
 #include <initializer_list>
 
+using namespace romtrim;
+
 namespace {
 
 CancelFlag g_stop{false};

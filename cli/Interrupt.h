@@ -9,7 +9,7 @@
 // logoff or a shutdown (Windows).
 void CatchInterrupts();
 // The flag the handlers set.
-const CancelFlag* InterruptFlag();
+const romtrim::CancelFlag* InterruptFlag();
 // 0 while no stop was asked for; else the exit status it asks for: 130 for SIGINT,
 // Ctrl-C and Ctrl-Break, 143 for SIGTERM and the console closing.
 int InterruptStatus();

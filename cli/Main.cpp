@@ -10,7 +10,7 @@
 // can hold arrives whole; the program works in UTF-8.
 int wmain(int argc, wchar_t** argv) {
   std::vector<std::string> texts;
-  for (int i = 0; i < argc; ++i) texts.push_back(Utf8Text(argv[i]));
+  for (int i = 0; i < argc; ++i) texts.push_back(romtrim::Utf8Text(argv[i]));
   std::vector<const char*> args;
   for (const std::string& text : texts) args.push_back(text.c_str());
   return RunRomtrim(argc, args.data());

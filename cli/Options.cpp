@@ -8,7 +8,7 @@
 #include <regex>
 #include <thread>
 
-#include "cli/FolderList.h"
+#include "cli/SystemFiles.h"
 #include "core/Restore.h"
 
 using namespace romtrim;
@@ -178,7 +178,9 @@ void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
       [](const std::string& dir) {
         if (dir.empty()) return std::string("the output folder is empty");
         // A missing folder is made by the run; a file there is no folder to write in.
-        if (TypeOfPath(dir) == PathType::File) return dir + " is not a folder";
+        PathFacts facts;
+        SystemError error;
+        if (SystemFiles().Look(dir, facts, error) == Answer::Yes && !facts.isFolder) return dir + " is not a folder";
         return std::string();
       },
       "");

@@ -32,10 +32,10 @@ struct CliOptions {
   bool noVerify = false;
   uint8_t fill = 0xFF;
   uint64_t size = 0;  // GBA restore size; 0: the next power of two
-  CloneMode reflink = CloneMode::Auto;
-  std::vector<std::string> datFiles;       // --dat: verify's, and trim's and restore's guard
-  const romtrim::DatIndex* dat = nullptr;  // datFiles, loaded before the run
-  const CancelFlag* cancel = nullptr;      // set: the run stops (Interrupt.h)
+  romtrim::CloneMode reflink = romtrim::CloneMode::Auto;
+  std::vector<std::string> datFiles;            // --dat: verify's, and trim's and restore's guard
+  const romtrim::DatIndex* dat = nullptr;       // datFiles, loaded before the run
+  const romtrim::CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
   // Of each DAT read, in order (DatFile.h).
   const std::vector<DatHeader>* datHeaders = nullptr;
 };

@@ -13,9 +13,9 @@
 // output is Failed: "another input has the same output: FIRST INPUT"; an input whose
 // output is another input is Failed: "the output is another input: THAT INPUT". A file
 // met in a folder that another input of the run writes is left out: it is that output.
-void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);
+void ClaimOutputs(romtrim::FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);
 
 // The folders a real run would make for its outputs (-o), each once, in the order of
 // the images: the deepest of each chain (out/usa stands for out too).
-std::vector<std::string> FoldersToMake(FileSystem& files, const CliOptions& options,
+std::vector<std::string> FoldersToMake(romtrim::FileSystem& files, const CliOptions& options,
                                        const std::vector<InputEntry>& entries);

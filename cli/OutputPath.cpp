@@ -1,7 +1,5 @@
 #include "cli/OutputPath.h"
 
-#include "cli/FolderList.h"
-
 using namespace romtrim;
 
 bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
@@ -16,7 +14,9 @@ bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& en
     return true;
   }
   // A folder still missing is made by the run (the output's own folder, before its write).
-  if (TypeOfPath(options.outputDir) == PathType::File) {
+  PathFacts facts;
+  SystemError error;
+  if (files.Look(options.outputDir, facts, error) == Answer::Yes && !facts.isFolder) {
     reason = "the output folder is not a folder";
     return false;
   }

@@ -12,5 +12,5 @@
 // Where the output of entry goes under options: the input itself with -i, beside it
 // without -o; with -o, DIR/(its path below the folder named), or DIR/NAME for a file
 // named itself. False, with reason set, when it cannot go anywhere.
-bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
+bool OutputOf(romtrim::FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
               std::string& reason);

@@ -57,7 +57,7 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.datHeaders = &headers;
   }
   std::vector<std::string> unsearched;
-  std::vector<InputEntry> entries = ExpandPaths(options.paths, options.recursive, unsearched);
+  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched);
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
   ClaimOutputs(SystemFiles(), options, entries);

@@ -4,6 +4,8 @@
 
 #include "cli/PathText.h"
 
+using namespace romtrim;
+
 RunMeter::RunMeter(const std::vector<InputEntry>& entries, unsigned workers)
     : m_entries(entries), m_sizes(entries.size(), 0), m_slots(new Slot[workers]), m_workers(workers) {
   for (size_t i = 0; i < entries.size(); ++i) {

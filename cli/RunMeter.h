@@ -27,7 +27,7 @@ class RunMeter {
   RunMeter& operator=(const RunMeter&) = delete;
 
   // What worker's core loops tell as they pass the bytes of its image.
-  ByteProgress& Of(unsigned worker);
+  romtrim::ByteProgress& Of(unsigned worker);
   void Start(unsigned worker, size_t entry);
   // The worker's image is done: all of it counts, whatever was read of it.
   void Finish(unsigned worker);
@@ -35,7 +35,7 @@ class RunMeter {
 
  private:
   static constexpr size_t kNone = static_cast<size_t>(-1);
-  struct Slot : ByteProgress {
+  struct Slot : romtrim::ByteProgress {
     std::atomic<uint64_t> passed{0};
     size_t entry = kNone;  // under m_lock
     void Passed(uint64_t bytes) override { passed.fetch_add(bytes, std::memory_order_relaxed); }

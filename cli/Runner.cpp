@@ -9,6 +9,8 @@
 
 #include "cli/Worker.h"
 
+using namespace romtrim;
+
 namespace {
 
 // The results as they come in; slot i is filled by whichever worker took entry i.

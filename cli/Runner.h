@@ -15,5 +15,6 @@
 // every 100 ms besides, with meter (made for options.jobs workers at least) telling how
 // far the run got. Once options.cancel is set no entry is started, and only those
 // started are emitted.
-void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
-                const std::function<bool(const ImageResult&)>& emit, const std::function<void()>& progress);
+void RunInOrder(romtrim::FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
+                RunMeter& meter, const std::function<bool(const ImageResult&)>& emit,
+                const std::function<void()>& progress);

@@ -1,16 +1,16 @@
 #include "cli/SystemFiles.h"
 
 #ifdef _WIN32
-// UTF-8 paths through the wide calls; the dialog keeps the ANSI Win32Files.
+// UTF-8 paths through the wide calls.
 #include "files/win32/WideFiles.h"
-using SystemBackEnd = WideFiles;
+using SystemBackEnd = romtrim::WideFiles;
 #else
 #include "files/posix/PosixFiles.h"
-using SystemBackEnd = PosixFiles;
+using SystemBackEnd = romtrim::PosixFiles;
 #endif
 
 // Thread-safe: the back ends hold no state of their own.
-FileSystem& SystemFiles() {
+romtrim::FileSystem& SystemFiles() {
   static SystemBackEnd files;
   return files;
 }

@@ -2,4 +2,4 @@
 // The file back end of the system the command line was built for.
 #include "core/FileApi.h"
 
-FileSystem& SystemFiles();
+romtrim::FileSystem& SystemFiles();

@@ -44,10 +44,10 @@ ImageResult Worker::ResultFor(const InputEntry& entry) {
 }
 
 void Worker::SetSize(ImageResult& result, ImageFault fault, uint32_t length) {
-  std::error_code error;
   if (fault == ImageFault::TooLarge) {
-    const uintmax_t size = std::filesystem::file_size(PathOf(result.path), error);
-    if (!error) result.size = size;
+    PathFacts facts;
+    SystemError error;
+    if (m_files.Look(result.path, facts, error) == Answer::Yes && !facts.isFolder) result.size = facts.size;
   } else if (fault != ImageFault::InputOpen && fault != ImageFault::NotRegularFile) {
     result.size = length;
   }
@@ -90,9 +90,10 @@ bool Worker::OutputFor(const InputEntry& entry, ImageResult& result, std::string
 bool Worker::MakeOutputFolder(const std::string& output, ImageResult& result) {
   if (m_options.outputDir.empty() || m_options.inPlace || m_options.dryRun) return true;
   const std::string folder = m_files.FolderOf(output);
-  if (m_files.IsFolder(folder)) return true;
   SystemError error;
-  if (m_files.MakeFolder(folder, error)) return true;
+  if (m_files.IsFolder(folder, error) == Answer::Yes) return true;
+  error = m_files.MakeFolder(folder);
+  if (!error.Failed()) return true;
   Fail(result, WithReason("the folder " + folder + " could not be made", error.text));
   return false;
 }

@@ -15,7 +15,7 @@
 class Worker {
  public:
   // progress is told the bytes each image's reads and copies pass (nullptr: none is).
-  Worker(FileSystem& files, const CliOptions& options, ByteProgress* progress = nullptr)
+  Worker(romtrim::FileSystem& files, const CliOptions& options, romtrim::ByteProgress* progress = nullptr)
       : m_files(files), m_options(options), m_progress(progress), m_trimmer(files), m_restorer(files) {
     m_trimmer.ReportTo(progress);
     m_restorer.ReportTo(progress);
@@ -40,7 +40,7 @@ class Worker {
   static ImageResult ResultFor(const InputEntry& entry);
   // The size of an input that was opened; a file that could not be has none, and one
   // of 4 GiB or more is told by the system.
-  static void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);
+  void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);
   // Where the output of entry goes; false with result failed when it cannot go there.
   bool OutputFor(const InputEntry& entry, ImageResult& result, std::string& output);
   // With -o, a real run makes the output's folder (and those above it) where missing;
@@ -54,9 +54,9 @@ class Worker {
   // of the real run included; failure is set to the reason when trim would fail.
   std::string WhatTrimWouldDo(const InputEntry& entry, std::string& failure);
 
-  FileSystem& m_files;
+  romtrim::FileSystem& m_files;
   const CliOptions& m_options;
-  ByteProgress* m_progress;
+  romtrim::ByteProgress* m_progress;
   romtrim::Trimmer m_trimmer;
   romtrim::Restorer m_restorer;
   std::unique_ptr<romtrim::DatVerifier> m_verifier;  // made at the first DAT look-up

@@ -4,6 +4,8 @@
 // that works the image; it must be quick and cannot fail.
 #include <cstdint>
 
+namespace romtrim {
+
 class ByteProgress {
  public:
   virtual void Passed(uint64_t bytes) = 0;
@@ -11,3 +13,5 @@ class ByteProgress {
  protected:
   ~ByteProgress() = default;
 };
+
+}  // namespace romtrim

@@ -13,8 +13,3 @@ using CancelFlag = std::atomic<bool>;
 inline bool Cancelled(const CancelFlag* flag) { return flag && flag->load(std::memory_order_relaxed); }
 
 }  // namespace romtrim
-
-// The file interface and its back ends name these as they are, until they share the
-// core's namespace.
-using romtrim::CancelFlag;
-using romtrim::Cancelled;

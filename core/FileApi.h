@@ -1,39 +1,45 @@
 #pragma once
 // The only way the core reaches the operating system: one small interface of file
-// operations, implemented once per system (files/win32 over our CFile, files/posix
-// over open/pread/ftruncate/fsync/rename). Paths are byte strings as the back end
-// takes them: bytes on POSIX; on Windows the ANSI code page (Win32Files, the dialog's)
-// or UTF-8 (WideFiles, the command line's).
+// operations, implemented once per system (files/win32 over the wide Win32 calls,
+// files/posix over open/pread/ftruncate/fsync/rename). Paths are byte strings as the
+// back end takes them: bytes on POSIX, UTF-8 on Windows (the dialog converts its ANSI
+// names at its own boundary, dialog/batch/AnsiFiles).
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "core/ByteProgress.h"
 #include "core/Cancel.h"
 
-// Why a file operation failed, as far as the core tells failures apart.
+namespace romtrim {
+
+// What a file operation came to, as far as the core tells outcomes apart; as SQLite
+// has one result code for every call, each operation answers with one of these.
 enum class FileError : uint8_t {
   None,
-  NotFound,  // no such file or folder
-  Denied,    // access denied, read-only
-  InUse,     // another program holds the file (a sharing violation, or our lock)
-  DiskFull,
-  TooLong,     // a path longer than the system's calls take
   NotRegular,  // a folder, a FIFO, a device: anything but a plain file
   NotOurs,     // a file we did not make is where our working file goes
   Exists,      // something is at the name a move would not replace
-  Other,
+  DiskFull,
+  ShortRead,        // the file ends before the bytes asked for: it changed
+  MovedNotFlushed,  // a move made, but its folder could not be flushed (the reason why)
+  Unsupported,      // the file system cannot take this way (share blocks, copy by itself)
+  Cancelled,        // stopped between two steps on request
+  Other,            // any other failure the system told (its code and text say which)
 };
 
-// A failure as the system told it: our kind of it, and the system's own code (errno,
-// GetLastError) with its own text for that code, made once by the back end. A failure
-// the back end found itself (a short read, a file that is no plain file) has no code
-// and no text.
+// An outcome as the system told it: our kind of it, and the system's own code (errno,
+// GetLastError) with its own text for that code, made once by the back end. An
+// outcome the back end found itself (a file that is no plain file) has no code and no
+// text; a short read has our text for it.
 struct SystemError {
   FileError kind = FileError::None;
   int code = 0;
   std::string text;  // e.g. "No space left on device"
+  // In a copy: the failure is the input's (a read), not the working file's.
+  bool ofInput = false;
 
   SystemError() = default;
   SystemError(FileError ofKind) : kind(ofKind) {}  // one of our own finding
@@ -41,7 +47,12 @@ struct SystemError {
       : kind(ofKind), code(systemCode), text(std::move(systemText)) {}
   bool operator==(FileError other) const { return kind == other; }
   bool operator!=(FileError other) const { return kind != other; }
+  // Nothing was done (MovedNotFlushed did its work: only its flush failed).
+  bool Failed() const { return kind != FileError::None && kind != FileError::MovedNotFlushed; }
 };
+
+// A read that found the file shorter than it was measured.
+inline SystemError ShortRead() { return SystemError(FileError::ShortRead, 0, "the file changed"); }
 
 // The answer to a question about a path: the system could not tell (the error says
 // why) is neither yes nor no, and is never taken for either.
@@ -50,54 +61,46 @@ enum class Answer : uint8_t { No, Yes, CouldNotTell };
 // systems that share extents between files: btrfs, XFS).
 enum class CloneMode : uint8_t {
   Auto,    // a clone where the file system can make one, a copy where it cannot
-  Always,  // a clone or nothing: CopyResult::CannotClone when the file system refuses
+  Always,  // a clone or nothing: Unsupported when the file system refuses
   Never,   // a real copy: no block is shared with the input
 };
 
-// How a copy went: whether its blocks are shared, and on failure which side failed.
-struct CopyResult {
-  enum class Failure : uint8_t { None, Read, Write, CannotClone, Cancelled };
-  Failure failure = Failure::None;
-  bool cloned = false;
-};
-
 // An open file. Owns its handle: closed when the object goes. Every operation
-// returns false on failure and keeps the reason in LastError().
+// answers with its outcome.
 class File {
  public:
   virtual ~File() = default;
-  virtual bool GetLength(uint64_t& length) = 0;
+  virtual SystemError GetLength(uint64_t& length) = 0;
   // The permissions a file made from this one is given (POSIX mode bits; Windows
   // keeps none, and a new file there takes its folder's).
-  virtual uint32_t Permissions() = 0;
-  // Reads exactly count bytes from offset; a file that ends sooner fails (Other).
-  virtual bool ReadAt(uint64_t offset, void* out, uint32_t count) = 0;
+  virtual SystemError GetPermissions(uint32_t& bits) = 0;
+  // Reads exactly count bytes from offset; a file that ends sooner is ShortRead.
+  virtual SystemError ReadAt(uint64_t offset, void* out, uint32_t count) = 0;
   // Writes all count bytes at offset, past the end too (the file grows). Every write
   // names its place: the caller keeps where it is.
-  virtual bool WriteAt(uint64_t offset, const void* data, uint32_t count) = 0;
+  virtual SystemError WriteAt(uint64_t offset, const void* data, uint32_t count) = 0;
   // Cuts or extends the file to length.
-  virtual bool SetLength(uint64_t length) = 0;
+  virtual SystemError SetLength(uint64_t length) = 0;
   // Puts what was written on the disk.
-  virtual bool Flush() = 0;
+  virtual SystemError Flush() = 0;
   // Closing a file that is closed already succeeds.
-  virtual bool Close() = 0;
+  virtual SystemError Close() = 0;
   // Gives the file these permission bits exactly (POSIX: mode & 0777, the process's
   // mask aside); a no-op where the system keeps none (Windows).
-  virtual bool SetPermissions(uint32_t bits) = 0;
+  virtual SystemError SetPermissions(uint32_t bits) = 0;
   // This open file is the file at path itself, no link followed (a file moved while
   // open is checked at its new name): CouldNotTell with error when the system would
   // not say.
   virtual Answer IsAt(const std::string& path, SystemError& error) = 0;
-  virtual SystemError LastError() const = 0;
 
   // Puts the first length bytes of from at the same places of this file, which is
-  // empty and open for writing. A back end clones where it can and mode allows; a copy
-  // goes through buffer, chunk bytes at a time. False on failure, result.failure
-  // saying which side failed (a write's reason in LastError()), or Cancelled once
-  // cancel is set: it is looked at between steps of at most a chunk (or of a bounded
-  // step the system copies by itself).
-  virtual bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
-                        const CancelFlag* cancel, CopyResult& result);
+  // empty and open for writing. A back end clones where it can and mode allows
+  // (cloned says whether it did); a copy goes through buffer, chunk bytes at a time.
+  // Unsupported where mode is Always and no clone can be made; Cancelled once cancel
+  // is set: it is looked at between steps of at most a chunk (or of a bounded step the
+  // system copies by itself); a failure of the reads has ofInput set.
+  virtual SystemError CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                               const CancelFlag* cancel, bool& cloned);
   // Whether CopyFrom from this file into a new file made in folder can clone, asked
   // without writing anything: No where the file system cannot share these blocks
   // there (the default: a copy by reading never clones), CouldNotTell with the reason
@@ -112,8 +115,8 @@ class File {
   }
   // The copy by reads and writes of from's bytes at..length to the same places:
   // what every back end can do.
-  bool CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk, const CancelFlag* cancel,
-                     CopyResult& result);
+  SystemError CopyByReading(File& from, uint64_t at, uint64_t length, void* buffer, uint32_t chunk,
+                            const CancelFlag* cancel);
 
  private:
   ByteProgress* m_copyProgress = nullptr;
@@ -136,52 +139,66 @@ struct FileIdentity {
   uint64_t file = 0;
 };
 
+// One name in a folder, as the folder lists it (a link is not followed).
+struct FolderEntry {
+  std::string name;
+  bool isFolder = false;  // a link to a folder too
+  bool isLink = false;    // a symbolic link, or a junction or other reparse point
+  bool isFile = false;    // a regular file, a FIFO or a device, or a link to one
+};
+
+// What is at a path, a link followed.
+struct PathFacts {
+  bool isFolder = false;
+  uint64_t size = 0;  // a file's length
+};
+
 // What an existing output's attributes were before ClearAttributes, to put back.
 struct SavedAttributes {
   bool saved = false;
   uint32_t value = 0;
 };
 
+// Every operation answers with its outcome (SystemError: None when it was done),
+// every question with Yes, No or CouldNotTell and the reason in error.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
   // Opened without sharing where the system can refuse others (Windows): no other
-  // program can open the file while the core holds it. nullptr on failure, with
-  // error set.
-  virtual std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) = 0;
+  // program can open the file while the core holds it. file is set when it opened.
+  virtual SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // Our own working file, made anew and exclusively: never opened through a link,
   // never another's file emptied. A stale one in the way is removed and made again
   // only when it is a plain file with one name, of this user, that no program holds;
-  // held by another trim: InUse; anything else there: NotOurs. While it is open no
-  // other program can open it, yet Replace can move it.
-  virtual std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) = 0;
+  // anything else there, or another trim's: NotOurs or the system's reason. While it
+  // is open no other program can open it, yet Replace can move it.
+  virtual SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) = 0;
 
   // Moves from over to in one step and makes the move durable; from is gone after.
   // from may be a working file that is still open. Unless replaceExisting, a file that
   // is at to (made there at any moment before) stays, and the move fails with Exists.
-  // False when nothing was moved; true with error set when the move was made but could
-  // not be made durable (the folder could not be flushed): the output is in place all
-  // the same.
-  virtual bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) = 0;
-  // Removes a file; false when it could not be removed (a missing file is no error).
-  virtual bool Remove(const std::string& path) = 0;
+  // MovedNotFlushed when the move was made but could not be made durable (the folder
+  // could not be flushed): the output is in place all the same.
+  virtual SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) = 0;
+  // Removes a file (a missing file is no error).
+  virtual SystemError Remove(const std::string& path) = 0;
   // Something is at path: No when nothing is (its folder missing too, or a name the
-  // system cannot hold); CouldNotTell with error when the system would not say
-  // (a folder on the way that may not be searched).
+  // system cannot hold); CouldNotTell when the system would not say (a folder on the
+  // way that may not be searched).
   virtual Answer Exists(const std::string& path, SystemError& error) = 0;
   // Something is at path that is no plain file, folder or link (a FIFO, a socket, a
-  // device): never to be replaced or opened.
-  virtual bool IsSpecial(const std::string& path) = 0;
-  // A folder is at path (a link to one followed).
-  virtual bool IsFolder(const std::string& path) = 0;
+  // device): never to be replaced or opened. No when nothing is there.
+  virtual Answer IsSpecial(const std::string& path, SystemError& error) = 0;
+  // A folder is at path (a link to one followed). No when nothing is there.
+  virtual Answer IsFolder(const std::string& path, SystemError& error) = 0;
   // Makes the folder path and every missing folder above it, as mkdir -p does; a
   // folder already there (made by another at the same moment too) is no failure.
-  // False with error when something else is in the way or the system refused.
-  virtual bool MakeFolder(const std::string& path, SystemError& error) = 0;
+  // Failed when something else is in the way or the system refused.
+  virtual SystemError MakeFolder(const std::string& path) = 0;
   // Whether a new file can be made in folder, as the system will judge the creation
   // (by the effective ids, on a mount that may be read-only): No with the system's
-  // reason, CouldNotTell with the reason when it would not say.
+  // reason.
   virtual Answer CanCreateIn(const std::string& folder, SystemError& error) = 0;
   // File names that differ only in ASCII case name one file (Windows).
   virtual bool NamesFoldCase() = 0;
@@ -191,15 +208,19 @@ class FileSystem {
   virtual std::string CaseFolded(const std::string& name) { return name; }
 
   // Both paths name one existing file (the same spelling always does); No when either
-  // is missing; CouldNotTell with error when the system would not say.
+  // is missing.
   virtual Answer SameFile(const std::string& a, const std::string& b, SystemError& error) = 0;
   // The spelling by which two names of one place compare equal, for keys alone (never
   // opened): absolute, "." and ".." gone, the links of its existing folders (and of
   // itself) resolved, its case folded where the file system's names ignore case.
   virtual std::string NameKey(const std::string& path) = 0;
-  // The identity of the existing file at path, a link followed; false when nothing is
-  // there or the system tells none.
-  virtual bool Identify(const std::string& path, FileIdentity& identity) = 0;
+  // The identity of the existing file at path, a link followed: Yes with identity; No
+  // when nothing is there or the file system keeps no identity for it.
+  virtual Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) = 0;
+  // What is at path: Yes with its facts, No when nothing is there.
+  virtual Answer Look(const std::string& path, PathFacts& facts, SystemError& error) = 0;
+  // The names in folder but "." and "..", in the order the system gives them.
+  virtual SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) = 0;
   // The folder part of path ("." when it has none) and the name after it.
   virtual std::string FolderOf(const std::string& path) = 0;
   virtual std::string NameOf(const std::string& path) = 0;
@@ -210,11 +231,14 @@ class FileSystem {
 
   // An existing file that another program holds open (Windows: a sharing violation
   // on a read open). A missing file is not held.
-  virtual bool IsHeldOpen(const std::string& path) = 0;
+  virtual Answer IsHeldOpen(const std::string& path, SystemError& error) = 0;
   // An existing file that may not be overwritten as it stands: read-only, or
-  // hidden or system on Windows.
-  virtual bool IsProtected(const std::string& path) = 0;
-  // Clears those attributes of an existing file (its times kept), remembering them.
-  virtual void ClearAttributes(const std::string& path, SavedAttributes& saved) = 0;
-  virtual void RestoreAttributes(const std::string& path, const SavedAttributes& saved) = 0;
+  // hidden or system on Windows. A missing file is not.
+  virtual Answer IsProtected(const std::string& path, SystemError& error) = 0;
+  // Clears those attributes of an existing file (its times kept), remembering them in
+  // saved; a file that is not there is left alone (nothing saved, no failure).
+  virtual SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) = 0;
+  virtual SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) = 0;
 };
+
+}  // namespace romtrim

@@ -6,9 +6,9 @@
 #include <string>
 #include <utility>
 
-class FileSystem;  // the file interface's (FileApi.h)
-
 namespace romtrim {
+
+class FileSystem;  // the file interface's (FileApi.h)
 
 // Why an image was not trimmed (or not restored, or not looked up).
 enum class ImageFault : uint8_t {

@@ -8,6 +8,16 @@ ProtectedOutput ProtectedOutputByKind(ImageKind kind) {
   return kind == ImageKind::Nds ? ProtectedOutput::Clear : ProtectedOutput::Refuse;
 }
 
+namespace {
+
+// Yes; on CouldNotTell, fault is the output unchecked with the system's reason.
+bool Asked(Answer answer, const SystemError& error, Fault& fault) {
+  if (answer == Answer::CouldNotTell) fault = Fault(ImageFault::OutputUnchecked, error.text);
+  return answer == Answer::Yes;
+}
+
+}  // namespace
+
 Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output) {
   // One spelling is one file; a missing output is no file at all, and only two
   // spellings of existing files cost the system's word. A guess is never taken for it.
@@ -38,14 +48,18 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
   const Answer there = files.Exists(output, error);
   if (there == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
   exists = there == Answer::Yes;
-  // A move over a FIFO or device would replace it: such a name is no output.
-  if (exists && files.IsSpecial(output)) return ImageFault::NotRegularFile;
-  if (exists && !replaceExisting) return ImageFault::OutputExists;
-  // A move over a folder fails after the whole copy: told before it.
-  if (exists && files.IsFolder(output)) return ImageFault::NotRegularFile;
-  if (exists && files.IsHeldOpen(output)) return ImageFault::OutputOpen;
-  if (exists && protectedOutput == ProtectedOutput::Refuse && files.IsProtected(output))
-    return ImageFault::OutputProtected;
+  if (exists) {
+    Fault fault;
+    // A move over a FIFO or device would replace it: such a name is no output.
+    if (Asked(files.IsSpecial(output, error), error, fault)) return Fault(ImageFault::NotRegularFile);
+    if (fault.Failed()) return fault;
+    if (!replaceExisting) return ImageFault::OutputExists;
+    // A move over a folder fails after the whole copy: told before it.
+    if (Asked(files.IsFolder(output, error), error, fault)) return Fault(ImageFault::NotRegularFile);
+    if (fault.Failed()) return fault;
+    const Fault usable = CheckInPlace(files, output, protectedOutput);
+    if (usable.Failed()) return usable;
+  }
   if (!WorkingPathFits(files, output)) return ImageFault::OutputOpen;
   // The working file is made in the output's folder: a read-only mount or a folder we
   // may not write in refuses it. A folder still to be made is judged by the nearest
@@ -81,9 +95,12 @@ Fault CheckClone(FileSystem& files, File& input, const std::string& output, Clon
 }
 
 Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput) {
-  if (files.IsHeldOpen(path)) return ImageFault::OutputOpen;
-  if (protectedOutput == ProtectedOutput::Refuse && files.IsProtected(path)) return ImageFault::OutputProtected;
-  return ImageFault::None;
+  SystemError error;
+  Fault fault;
+  if (Asked(files.IsHeldOpen(path, error), error, fault)) return Fault(ImageFault::OutputOpen);
+  if (fault.Failed() || protectedOutput != ProtectedOutput::Refuse) return fault;
+  if (Asked(files.IsProtected(path, error), error, fault)) return Fault(ImageFault::OutputProtected);
+  return fault;
 }
 
 }  // namespace romtrim

@@ -4,15 +4,26 @@ namespace romtrim {
 
 namespace {
 
+// A failure whose output's attributes could not be put back says so after its reason.
+Fault WithRestored(Fault fault, const SystemError& restored) {
+  if (restored.Failed())
+    fault.reason +=
+        (fault.reason.empty() ? "" : "; ") + std::string("its attributes were not put back: ") + restored.text;
+  return fault;
+}
+
 Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent& content, bool plan) {
   const std::string& path = target.input;
   const Fault checked = CheckInPlace(files, path, target.protectedOutput);
   if (checked.Failed() || plan) return checked;
   if (Cancelled(target.cancel)) return ImageFault::Cancelled;
   SavedAttributes saved;
-  if (target.protectedOutput == ProtectedOutput::Clear) files.ClearAttributes(path, saved);
+  if (target.protectedOutput == ProtectedOutput::Clear) {
+    const SystemError cleared = files.ClearAttributes(path, saved);
+    if (cleared.Failed()) return Fault(ImageFault::OutputOpen, cleared.text);
+  }
   const Fault fault = content.ChangeInPlace(files, path);
-  if (fault.Failed()) files.RestoreAttributes(path, saved);
+  if (fault.Failed()) return WithRestored(fault, files.RestoreAttributes(path, saved));
   return fault;
 }
 
@@ -31,13 +42,17 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   if (fault.Failed()) return fault;
   SavedAttributes saved;
   if (outputExists && target.protectedOutput == ProtectedOutput::Clear) {
-    if (files.IsHeldOpen(target.output)) return ImageFault::OutputOpen;
-    files.ClearAttributes(target.output, saved);
+    SystemError error;
+    const Answer held = files.IsHeldOpen(target.output, error);
+    if (held == Answer::Yes) return ImageFault::OutputOpen;
+    if (held == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
+    error = files.ClearAttributes(target.output, saved);
+    if (error.Failed()) return Fault(ImageFault::OutputOpen, error.text);
   }
   fault = output.MoveIntoPlace(target.replaceExisting);
   if (fault.Failed()) {
     // Once moved, the name is no longer the file whose attributes were saved.
-    if (fault != ImageFault::OutputChanged) files.RestoreAttributes(target.output, saved);
+    if (fault != ImageFault::OutputChanged) return WithRestored(fault, files.RestoreAttributes(target.output, saved));
     return fault;
   }
   done.cloned = output.Cloned();

@@ -81,25 +81,29 @@ class PaddedBytes : public OutputContent {
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
     std::memset(m_buffer.data(), m_fill, Restorer::CHUNK);
     const uint32_t length = m_input.Length();
-    SystemError error;
-    const std::unique_ptr<File> file = files.Open(path, OpenMode::ReadWrite, error);
+    std::unique_ptr<File> file;
+    SystemError error = files.Open(path, OpenMode::ReadWrite, file);
     if (!file) return Fault(ImageFault::OutputOpen, error.text);
     uint64_t now = 0;
-    if (!file->GetLength(now)) return Fault(ImageFault::ReadError, file->LastError().text);
+    error = file->GetLength(now);
+    if (error.Failed()) return Fault(ImageFault::ReadError, error.text);
     if (now != length) return ImageFault::Changed;
-    bool ok = true;
     bool cancelled = false;
-    for (uint32_t at = length; ok && at < m_padded;) {
+    for (uint32_t at = length; !error.Failed() && at < m_padded;) {
       const uint32_t count = m_padded - at < Restorer::CHUNK ? m_padded - at : Restorer::CHUNK;
       cancelled = Cancelled(m_cancel);
-      ok = !cancelled && file->WriteAt(at, m_buffer.data(), count);
+      if (cancelled) break;
+      error = file->WriteAt(at, m_buffer.data(), count);
       at += count;
     }
-    ok = ok && file->Flush();
+    if (!error.Failed() && !cancelled) error = file->Flush();
     // A stop during the flush still finds the file as it was: nothing has said "restored" yet.
-    cancelled = cancelled || (ok && Cancelled(m_cancel));
-    if (ok && !cancelled) return file->Close() ? Fault() : WriteFault(file->LastError());
-    const Fault fault = cancelled ? Fault(ImageFault::Cancelled) : WriteFault(file->LastError());
+    cancelled = cancelled || (!error.Failed() && Cancelled(m_cancel));
+    if (!error.Failed() && !cancelled) {
+      error = file->Close();
+      return error.Failed() ? WriteFault(error) : Fault();
+    }
+    const Fault fault = cancelled ? Fault(ImageFault::Cancelled) : WriteFault(error);
     file->SetLength(length);
     file->Flush();
     return fault;

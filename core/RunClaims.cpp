@@ -12,7 +12,8 @@ using Claims = std::map<std::string, size_t>;
 std::vector<std::string> KeysOf(FileSystem& files, const std::string& path) {
   std::vector<std::string> keys{"name " + files.NameKey(path)};
   FileIdentity identity;
-  if (files.Identify(path, identity))
+  SystemError error;  // a file whose identity cannot be read is claimed by its name alone
+  if (files.Identify(path, identity, error) == Answer::Yes)
     keys.push_back("file " + std::to_string(identity.volume) + ":" + std::to_string(identity.file));
   return keys;
 }

@@ -48,18 +48,20 @@ SafeOutput::~SafeOutput() {
   SystemError error;
   const bool ours = m_file && !m_working.empty() && m_file->IsAt(m_working, error) == Answer::Yes;
   if (m_file) m_file->Close();
-  if (ours) m_files.Remove(m_working);
+  if (ours) m_files.Remove(m_working);  // failing, it leaves our own file, which the next trim takes over
 }
 
 Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
   if (!m_files.PathFits(outputPath)) return ImageFault::OutputOpen;
   // A move over a FIFO or device would replace it: such a name is no output.
-  if (m_files.IsSpecial(outputPath)) return ImageFault::NotRegularFile;
+  SystemError error;
+  const Answer special = m_files.IsSpecial(outputPath, error);
+  if (special == Answer::Yes) return ImageFault::NotRegularFile;
+  if (special == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
   const std::string working = romtrim::WorkingPath(m_files, outputPath);
   if (!m_files.PathFits(working)) return ImageFault::OutputOpen;
   m_claim.Take(working);
-  SystemError error;
-  m_file = m_files.CreateWorking(working, permissions, error);
+  error = m_files.CreateWorking(working, permissions, m_file);
   // Another trim's working file, or anything not ours, is left alone.
   if (!m_file) return Fault(error == FileError::NotOurs ? ImageFault::InTheWay : ImageFault::OutputOpen, error.text);
   m_working = working;
@@ -72,42 +74,36 @@ Fault SafeOutput::CopyFrom(ImageInput& input, uint32_t length, CloneMode mode, I
   File* from = input.Opened();
   if (!from) return ImageFault::ReadError;
   if (Cancelled(cancel)) return ImageFault::Cancelled;  // not even a clone is begun
-  CopyResult result;
   m_file->ReportCopiesTo(input.Progress());
-  const bool copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, cancel, result);
-  m_cloned = copied && result.cloned;
-  if (copied) return ImageFault::None;
-  switch (result.failure) {
-    case CopyResult::Failure::Read:
-      return Fault(ImageFault::ReadError, from->LastError().text);
-    case CopyResult::Failure::CannotClone:
-      return ImageFault::CannotClone;
-    case CopyResult::Failure::Cancelled:
-      return ImageFault::Cancelled;
-    default:
-      return WriteFault(m_file->LastError());
-  }
+  const SystemError copied = m_file->CopyFrom(*from, length, mode, buffer.data(), chunk, cancel, m_cloned);
+  if (!copied.Failed()) return ImageFault::None;
+  if (copied.ofInput) return Fault(ImageFault::ReadError, copied.text);
+  if (copied == FileError::Unsupported) return ImageFault::CannotClone;
+  if (copied == FileError::Cancelled) return ImageFault::Cancelled;
+  return WriteFault(copied);
 }
 
 Fault SafeOutput::WriteAt(uint64_t offset, const void* data, uint32_t count) {
-  return m_file->WriteAt(offset, data, count) ? ImageFault::None : WriteFault(m_file->LastError());
+  const SystemError written = m_file->WriteAt(offset, data, count);
+  return written.Failed() ? WriteFault(written) : ImageFault::None;
 }
 
 Fault SafeOutput::SetPermissions(uint32_t bits) {
-  return m_file->SetPermissions(bits) ? ImageFault::None : WriteFault(m_file->LastError());
+  const SystemError set = m_file->SetPermissions(bits);
+  return set.Failed() ? WriteFault(set) : ImageFault::None;
 }
 
 Fault SafeOutput::Finish() {
-  if (!m_file->Flush()) return WriteFault(m_file->LastError());
-  return ImageFault::None;
+  const SystemError flushed = m_file->Flush();
+  return flushed.Failed() ? WriteFault(flushed) : ImageFault::None;
 }
 
-// Moved while still open: closed first, another trim of the same output could take
-// the working file over between the close and the move, and its bytes would become
-// this output.
+// Moved while still open: were it closed first, another trim of the same output could
+// take the working file over between the close and the move, and its bytes would
+// become this output. A move whose folder could not be flushed stands (FolderFlushed).
 Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
-  SystemError error;
-  if (!m_files.Replace(m_working, m_output, replaceExisting, error)) {
+  const SystemError error = m_files.Replace(m_working, m_output, replaceExisting);
+  if (error.Failed()) {
     if (error == FileError::Exists) return ImageFault::OutputExists;
     // The working file's name no longer holds a plain file of its own: left as it is.
     if (error == FileError::NotOurs) {
@@ -116,7 +112,8 @@ Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
     }
     return Fault(ImageFault::OutputOpen, error.text);
   }
-  m_folderFlushed = error == FileError::None;
+  // Moved, its folder not flushed: the output is in place, and the report tells the rest.
+  m_folderFlushed = error != FileError::MovedNotFlushed;
   m_folderReason = error.text;
   m_working.clear();
   // What was moved is what the working file's name held at the move: only the open
@@ -129,8 +126,10 @@ Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
 }
 
 Fault CutInPlace(File& file, uint32_t keptLength) {
-  if (!file.SetLength(keptLength) || !file.Flush() || !file.Close()) return WriteFault(file.LastError());
-  return ImageFault::None;
+  SystemError error = file.SetLength(keptLength);
+  if (!error.Failed()) error = file.Flush();
+  if (!error.Failed()) error = file.Close();
+  return error.Failed() ? WriteFault(error) : ImageFault::None;
 }
 
 }  // namespace romtrim

@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include "files/win32/Win32Files.h"
-
 using namespace romtrim;
 
 namespace {
@@ -21,11 +19,6 @@ Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, 
 }
 
 }  // namespace
-
-FileSystem& DialogFiles() {
-  static Win32Files files;
-  return files;
-}
 
 Fault TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
   return TrimForDialog(trimmer, ImageKind::Nds, inputPath, outputPath, inPlace);

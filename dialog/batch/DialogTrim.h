@@ -5,12 +5,10 @@
 // otherwise an output that is the input, through a link too, is OutputIsInput, and
 // the user's file is never left partly written.
 #include "afx/AfxString.h"
+#include "batch/AnsiFiles.h"
 #include "core/ImageFault.h"
 #include "core/ImageKind.h"
 #include "core/Trim.h"
-
-// The Win32 back end the dialog program trims through; it holds no state.
-FileSystem& DialogFiles();
 
 // Trims a Nintendo DS image to the used size its cartridge header declares (plus
 // the DSi area and a Download Play signature where the image has them), but never

@@ -1,6 +1,8 @@
 #include "batch/JobTable.h"
 
-#include "afx/AfxFile.h"
+#include <memory>
+
+#include "batch/AnsiFiles.h"
 #include "core/ImageNames.h"
 
 using namespace romtrim;
@@ -20,9 +22,10 @@ void ClearJobs() { JobTable.count = 0; }
 
 PickResult AddPickedFile(const CString& path) {
   if (JobTable.count >= MAX_JOBS) return PickResult::TableFull;
-  CFile probe;
-  if (!probe.Open(path, CFile::modeRead)) return PickResult::NotOpened;
-  probe.Close();
+  // Opened as a trim opens it (without sharing): a file in use is left out.
+  std::unique_ptr<File> probe;
+  if (DialogFiles().Open(path.GetString(), OpenMode::Read, probe).Failed()) return PickResult::NotOpened;
+  probe.reset();
 
   RomKind kind = RomKind::Nds;
   if (!KindOfPick(path.GetString(), kind)) return PickResult::NotImage;

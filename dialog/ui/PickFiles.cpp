@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "batch/AnsiFiles.h"
 #include "batch/JobTable.h"
 #include "core/ImageNames.h"
 
@@ -30,8 +31,8 @@ void CountResult(PickResult result, PickCounts& counts) {
 }
 
 bool IsFolder(const CString& path) {
-  const DWORD attributes = GetFileAttributesA(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  SystemError error;
+  return DialogFiles().IsFolder(path.GetString(), error) == Answer::Yes;
 }
 
 // The order the system lists names in, folded by its own locale's rule.
@@ -43,14 +44,10 @@ bool ByName(const CString& a, const CString& b) { return NameBefore(a.GetString(
 void AppendFolderImages(const CString& folder, std::vector<CString>& paths) {
   const CString prefix = EndsInSeparator(folder) ? folder : folder + "\\";
   std::vector<CString> names;
-  WIN32_FIND_DATAA found;
-  const HANDLE find = FindFirstFileA(prefix + "*", &found);
-  if (find == INVALID_HANDLE_VALUE) return;
-  do {
-    if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && IsListedImageName(found.cFileName))
-      names.push_back(found.cFileName);
-  } while (FindNextFileA(find, &found));
-  FindClose(find);
+  std::vector<FolderEntry> entries;
+  DialogFiles().ListFolder(folder.GetString(), entries);  // what could be read of it
+  for (const FolderEntry& entry : entries)
+    if (!entry.isFolder && IsListedImageName(entry.name.c_str())) names.push_back(entry.name.c_str());
   std::sort(names.begin(), names.end(), ByName);
   for (const CString& name : names) paths.push_back(prefix + name);
 }

@@ -5,10 +5,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "files/posix/PosixFiles.h"
+
 #ifdef __linux__
 #include <linux/fs.h>
 #include <sys/ioctl.h>
 #endif
+
+namespace romtrim {
 
 namespace {
 
@@ -26,9 +30,10 @@ bool CloneRefused(int error) {
 
 bool InKernelRefused(int error) { return error == EXDEV || error == ENOSYS || error == EOPNOTSUPP || error == EINVAL; }
 
-CopyStep Fail(int& error, bool refused) {
-  error = errno;
-  return refused ? CopyStep::Refused : CopyStep::Failed;
+SystemError Fail(bool refused) {
+  const int error = errno;
+  if (refused) return SystemError(FileError::Unsupported, error, SystemErrorOfErrno(error).text);
+  return SystemErrorOfErrno(error);
 }
 
 // The block size clones are aligned to: the destination's, which a clone shares.
@@ -40,17 +45,17 @@ uint64_t BlockSize(int fd) {
 
 // A clone of the whole input may hold more than was asked for (cut to length) or,
 // when the input shrank since it was measured, less.
-CopyStep CloneAllThenCut(CopyCalls& calls, int to, int from, uint64_t length, int& error) {
+SystemError CloneAllThenCut(CopyCalls& calls, int to, int from, uint64_t length) {
   int result;
   while ((result = calls.CloneAll(to, from)) != 0 && errno == EINTR) {
   }
-  if (result != 0) return Fail(error, CloneRefused(errno));
+  if (result != 0) return Fail(CloneRefused(errno));
   struct stat info;
-  if (fstat(to, &info) != 0) return Fail(error, false);
-  if (static_cast<uint64_t>(info.st_size) < length) return CopyStep::Short;
+  if (fstat(to, &info) != 0) return Fail(false);
+  if (static_cast<uint64_t>(info.st_size) < length) return ShortRead();
   if (static_cast<uint64_t>(info.st_size) > length && ftruncate(to, static_cast<off_t>(length)) != 0)
-    return Fail(error, false);
-  return CopyStep::Done;
+    return Fail(false);
+  return SystemError();
 }
 
 }  // namespace
@@ -113,53 +118,59 @@ CopyCalls& SystemCopyCalls() {
 // FICLONERANGE takes only whole blocks, but a range that ends at the input's end
 // may end inside a block: the whole input is cloned then, and a start shorter than
 // a block is cloned whole and cut (cheaper than asking twice).
-CopyStep CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error) {
+SystemError CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done) {
   done = 0;
   struct stat input;
-  if (fstat(from, &input) != 0) return Fail(error, false);
+  if (fstat(from, &input) != 0) return Fail(false);
   const uint64_t aligned = length - length % BlockSize(to);
   if (static_cast<uint64_t>(input.st_size) == length || aligned == 0) {
-    const CopyStep step = CloneAllThenCut(calls, to, from, length, error);
-    if (step == CopyStep::Done) done = length;
+    const SystemError step = CloneAllThenCut(calls, to, from, length);
+    if (step == FileError::None) done = length;
     return step;
   }
   int result;
   while ((result = calls.CloneRange(to, from, aligned)) != 0 && errno == EINTR) {
   }
-  if (result != 0) return Fail(error, CloneRefused(errno));
+  if (result != 0) return Fail(CloneRefused(errno));
   done = aligned;
-  return CopyStep::Done;
+  return SystemError();
 }
 
-CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, const CancelFlag* cancel, uint64_t& done,
-                      int& error) {
+SystemError CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, const CancelFlag* cancel,
+                         uint64_t& done) {
   while (done < length) {
-    if (Cancelled(cancel)) return CopyStep::Cancelled;
+    if (Cancelled(cancel)) return FileError::Cancelled;
     const uint64_t count = length - done < kInKernelStep ? length - done : kInKernelStep;
     const ssize_t copied = calls.CopyRange(from, done, to, done, static_cast<size_t>(count));
     if (copied < 0 && errno == EINTR) continue;
-    if (copied < 0) return Fail(error, InKernelRefused(errno));
-    if (copied == 0) return CopyStep::Refused;  // the reads and writes find out why
+    if (copied < 0) return Fail(InKernelRefused(errno));
+    if (copied == 0) return FileError::Unsupported;  // the reads and writes find out why
     done += static_cast<uint64_t>(copied);
   }
-  return CopyStep::Done;
+  return SystemError();
 }
 
-CopyStep ProbeClone(CopyCalls& calls, int from, const char* folder, int& error) {
+Answer ProbeClone(CopyCalls& calls, int from, const char* folder, SystemError& error) {
+  error = SystemError();
 #ifdef O_TMPFILE
   const int probe = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-  if (probe < 0) return Fail(error, false);
+  if (probe < 0) {
+    error = SystemErrorOfErrno(errno);
+    return Answer::CouldNotTell;
+  }
   int result;
   while ((result = calls.CloneNothing(probe, from)) != 0 && errno == EINTR) {
   }
   const int cloneError = errno;
   close(probe);
-  if (result == 0) return CopyStep::Done;
-  errno = cloneError;
-  return Fail(error, CloneRefused(cloneError));
+  if (result == 0) return Answer::Yes;
+  if (CloneRefused(cloneError)) return Answer::No;
+  error = SystemErrorOfErrno(cloneError);
+  return Answer::CouldNotTell;
 #else
   (void)calls, (void)from, (void)folder;
-  error = EOPNOTSUPP;
-  return CopyStep::Refused;
+  return Answer::No;
 #endif
 }
+
+}  // namespace romtrim

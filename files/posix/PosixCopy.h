@@ -8,6 +8,9 @@
 #include <cstdint>
 
 #include "core/Cancel.h"
+#include "core/FileApi.h"
+
+namespace romtrim {
 
 // The system calls of the copy, each returning -1 with errno set on failure. A test
 // puts refusing ones in their place.
@@ -29,25 +32,22 @@ class CopyCalls {
 // The real calls.
 CopyCalls& SystemCopyCalls();
 
-// How a step of the copy went.
-enum class CopyStep : uint8_t {
-  Done,       // the bytes up to the length asked for are in place
-  Refused,    // the file system cannot take this step: the next may
-  Short,      // the input is shorter than the length asked for
-  Failed,     // the step failed for a reason of its own (in error)
-  Cancelled,  // stopped between two calls on request
-};
+// Each step answers as the file interface does: None when the bytes up to the length
+// asked for are in place, Unsupported when the file system cannot take this step (the
+// next may), ShortRead when the input is shorter than the length asked for, Cancelled
+// when stopped between two calls on request, or the system's reason.
 
 // Clones the start of from into the empty file to: all of length, or the
-// block-aligned part of it, leaving done..length to a copy (Done either way).
-CopyStep CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done, int& error);
+// block-aligned part of it, leaving done..length to a copy (None either way).
+SystemError CloneStart(CopyCalls& calls, int to, int from, uint64_t length, uint64_t& done);
 // Copies done..length of from into to with copy_file_range, a bounded step a call so
 // that cancel is looked at often; done says how far it got.
-CopyStep CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, const CancelFlag* cancel, uint64_t& done,
-                      int& error);
+SystemError CopyInKernel(CopyCalls& calls, int to, int from, uint64_t length, const CancelFlag* cancel, uint64_t& done);
 
 // Whether a clone from from into a new file in folder would be made, asked without
 // writing anything: a clone of nothing (from's end, length 0) into an unnamed file
-// there (O_TMPFILE), which the clone call checks as it checks a real one. Done when it
-// would, Refused when the file system cannot, Failed (error) when it would not say.
-CopyStep ProbeClone(CopyCalls& calls, int from, const char* folder, int& error);
+// there (O_TMPFILE), which the clone call checks as it checks a real one. No when the
+// file system cannot, CouldNotTell (error) when it would not say.
+Answer ProbeClone(CopyCalls& calls, int from, const char* folder, SystemError& error);
+
+}  // namespace romtrim

@@ -14,10 +14,14 @@
 
 #include "files/posix/PosixCopy.h"
 
+namespace romtrim {
+
 namespace {
 
 // A folder that is missing, or a name the system cannot hold, holds nothing.
 bool MeansNothingThere(int error) { return error == ENOENT || error == ENOTDIR || error == ENAMETOOLONG; }
+
+SystemError OfErrno() { return SystemErrorOfErrno(errno); }
 
 // Owns one file descriptor.
 class PosixFile : public File {
@@ -25,55 +29,58 @@ class PosixFile : public File {
   PosixFile(int fd, CopyCalls& calls) : m_fd(fd), m_calls(calls) {}
   ~PosixFile() override { Close(); }
 
-  bool GetLength(uint64_t& length) override {
+  SystemError GetLength(uint64_t& length) override {
     struct stat info;
-    if (fstat(m_fd, &info) != 0) return Fail(errno);
+    if (fstat(m_fd, &info) != 0) return OfErrno();
     length = static_cast<uint64_t>(info.st_size);
-    return true;
+    return SystemError();
   }
 
-  uint32_t Permissions() override {
+  SystemError GetPermissions(uint32_t& bits) override {
     struct stat info;
-    if (fstat(m_fd, &info) != 0) return NEW_FILE_PERMISSIONS;
-    return static_cast<uint32_t>(info.st_mode & 0777);
+    if (fstat(m_fd, &info) != 0) return OfErrno();
+    bits = static_cast<uint32_t>(info.st_mode & 0777);
+    return SystemError();
   }
 
-  bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
+  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override {
     char* to = static_cast<char*>(out);
     for (uint32_t done = 0; done < count;) {
       const ssize_t got = pread(m_fd, to + done, count - done, static_cast<off_t>(offset + done));
       if (got < 0 && errno == EINTR) continue;
-      if (got < 0) return Fail(errno);
-      if (got == 0) return Fail(0);  // the file ends sooner
+      if (got < 0) return OfErrno();
+      if (got == 0) return ShortRead();
       done += static_cast<uint32_t>(got);
     }
-    return true;
+    return SystemError();
   }
 
-  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+  SystemError WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     const char* from = static_cast<const char*>(data);
     for (uint32_t done = 0; done < count;) {
       const ssize_t put = pwrite(m_fd, from + done, count - done, static_cast<off_t>(offset + done));
       if (put < 0 && errno == EINTR) continue;
-      if (put < 0) return Fail(errno);
-      if (put == 0) return Fail(ENOSPC);
+      if (put < 0) return OfErrno();
+      if (put == 0) return SystemErrorOfErrno(ENOSPC);
       done += static_cast<uint32_t>(put);
     }
-    return true;
+    return SystemError();
   }
 
-  bool SetLength(uint64_t length) override { return ftruncate(m_fd, static_cast<off_t>(length)) == 0 || Fail(errno); }
-  bool Flush() override { return fsync(m_fd) == 0 || Fail(errno); }
+  SystemError SetLength(uint64_t length) override {
+    return ftruncate(m_fd, static_cast<off_t>(length)) == 0 ? SystemError() : OfErrno();
+  }
+  SystemError Flush() override { return fsync(m_fd) == 0 ? SystemError() : OfErrno(); }
 
-  bool Close() override {
-    if (m_fd < 0) return true;
+  SystemError Close() override {
+    if (m_fd < 0) return SystemError();
     const int fd = m_fd;
     m_fd = -1;
-    return close(fd) == 0 || Fail(errno);
+    return close(fd) == 0 ? SystemError() : OfErrno();
   }
 
-  bool SetPermissions(uint32_t bits) override {
-    return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 || Fail(errno);
+  SystemError SetPermissions(uint32_t bits) override {
+    return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 ? SystemError() : OfErrno();
   }
 
   Answer IsAt(const std::string& path, SystemError& error) override {
@@ -81,80 +88,67 @@ class PosixFile : public File {
     struct stat opened;
     struct stat named;
     if (fstat(m_fd, &opened) != 0) {
-      error = SystemErrorOfErrno(errno);
+      error = OfErrno();
       return Answer::CouldNotTell;
     }
     if (lstat(path.c_str(), &named) != 0) {
       if (MeansNothingThere(errno)) return Answer::No;
-      error = SystemErrorOfErrno(errno);
+      error = OfErrno();
       return Answer::CouldNotTell;
     }
     return S_ISREG(named.st_mode) && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino ? Answer::Yes
                                                                                                     : Answer::No;
   }
 
-  SystemError LastError() const override { return m_error; }
-
   // A clone of nothing (from this file's end, length 0) into an unnamed file in
   // folder: the file system's clone call answers as for a real one, and the unnamed
   // file is gone with its descriptor.
   Answer CanCloneInto(const std::string& folder, SystemError& error) override {
-    int why = 0;
-    const CopyStep step = ProbeClone(m_calls, m_fd, folder.c_str(), why);
-    error = step == CopyStep::Failed ? SystemErrorOfErrno(why) : SystemError();
-    return step == CopyStep::Done ? Answer::Yes : step == CopyStep::Refused ? Answer::No : Answer::CouldNotTell;
+    return ProbeClone(m_calls, m_fd, folder.c_str(), error);
   }
 
   // Only between two files of this back end can the system copy by itself; a copy
   // from any other File goes through its reads.
-  bool CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk, const CancelFlag* cancel,
-                CopyResult& result) override {
-    result = CopyResult{};
+  SystemError CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
+                       const CancelFlag* cancel, bool& cloned) override {
+    cloned = false;
     const PosixFile* source = mode == CloneMode::Never ? nullptr : dynamic_cast<const PosixFile*>(&from);
     uint64_t done = 0;
-    int error = 0;
-    CopyStep step = source ? CloneStart(m_calls, m_fd, source->m_fd, length, done, error) : CopyStep::Refused;
-    if (step == CopyStep::Refused && mode == CloneMode::Always)
-      return Failed(result, CopyResult::Failure::CannotClone, 0);
-    result.cloned = step == CopyStep::Done && done > 0;
+    SystemError step = source ? CloneStart(m_calls, m_fd, source->m_fd, length, done) : FileError::Unsupported;
+    if (step == FileError::Unsupported && mode == CloneMode::Always) return FileError::Unsupported;
+    const bool clonedStart = step == FileError::None && done > 0;
     Copied(done);
-    const bool more = step == CopyStep::Refused || (step == CopyStep::Done && done < length);
-    if (source && more) step = CopyInSteps(source->m_fd, length, cancel, done, error);
-    if (step == CopyStep::Short) return Failed(result, CopyResult::Failure::Read, 0);
-    if (step == CopyStep::Failed) return Failed(result, CopyResult::Failure::Write, error);
-    if (step == CopyStep::Cancelled) return Failed(result, CopyResult::Failure::Cancelled, 0);
-    return step == CopyStep::Done || CopyByReading(from, done, length, buffer, chunk, cancel, result);
+    const bool more = step == FileError::Unsupported || (step == FileError::None && done < length);
+    if (source && more) step = CopyInSteps(source->m_fd, length, cancel, done);
+    if (step == FileError::ShortRead) step.ofInput = true;
+    if (step != FileError::None && step != FileError::Unsupported) return step;
+    if (step == FileError::None && done == length) {
+      cloned = clonedStart;
+      return SystemError();
+    }
+    step = CopyByReading(from, done, length, buffer, chunk, cancel);
+    if (step == FileError::None) cloned = clonedStart;
+    return step;
   }
 
  private:
   // The system's copy of done..length in steps, each told to the copy's progress, so
   // that a large image advances while the kernel copies it.
-  CopyStep CopyInSteps(int from, uint64_t length, const CancelFlag* cancel, uint64_t& done, int& error) {
+  SystemError CopyInSteps(int from, uint64_t length, const CancelFlag* cancel, uint64_t& done) {
     const uint64_t stepBytes = 32u << 20;
-    CopyStep step = CopyStep::Done;
-    while (step == CopyStep::Done && done < length) {
+    SystemError step;
+    while (!step.Failed() && done < length) {
       const uint64_t before = done;
       const uint64_t end = length - done < stepBytes ? length : done + stepBytes;
-      step = CopyInKernel(m_calls, m_fd, from, end, cancel, done, error);
+      step = CopyInKernel(m_calls, m_fd, from, end, cancel, done);
       Copied(done - before);
+      if (done == before) break;  // the rest goes through reads
     }
     return step;
   }
 
-  bool Failed(CopyResult& result, CopyResult::Failure failure, int error) {
-    result.failure = failure;
-    result.cloned = false;
-    return Fail(error);
-  }
-
-  bool Fail(int error) {
-    m_error = error == 0 ? SystemError(FileError::Other) : SystemErrorOfErrno(error);
-    return false;
-  }
-
   int m_fd;
   CopyCalls& m_calls;
-  SystemError m_error;
 };
 
 // A regular file only: a folder opens for reading on POSIX, but is no image. Opened
@@ -200,7 +194,7 @@ SystemError RemoveStale(const std::string& path) {
   if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
     result = FileError::NotOurs;  // changed since it was looked at
   else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    result = errno == EWOULDBLOCK ? SystemError(FileError::InUse) : SystemErrorOfErrno(errno);
+    result = errno == EWOULDBLOCK ? SystemError(FileError::Other) : SystemErrorOfErrno(errno);  // another trim's
   else if (unlink(path.c_str()) != 0 && errno != ENOENT)
     result = SystemErrorOfErrno(errno);
   close(fd);
@@ -217,13 +211,14 @@ int OpenWorking(const std::string& path, uint32_t permissions, SystemError& erro
     fd = CreateExclusive(path, permissions);
   }
   if (fd < 0) {
-    error = errno == EEXIST ? SystemError(FileError::InUse) : SystemErrorOfErrno(errno);
+    // EEXIST: another trim made it in between, and holds it: our finding, no reason.
+    error = errno == EEXIST ? SystemError(FileError::Other) : SystemErrorOfErrno(errno);
     return -1;
   }
   struct stat opened;
   struct stat named;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? SystemError(FileError::InUse) : SystemErrorOfErrno(errno);
+    error = errno == EWOULDBLOCK ? SystemError(FileError::Other) : SystemErrorOfErrno(errno);  // another trim's
   } else if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
              opened.st_ino != named.st_ino) {
     error = FileError::Other;
@@ -273,22 +268,9 @@ FileError FileErrorOfErrno(int error) {
   switch (error) {
     case 0:
       return FileError::None;
-    case ENOENT:
-    case ENOTDIR:
-      return FileError::NotFound;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-    case EISDIR:
-      return FileError::Denied;
-    case EWOULDBLOCK:
-    case ETXTBSY:
-      return FileError::InUse;
     case ENOSPC:
     case EDQUOT:
       return FileError::DiskFull;
-    case ENAMETOOLONG:
-      return FileError::TooLong;
     case ENXIO:  // a FIFO without a reader, a device without its driver
       return FileError::NotRegular;
     default:
@@ -296,55 +278,74 @@ FileError FileErrorOfErrno(int error) {
   }
 }
 
-std::unique_ptr<File> PosixFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
-  error = SystemError();
-  int fd = -1;
-  switch (mode) {
-    case OpenMode::Read:
-      fd = OpenRegular(path, O_RDONLY, error);
-      break;
-    case OpenMode::ReadWrite:
-      fd = OpenRegular(path, O_RDWR, error);
-      break;
-  }
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd, m_calls);
+SystemError PosixFiles::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+  file.reset();
+  SystemError error;
+  const int fd = OpenRegular(path, mode == OpenMode::Read ? O_RDONLY : O_RDWR, error);
+  if (fd < 0) return error;
+  file = std::make_unique<PosixFile>(fd, m_calls);
+  return SystemError();
 }
 
-std::unique_ptr<File> PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) {
-  error = SystemError();
+SystemError PosixFiles::CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) {
+  file.reset();
+  SystemError error;
   const int fd = OpenWorking(path, permissions, error);
-  if (fd < 0) return nullptr;
-  return std::make_unique<PosixFile>(fd, m_calls);
+  if (fd < 0) return error;
+  file = std::make_unique<PosixFile>(fd, m_calls);
+  return SystemError();
 }
 
-bool PosixFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
+SystemError PosixFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting) {
   const int moved = replaceExisting ? rename(from.c_str(), to.c_str()) : MoveWithoutReplacing(from, to);
   if (moved != 0) {
-    error = errno == EEXIST ? SystemError(FileError::Exists, EEXIST, SystemErrorOfErrno(EEXIST).text)
-                            : SystemErrorOfErrno(errno);
-    return false;
+    SystemError error = SystemErrorOfErrno(errno);
+    if (error.code == EEXIST) error.kind = FileError::Exists;
+    return error;
   }
   // The new name lives in the folder: without this a crash may bring the old one back.
-  // The move stands either way; a failed flush is told through error alone.
-  error = SystemErrorOfErrno(SyncFolder(FolderOf(to)));
-  return true;
+  // The move stands either way: a failed flush is a result of its own.
+  SystemError synced = SystemErrorOfErrno(SyncFolder(FolderOf(to)));
+  if (synced.Failed()) synced.kind = FileError::MovedNotFlushed;
+  return synced;
 }
 
-bool PosixFiles::Remove(const std::string& path) { return unlink(path.c_str()) == 0 || errno == ENOENT; }
+SystemError PosixFiles::Remove(const std::string& path) {
+  return unlink(path.c_str()) == 0 || errno == ENOENT ? SystemError() : OfErrno();
+}
 
-Answer PosixFiles::Exists(const std::string& path, SystemError& error) {
+namespace {
+
+// What lstat or stat (follow) says of path: Yes with info, No when nothing is there.
+Answer StatOf(const std::string& path, bool follow, struct stat& info, SystemError& error) {
   error = SystemError();
-  struct stat info;
-  if (stat(path.c_str(), &info) == 0) return Answer::Yes;
+  if ((follow ? stat(path.c_str(), &info) : lstat(path.c_str(), &info)) == 0) return Answer::Yes;
   if (MeansNothingThere(errno)) return Answer::No;
-  error = SystemErrorOfErrno(errno);
+  error = OfErrno();
   return Answer::CouldNotTell;
 }
 
-bool PosixFiles::IsSpecial(const std::string& path) {
+Answer AnswerOf(bool yes) { return yes ? Answer::Yes : Answer::No; }
+
+}  // namespace
+
+Answer PosixFiles::Exists(const std::string& path, SystemError& error) {
   struct stat info;
-  return lstat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode);
+  return StatOf(path, true, info, error);
+}
+
+Answer PosixFiles::IsSpecial(const std::string& path, SystemError& error) {
+  struct stat info;
+  const Answer there = StatOf(path, false, info, error);
+  if (there != Answer::Yes) return there == Answer::No ? Answer::No : Answer::CouldNotTell;
+  return AnswerOf(!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode) && !S_ISLNK(info.st_mode));
+}
+
+Answer PosixFiles::IsFolder(const std::string& path, SystemError& error) {
+  struct stat info;
+  const Answer there = StatOf(path, true, info, error);
+  if (there != Answer::Yes) return there;
+  return AnswerOf(S_ISDIR(info.st_mode));
 }
 
 bool PosixFiles::NamesFoldCase() { return false; }
@@ -356,10 +357,39 @@ Answer PosixFiles::SameFile(const std::string& a, const std::string& b, SystemEr
   struct stat second;
   if (stat(a.c_str(), &first) != 0 || stat(b.c_str(), &second) != 0) {
     if (MeansNothingThere(errno)) return Answer::No;
-    error = SystemErrorOfErrno(errno);
+    error = OfErrno();
     return Answer::CouldNotTell;
   }
-  return first.st_dev == second.st_dev && first.st_ino == second.st_ino ? Answer::Yes : Answer::No;
+  return AnswerOf(first.st_dev == second.st_dev && first.st_ino == second.st_ino);
+}
+
+Answer PosixFiles::Look(const std::string& path, PathFacts& facts, SystemError& error) {
+  error = SystemError();
+  facts = PathFacts{};
+  struct stat info;
+  if (stat(path.c_str(), &info) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return Answer::No;
+    error = OfErrno();
+    return Answer::CouldNotTell;
+  }
+  facts.isFolder = S_ISDIR(info.st_mode);
+  facts.size = facts.isFolder ? 0 : static_cast<uint64_t>(info.st_size);
+  return Answer::Yes;
+}
+
+SystemError PosixFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
+    FolderEntry entry;
+    entry.name = it->path().filename().native();
+    std::error_code ignored;
+    entry.isFolder = it->is_directory(ignored);
+    entry.isLink = it->is_symlink(ignored);
+    entry.isFile = it->is_regular_file(ignored) || it->is_other(ignored);
+    entries.push_back(entry);
+  }
+  return error ? SystemErrorOfErrno(error.value()) : SystemError();
 }
 
 std::string PosixFiles::FolderOf(const std::string& path) {
@@ -380,25 +410,36 @@ std::string PosixFiles::Join(const std::string& folder, const std::string& name)
 
 bool PosixFiles::PathFits(const std::string& path) { return path.size() < PATH_MAX && NameOf(path).size() <= NAME_MAX; }
 
-bool PosixFiles::IsHeldOpen(const std::string&) { return false; }
-
-bool PosixFiles::IsProtected(const std::string& path) {
-  struct stat info;
-  if (stat(path.c_str(), &info) != 0) return false;
-  return (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0 || access(path.c_str(), W_OK) != 0;
+Answer PosixFiles::IsHeldOpen(const std::string&, SystemError& error) {
+  error = SystemError();
+  return Answer::No;
 }
 
-void PosixFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
+Answer PosixFiles::IsProtected(const std::string& path, SystemError& error) {
+  struct stat info;
+  const Answer there = StatOf(path, true, info, error);
+  if (there != Answer::Yes) return there;
+  if ((info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Answer::Yes;
+  if (access(path.c_str(), W_OK) == 0) return Answer::No;
+  // EACCES, EROFS, ETXTBSY: the system says no write; anything else it would not say.
+  if (errno == EACCES || errno == EPERM || errno == EROFS || errno == ETXTBSY) return Answer::Yes;
+  error = OfErrno();
+  return Answer::CouldNotTell;
+}
+
+SystemError PosixFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
   saved = SavedAttributes{};
   struct stat info;
-  if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
+  if (stat(path.c_str(), &info) != 0) return MeansNothingThere(errno) ? SystemError() : OfErrno();
+  if (!S_ISREG(info.st_mode)) return SystemError();
   saved.saved = true;
   saved.value = info.st_mode & 07777;
-  chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR);
+  return chmod(path.c_str(), (info.st_mode & 07777) | S_IWUSR) == 0 ? SystemError() : OfErrno();
 }
 
-void PosixFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
-  if (saved.saved) chmod(path.c_str(), saved.value);
+SystemError PosixFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
+  if (!saved.saved) return SystemError();
+  return chmod(path.c_str(), saved.value) == 0 ? SystemError() : OfErrno();
 }
 
 std::string PosixFiles::NameKey(const std::string& path) {
@@ -408,33 +449,26 @@ std::string PosixFiles::NameKey(const std::string& path) {
   return normal.native();
 }
 
-bool PosixFiles::Identify(const std::string& path, FileIdentity& identity) {
+Answer PosixFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {
   struct stat info;
-  if (stat(path.c_str(), &info) != 0) return false;
+  const Answer there = StatOf(path, true, info, error);
+  if (there != Answer::Yes) return there;
   identity.volume = static_cast<uint64_t>(info.st_dev);
   identity.file = static_cast<uint64_t>(info.st_ino);
-  return true;
+  return Answer::Yes;
 }
 
-bool PosixFiles::IsFolder(const std::string& path) {
-  struct stat info;
-  return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
-bool PosixFiles::MakeFolder(const std::string& path, SystemError& error) {
-  error = SystemError();
+SystemError PosixFiles::MakeFolder(const std::string& path) {
   // Each folder from the top down: one made by another meanwhile is as good as ours.
   for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
     const std::string folder = path.substr(0, end);
     if (!folder.empty() && folder.back() != '/' && mkdir(folder.c_str(), 0777) != 0) {
       const int why = errno;
       struct stat info;
-      if (why != EEXIST || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) {
-        error = SystemErrorOfErrno(why == EEXIST ? ENOTDIR : why);
-        return false;
-      }
+      if (why != EEXIST || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return SystemErrorOfErrno(why == EEXIST ? ENOTDIR : why);
     }
-    if (end == std::string::npos) return true;
+    if (end == std::string::npos) return SystemError();
   }
 }
 
@@ -445,3 +479,5 @@ Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {
   error = SystemErrorOfErrno(why);
   return why == EROFS || why == EACCES || why == EPERM || MeansNothingThere(why) ? Answer::No : Answer::CouldNotTell;
 }
+
+}  // namespace romtrim

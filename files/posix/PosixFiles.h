@@ -4,6 +4,8 @@
 // own working files are locked (flock), so that two trims of one output never mix.
 #include "core/FileApi.h"
 
+namespace romtrim {
+
 class CopyCalls;
 
 class PosixFiles : public FileSystem {
@@ -11,36 +13,39 @@ class PosixFiles : public FileSystem {
   PosixFiles();
   // Copies into working files go through calls (a test's), which must outlive this.
   explicit PosixFiles(CopyCalls& calls) : m_calls(calls) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override;
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
   // O_CREAT|O_EXCL|O_NOFOLLOW, then flock; a stale file is taken over as FileApi
   // says (st_uid is this user's).
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override;
-  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override;
-  bool Remove(const std::string& path) override;
+  SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override;
+  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
+  SystemError Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
-  bool IsSpecial(const std::string& path) override;
-  bool IsFolder(const std::string& path) override;
+  Answer IsSpecial(const std::string& path, SystemError& error) override;
+  Answer IsFolder(const std::string& path, SystemError& error) override;
   // faccessat(W_OK | X_OK, AT_EACCESS): EROFS on a read-only mount, EACCES where the
   // effective ids may not write.
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
-  bool MakeFolder(const std::string& path, SystemError& error) override;
+  SystemError MakeFolder(const std::string& path) override;
   bool NamesFoldCase() override;
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Byte for byte: names here are bytes, and a case is a name of its own.
   std::string NameKey(const std::string& path) override;
   // st_dev and st_ino.
-  bool Identify(const std::string& path, FileIdentity& identity) override;
+  Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
+  // stat: a missing name or folder on the way (ENOENT, ENOTDIR) is nothing there.
+  Answer Look(const std::string& path, PathFacts& facts, SystemError& error) override;
+  SystemError ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) override;
   std::string FolderOf(const std::string& path) override;
   std::string NameOf(const std::string& path) override;
   std::string Join(const std::string& folder, const std::string& name) override;
   bool PathFits(const std::string& path) override;
   // Nothing holds a file against us here.
-  bool IsHeldOpen(const std::string& path) override;
+  Answer IsHeldOpen(const std::string& path, SystemError& error) override;
   // A file without any write permission bit, or one we may not write.
-  bool IsProtected(const std::string& path) override;
-  // Adds the owner's write permission; the former mode is put back on failure.
-  void ClearAttributes(const std::string& path, SavedAttributes& saved) override;
-  void RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
+  Answer IsProtected(const std::string& path, SystemError& error) override;
+  // Adds the owner's write permission.
+  SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override;
+  SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
 
  private:
   CopyCalls& m_calls;
@@ -50,3 +55,5 @@ class PosixFiles : public FileSystem {
 FileError FileErrorOfErrno(int error);
 // The same with its code and the system's text for it (strerror_r); none for 0.
 SystemError SystemErrorOfErrno(int error);
+
+}  // namespace romtrim

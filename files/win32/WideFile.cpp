@@ -1,8 +1,10 @@
 #include "files/win32/WideFile.h"
 
+#include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
-#include "files/win32/Win32Files.h"
 #include "files/win32/WorkingFile.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -20,60 +22,65 @@ DWORD ChunkOf(uint32_t left) { return left < kIoChunk ? left : kIoChunk; }
 
 }  // namespace
 
-bool WideFile::Fail(DWORD error) {
-  m_lastError = error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error;
-  return false;
+namespace {
+
+SystemError Failed() {
+  const DWORD error = GetLastError();
+  return SystemErrorOf(error == ERROR_SUCCESS ? ERROR_GEN_FAILURE : error);
 }
 
-bool WideFile::GetLength(uint64_t& length) {
+}  // namespace
+
+SystemError WideFile::GetLength(uint64_t& length) {
   LARGE_INTEGER size;
-  if (!GetFileSizeEx(m_handle, &size)) return Fail();
+  if (!GetFileSizeEx(m_handle, &size)) return Failed();
   length = static_cast<uint64_t>(size.QuadPart);
-  return true;
+  return SystemError();
 }
 
-bool WideFile::ReadAt(uint64_t offset, void* out, uint32_t count) {
+SystemError WideFile::ReadAt(uint64_t offset, void* out, uint32_t count) {
   BYTE* into = static_cast<BYTE*>(out);
   for (uint32_t done = 0; done < count;) {
     OVERLAPPED at = At(offset + done);
     DWORD got = 0;
-    if (!ReadFile(m_handle, into + done, ChunkOf(count - done), &got, &at)) return Fail();
-    if (got == 0) return Fail(ERROR_HANDLE_EOF);
+    if (!ReadFile(m_handle, into + done, ChunkOf(count - done), &got, &at))
+      return GetLastError() == ERROR_HANDLE_EOF ? ShortRead() : Failed();
+    if (got == 0) return ShortRead();
     done += got;
   }
-  return true;
+  return SystemError();
 }
 
-bool WideFile::WriteAt(uint64_t offset, const void* data, uint32_t count) {
+SystemError WideFile::WriteAt(uint64_t offset, const void* data, uint32_t count) {
   const BYTE* from = static_cast<const BYTE*>(data);
   for (uint32_t done = 0; done < count;) {
     OVERLAPPED at = At(offset + done);
     DWORD put = 0;
-    if (!WriteFile(m_handle, from + done, ChunkOf(count - done), &put, &at)) return Fail();
-    if (put == 0) return Fail(ERROR_DISK_FULL);
+    if (!WriteFile(m_handle, from + done, ChunkOf(count - done), &put, &at)) return Failed();
+    if (put == 0) return SystemErrorOf(ERROR_DISK_FULL);
     done += put;
   }
-  return true;
+  return SystemError();
 }
 
-bool WideFile::SetLength(uint64_t length) {
+SystemError WideFile::SetLength(uint64_t length) {
   LARGE_INTEGER distance;
   distance.QuadPart = static_cast<LONGLONG>(length);
-  if (!SetFilePointerEx(m_handle, distance, nullptr, FILE_BEGIN) || !SetEndOfFile(m_handle)) return Fail();
-  return true;
+  if (!SetFilePointerEx(m_handle, distance, nullptr, FILE_BEGIN) || !SetEndOfFile(m_handle)) return Failed();
+  return SystemError();
 }
 
-bool WideFile::Flush() { return FlushFileBuffers(m_handle) ? true : Fail(); }
+SystemError WideFile::Flush() { return FlushFileBuffers(m_handle) ? SystemError() : Failed(); }
 
-bool WideFile::Close() {
-  if (m_handle == INVALID_HANDLE_VALUE) return true;
+SystemError WideFile::Close() {
+  if (m_handle == INVALID_HANDLE_VALUE) return SystemError();
   const HANDLE handle = m_handle;
   m_handle = INVALID_HANDLE_VALUE;
-  return CloseHandle(handle) ? true : Fail();
+  return CloseHandle(handle) ? SystemError() : Failed();
 }
-
-SystemError WideFile::LastError() const { return SystemErrorOf(m_lastError); }
 
 Answer WideFile::IsAt(const std::string& path, SystemError& error) {
   return IsFileAt(m_handle, ExtendedPath(path), error);
 }
+
+}  // namespace romtrim

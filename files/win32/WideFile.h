@@ -1,9 +1,11 @@
 #pragma once
-// One open file of WideFiles: owns its handle (closed when the object goes), reads
-// and writes by position, and keeps the Win32 error of its last failure.
+// One open file of WideFiles: owns its handle (closed when the object goes), and
+// reads and writes by position (ReadFile and WriteFile with an OVERLAPPED offset).
 #include <windows.h>
 
 #include "core/FileApi.h"
+
+namespace romtrim {
 
 class WideFile : public File {
  public:
@@ -12,22 +14,22 @@ class WideFile : public File {
   WideFile(const WideFile&) = delete;
   WideFile& operator=(const WideFile&) = delete;
 
-  bool GetLength(uint64_t& length) override;
-  uint32_t Permissions() override { return NEW_FILE_PERMISSIONS; }
-  bool ReadAt(uint64_t offset, void* out, uint32_t count) override;
-  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override;
-  bool SetLength(uint64_t length) override;
-  bool Flush() override;
-  bool Close() override;
+  SystemError GetLength(uint64_t& length) override;
+  SystemError GetPermissions(uint32_t& bits) override {
+    bits = NEW_FILE_PERMISSIONS;
+    return SystemError();
+  }
+  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override;
+  SystemError WriteAt(uint64_t offset, const void* data, uint32_t count) override;
+  SystemError SetLength(uint64_t length) override;
+  SystemError Flush() override;
+  SystemError Close() override;
   // Windows keeps no permission bits of this kind: a new output takes its folder's.
-  bool SetPermissions(uint32_t) override { return true; }
+  SystemError SetPermissions(uint32_t) override { return SystemError(); }
   Answer IsAt(const std::string& path, SystemError& error) override;
-  SystemError LastError() const override;
 
  private:
-  bool Fail(DWORD error);
-  bool Fail() { return Fail(GetLastError()); }
-
   HANDLE m_handle;
-  DWORD m_lastError = ERROR_SUCCESS;
 };
+
+}  // namespace romtrim

@@ -3,9 +3,11 @@
 #include <windows.h>
 
 #include "files/win32/WideFile.h"
+#include "files/win32/WideFolder.h"
 #include "files/win32/WidePath.h"
-#include "files/win32/Win32Files.h"
 #include "files/win32/WorkingFile.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -62,73 +64,175 @@ int LastSeparator(const std::string& path) {
   return -1;
 }
 
-bool OpensForReading(const std::string& path) {
+bool HasDrive(const std::string& path) { return path.size() >= 2 && path[1] == ':'; }
+
+const DWORD kProtection = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
+
+// SameFile's answer when a file's identity could not be read (failed: the error).
+Answer SameFileWithoutIdentity(DWORD failed, SystemError& error) {
+  // A file another program holds gives no identity, yet no trim can write it either:
+  // the open that follows fails on it. The paths answer then, as for a missing file.
+  if (MeansNothingThere(failed) || failed == ERROR_SHARING_VIOLATION || failed == ERROR_LOCK_VIOLATION)
+    return Answer::No;
+  error = SystemErrorOf(failed);
+  return Answer::CouldNotTell;
+}
+
+// Opens without sharing, as a trim does; refused says why not.
+bool OpensForReading(const std::string& path, DWORD& refused) {
   const HANDLE file = OpenHandle(path, GENERIC_READ, 0, OPEN_EXISTING);
-  if (file == INVALID_HANDLE_VALUE) return false;
+  if (file == INVALID_HANDLE_VALUE) {
+    refused = GetLastError();
+    return false;
+  }
   CloseHandle(file);
   return true;
 }
 
 }  // namespace
 
-std::unique_ptr<File> WideFiles::Open(const std::string& path, OpenMode mode, SystemError& error) {
-  const HANDLE handle = OpenFor(path, mode);
-  if (handle == INVALID_HANDLE_VALUE) {
-    error = SystemErrorOf(GetLastError());
-    return nullptr;
+bool MeansNothingThere(unsigned long error) {
+  switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_FILENAME_EXCED_RANGE:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME:
+      return true;
+    default:
+      return false;
   }
-  auto file = std::make_unique<WideFile>(handle);
-  if (GetFileType(handle) != FILE_TYPE_DISK) {  // a device or a pipe
-    error = FileError::NotRegular;
-    return nullptr;
-  }
-  error = SystemError();
-  return file;
 }
 
-std::unique_ptr<File> WideFiles::CreateWorking(const std::string& path, uint32_t, SystemError& error) {
+SystemError SystemErrorOf(unsigned long win32Error) {
+  if (win32Error == ERROR_SUCCESS) return SystemError();
+  wchar_t text[512] = {};
+  DWORD length = FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, win32Error,
+                                MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text / sizeof text[0], nullptr);
+  // The system's sentence ends in a full stop and a line break; the report adds its own.
+  while (length > 0 && (text[length - 1] == L'\r' || text[length - 1] == L'\n' || text[length - 1] == L' ' ||
+                        text[length - 1] == L'.'))
+    --length;
+  std::string said = Utf8Text(std::wstring(text, length));
+  if (said.empty()) said = "system error " + std::to_string(win32Error);
+  return SystemError(FileErrorOf(win32Error), static_cast<int>(win32Error), said);
+}
+
+FileError FileErrorOf(unsigned long win32Error) {
+  switch (win32Error) {
+    case ERROR_SUCCESS:
+      return FileError::None;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return FileError::DiskFull;
+    default:
+      return FileError::Other;
+  }
+}
+
+SystemError MoveErrorOf(unsigned long win32Error) {
+  SystemError error = SystemErrorOf(win32Error);
+  if (win32Error == ERROR_ALREADY_EXISTS || win32Error == ERROR_FILE_EXISTS) error.kind = FileError::Exists;
+  return error;
+}
+
+std::string FolderBeforeSeparator(const std::string& path, int last) {
+  if (last < 0) return HasDrive(path) ? path.substr(0, 2) : std::string(".");
+  const bool isRoot = last == 0 || (last == 2 && HasDrive(path));
+  return path.substr(0, static_cast<size_t>(isRoot ? last + 1 : last));
+}
+
+std::string NameAfterSeparator(const std::string& path, int last) {
+  if (last < 0) return HasDrive(path) ? path.substr(2) : path;
+  return path.substr(static_cast<size_t>(last) + 1);
+}
+
+std::string JoinWithSeparator(const std::string& folder, const std::string& name, bool bare) {
+  bare = bare || folder.empty() || (folder.size() == 2 && HasDrive(folder));
+  return bare ? folder + name : folder + "\\" + name;
+}
+
+SystemError WideFiles::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
+  file.reset();
+  const HANDLE handle = OpenFor(path, mode);
+  if (handle == INVALID_HANDLE_VALUE) return SystemErrorOf(GetLastError());
+  auto opened = std::make_unique<WideFile>(handle);
+  if (GetFileType(handle) != FILE_TYPE_DISK) return FileError::NotRegular;  // a device or a pipe
+  file = std::move(opened);
+  return SystemError();
+}
+
+SystemError WideFiles::CreateWorking(const std::string& path, uint32_t, std::unique_ptr<File>& file) {
+  file.reset();
   HANDLE handle = CreateNew(path);
   if (handle == INVALID_HANDLE_VALUE && GetLastError() == ERROR_FILE_EXISTS) {
-    error = RemoveStale(path);
-    if (error != FileError::None) return nullptr;
+    const SystemError stale = RemoveStale(path);
+    if (stale.Failed()) return stale;
     handle = CreateNew(path);
   }
   if (handle == INVALID_HANDLE_VALUE) {
     const DWORD last = GetLastError();
     const DWORD attributes = AttributesOf(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0)
-      error = FileError::NotOurs;  // a folder refuses CREATE_NEW as access denied
-    else
-      error = last == ERROR_FILE_EXISTS ? SystemError(FileError::InUse) : SystemErrorOf(last);
-    return nullptr;
+    // A folder refuses CREATE_NEW as access denied; a name taken again in between is
+    // another trim's, which holds it.
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+    return last == ERROR_FILE_EXISTS ? SystemError(FileError::Other) : SystemErrorOf(last);
   }
   // CREATE_NEW without sharing is the lock itself, made with the file in one step: no
   // other trim can open it in between, so there is no name to check again after it.
+  file = std::make_unique<WideFile>(handle);
+  return SystemError();
+}
+
+// The move by handle is made with write-through where the system has no handle rename
+// (MoveFileExW): either way the folder's entry is the system's to flush, and no
+// MovedNotFlushed is told here.
+SystemError WideFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting) {
+  return MoveItself(ExtendedPath(from), ExtendedPath(to), replaceExisting);
+}
+
+SystemError WideFiles::Remove(const std::string& path) {
+  if (DeleteFileW(ExtendedPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return SystemError();
+  return SystemErrorOf(GetLastError());
+}
+
+namespace {
+
+// The attributes at path: Yes with them, No when nothing is there.
+Answer AttributesAt(const std::string& path, DWORD& attributes, SystemError& error) {
   error = SystemError();
-  return std::make_unique<WideFile>(handle);
-}
-
-bool WideFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) {
-  error = MoveItself(ExtendedPath(from), ExtendedPath(to), replaceExisting);
-  return error == FileError::None;
-}
-
-bool WideFiles::Remove(const std::string& path) {
-  return DeleteFileW(ExtendedPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND;
-}
-
-Answer WideFiles::Exists(const std::string& path, SystemError& error) {
-  error = SystemError();
-  if (AttributesOf(path) != INVALID_FILE_ATTRIBUTES) return Answer::Yes;
+  attributes = AttributesOf(path);
+  if (attributes != INVALID_FILE_ATTRIBUTES) return Answer::Yes;
   const DWORD last = GetLastError();
   if (MeansNothingThere(last)) return Answer::No;
   error = SystemErrorOf(last);
   return Answer::CouldNotTell;
 }
 
-bool WideFiles::IsSpecial(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DEVICE) != 0;
+// Whether the attributes at path hold any of mask.
+Answer HasAttribute(const std::string& path, DWORD mask, SystemError& error) {
+  DWORD attributes = 0;
+  const Answer there = AttributesAt(path, attributes, error);
+  if (there != Answer::Yes) return there;
+  return (attributes & mask) != 0 ? Answer::Yes : Answer::No;
+}
+
+}  // namespace
+
+Answer WideFiles::Exists(const std::string& path, SystemError& error) {
+  DWORD attributes = 0;
+  return AttributesAt(path, attributes, error);
+}
+
+Answer WideFiles::IsSpecial(const std::string& path, SystemError& error) {
+  return HasAttribute(path, FILE_ATTRIBUTE_DEVICE, error);
+}
+
+Answer WideFiles::IsFolder(const std::string& path, SystemError& error) {
+  return HasAttribute(path, FILE_ATTRIBUTE_DIRECTORY, error);
 }
 
 bool WideFiles::NamesFoldCase() { return true; }
@@ -146,6 +250,14 @@ Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemErr
   if (failed == ERROR_SUCCESS)
     return (first.nFileIndexLow | first.nFileIndexHigh) != 0 && SameIdentity(first, second) ? Answer::Yes : Answer::No;
   return SameFileWithoutIdentity(failed, error);
+}
+
+Answer WideFiles::Look(const std::string& path, PathFacts& facts, SystemError& error) {
+  return LookAtWidePath(path, facts, error);
+}
+
+SystemError WideFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  return ListWideFolder(folder, entries);
 }
 
 std::string WideFiles::FolderOf(const std::string& path) { return FolderBeforeSeparator(path, LastSeparator(path)); }
@@ -168,56 +280,71 @@ bool WideFiles::PathFits(const std::string& path) {
   return true;
 }
 
-bool WideFiles::IsHeldOpen(const std::string& path) {
-  if (OpensForReading(path)) return false;
-  return GetLastError() == ERROR_SHARING_VIOLATION;
+Answer WideFiles::IsHeldOpen(const std::string& path, SystemError& error) {
+  error = SystemError();
+  DWORD refused = ERROR_SUCCESS;
+  if (OpensForReading(path, refused)) return Answer::No;
+  if (refused == ERROR_SHARING_VIOLATION) return Answer::Yes;
+  // Missing, or refused to us for a reason of its own: no other program holds it, and
+  // the open that follows tells that reason.
+  if (MeansNothingThere(refused) || refused == ERROR_ACCESS_DENIED) return Answer::No;
+  error = SystemErrorOf(refused);
+  return Answer::CouldNotTell;
 }
 
-bool WideFiles::IsProtected(const std::string& path) {
-  const DWORD attributes = AttributesOf(path);
-  const DWORD protectedMask = FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM;
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & protectedMask) != 0;
+Answer WideFiles::IsProtected(const std::string& path, SystemError& error) {
+  return HasAttribute(path, kProtection, error);
 }
 
-void WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
+SystemError WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
   saved = SavedAttributes{};
-  if (!OpensForReading(path)) return;
-  const DWORD former = AttributesOf(path);
-  if (former == INVALID_FILE_ATTRIBUTES) return;
+  DWORD refused = ERROR_SUCCESS;
+  if (!OpensForReading(path, refused)) return MeansNothingThere(refused) ? SystemError() : SystemErrorOf(refused);
+  SystemError error;
+  DWORD former = 0;
+  const Answer there = AttributesAt(path, former, error);
+  if (there != Answer::Yes) return error;
   saved.saved = true;
   saved.value = former;
-  SetFileAttributesW(ExtendedPath(path).c_str(), FILE_ATTRIBUTE_NORMAL);
+  const DWORD cleared = former & ~kProtection;
+  if (SetFileAttributesW(ExtendedPath(path).c_str(), cleared != 0 ? cleared : FILE_ATTRIBUTE_NORMAL))
+    return SystemError();
+  return SystemErrorOf(GetLastError());
 }
 
-void WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
-  if (saved.saved) SetFileAttributesW(ExtendedPath(path).c_str(), saved.value);
+SystemError WideFiles::RestoreAttributes(const std::string& path, const SavedAttributes& saved) {
+  if (!saved.saved || SetFileAttributesW(ExtendedPath(path).c_str(), saved.value)) return SystemError();
+  return SystemErrorOf(GetLastError());
 }
 
 std::string WideFiles::NameKey(const std::string& path) { return NameKeyOfWide(WideText(path)); }
 
-bool WideFiles::Identify(const std::string& path, FileIdentity& identity) {
+Answer WideFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {
+  error = SystemError();
   BY_HANDLE_FILE_INFORMATION info;
-  if (IdentityOf(path, info) != ERROR_SUCCESS || (info.nFileIndexLow | info.nFileIndexHigh) == 0) return false;
+  const DWORD failed = IdentityOf(path, info);
+  if (failed != ERROR_SUCCESS) {
+    if (MeansNothingThere(failed)) return Answer::No;
+    error = SystemErrorOf(failed);
+    return Answer::CouldNotTell;
+  }
+  if ((info.nFileIndexLow | info.nFileIndexHigh) == 0) return Answer::No;  // the file system keeps no index
   identity.volume = info.dwVolumeSerialNumber;
   identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
-  return true;
+  return Answer::Yes;
 }
 
-bool WideFiles::IsFolder(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(ExtendedPath(path).c_str());
-  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-bool WideFiles::MakeFolder(const std::string& path, SystemError& error) {
-  error = SystemError();
+SystemError WideFiles::MakeFolder(const std::string& path) {
   // Each folder from the top down, past a drive ("C:") or a share's two names; one
   // made by another meanwhile is as good as ours.
   size_t from = 0;
   if (path.size() > 1 && path[1] == ':') from = 2;
+  SystemError error;
   if (path.compare(0, 2, "\\\\") == 0 || path.compare(0, 2, "//") == 0) {
     from = path.find_first_of("\\/", 2);
     if (from != std::string::npos) from = path.find_first_of("\\/", from + 1);
-    if (from == std::string::npos) return IsFolder(path);
+    if (from == std::string::npos)
+      return IsFolder(path, error) == Answer::Yes ? SystemError() : SystemErrorOf(ERROR_PATH_NOT_FOUND);
   }
   for (size_t end = path.find_first_of("\\/", from + 1);; end = path.find_first_of("\\/", end + 1)) {
     const std::string prefix = path.substr(0, end);
@@ -225,12 +352,10 @@ bool WideFiles::MakeFolder(const std::string& path, SystemError& error) {
     if (prefix.size() > from && last != '\\' && last != '/' &&
         !CreateDirectoryW(ExtendedPath(prefix).c_str(), nullptr)) {
       const DWORD why = GetLastError();
-      if (why != ERROR_ALREADY_EXISTS || !IsFolder(prefix)) {
-        error = SystemErrorOf(why == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : why);
-        return false;
-      }
+      if (why != ERROR_ALREADY_EXISTS || IsFolder(prefix, error) != Answer::Yes)
+        return SystemErrorOf(why == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : why);
     }
-    if (end == std::string::npos) return true;
+    if (end == std::string::npos) return SystemError();
   }
 }
 
@@ -238,3 +363,5 @@ Answer WideFiles::CanCreateIn(const std::string&, SystemError& error) {
   error = SystemError();
   return Answer::Yes;
 }
+
+}  // namespace romtrim

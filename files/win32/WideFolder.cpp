@@ -2,7 +2,10 @@
 
 #include <windows.h>
 
+#include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -25,28 +28,41 @@ bool IsDots(const wchar_t* name) { return lstrcmpW(name, L".") == 0 || lstrcmpW(
 
 }  // namespace
 
-WidePathType TypeOfWidePath(const std::string& path) {
-  const DWORD attributes = GetFileAttributesW(ExtendedPath(path).c_str());
-  if (attributes != INVALID_FILE_ATTRIBUTES)
-    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? WidePathType::Folder : WidePathType::File;
-  const DWORD error = GetLastError();
-  const bool missing = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
-  return missing ? WidePathType::Missing : WidePathType::Unreadable;
+Answer LookAtWidePath(const std::string& path, PathFacts& facts, SystemError& error) {
+  error = SystemError();
+  facts = PathFacts{};
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (GetFileAttributesExW(ExtendedPath(path).c_str(), GetFileExInfoStandard, &data)) {
+    facts.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    if (!facts.isFolder) facts.size = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    return Answer::Yes;
+  }
+  const DWORD last = GetLastError();
+  if (last == ERROR_FILE_NOT_FOUND || last == ERROR_PATH_NOT_FOUND || last == ERROR_INVALID_NAME) return Answer::No;
+  error = SystemErrorOf(last);
+  return Answer::CouldNotTell;
 }
 
-bool ListWideFolder(const std::string& folder, std::vector<WideFolderEntry>& entries) {
+SystemError ListWideFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
   std::wstring pattern = ExtendedPath(folder);
   if (!pattern.empty() && pattern.back() != L'\\') pattern += L'\\';
   WIN32_FIND_DATAW data;
   const FindHandle find(FindFirstFileW((pattern + L"*").c_str(), &data));
-  if (find.Get() == INVALID_HANDLE_VALUE) return GetLastError() == ERROR_FILE_NOT_FOUND;  // an empty root
+  if (find.Get() == INVALID_HANDLE_VALUE) {
+    const DWORD last = GetLastError();
+    return last == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(last);  // an empty root
+  }
   do {
     if (IsDots(data.cFileName)) continue;
-    WideFolderEntry entry;
+    FolderEntry entry;
     entry.name = Utf8Text(data.cFileName);
     entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+    entry.isFile = !entry.isFolder;
     entries.push_back(entry);
   } while (FindNextFileW(find.Get(), &data));
-  return GetLastError() == ERROR_NO_MORE_FILES;
+  const DWORD last = GetLastError();
+  return last == ERROR_NO_MORE_FILES ? SystemError() : SystemErrorOf(last);
 }
+
+}  // namespace romtrim

@@ -1,18 +1,18 @@
 #pragma once
 // What a UTF-8 path names and what a folder holds, through the wide calls on the
-// extended path (GetFileAttributesW, FindFirstFileW), for the command line's walk.
+// extended path (GetFileAttributesExW, FindFirstFileW): WideFiles' Look and ListFolder.
 #include <string>
 #include <vector>
 
-enum class WidePathType { Missing, File, Folder, Unreadable };
+#include "core/FileApi.h"
 
-struct WideFolderEntry {
-  std::string name;  // UTF-8
-  bool isFolder = false;
-  bool isLink = false;  // a reparse point: a symbolic link or a junction
-};
+namespace romtrim {
 
-WidePathType TypeOfWidePath(const std::string& path);
-// The folder's entries but "." and "..", in the order the system gives them; false
-// when the folder cannot be read.
-bool ListWideFolder(const std::string& folder, std::vector<WideFolderEntry>& entries);
+// Only a missing file, folder on the way or a name the system cannot hold is nothing
+// there.
+Answer LookAtWidePath(const std::string& path, PathFacts& facts, SystemError& error);
+// The folder's entries but "." and "..", in the order the system gives them (names in
+// UTF-8; a reparse point is a link); an empty root is no failure.
+SystemError ListWideFolder(const std::string& folder, std::vector<FolderEntry>& entries);
+
+}  // namespace romtrim

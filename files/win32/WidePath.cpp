@@ -7,6 +7,8 @@
 
 #include "files/win32/WorkingFile.h"
 
+namespace romtrim {
+
 namespace {
 
 const wchar_t kExtended[] = L"\\\\?\\";
@@ -58,3 +60,5 @@ std::string NameKeyOfWide(const std::wstring& path) {
   if (error) normal = std::filesystem::absolute(std::filesystem::path(path), error).lexically_normal();
   return Utf8Text(UpcasedName(normal.wstring()));  // as the file system compares names
 }
+
+}  // namespace romtrim

@@ -4,6 +4,8 @@
 // 32767 characters long instead of MAX_PATH.
 #include <string>
 
+namespace romtrim {
+
 std::wstring WideText(const std::string& utf8);
 std::string Utf8Text(const std::wstring& wide);
 
@@ -16,3 +18,5 @@ std::wstring ExtendedPath(const std::string& utf8);
 // links of its existing folders resolved, its case folded as both back ends compare
 // names.
 std::string NameKeyOfWide(const std::wstring& path);
+
+}  // namespace romtrim

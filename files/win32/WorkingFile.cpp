@@ -8,7 +8,9 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include "files/win32/Win32Files.h"
+#include "files/win32/WideFiles.h"
+
+namespace romtrim {
 
 namespace {
 
@@ -257,3 +259,5 @@ SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool re
   if ((info.dwFileAttributes & kNotPlain) != 0 || !ResolvesToItsName(named.Get(), path)) return FileError::NotOurs;
   return RenameByHandle(named.Get(), to, replaceExisting);
 }
+
+}  // namespace romtrim

@@ -1,9 +1,11 @@
 #pragma once
-// What both Windows back ends do alike with names and with a stale working file, on
-// full UTF-16 paths (the ANSI back end converts its own).
+// What the Windows back end does with names and with a stale working file, on
+// full UTF-16 paths.
 #include <string>
 
 #include "core/FileApi.h"
+
+namespace romtrim {
 
 // The text in the file system's upper case (the system's upcase table, as NTFS and
 // CompareStringOrdinal with ignore case use it): two names are one file's exactly
@@ -16,7 +18,7 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b);
 // other program, and its handle resolving to this very name (a Unix symbolic link
 // under Wine shows no reparse point, yet resolves to its target). The file removed is
 // the handle that was checked. A missing file is no failure; anything else there is
-// NotOurs, another trim's file InUse.
+// NotOurs; another trim's file fails with the system's sharing violation.
 SystemError RemoveStaleWorking(const std::wstring& path);
 
 // The open file is the file at path itself (no link followed): Yes, No, or
@@ -28,3 +30,5 @@ Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error);
 // a move by name would move its target), and the file checked is the one moved
 // (renamed through its handle). Unless replaceExisting, a file at to stays: Exists.
 SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting);
+
+}  // namespace romtrim

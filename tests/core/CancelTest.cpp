@@ -24,15 +24,15 @@ class StoppingFile : public ForwardingFile {
  public:
   StoppingFile(std::unique_ptr<File> real, StopAt at, int& calls, int n, CancelFlag& flag)
       : ForwardingFile(std::move(real)), m_at(at), m_calls(calls), m_n(n), m_flag(flag) {}
-  bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
+  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override {
     Count(StopAt::Read);
     return m_real->ReadAt(offset, out, count);
   }
-  bool WriteAt(uint64_t offset, const void* data, uint32_t count) override {
+  SystemError WriteAt(uint64_t offset, const void* data, uint32_t count) override {
     Count(StopAt::Write);
     return m_real->WriteAt(offset, data, count);
   }
-  bool Flush() override {
+  SystemError Flush() override {
     Count(StopAt::Flush);
     return m_real->Flush();
   }
@@ -50,19 +50,22 @@ class StoppingFile : public ForwardingFile {
 class StoppingFiles : public ForwardingFiles {
  public:
   StoppingFiles(FileSystem& real, StopAt at, int n) : ForwardingFiles(real), m_at(at), m_n(n) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
-    return Wrap(m_real.Open(path, mode, error));
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+    const SystemError error = m_real.Open(path, mode, file);
+    Wrap(file);
+    return error;
   }
-  std::unique_ptr<File> CreateWorking(const std::string& path, uint32_t permissions, SystemError& error) override {
+  SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override {
     if (m_at == StopAt::CreateWorking) flag = true;
-    return Wrap(m_real.CreateWorking(path, permissions, error));
+    const SystemError error = m_real.CreateWorking(path, permissions, file);
+    Wrap(file);
+    return error;
   }
   CancelFlag flag{false};
 
  private:
-  std::unique_ptr<File> Wrap(std::unique_ptr<File> file) {
-    if (!file) return file;
-    return std::make_unique<StoppingFile>(std::move(file), m_at, m_calls, m_n, flag);
+  void Wrap(std::unique_ptr<File>& file) {
+    if (file) file = std::make_unique<StoppingFile>(std::move(file), m_at, m_calls, m_n, flag);
   }
   StopAt m_at;
   int m_n;

@@ -175,10 +175,10 @@ TEST_F(Lossless, APlanEndsAsTheRealRunWould) {
 class UnflushedFolder : public ForwardingFiles {
  public:
   using ForwardingFiles::ForwardingFiles;
-  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
-    if (!m_real.Replace(from, to, replaceExisting, error)) return false;
-    error = FileError::Other;
-    return true;
+  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override {
+    const SystemError moved = m_real.Replace(from, to, replaceExisting);
+    if (moved.Failed()) return moved;
+    return SystemError(FileError::MovedNotFlushed, 5, "Input/output error");
   }
 };
 

@@ -43,7 +43,7 @@ Fault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, cons
 class SlowFile : public ForwardingFile {
  public:
   explicit SlowFile(std::unique_ptr<File> real) : ForwardingFile(std::move(real)) {}
-  bool ReadAt(uint64_t offset, void* out, uint32_t count) override {
+  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     return m_real->ReadAt(offset, out, count);
   }
@@ -52,10 +52,10 @@ class SlowFile : public ForwardingFile {
 class SlowFiles : public ForwardingFiles {
  public:
   explicit SlowFiles(FileSystem& real) : ForwardingFiles(real) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
-    std::unique_ptr<File> file = m_real.Open(path, mode, error);
-    if (!file || mode != OpenMode::Read) return file;
-    return std::unique_ptr<File>(new SlowFile(std::move(file)));
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+    const SystemError error = m_real.Open(path, mode, file);
+    if (file && mode == OpenMode::Read) file = std::unique_ptr<File>(new SlowFile(std::move(file)));
+    return error;
   }
 };
 
@@ -160,11 +160,10 @@ TEST(NativeFaults, AWorkingFileHeldByAnotherTrimFailsTheSecondTrim) {
   const Bytes old(0x100, 0xEE);
   ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_TRUE(WriteFileBytes(output, old));
-  SystemError error;
-  const std::unique_ptr<File> held =
-      SystemFiles().CreateWorking(dir / WorkingFileName("game_Trim.nds", false), NEW_FILE_PERMISSIONS, error);
+  std::unique_ptr<File> held;
+  SystemFiles().CreateWorking(dir / WorkingFileName("game_Trim.nds", false), NEW_FILE_PERMISSIONS, held);
   ASSERT_TRUE(held);
-  ASSERT_TRUE(held->WriteAt(0, "partial", 7));
+  ASSERT_FALSE(held->WriteAt(0, "partial", 7).Failed());
   EXPECT_EQ(TrimWith(SystemFiles(), ImageKind::Nds, input, output), ImageFault::OutputOpen);
   EXPECT_TRUE(HoldsBytes(output, old));
   Bytes partial;

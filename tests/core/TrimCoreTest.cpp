@@ -225,16 +225,17 @@ TEST_F(CoreTrim, AnOutputThatHoldsTheTrimAlreadyIsUpToDate) {
 TEST_F(CoreTrim, MakeFolderMakesTheMissingParentsAndNothingElse) {
   FileSystem& files = SystemFiles();
   const std::string deep = files.Join(files.Join(files.Join(dir.path(), "a"), "b"), "c");
-  SystemError error;
-  ASSERT_TRUE(files.MakeFolder(deep, error)) << error.text;
-  EXPECT_TRUE(files.IsFolder(deep));
-  EXPECT_TRUE(files.MakeFolder(deep, error)) << "a folder there already is no failure: " << error.text;
-  EXPECT_TRUE(files.MakeFolder(deep + "/", error)) << error.text;
+  SystemError error = files.MakeFolder(deep);
+  ASSERT_FALSE(error.Failed()) << error.text;
+  EXPECT_EQ(files.IsFolder(deep, error), Answer::Yes);
+  error = files.MakeFolder(deep);
+  EXPECT_FALSE(error.Failed()) << "a folder there already is no failure: " << error.text;
+  error = files.MakeFolder(deep + "/");
+  EXPECT_FALSE(error.Failed()) << error.text;
   // A file where a folder is to be made is in the way, and is left as it is.
   Put(input, Bytes{1, 2, 3});
-  EXPECT_FALSE(files.MakeFolder(files.Join(input, "sub"), error));
-  EXPECT_NE(error.kind, FileError::None);
-  EXPECT_FALSE(files.MakeFolder(input, error));
+  EXPECT_TRUE(files.MakeFolder(files.Join(input, "sub")).Failed());
+  EXPECT_TRUE(files.MakeFolder(input).Failed());
   EXPECT_TRUE(HoldsBytes(input, Bytes{1, 2, 3}));
   // An output into a folder still to be made passes the plan's checks, as the run will make it.
   Put(input, DsImage(0x9000, 0x4000));
@@ -245,7 +246,7 @@ TEST_F(CoreTrim, MakeFolderMakesTheMissingParentsAndNothingElse) {
   request.output = later;
   TrimReport report;
   EXPECT_EQ(trimmer.Trim(request, report, true), ImageFault::None);
-  EXPECT_FALSE(files.IsFolder(files.FolderOf(later)));
+  EXPECT_EQ(files.IsFolder(files.FolderOf(later), error), Answer::No);
 }
 
 TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
@@ -341,7 +342,7 @@ class ChangesBeforeTheCut : public ForwardingFiles {
  public:
   ChangesBeforeTheCut(FileSystem& real, std::function<void(Bytes&)> change)
       : ForwardingFiles(real), m_change(std::move(change)) {}
-  std::unique_ptr<File> Open(const std::string& path, OpenMode mode, SystemError& error) override {
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
     if (mode == OpenMode::ReadWrite) {
       Bytes bytes;
       if (ReadFileBytes(path, bytes)) {
@@ -349,7 +350,7 @@ class ChangesBeforeTheCut : public ForwardingFiles {
         WriteFileBytes(path, bytes);
       }
     }
-    return m_real.Open(path, mode, error);
+    return m_real.Open(path, mode, file);
   }
 
  private:
@@ -457,9 +458,9 @@ class RacingMove : public ForwardingFiles {
  public:
   RacingMove(FileSystem& real, std::function<void(const std::string&)> race)
       : ForwardingFiles(real), m_race(std::move(race)) {}
-  bool Replace(const std::string& from, const std::string& to, bool replaceExisting, SystemError& error) override {
+  SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override {
     m_race(from);
-    return m_real.Replace(from, to, replaceExisting, error);
+    return m_real.Replace(from, to, replaceExisting);
   }
 
  private:
@@ -561,9 +562,9 @@ TEST_F(CoreTrim, TheMoveReplacesOnlyWhatWasAskedAndTheOutputMustBeOurs) {
 class ThrowingMove : public ForwardingFiles {
  public:
   ThrowingMove(FileSystem& real, std::function<void()> thrower) : ForwardingFiles(real), m_throw(std::move(thrower)) {}
-  bool Replace(const std::string&, const std::string&, bool, SystemError&) override {
+  SystemError Replace(const std::string&, const std::string&, bool) override {
     m_throw();
-    return false;
+    return FileError::Other;
   }
 
  private:
@@ -619,6 +620,99 @@ TEST(WorkingFileName, IsFixedInLengthAndTheSameForOneOutput) {
   EXPECT_EQ(a.size(), WorkingFileName(std::string(200, 'x'), true).size());
   EXPECT_EQ(a.rfind("~RomTrim-", 0), 0u);
   EXPECT_EQ(a.substr(a.size() - 5), ".part");
+}
+
+// The real back end with one answer of the system put in: a file that reads shorter
+// than its length says, a holder or a put-back the system cannot tell or make, an
+// open for the cut refused.
+class ToldFiles : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  bool longerThanItIs = false;
+  bool heldUnknown = false;
+  bool clearFails = false;
+  bool cutRefused = false;
+  bool restoreFails = false;
+
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+    if (cutRefused && mode == OpenMode::ReadWrite) return SystemError(FileError::Other, 13, "Permission denied");
+    const SystemError error = m_real.Open(path, mode, file);
+    if (file && longerThanItIs) file = std::make_unique<Longer>(std::move(file));
+    return error;
+  }
+  Answer IsHeldOpen(const std::string& path, SystemError& error) override {
+    if (!heldUnknown) return m_real.IsHeldOpen(path, error);
+    error = SystemError(FileError::Other, 5, "Input/output error");
+    return Answer::CouldNotTell;
+  }
+  SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override {
+    if (clearFails) return SystemError(FileError::Other, 1, "Operation not permitted");
+    return m_real.ClearAttributes(path, saved);
+  }
+  SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override {
+    if (restoreFails) return SystemError(FileError::Other, 30, "Read-only file system");
+    return m_real.RestoreAttributes(path, saved);
+  }
+
+ private:
+  // Says it is 0x2000 bytes longer than it is: its reads past the real end come short.
+  class Longer : public ForwardingFile {
+   public:
+    using ForwardingFile::ForwardingFile;
+    SystemError GetLength(uint64_t& length) override {
+      const SystemError error = m_real->GetLength(length);
+      length += 0x2000;
+      return error;
+    }
+  };
+};
+
+// What the back end tells reaches the user with its reason, and the file stays as it
+// was: a read short of the measured length is "the file changed"; a question the
+// system cannot answer leaves the output unchecked; a failed clear of the attributes
+// stops the trim; a failed put-back after a failed trim is added to its reason.
+TEST_F(CoreTrim, WhatTheBackEndTellsIsToldWithItsReason) {
+  const Bytes gba = FilledGbaImage(0x3000, 0x4000, 0xFF);
+  const Bytes ds = DsImage(0x9000, 0x4000);
+  const struct {
+    const char* name;
+    ImageKind kind;
+    bool inPlace;
+    void (*set)(ToldFiles&);
+    ImageFault fault;
+    const char* reason;
+  } cases[] = {
+      {"a read past the real end", ImageKind::Gba, false, [](ToldFiles& f) { f.longerThanItIs = true; },
+       ImageFault::ReadError, "the file changed"},
+      {"a holder the system cannot tell", ImageKind::Nds, true, [](ToldFiles& f) { f.heldUnknown = true; },
+       ImageFault::OutputUnchecked, "Input/output error"},
+      {"a clear that fails", ImageKind::Nds, true, [](ToldFiles& f) { f.clearFails = true; }, ImageFault::OutputOpen,
+       "Operation not permitted"},
+      {"a failed cut whose attributes are not put back", ImageKind::Nds, true,
+       [](ToldFiles& f) { f.cutRefused = f.restoreFails = true; }, ImageFault::OutputOpen,
+       "Permission denied; its attributes were not put back: Read-only file system"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " (" + SystemFilesName() + ")");
+    const Bytes& image = c.kind == ImageKind::Gba ? gba : ds;
+    Put(input, image);
+    ToldFiles files(SystemFiles());
+    c.set(files);
+    Trimmer told(files);
+    TrimRequest request;
+    request.kind = c.kind;
+    request.input = input;
+    request.output = c.inPlace ? input : output;
+    request.inPlace = c.inPlace;
+    request.protectedOutput = ProtectedOutput::Clear;
+    TrimReport report;
+    const Fault fault = told.Trim(request, report);
+    EXPECT_EQ(fault.kind, c.fault);
+    EXPECT_EQ(fault.reason, c.reason);
+    EXPECT_FALSE(report.written);
+    EXPECT_TRUE(HoldsBytes(input, image));
+    EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
+  }
 }
 
 TEST_F(CoreTrim, MissingFilesAreOpenFailures) {

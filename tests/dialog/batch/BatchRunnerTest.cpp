@@ -2,10 +2,11 @@
 
 #include <algorithm>
 
+#include "batch/AnsiFiles.h"
 #include "batch/BatchProgress.h"
 #include "batch/BatchRunner.h"
 #include "batch/DialogTrim.h"
-#include "files/win32/Win32Files.h"
+#include "files/win32/WideFiles.h"
 #include "skin/SkinKit.h"
 #include "support/BatchDriver.h"
 #include "support/HandleCount.h"
@@ -149,7 +150,7 @@ TEST_F(BatchRunnerTest, FilesThatCannotBeTrimmedAreReportedAndTheBatchGoesOn) {
   EXPECT_EQ(run.bar, FullBatchBar({16, 33, 50, 66, 83, 100}));
   ExpectOneBox(run, "Error",
                "3 of 6 files were not trimmed:\r\n" + missing + " - " + Reason(ImageFault::InputOpen) + ": " +
-                   SystemErrorOf(ERROR_FILE_NOT_FOUND).text + "\r\n" + pastEndPath + " - " +
+                   AnsiOfUtf8(SystemErrorOf(ERROR_FILE_NOT_FOUND).text) + "\r\n" + pastEndPath + " - " +
                    Reason(ImageFault::UsedSizePastEnd) + "\r\n" + savePath + " - " + Reason(ImageFault::NotDsImage),
                9);
   EXPECT_TRUE(HoldsBytes(Output("a.gba"), gba.trimmed));

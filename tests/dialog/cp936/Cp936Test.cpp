@@ -6,9 +6,9 @@
 
 #include <algorithm>
 
+#include "batch/AnsiFiles.h"
 #include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
-#include "files/win32/Win32Files.h"
 #include "support/BatchDriver.h"
 #include "support/OneTrim.h"
 #include "support/RuleModel.h"
@@ -63,7 +63,7 @@ class Cp936Test : public ::testing::Test {
 };
 
 TEST_F(Cp936Test, TheFolderOfADoubleBytePathEndsAtARealBackslash) {
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   EXPECT_EQ(files.FolderOf(In(std::string(kTrail5C) + ".nds")), folder);
   EXPECT_EQ(files.FolderOf(In(std::string("a") + kTrail5C)), folder);
   EXPECT_EQ(files.NameOf(In(std::string("a") + kTrail5C)), std::string("a") + kTrail5C);

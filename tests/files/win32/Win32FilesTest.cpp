@@ -1,7 +1,9 @@
+#include <algorithm>
+
 #include "TrimImages.h"
+#include "batch/AnsiFiles.h"
 #include "batch/DialogTrim.h"
 #include "core/internal/SafeOutput.h"
-#include "files/win32/Win32Files.h"
 #include "support/Links.h"
 #include "support/OneTrim.h"
 
@@ -9,12 +11,9 @@ using namespace romtrim;
 
 namespace {
 
-FileSystem& SharedFiles() {
-  static Win32Files files;
-  return files;
-}
+FileSystem& SharedFiles() { return DialogFiles(); }
 
-TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
+TEST(DialogFiles, TheFolderIsThePathUpToItsLastSeparator) {
   const struct {
     const char* path;
     const char* folder;
@@ -28,7 +27,7 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
       {"C:game.nds", "C:"},
       {"game.nds", "."},
   };
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   for (const auto& c : cases) {
     EXPECT_EQ(files.FolderOf(c.path), c.folder) << c.path;
     // The working file of an output goes beside it, in the same folder.
@@ -38,9 +37,9 @@ TEST(Win32Files, TheFolderIsThePathUpToItsLastSeparator) {
   }
 }
 
-TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
+TEST(DialogFiles, SameFileTellsOneFileByItsIdentity) {
   ScratchFolder dir;
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   const auto IsOutputTheInput = [&](const char* a, const char* b) {
     SystemError error;
     return files.SameFile(a, b, error) == Answer::Yes;
@@ -59,11 +58,51 @@ TEST(Win32Files, SameFileTellsOneFileByItsIdentity) {
   EXPECT_FALSE(IsOutputTheInput((dir / "gone.nds").c_str(), (dir / "a.nds").c_str()));
 }
 
+// The dialog's names are the code page's: a folder is listed as FindFirstFileA lists it,
+// a name the code page cannot hold (as "?") fails its open as CreateFileA fails it, and
+// one it can hold opens.
+TEST(DialogFiles, AFolderIsListedAndOpenedAsTheAnsiCallsDid) {
+  ScratchFolder dir;
+  FileSystem& files = DialogFiles();
+  const std::wstring folder(dir.path().begin(), dir.path().end());
+  for (const wchar_t* name : {L"\u0436\u4E00\u0E01.nds", L"plain.nds"}) {
+    const HANDLE made = CreateFileW((folder + L"\\" + name).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(made, INVALID_HANDLE_VALUE);
+    CloseHandle(made);
+  }
+  std::vector<std::string> ansi;
+  WIN32_FIND_DATAA found;
+  const HANDLE find = FindFirstFileA((dir.path() + "\\*").c_str(), &found);
+  ASSERT_NE(find, INVALID_HANDLE_VALUE);
+  do {
+    if (std::string(found.cFileName) != "." && std::string(found.cFileName) != "..") ansi.push_back(found.cFileName);
+  } while (FindNextFileA(find, &found));
+  FindClose(find);
+  std::vector<FolderEntry> entries;
+  ASSERT_FALSE(files.ListFolder(dir.path(), entries).Failed());
+  std::vector<std::string> listed;
+  for (const FolderEntry& entry : entries) listed.push_back(entry.name);
+  std::sort(ansi.begin(), ansi.end());
+  std::sort(listed.begin(), listed.end());
+  EXPECT_EQ(listed, ansi);
+  for (const std::string& name : listed) {
+    const std::string path = dir / name;
+    const HANDLE opened =
+        CreateFileA(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const bool ansiOpens = opened != INVALID_HANDLE_VALUE;
+    if (ansiOpens) CloseHandle(opened);
+    std::unique_ptr<File> file;
+    EXPECT_EQ(!files.Open(path, OpenMode::Read, file).Failed(), ansiOpens) << path;
+    EXPECT_EQ(ansiOpens, name == "plain.nds") << path;
+  }
+}
+
 TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
   ScratchFolder dir;
   const std::string output = dir / "out.nds";
   ASSERT_TRUE(WriteFileBytes(output, Bytes{9, 9}));
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   {
     SafeOutput temp(files);
     ASSERT_EQ(temp.Create(output), ImageFault::None);
@@ -77,7 +116,7 @@ TEST(SafeOutput, LeavesNoTemporaryFileUnlessMovedIntoPlace) {
 
 // Where a trim of output keeps its unfinished copy.
 std::string TemporaryPath(const std::string& output) {
-  Win32Files files;
+  FileSystem& files = DialogFiles();
   return WorkingPath(files, output);
 }
 
@@ -224,7 +263,7 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
 
 // Clearing a protected output's attributes changes them alone: its times keep every
 // 100 ns, as they were (a round trip through the file status cut them to seconds).
-TEST(Win32Files, ClearingTheAttributesKeepsTheTimesExact) {
+TEST(DialogFiles, ClearingTheAttributesKeepsTheTimesExact) {
   ScratchFolder dir;
   const std::string path = dir / "out.nds";
   ASSERT_TRUE(WriteFileBytes(path, Bytes(0x100, 0x11)));
