@@ -108,6 +108,8 @@ class File {
   virtual Answer CanCloneInto(const std::string& folder, SystemError& error);
   // Each block a copy puts into this file is told to progress (nullptr: to none).
   void ReportCopiesTo(ByteProgress* progress) { m_copyProgress = progress; }
+  // Where this file's copies are told (a file that wraps another passes it on).
+  ByteProgress* CopyProgress() const { return m_copyProgress; }
 
  protected:
   void Copied(uint64_t bytes) {

@@ -57,6 +57,7 @@ class AnsiFile : public File {
   SystemError CopyFrom(File& from, uint64_t length, CloneMode mode, void* buffer, uint32_t chunk,
                        const CancelFlag* cancel, bool& cloned) override {
     AnsiFile* ansi = dynamic_cast<AnsiFile*>(&from);
+    m_file->ReportCopiesTo(CopyProgress());
     return Out(m_file->CopyFrom(ansi ? *ansi->m_file : from, length, mode, buffer, chunk, cancel, cloned));
   }
   Answer CanCloneInto(const std::string& folder, SystemError& error) override {

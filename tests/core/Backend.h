@@ -27,6 +27,7 @@ class ForwardingFile : public romtrim::File {
   }
   romtrim::SystemError CopyFrom(romtrim::File& from, uint64_t length, romtrim::CloneMode mode, void* buffer,
                                 uint32_t chunk, const romtrim::CancelFlag* cancel, bool& cloned) override {
+    m_real->ReportCopiesTo(CopyProgress());
     return m_real->CopyFrom(from, length, mode, buffer, chunk, cancel, cloned);
   }
   romtrim::Answer CanCloneInto(const std::string& folder, romtrim::SystemError& error) override {
