@@ -14,6 +14,10 @@ const char* ActionName(Action action) {
       return "would restore";
     case Action::AlreadyFull:
       return "already full";
+    case Action::UpToDate:
+      return "up to date";
+    case Action::WouldFail:
+      return "would fail";
     case Action::Verified:
       return "verified";
     case Action::Unknown:

@@ -16,8 +16,10 @@ enum class Action : uint8_t {
   Restored,
   WouldRestore,
   AlreadyFull,
-  Verified,  // verify: the image, as it is or re-padded, is a DAT's rom
-  Unknown,   // verify: it is in no DAT given
+  UpToDate,   // trim, restore: the existing output holds what would be written
+  WouldFail,  // check: trim would refuse the image (reason says why)
+  Verified,   // verify: the image, as it is or re-padded, is a DAT's rom
+  Unknown,    // verify: it is in no DAT given
   Skipped,
   Failed,
 };
@@ -51,7 +53,9 @@ struct ImageResult {
   std::optional<uint64_t> size;
   std::optional<uint64_t> after;  // kept (trim, check) or padded (restore)
   Action action = Action::Failed;
-  std::string reason;          // Skipped or Failed
+  std::string reason;  // Skipped, Failed or WouldFail
+  // The file a failure is about when it is not the input (an output in the way).
+  std::string failedPath;
   std::string output;          // what was (or would be) written
   std::optional<bool> cloned;  // known for an output written: it shares the input's blocks
   std::string note;

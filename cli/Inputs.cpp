@@ -22,7 +22,22 @@ InputEntry Skipped(const std::string& path, const char* reason) {
   return entry;
 }
 
-void AddFolder(FileSystem& files, const std::string& folder, bool recursive, std::vector<InputEntry>& out) {
+// An image is somewhere below folder; links are not followed, as in a walk.
+bool HoldsImage(FileSystem& files, const std::string& folder) {
+  std::vector<FolderEntry> children;
+  if (files.ListFolder(folder, children).Failed()) return false;
+  ImageKind kind = ImageKind::Nds;
+  for (const FolderEntry& child : children)
+    if (!child.isLink && child.isFile && KindOfName(child.name, kind)) return true;
+  for (const FolderEntry& child : children)
+    if (!child.isLink && child.isFolder && HoldsImage(files, files.Join(folder, child.name))) return true;
+  return false;
+}
+
+// below is folder's own path below the folder named ("" for that one); unsearched
+// counts, without recursive, the subfolders that hold images.
+void AddFolder(FileSystem& files, const std::string& folder, const std::string& below, bool recursive,
+               std::vector<InputEntry>& out, unsigned& unsearched) {
   std::vector<FolderEntry> children;
   if (files.ListFolder(folder, children).Failed()) {
     out.push_back(Failed(folder, "the folder could not be read"));
@@ -33,6 +48,7 @@ void AddFolder(FileSystem& files, const std::string& folder, bool recursive, std
   for (const FolderEntry& child : children) {
     InputEntry entry;
     entry.path = files.Join(folder, child.name);
+    entry.below = below.empty() ? child.name : files.Join(below, child.name);
     entry.walked = true;
     // A link met in a walk is not followed: a linked folder may lead back up the tree,
     // a linked file out of it. One that would have been taken is listed as skipped.
@@ -40,7 +56,9 @@ void AddFolder(FileSystem& files, const std::string& folder, bool recursive, std
     if (child.isLink) {
       if (image || (recursive && child.isFolder)) out.push_back(Skipped(entry.path, kWalkedLink));
     } else if (recursive && child.isFolder) {
-      AddFolder(files, entry.path, recursive, out);
+      AddFolder(files, entry.path, entry.below, recursive, out, unsearched);
+    } else if (child.isFolder) {
+      if (HoldsImage(files, entry.path)) ++unsearched;
     } else if (child.isFile && image) {  // a FIFO or device too, to be refused by name
       out.push_back(entry);
     }
@@ -49,7 +67,8 @@ void AddFolder(FileSystem& files, const std::string& folder, bool recursive, std
 
 }  // namespace
 
-std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::string>& paths, bool recursive) {
+std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::string>& paths, bool recursive,
+                                    std::vector<std::string>* unsearched) {
   std::vector<InputEntry> out;
   for (const std::string& path : paths) {
     PathFacts facts;
@@ -60,13 +79,17 @@ std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::st
     } else if (there == Answer::CouldNotTell) {
       out.push_back(Failed(path, "the file could not be opened"));
     } else if (facts.isFolder) {
-      AddFolder(files, path, recursive, out);
+      unsigned subfolders = 0;
+      AddFolder(files, path, "", recursive, out, subfolders);
+      if (subfolders > 0 && unsearched)
+        unsearched->push_back(path + ": " + std::to_string(subfolders) +
+                              (subfolders == 1 ? " subfolder" : " subfolders") + " not searched (use -r)");
     } else {
       InputEntry entry;
       entry.path = path;
       if (!KindOfName(path, entry.kind)) {
         entry.type = InputEntry::Type::Skipped;
-        entry.reason = "not a .nds or .gba file";
+        entry.reason = "not a .nds, .dsi, .srl or .gba file";
       }
       out.push_back(entry);
     }

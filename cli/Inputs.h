@@ -15,10 +15,16 @@ struct InputEntry {
   romtrim::ImageKind kind = romtrim::ImageKind::Nds;
   std::string reason;   // Skipped or Failed
   bool walked = false;  // met in a folder, not named
+  // Its path below the folder named (usa/game.nds); empty for a file named itself.
+  std::string below;
 };
 
 // A named file that is no image is Skipped; a folder's other files are left out, and
 // a link met in a folder (by an image's name, or to a folder with -r) is Skipped: it
 // is never followed. A path that is missing or a folder that cannot be read is Failed.
-// Every path is looked at and every folder listed through files.
-std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive);
+// Every path is looked at and every folder listed through files. Without recursive, a
+// named folder whose direct subfolders hold images (at any depth; the search of each
+// stops at its first image) is told once in unsearched, where given: "roms/: 3 subfolders not
+// searched (use -r)".
+std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive,
+                                    std::vector<std::string>* unsearched = nullptr);

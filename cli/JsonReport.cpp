@@ -114,7 +114,8 @@ void Report::JsonLine(const ImageResult& result) {
   line["size"] = Value(result.size);
   line[m_options.command == Command::Restore ? "padded" : "kept"] = Value(result.after);
   line["action"] = ActionName(result.action);
-  if (result.action == Action::Failed || result.action == Action::Skipped) line["reason"] = result.reason;
+  if (result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail)
+    line["reason"] = result.reason;
   if (!result.output.empty()) AddPath(line, "output", result.output);
   if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
@@ -144,6 +145,11 @@ void Report::Summary(const Tally& tally) {
   summary[restore ? "padded" : "kept"] = tally.After();
   summary[restore ? "added" : "saved"] = restore ? tally.After() - tally.Size() : tally.Size() - tally.After();
   summary["exit_status"] = tally.ExitStatus();
+  // Keys added later come after the first ones, whose order scripts may rely on.
+  if (m_options.command == Command::Check)
+    summary["would_fail"] = tally.Count(Action::WouldFail);
+  else
+    summary["up_to_date"] = tally.Count(Action::UpToDate);
   if (tally.WasStopped()) summary["interrupted"] = true;  // only then: the other keys stay as they were
   Print(Json{{"summary", summary}});
 }

@@ -8,6 +8,7 @@
 #include <regex>
 #include <thread>
 
+#include "cli/SystemFiles.h"
 #include "core/Restore.h"
 
 using namespace romtrim;
@@ -183,9 +184,17 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
 
 // The options of the subcommands that write.
 void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
-  CLI::Option* output = sub.add_option("-o,--output", options.outputDir, "write DIR/NAME.EXT");
+  CLI::Option* output = sub.add_option("-o,--output", options.outputDir,
+                                       "write DIR/NAME.EXT (DIR made if missing; with -r the tree below each folder)");
   output->type_name("DIR")->check(
-      [](const std::string& dir) { return dir.empty() ? std::string("the output folder is empty") : std::string(); },
+      [](const std::string& dir) {
+        if (dir.empty()) return std::string("the output folder is empty");
+        // A missing folder is made by the run; a file there is no folder to write in.
+        PathFacts facts;
+        SystemError error;
+        if (SystemFiles().Look(dir, facts, error) == Answer::Yes && !facts.isFolder) return dir + " is not a folder";
+        return std::string();
+      },
       "");
   sub.add_flag("-i,--in-place", options.inPlace, "replace the input");
   sub.add_flag("-f,--force", options.force, "replace an existing output");

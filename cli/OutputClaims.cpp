@@ -1,5 +1,7 @@
 #include "cli/OutputClaims.h"
 
+#include <algorithm>
+
 #include "cli/OutputPath.h"
 #include "core/RunClaims.h"
 
@@ -17,7 +19,7 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
     job.input = entries[i].path;
     job.walked = entries[i].walked;
     std::string reason;
-    if (writes && !OutputOf(files, options, job.input, job.output, reason)) job.output.clear();
+    if (writes && !OutputOf(files, options, entries[i], job.output, reason)) job.output.clear();
     jobs.push_back(job);
     entryOf.push_back(i);
   }
@@ -37,4 +39,30 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
   for (size_t i = 0; i < entries.size(); ++i)
     if (!repeat[i]) kept.push_back(std::move(entries[i]));
   entries = std::move(kept);
+}
+
+std::vector<std::string> FoldersToMake(FileSystem& files, const CliOptions& options,
+                                       const std::vector<InputEntry>& entries) {
+  std::vector<std::string> folders;
+  if (options.outputDir.empty() || options.inPlace) return folders;
+  if (options.command != Command::Trim && options.command != Command::Restore) return folders;
+  for (const InputEntry& entry : entries) {
+    std::string output, reason;
+    if (entry.type != InputEntry::Type::Image || !OutputOf(files, options, entry, output, reason)) continue;
+    const std::string folder = files.FolderOf(output);
+    SystemError error;
+    if (files.Exists(folder, error) != Answer::No) continue;
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+  }
+  // A folder made on the way to a deeper one is not told apart.
+  std::vector<std::string> deepest;
+  for (const std::string& folder : folders) {
+    bool above = false;
+    for (const std::string& other : folders)
+      if (other.size() > folder.size() && other.compare(0, folder.size(), folder) == 0 &&
+          (other[folder.size()] == '/' || other[folder.size()] == '\\'))
+        above = true;
+    if (!above) deepest.push_back(folder);
+  }
+  return deepest;
 }

@@ -14,3 +14,8 @@
 // output is another input is Failed: "the output is another input: THAT INPUT". A file
 // met in a folder that another input of the run writes is left out: it is that output.
 void ClaimOutputs(romtrim::FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);
+
+// The folders a real run would make for its outputs (-o), each once, in the order of
+// the images: the deepest of each chain (out/usa stands for out too).
+std::vector<std::string> FoldersToMake(romtrim::FileSystem& files, const CliOptions& options,
+                                       const std::vector<InputEntry>& entries);

@@ -2,12 +2,9 @@
 
 using namespace romtrim;
 
-std::string InFolder(FileSystem& files, const std::string& outputDir, const std::string& path) {
-  return files.Join(outputDir, files.NameOf(path));
-}
-
-bool OutputOf(FileSystem& files, const CliOptions& options, const std::string& path, std::string& output,
+bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
               std::string& reason) {
+  const std::string& path = entry.path;
   if (options.inPlace) {
     output = path;
     return true;
@@ -16,12 +13,13 @@ bool OutputOf(FileSystem& files, const CliOptions& options, const std::string& p
     output = options.command == Command::Restore ? RestoredOutputName(path) : TrimOutputName(path);
     return true;
   }
+  // A folder still missing is made by the run (the output's own folder, before its write).
   PathFacts facts;
   SystemError error;
-  if (files.Look(options.outputDir, facts, error) != Answer::Yes || !facts.isFolder) {
-    reason = "the output folder does not exist";
+  if (files.Look(options.outputDir, facts, error) == Answer::Yes && !facts.isFolder) {
+    reason = "the output folder is not a folder";
     return false;
   }
-  output = InFolder(files, options.outputDir, path);
+  output = files.Join(options.outputDir, entry.below.empty() ? files.NameOf(path) : entry.below);
   return true;
 }

@@ -4,14 +4,13 @@
 // the input's own name, or over the input itself.
 #include <string>
 
+#include "cli/Inputs.h"
 #include "cli/Options.h"
 #include "core/FileApi.h"
 #include "core/ImageNames.h"
 
-// outputDir joined with the input's file name.
-std::string InFolder(romtrim::FileSystem& files, const std::string& outputDir, const std::string& path);
-
-// Where the output of path goes under options (the input itself with -i); false, with
-// reason set, when it cannot go anywhere.
-bool OutputOf(romtrim::FileSystem& files, const CliOptions& options, const std::string& path, std::string& output,
+// Where the output of entry goes under options: the input itself with -i, beside it
+// without -o; with -o, DIR/(its path below the folder named), or DIR/NAME for a file
+// named itself. False, with reason set, when it cannot go anywhere.
+bool OutputOf(romtrim::FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
               std::string& reason);

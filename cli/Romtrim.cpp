@@ -12,6 +12,7 @@
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputClaims.h"
+#include "cli/PathText.h"
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/Runner.h"
@@ -67,7 +68,10 @@ int RunRomtrim(int argc, const char* const* argv) {
       cache.Open(options.cacheFile.empty() ? DigestCache::DefaultPath() : options.cacheFile))
     options.digests = &cache;
   cache.Tell();
-  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive);
+  std::vector<std::string> unsearched;
+  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched);
+  if (!options.quiet)
+    for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
   for (const InputEntry& entry : entries) {
     SystemError reason;
     if (!options.fixDat.empty() && SystemFiles().SameFile(options.fixDat, entry.path, reason) == Answer::Yes) {
@@ -76,6 +80,9 @@ int RunRomtrim(int argc, const char* const* argv) {
     }
   }
   ClaimOutputs(SystemFiles(), options, entries);
+  if (options.dryRun && !options.quiet)
+    for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
+      PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());
   Report report(options);
   Tally tally;
   Progress progress(options.progress, options.quiet, entries.size());

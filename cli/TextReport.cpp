@@ -77,6 +77,8 @@ void Report::RefusedLine(const ImageResult& result) {
 
 void Report::CheckLines(const ImageResult& result) {
   const ImageInfo& info = result.check.info;
+  // A file that failed is told by its failure alone: no header fields it does not have.
+  if (result.action == Action::Failed) return;
   if (!info.hasHeader)
     PrintIndented("no header: the file is too short to hold one");
   else if (info.kind == ImageKind::Nds)
@@ -89,13 +91,16 @@ void Report::CheckLines(const ImageResult& result) {
       kept += *result.check.tailAllFill ? "; the tail is all fill" : "; the tail holds data";
     PrintIndented(kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
   }
-  if (!result.check.trim.empty()) PrintIndented("trim: " + PrintablePath(result.check.trim));
+  // Trim's refusal heads the image already.
+  if (!result.check.trim.empty() && result.action != Action::WouldFail)
+    PrintIndented("trim: " + PrintablePath(result.check.trim));
 }
 
 void Report::Image(const ImageResult& result) {
   if (result.action == Action::Failed || result.action == Action::Skipped) {
     const char* skipped = result.action == Action::Skipped ? "skipped: " : "";
-    PrintText(stderr, "romtrim: %s: %s%s\n", PrintablePath(result.path).c_str(), skipped,
+    const std::string& about = result.failedPath.empty() ? result.path : result.failedPath;
+    PrintText(stderr, "romtrim: %s: %s%s\n", PrintablePath(about).c_str(), skipped,
               PrintablePath(result.reason).c_str());
   }
   if (m_options.command == Command::Verify) {
@@ -104,7 +109,8 @@ void Report::Image(const ImageResult& result) {
   }
   if (m_options.json) return JsonLine(result);
   if (m_options.quiet) return;
-  const bool refused = result.action == Action::Failed || result.action == Action::Skipped;
+  const bool refused =
+      result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail;
   if (!refused) TextLine(result);
   // The facts of a refused image are headed by its name too, not left under the last one.
   if (refused && result.checked && result.size) RefusedLine(result);

@@ -80,36 +80,59 @@ ImageResult Worker::Run(const InputEntry& entry) {
   return Fail(result, DescribeImageFault(ImageFault::OutOfMemory));
 }
 
-bool Worker::OutputFor(const std::string& path, ImageResult& result, std::string& output) {
+bool Worker::OutputFor(const InputEntry& entry, ImageResult& result, std::string& output) {
   std::string reason;
-  if (OutputOf(m_files, m_options, path, output, reason)) return true;
+  if (OutputOf(m_files, m_options, entry, output, reason)) return true;
   Fail(result, reason);
   return false;
+}
+
+bool Worker::MakeOutputFolder(const std::string& output, ImageResult& result) {
+  if (m_options.outputDir.empty() || m_options.inPlace || m_options.dryRun) return true;
+  const std::string folder = m_files.FolderOf(output);
+  SystemError error;
+  if (m_files.IsFolder(folder, error) == Answer::Yes) return true;
+  error = m_files.MakeFolder(folder);
+  if (!error.Failed()) return true;
+  Fail(result, WithReason("the folder " + folder + " could not be made", error.text));
+  return false;
+}
+
+ImageResult& Worker::FailWrite(ImageResult& result, const Fault& fault, const std::string& output, bool inPlace) {
+  if (fault != ImageFault::OutputExists) return Fail(result, DescribeWriteFault(m_files, fault, output, inPlace));
+  // The file in the way is the output: the line names it.
+  result.failedPath = output;
+  return Fail(result, DescribeWriteFault(m_files, fault, output, inPlace) + " (use -f to replace it)");
 }
 
 bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRequest& request) {
   request.kind = entry.kind;
   request.input = entry.path;
-  if (!OutputFor(entry.path, result, request.output)) return false;
+  if (!OutputFor(entry, result, request.output)) return false;
   request.inPlace = m_options.inPlace;
   request.protectedOutput = ProtectedOutput::Refuse;
   request.replaceExisting = m_options.force;
   request.checkTail = !m_options.noVerify && !m_options.force;
-  request.writeWhenUnchanged = false;
+  // Into a folder of its own, the whole set arrives: an image with nothing to cut is copied.
+  request.writeWhenUnchanged = !m_options.outputDir.empty() && !m_options.inPlace;
+  request.keepSameOutput = true;
   request.clone = m_options.reflink;
   request.cancel = m_options.cancel;
   return true;
 }
 
-std::string Worker::WhatTrimWouldDo(const InputEntry& entry) {
+std::string Worker::WhatTrimWouldDo(const InputEntry& entry, std::string& failure) {
   ImageResult planned = ResultFor(entry);
   TrimRequest request;
-  if (!TrimRequestFor(entry, planned, request)) return "would fail: " + planned.reason;
-  TrimReport report;
-  const Fault fault = m_trimmer.Trim(request, report, true);
-  if (fault != ImageFault::None)
-    return "would fail: " + DescribeWriteFault(m_files, fault, request.output, request.inPlace);
-  return report.kept == report.length ? "nothing to cut" : "would trim";
+  if (TrimRequestFor(entry, planned, request)) {
+    TrimReport report;
+    const Fault fault = m_trimmer.Trim(request, report, true);
+    if (fault == ImageFault::None)
+      return report.upToDate ? "up to date" : report.kept == report.length ? "nothing to cut" : "would trim";
+    FailWrite(planned, fault, request.output, request.inPlace);
+  }
+  failure = planned.reason;
+  return "would fail: " + failure;
 }
 
 ImageResult Worker::Trim(const InputEntry& entry) {
@@ -117,15 +140,21 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   TrimRequest request;
   if (!TrimRequestFor(entry, result, request)) return result;
   if (m_options.dat && !DatAllowsTrim(entry, result)) return result;
+  if (!MakeOutputFolder(request.output, result)) return result;
   TrimReport report;
   const Fault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault.kind, report.length);
-  if (fault != ImageFault::None)
-    return Fail(result, DescribeWriteFault(m_files, fault, request.output, request.inPlace));
+  if (fault != ImageFault::None) return FailWrite(result, fault, request.output, request.inPlace);
   result.after = report.kept;
   if (report.written) result.cloned = report.cloned;
+  if (report.upToDate) {
+    result.action = Action::UpToDate;
+    result.output = request.output;
+    return result;
+  }
   if (report.kept == report.length) {
     result.action = Action::AlreadyTrimmed;
+    if (request.writeWhenUnchanged) result.output = request.output;  // copied whole
     return result;
   }
   result.action = m_options.dryRun ? Action::WouldTrim : Action::Trimmed;
@@ -153,10 +182,18 @@ ImageResult Worker::Check(const InputEntry& entry) {
       result.check.tailAllFill = fault == ImageFault::None;
     result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
   } else {
+    // What the header seemed to say is no DS image's: only the failure is told.
+    result.check.info.hasHeader = false;
     Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   }
   AddCheckWarnings(result);
-  result.check.trim = WhatTrimWouldDo(entry);
+  std::string failure;
+  result.check.trim = WhatTrimWouldDo(entry, failure);
+  // Its action is trim's own plan: an image trim refuses would fail, however much it would save.
+  if (!failure.empty() && result.action != Action::Failed) {
+    result.action = Action::WouldFail;
+    result.reason = failure;
+  }
   return result;
 }
 
@@ -165,23 +202,32 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   RestoreRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
-  if (!OutputFor(entry.path, result, request.output)) return result;
+  if (!OutputFor(entry, result, request.output)) return result;
   request.inPlace = m_options.inPlace;
+  request.writeWhenFull = !m_options.outputDir.empty() && !m_options.inPlace;
+  request.keepSameOutput = true;
   request.fill = m_options.fill;
   request.gbaSize = m_options.size;
   request.replaceExisting = m_options.force;
   request.clone = m_options.reflink;
   request.cancel = m_options.cancel;
   if (m_options.dat && !DatRestore(entry, request, result)) return result;
+  if (!MakeOutputFolder(request.output, result)) return result;
   RestoreReport report;
   const Fault fault = m_restorer.Restore(request, report, m_options.dryRun);
   SetSize(result, fault.kind, report.length);
   if (report.padded != 0) result.after = report.padded;
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
   if (report.written) result.cloned = report.cloned;
-  if (fault.Failed()) return Fail(result, DescribeWriteFault(m_files, fault, request.output, request.inPlace));
+  if (fault.Failed()) return FailWrite(result, fault, request.output, request.inPlace);
+  if (report.upToDate) {
+    result.action = Action::UpToDate;
+    result.output = request.output;
+    return result;
+  }
   if (report.padded == report.length) {
     result.action = Action::AlreadyFull;
+    if (request.writeWhenFull) result.output = request.output;  // copied whole
     return result;
   }
   result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;

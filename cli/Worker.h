@@ -41,13 +41,18 @@ class Worker {
   // The size of an input that was opened; a file that could not be has none, and one
   // of 4 GiB or more is told by the system.
   void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);
-  // Where the output of path goes; false with result failed when it cannot go there.
-  bool OutputFor(const std::string& path, ImageResult& result, std::string& output);
+  // Where the output of entry goes; false with result failed when it cannot go there.
+  bool OutputFor(const InputEntry& entry, ImageResult& result, std::string& output);
+  // With -o, a real run makes the output's folder (and those above it) where missing;
+  // false with result failed when it cannot be made.
+  bool MakeOutputFolder(const std::string& output, ImageResult& result);
+  // result failed by a write's fault; an existing output is named as the file in the way.
+  ImageResult& FailWrite(ImageResult& result, const romtrim::Fault& fault, const std::string& output, bool inPlace);
   // The trim the options ask for; false with result failed when its output cannot be.
   bool TrimRequestFor(const InputEntry& entry, ImageResult& result, romtrim::TrimRequest& request);
   // What trim with these options would do with the image: its own plan, every check
-  // of the real run included.
-  std::string WhatTrimWouldDo(const InputEntry& entry);
+  // of the real run included; failure is set to the reason when trim would fail.
+  std::string WhatTrimWouldDo(const InputEntry& entry, std::string& failure);
 
   romtrim::FileSystem& m_files;
   const CliOptions& m_options;

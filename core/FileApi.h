@@ -199,6 +199,10 @@ class FileSystem {
   virtual Answer IsSpecial(const std::string& path, SystemError& error) = 0;
   // A folder is at path (a link to one followed). No when nothing is there.
   virtual Answer IsFolder(const std::string& path, SystemError& error) = 0;
+  // Makes the folder path and every missing folder above it, as mkdir -p does; a
+  // folder already there (made by another at the same moment too) is no failure.
+  // Failed when something else is in the way or the system refused.
+  virtual SystemError MakeFolder(const std::string& path) = 0;
   // Whether a new file can be made in folder, as the system will judge the creation
   // (by the effective ids, on a mount that may be read-only): No with the system's
   // reason.

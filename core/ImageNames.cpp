@@ -35,13 +35,19 @@ bool KindOfEnding(const std::string& name, const char* dot, ImageKind& kind) {
 
 }  // namespace
 
-bool KindOfName(const std::string& name, ImageKind& kind) { return KindOfEnding(name, ".", kind); }
+bool KindOfName(const std::string& name, ImageKind& kind) {
+  if (KindOfEnding(name, ".", kind)) return true;
+  // DSi-enhanced dumps and SDK builds: DS images by their header, as a .nds is.
+  if (!EndsWithNoCase(name, ".dsi") && !EndsWithNoCase(name, ".srl")) return false;
+  kind = ImageKind::Nds;
+  return true;
+}
 
 bool KindOfPick(const std::string& path, ImageKind& kind) { return KindOfEnding(path, "", kind); }
 
 bool IsListedImageName(const std::string& name) {
   ImageKind kind = ImageKind::Nds;
-  return name.size() > 4 && KindOfName(name, kind);
+  return name.size() > 4 && KindOfEnding(name, ".", kind);
 }
 
 std::string SuffixedName(const std::string& path, const char* suffix) {

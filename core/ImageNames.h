@@ -13,7 +13,8 @@
 
 namespace romtrim {
 
-// The command line's rule: the name ends in ".nds" or ".gba", in any case.
+// The command line's rule: the name ends in ".nds", ".dsi" or ".srl" (a DS image, as
+// its header will tell) or ".gba", in any case.
 bool KindOfName(const std::string& name, ImageKind& kind);
 // The dialog's rule of its picks: the path's last three bytes are "NDS" or "GBA", in
 // any case, whatever comes before them ("RANDS" is a DS image). The user may type

@@ -62,8 +62,14 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
   }
   if (!WorkingPathFits(files, output)) return ImageFault::OutputOpen;
   // The working file is made in the output's folder: a read-only mount or a folder we
-  // may not write in refuses it.
-  switch (files.CanCreateIn(files.FolderOf(output), error)) {
+  // may not write in refuses it. A folder still to be made is judged by the nearest
+  // one above it that is there, where it will be made.
+  std::string folder = files.FolderOf(output);
+  for (std::string above = folder; files.Exists(folder, error) == Answer::No; folder = above) {
+    above = files.FolderOf(folder);
+    if (above == folder) break;
+  }
+  switch (files.CanCreateIn(folder, error)) {
     case Answer::Yes:
       return ImageFault::None;
     case Answer::No:

@@ -77,6 +77,11 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
     fault = input.Close();
     if (!fault.Failed()) fault = ChangeInPlace(files, target, content, plan);
   } else {
+    // Before the working file is made: a second run over its own outputs writes nothing.
+    if (target.keepSameOutput && OutputHolds(files, target.output, content, target.cancel)) {
+      done.upToDate = true;
+      return input.Close();
+    }
     bool exists = false;
     fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
     if (!fault.Failed() && input.Opened()) fault = CheckClone(files, *input.Opened(), target.output, target.clone);

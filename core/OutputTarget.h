@@ -35,12 +35,16 @@ struct OutputTarget {
   // Once set, the work stops between blocks: Cancelled, no output made, the input as
   // it was.
   const CancelFlag* cancel = nullptr;
+  // An existing output that holds exactly the new bytes is up to date: left as it is,
+  // whatever replaceExisting says (the command line; the dialog replaces outputs).
+  bool keepSameOutput = false;
 };
 
 // What was done at the target.
 struct OutputDone {
-  bool written = false;  // the output was written, or the input changed in place
-  bool cloned = false;   // a new file written shares the input's blocks
+  bool written = false;   // the output was written, or the input changed in place
+  bool upToDate = false;  // the existing output held the new bytes already: nothing written
+  bool cloned = false;    // a new file written shares the input's blocks
   // Written, but the folder could not be flushed after the move (FOLDER_NOT_FLUSHED_NOTE),
   // for the system's reason.
   bool folderNotFlushed = false;

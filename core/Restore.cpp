@@ -63,6 +63,19 @@ class PaddedBytes : public OutputContent {
     return fault;
   }
 
+  uint64_t NewLength() override { return m_padded; }
+  Fault ReadNew(uint64_t offset, void* out, uint32_t count) override {
+    const uint32_t length = m_input.Length();
+    uint32_t own = 0;
+    if (offset < length) {
+      own = length - offset < count ? static_cast<uint32_t>(length - offset) : count;
+      const Fault read = m_input.ReadAt(static_cast<uint32_t>(offset), out, own);
+      if (read.Failed()) return read;
+    }
+    std::memset(static_cast<uint8_t*>(out) + own, m_fill, count - own);
+    return Fault();
+  }
+
   // The fill is written past the file's end; on any failure, and on a stop, the file is
   // cut back to its own length, so that it loses nothing and gains nothing.
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {
@@ -140,7 +153,7 @@ Fault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool p
   input.StopWhen(request.cancel);
   input.ReportTo(m_progress);
   const Fault fault = Plan(request, input, report);
-  const bool full = !fault.Failed() && report.padded == report.length;
+  const bool full = !fault.Failed() && report.padded == report.length && !request.writeWhenFull;
   if (fault.Failed() || full) return FirstFault(fault, input.Close());
   if (!plan && !AllocateBuffer()) return FirstFault(ImageFault::OutOfMemory, input.Close());
   PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded), request.clone,

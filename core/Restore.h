@@ -29,6 +29,8 @@ struct RestoreRequest : OutputTarget {
   uint8_t fill = 0xFF;
   uint64_t gbaSize = 0;  // 0: the next power of two at or above the image's length
   uint64_t size = 0;     // any kind: exactly this size (a DAT rom's); 0: the kind's own
+  // An image that is full already is copied whole to its output all the same (-o).
+  bool writeWhenFull = false;
 };
 
 // What was done at the target (written: the output was written or extended; cloned:

@@ -22,6 +22,10 @@ class KeptBytes : public OutputContent {
   Fault WriteNew(SafeOutput& output) override {
     return output.CopyFrom(m_input, m_kept, m_request.clone, m_buffer, Trimmer::COPY_CHUNK, m_request.cancel);
   }
+  uint64_t NewLength() override { return m_kept; }
+  Fault ReadNew(uint64_t offset, void* out, uint32_t count) override {
+    return m_input.ReadAt(static_cast<uint32_t>(offset), out, count);
+  }
   // Checked and cut on one open file: what is cut is what was checked, however the
   // file was changed since it was measured.
   Fault ChangeInPlace(FileSystem& files, const std::string& path) override {

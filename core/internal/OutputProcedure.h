@@ -11,12 +11,13 @@
 #include "core/OutputTarget.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/OutputChecks.h"
+#include "core/internal/OutputCompare.h"
 #include "core/internal/SafeOutput.h"
 
 namespace romtrim {
 
-// What a trim or a restore writes.
-class OutputContent {
+// What a trim or a restore writes (and, for a comparison, the bytes it would write).
+class OutputContent : public NewBytes {
  public:
   virtual ~OutputContent() = default;
   // The new output's bytes, into the working file (its permissions are set after).
@@ -30,7 +31,8 @@ class OutputContent {
 // or through a link, is OutputIsInput unless in place was asked for.
 Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target);
 
-// With the input open and measured: every check, then, unless plan, the write. The
+// With the input open and measured: an output up to date (where the target keeps
+// one) ends it, in a plan too; then every check, then, unless plan, the write. The
 // input is closed before anything is changed in place, and before the working file
 // is moved over the output (whose protection is cleared first, and put back on
 // failure, where the target says Clear). CannotClone where the target asks for a

@@ -139,6 +139,8 @@ Answer AnsiFiles::IsFolder(const std::string& path, SystemError& error) {
   return Told(m_files.IsFolder(In(path), error), error);
 }
 
+SystemError AnsiFiles::MakeFolder(const std::string& path) { return Out(m_files.MakeFolder(In(path))); }
+
 Answer AnsiFiles::CanCreateIn(const std::string& folder, SystemError& error) {
   return Told(m_files.CanCreateIn(In(folder), error), error);
 }

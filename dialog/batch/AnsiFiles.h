@@ -27,6 +27,7 @@ class AnsiFiles : public romtrim::FileSystem {
   romtrim::Answer Exists(const std::string& path, romtrim::SystemError& error) override;
   romtrim::Answer IsSpecial(const std::string& path, romtrim::SystemError& error) override;
   romtrim::Answer IsFolder(const std::string& path, romtrim::SystemError& error) override;
+  romtrim::SystemError MakeFolder(const std::string& path) override;
   romtrim::Answer CanCreateIn(const std::string& folder, romtrim::SystemError& error) override;
   bool NamesFoldCase() override;
   std::string CaseFolded(const std::string& name) override;

@@ -468,6 +468,20 @@ Answer PosixFiles::Identify(const std::string& path, FileIdentity& identity, Sys
   return Answer::Yes;
 }
 
+SystemError PosixFiles::MakeFolder(const std::string& path) {
+  // Each folder from the top down: one made by another meanwhile is as good as ours.
+  for (size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
+    const std::string folder = path.substr(0, end);
+    if (!folder.empty() && folder.back() != '/' && mkdir(folder.c_str(), 0777) != 0) {
+      const int why = errno;
+      struct stat info;
+      if (why != EEXIST || stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return SystemErrorOfErrno(why == EEXIST ? ENOTDIR : why);
+    }
+    if (end == std::string::npos) return SystemError();
+  }
+}
+
 Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {
   error = SystemError();
   if (faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0) return Answer::Yes;

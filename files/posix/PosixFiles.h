@@ -25,6 +25,7 @@ class PosixFiles : public FileSystem {
   // faccessat(W_OK | X_OK, AT_EACCESS): EROFS on a read-only mount, EACCES where the
   // effective ids may not write.
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
+  SystemError MakeFolder(const std::string& path) override;
   bool NamesFoldCase() override;
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Byte for byte: names here are bytes, and a case is a name of its own.

@@ -334,6 +334,31 @@ Answer WideFiles::Identify(const std::string& path, FileIdentity& identity, Syst
   return Answer::Yes;
 }
 
+SystemError WideFiles::MakeFolder(const std::string& path) {
+  // Each folder from the top down, past a drive ("C:") or a share's two names; one
+  // made by another meanwhile is as good as ours.
+  size_t from = 0;
+  if (path.size() > 1 && path[1] == ':') from = 2;
+  SystemError error;
+  if (path.compare(0, 2, "\\\\") == 0 || path.compare(0, 2, "//") == 0) {
+    from = path.find_first_of("\\/", 2);
+    if (from != std::string::npos) from = path.find_first_of("\\/", from + 1);
+    if (from == std::string::npos)
+      return IsFolder(path, error) == Answer::Yes ? SystemError() : SystemErrorOf(ERROR_PATH_NOT_FOUND);
+  }
+  for (size_t end = path.find_first_of("\\/", from + 1);; end = path.find_first_of("\\/", end + 1)) {
+    const std::string prefix = path.substr(0, end);
+    const char last = prefix.empty() ? '\\' : prefix.back();
+    if (prefix.size() > from && last != '\\' && last != '/' &&
+        !CreateDirectoryW(ExtendedPath(prefix).c_str(), nullptr)) {
+      const DWORD why = GetLastError();
+      if (why != ERROR_ALREADY_EXISTS || IsFolder(prefix, error) != Answer::Yes)
+        return SystemErrorOf(why == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : why);
+    }
+    if (end == std::string::npos) return SystemError();
+  }
+}
+
 Answer WideFiles::CanCreateIn(const std::string&, SystemError& error) {
   error = SystemError();
   return Answer::Yes;

@@ -24,6 +24,7 @@ class WideFiles : public FileSystem {
   Answer IsFolder(const std::string& path, SystemError& error) override;
   // Yes: Windows tells a folder we may not write in only by a creation refused.
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
+  SystemError MakeFolder(const std::string& path) override;
   // File names are case-blind here.
   bool NamesFoldCase() override;
   // By the file system's upcase of UTF-16 (UpcasedName).

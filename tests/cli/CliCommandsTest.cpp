@@ -47,7 +47,8 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
                                   R"("chip_capacity":524288,"used_size":36864,"dsi_total":null,)"
                                   R"("download_play_signature":true,"tail_all_fill":true,)"
                                   R"("already_trimmed":false,"trim":"would trim","warnings":[]})"));
-  EXPECT_EQ(lines[1]["action"], "would trim");
+  EXPECT_EQ(lines[1]["action"], "would fail");
+  EXPECT_EQ(lines[1]["reason"], "the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["trim"], "would fail: the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["tail_all_fill"], false);
   EXPECT_EQ(lines[1]["warnings"], Json::parse(R"(["the tail holds data: trim cuts it only with --force"])"));
@@ -56,7 +57,8 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
   EXPECT_EQ(lines[2]["fixed_byte_ok"], false);
   EXPECT_EQ(lines[2]["complement_ok"], false);
   EXPECT_EQ(lines[2]["already_trimmed"], false);
-  EXPECT_EQ(lines[3]["summary"]["would_trim"], 3);
+  EXPECT_EQ(lines[3]["summary"]["would_trim"], 2);
+  EXPECT_EQ(lines[3]["summary"]["would_fail"], 1);
   EXPECT_EQ(dir.List(), (Names{"a.nds", "b.nds", "c.gba"}));
 
   const CliRun unverified = RunRomtrim({"check", "--json", "--no-verify", "b.nds"}, dir.path());
@@ -96,9 +98,14 @@ TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   EXPECT_EQ(lines[0]["action"], "already full");
   EXPECT_EQ(lines[1]["action"], "would restore");
   EXPECT_EQ(Content(dir / "a.nds"), Head(full, 0x9000));
+  // A second restore finds its output up to date; one that differs is in the way.
+  run = RunRomtrim({"restore", "--json", "a.nds"}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.Lines()[0]["action"], "up to date");
+  ASSERT_TRUE(WriteFileBytes(dir / "a_Restored.nds", Head(full, 0x9000)));
   run = RunRomtrim({"restore", "a.nds"}, dir.path());
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "romtrim: a.nds: output exists\n");
+  EXPECT_EQ(run.err, "romtrim: a_Restored.nds: output exists (use -f to replace it)\n");
 }
 
 TEST(CliOrder, FoldersByNameRecursionOnAskAndJobsKeepTheOrder) {

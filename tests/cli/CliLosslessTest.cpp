@@ -93,7 +93,7 @@ TEST_F(CliLossless, TwoInputsOfOneOutputFailTheLaterAndOneInputIsTakenOnce) {
   for (const char* jobs : {"1", "4"}) {
     for (const bool dry : {false, true}) {
       SCOPED_TRACE(std::string("-j ") + jobs + (dry ? ", dry run" : ""));
-      std::vector<std::string> args{"trim", "-r", "-f", "-j", jobs, "-o", out.path(), "roms"};
+      std::vector<std::string> args{"trim", "-f", "-j", jobs, "-o", out.path(), "roms/eur", "roms/usa"};
       if (dry) args.insert(args.begin() + 1, "-n");
       const CliRun run = Run(args);
       EXPECT_EQ(run.status, 1);
@@ -277,12 +277,18 @@ TEST_F(CliLossless, ADryRunEndsAsTheRealRunDoes) {
     const char* action;
     int status;
   };
+  const Bytes other(100, 0xEE);  // an output that is no trim of a.nds
   std::vector<Case> cases{
       {"a new output", [] {}, {"trim", "a.nds"}, "trimmed", 0},
-      {"an output that exists", [&] { WriteFileBytes(dir / "a_Trim.nds", small); }, {"trim", "a.nds"}, "failed", 1},
+      {"an output that exists", [&] { WriteFileBytes(dir / "a_Trim.nds", other); }, {"trim", "a.nds"}, "failed", 1},
+      {"an output that holds the trim already",
+       [&] { WriteFileBytes(dir / "a_Trim.nds", small); },
+       {"trim", "a.nds"},
+       "up to date",
+       0},
       {"a read-only output replaced",
        [&] {
-         WriteFileBytes(dir / "a_Trim.nds", small);
+         WriteFileBytes(dir / "a_Trim.nds", other);
          SetReadOnly(dir / "a_Trim.nds", true);
        },
        {"trim", "-f", "a.nds"},

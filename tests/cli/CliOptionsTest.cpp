@@ -102,7 +102,7 @@ TEST(CliCheck, SaysWhatTrimWouldDoAndWhyItWouldRefuse) {
   EXPECT_EQ(lines[0]["trim"], "would trim");
   EXPECT_EQ(lines[1]["trim"], "would fail: the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[2]["trim"], "nothing to cut");
-  EXPECT_EQ(lines[3]["trim"], "would fail: output exists");
+  EXPECT_EQ(lines[3]["trim"], "would fail: output exists (use -f to replace it)");
   EXPECT_EQ(lines[4]["trim"], "would fail: not a DS image: its header is not valid");
   // And trim does just that.
   const CliRun trim = RunRomtrim({"trim", "--json", "a.nds", "b.nds", "c.nds", "d.nds", "e.nds"}, dir.path());
@@ -111,12 +111,15 @@ TEST(CliCheck, SaysWhatTrimWouldDoAndWhyItWouldRefuse) {
   EXPECT_EQ(done[0]["action"], "trimmed");
   EXPECT_EQ(done[1]["reason"], "the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(done[2]["action"], "already trimmed");
-  EXPECT_EQ(done[3]["reason"], "output exists");
+  EXPECT_EQ(done[3]["reason"], "output exists (use -f to replace it)");
   EXPECT_EQ(done[4]["reason"], "not a DS image: its header is not valid");
   const CliRun text = RunRomtrim({"check", "b.nds"}, dir.path());
-  EXPECT_NE(text.out.find("    trim: would fail: the tail holds data: the bytes after its used size are not padding\n"),
+  // Trim's refusal is check's first line, and is told once.
+  EXPECT_EQ(text.out.rfind("would fail ", 0), 0u) << text.out;
+  EXPECT_NE(text.out.find("b.nds: the tail holds data: the bytes after its used size are not padding\n"),
             std::string::npos)
       << text.out;
+  EXPECT_EQ(text.out.find("trim: would fail"), std::string::npos) << text.out;
 }
 
 }  // namespace

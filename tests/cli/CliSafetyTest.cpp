@@ -58,9 +58,9 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
   const std::string restoreWorking = Working("t_Restored.nds");
   const std::vector<Site> sites = {
       {"trim's working file", {"trim", "a.nds"}, trimWorking, "a file that is not ours is in the way: ./"},
-      {"trim's default output", {"trim", "a.nds"}, "a_Trim.nds", "output exists"},
+      {"trim's default output", {"trim", "a.nds"}, "a_Trim.nds", "output exists (use -f to replace it)"},
       {"restore's working file", {"restore", "t.nds"}, restoreWorking, "a file that is not ours is in the way: ./"},
-      {"restore's output", {"restore", "t.nds"}, "t_Restored.nds", "output exists"},
+      {"restore's output", {"restore", "t.nds"}, "t_Restored.nds", "output exists (use -f to replace it)"},
   };
   const char* const isInput = "the output is the input";
   for (const Kind kind : {Kind::Symbolic, Kind::Hard}) {
@@ -84,8 +84,11 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
         EXPECT_EQ(run.status, 1) << run.out;
         std::string reason = site.reason;
         if (reason.back() == '/') reason += site.at;
-        if (to == input && reason == "output exists") reason = isInput;
-        EXPECT_EQ(run.err, "romtrim: " + input + ": " + reason + "\n");
+        // An output in the way is named itself; one that is the input is the input's failure.
+        const bool inTheWay = reason.rfind("output exists", 0) == 0;
+        if (to == input && inTheWay) reason = isInput;
+        const std::string& named = inTheWay && to != input ? site.at : input;
+        EXPECT_EQ(run.err, "romtrim: " + named + ": " + reason + "\n");
         EXPECT_EQ(Take(dir), before);
       }
     }

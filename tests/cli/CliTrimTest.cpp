@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
@@ -90,15 +91,16 @@ TEST_F(CliTrim, JsonLinesThenASummary) {
   EXPECT_EQ(lines[1]["kept"], 0x9000);
   EXPECT_FALSE(lines[1].contains("reason"));
   EXPECT_EQ(lines[2], Json::parse(R"({"path":"notes.txt","kind":null,"size":null,"kept":null,)"
-                                  R"("action":"skipped","reason":"not a .nds or .gba file"})"));
+                                  R"("action":"skipped","reason":"not a .nds, .dsi, .srl or .gba file"})"));
   EXPECT_EQ(lines[3]["action"], "failed");
   EXPECT_EQ(lines[3]["reason"], "no such file or folder");
   EXPECT_EQ(lines[4]["summary"], Json::parse(R"({"command":"trim","images":4,"trimmed":1,"would_trim":0,)"
                                              R"("already_trimmed":1,"skipped":1,"failed":1,"size":167936,)"
-                                             R"("kept":73728,"saved":94208,"exit_status":1})"));
+                                             R"("kept":73728,"saved":94208,"exit_status":1,"up_to_date":0})"));
   // Each failure is one line on stderr naming the file, JSON or not.
-  EXPECT_EQ(again.err,
-            "romtrim: notes.txt: skipped: not a .nds or .gba file\nromtrim: gone.nds: no such file or folder\n");
+  EXPECT_EQ(
+      again.err,
+      "romtrim: notes.txt: skipped: not a .nds, .dsi, .srl or .gba file\nromtrim: gone.nds: no such file or folder\n");
 }
 
 TEST_F(CliTrim, AnExistingOutputIsReplacedOnlyWithForceAndNeverWhenReadOnly) {
@@ -106,7 +108,7 @@ TEST_F(CliTrim, AnExistingOutputIsReplacedOnlyWithForceAndNeverWhenReadOnly) {
   ASSERT_TRUE(WriteFileBytes(dir / "a_Trim.nds", old));
   CliRun run = Run({"trim", "a.nds", "c.nds"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "romtrim: a.nds: output exists\n");
+  EXPECT_EQ(run.err, "romtrim: a_Trim.nds: output exists (use -f to replace it)\n");
   EXPECT_EQ(Content(dir / "a_Trim.nds"), old);
   // Nothing would be written for c.nds, so its existing output is no obstacle.
   ASSERT_TRUE(WriteFileBytes(dir / "c_Trim.nds", old));
@@ -184,9 +186,9 @@ TEST_F(CliTrim, InPlaceAndIntoAFolder) {
   EXPECT_EQ(out.List(), (Names{"a.nds", "b.GBA"}));
   EXPECT_EQ(Content(out / "a.nds"), Head(ds, 0x9000));
   run = Run({"trim", "-o", dir / "missing", "a.nds", "b.GBA"});
-  EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err,
-            "romtrim: a.nds: the output folder does not exist\nromtrim: b.GBA: the output folder does not exist\n");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListFolder(dir / "missing"), (Names{"a.nds", "b.GBA"}));
+  std::filesystem::remove_all(dir / "missing");
   run = Run({"trim", "-o", ".", "a.nds"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "romtrim: a.nds: the output is the input\n");

@@ -71,7 +71,7 @@ TEST_F(CliWalk, AFlatWalkTakesTheFolderOwnImagesAndNamedPathsAreTold) {
                     {"roms/a.nds", InputEntry::Type::Image, ""},
                     {"roms/b.gba", InputEntry::Type::Image, ""},  // named again: kept once, where first met
                     {"roms/link.nds", InputEntry::Type::Skipped, kWalkedLink},
-                    {"roms/notes.txt", InputEntry::Type::Skipped, "not a .nds or .gba file"},
+                    {"roms/notes.txt", InputEntry::Type::Skipped, "not a .nds, .dsi, .srl or .gba file"},
                     {"missing.nds", InputEntry::Type::Failed, "no such file or folder"},
                     {"roms/sub/c.NDS", InputEntry::Type::Image, ""},
                 });

@@ -256,7 +256,7 @@ const std::vector<DatRun>& DatRuns() {
        R"x("reason":"not in the DAT"})x"
        "\n"
        R"x({"summary":{"command":"trim","images":4,"trimmed":2,"would_trim":0,"already_trimmed":0,"skipped":2,)x"
-       R"x("failed":0,"size":163840,"kept":49152,"saved":114688,"exit_status":1}})x"
+       R"x("failed":0,"size":163840,"kept":49152,"saved":114688,"exit_status":1,"up_to_date":0}})x"
        "\n",
        "romtrim: unknown.nds: skipped: not in the DAT\n"
        "romtrim: named.nds: skipped: not in the DAT\n"},
@@ -277,7 +277,7 @@ const std::vector<DatRun>& DatRuns() {
        R"x("reason":"not in the DAT"})x"
        "\n"
        R"x({"summary":{"command":"restore","images":4,"restored":3,"would_restore":0,"already_full":0,)x"
-       R"x("skipped":0,"failed":1,"size":90112,"padded":294912,"added":204800,"exit_status":1}})x"
+       R"x("skipped":0,"failed":1,"size":90112,"padded":294912,"added":204800,"exit_status":1,"up_to_date":0}})x"
        "\n",
        "romtrim: unknown.nds: not in the DAT\n"},
       {"restore --dat -i, text",

@@ -108,20 +108,41 @@ TEST(WineCli, EachCommandOnRealFiles) {
   EXPECT_TRUE(HoldsBytes(dir / "b_Trim.gba", Bytes(gba.begin(), gba.begin() + 5120)));
   EXPECT_NE(run.out.find("2 images (2 trimmed)"), std::string::npos) << run.out;
 
-  run = RunCli("trim a.nds", dir);  // the output is there now
+  run = RunCli("trim a.nds", dir);  // the output is there now, as this trim would write it
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find("1 image (1 up to date)"), std::string::npos) << run.out;
+  ASSERT_TRUE(WriteFileBytes(dir / "a_Trim.nds", Bytes(100, 0xEE)));
+  run = RunCli("trim a.nds", dir);
   EXPECT_EQ(run.status, 1u);
-  EXPECT_NE(run.out.find("romtrim: a.nds: output exists"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("romtrim: a_Trim.nds: output exists (use -f to replace it)"), std::string::npos) << run.out;
 
   // Windows' own words for a file that may not be written; in place it is the image.
   ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_HIDDEN));
   run = RunCli("trim -f a.nds", dir);
   EXPECT_EQ(run.status, 1u);
   EXPECT_NE(run.out.find("romtrim: a.nds: the output is read-only, hidden or system"), std::string::npos) << run.out;
+  // The image itself again, to be refused in place for its attribute alone.
+  ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_NORMAL));
+  ASSERT_EQ(RunCli("trim -f a.nds", dir).status, 0u);
+  ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_HIDDEN));
   run = RunCli("restore -i a_Trim.nds", dir);
   EXPECT_EQ(run.status, 1u);
   EXPECT_NE(run.out.find("romtrim: a_Trim.nds: the image is read-only, hidden or system"), std::string::npos)
       << run.out;
   ASSERT_TRUE(SetFileAttributesA((dir / "a_Trim.nds").c_str(), FILE_ATTRIBUTE_NORMAL));
+
+  // Output folders made (the wide back end's MakeFolder), the tree below a folder mirrored.
+  ASSERT_TRUE(CreateDirectoryA((dir / "tree").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((dir / "tree/usa").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(dir / "tree/usa/game.dsi", ds));
+  ASSERT_TRUE(WriteFileBytes(dir / "tree/top.gba", gba));
+  run = RunCli("trim -r -o out\\new tree", dir);
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_TRUE(HoldsBytes(dir / "out/new/usa/game.dsi", Bytes(ds.begin(), ds.begin() + 0x9000)));
+  EXPECT_TRUE(HoldsBytes(dir / "out/new/top.gba", Bytes(gba.begin(), gba.begin() + 5120)));
+  run = RunCli("trim -r -o out\\new tree", dir);
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find("2 images (2 up to date)"), std::string::npos) << run.out;
 
   run = RunCli("restore -i a_Trim.nds", dir);
   EXPECT_EQ(run.status, 0u) << run.out;

@@ -64,6 +64,7 @@ class ForwardingFiles : public romtrim::FileSystem {
   romtrim::Answer IsFolder(const std::string& path, romtrim::SystemError& error) override {
     return m_real.IsFolder(path, error);
   }
+  romtrim::SystemError MakeFolder(const std::string& path) override { return m_real.MakeFolder(path); }
   romtrim::Answer CanCreateIn(const std::string& folder, romtrim::SystemError& error) override {
     return m_real.CanCreateIn(folder, error);
   }

@@ -37,6 +37,12 @@ TEST(ImageNames, EachRuleTellsItsKinds) {
       {"NDS", Kind::None, Kind::Nds, false},
       {".nds", Kind::Nds, Kind::Nds, false},
       {"x.nds", Kind::Nds, Kind::Nds, true},
+      // DSi-enhanced dumps and SDK builds are DS images on the command line; the
+      // dialog keeps its own two kinds.
+      {"x.dsi", Kind::Nds, Kind::None, false},
+      {"x.SRL", Kind::Nds, Kind::None, false},
+      {"x.dsi.bak", Kind::None, Kind::None, false},
+      {"xdsi", Kind::None, Kind::None, false},
       {"C:\\a\\Game.bin", Kind::None, Kind::None, false},
       {"C:\\a\\Game.nds.bak", Kind::None, Kind::None, false},
       {"Game.nds ", Kind::None, Kind::None, false},

@@ -180,6 +180,75 @@ TEST_F(CoreTrim, AnExistingOutputIsReplacedOnlyWhenAllowed) {
   EXPECT_TRUE(HoldsBytes(output, Head(image, 0x4000)));
 }
 
+TEST_F(CoreTrim, AnOutputThatHoldsTheTrimAlreadyIsUpToDate) {
+  // More than one block of the comparison, so a difference late in the file counts.
+  const Bytes image = DsImage(0x90000, 0x48123);
+  const Bytes trimmed = Head(image, 0x48123);
+  Bytes lastByte = trimmed;
+  lastByte.back() ^= 0x01;
+  Bytes firstByte = trimmed;
+  firstByte[0] ^= 0x01;
+  const struct {
+    const char* name;
+    Bytes old;
+    bool keepSame;
+    bool upToDate;
+  } cases[] = {
+      {"the same bytes", trimmed, true, true},
+      {"the same bytes, not asked to keep them (the dialog)", trimmed, false, false},
+      {"one byte longer", Head(image, 0x48124), true, false},
+      {"one byte shorter", Head(image, 0x48122), true, false},
+      {"the last byte differs", lastByte, true, false},
+      {"the first byte differs", firstByte, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(input, image);
+    Put(output, c.old);
+    for (const bool plan : {true, false}) {
+      TrimRequest request;
+      request.kind = ImageKind::Nds;
+      request.input = input;
+      request.output = output;
+      request.replaceExisting = false;
+      request.keepSameOutput = c.keepSame;
+      TrimReport report;
+      const Fault fault = trimmer.Trim(request, report, plan);
+      EXPECT_EQ(fault, c.upToDate ? ImageFault::None : ImageFault::OutputExists);
+      EXPECT_EQ(report.upToDate, c.upToDate);
+      EXPECT_FALSE(report.written);
+      EXPECT_TRUE(HoldsBytes(output, c.old));
+    }
+  }
+}
+
+TEST_F(CoreTrim, MakeFolderMakesTheMissingParentsAndNothingElse) {
+  FileSystem& files = SystemFiles();
+  const std::string deep = files.Join(files.Join(files.Join(dir.path(), "a"), "b"), "c");
+  SystemError error = files.MakeFolder(deep);
+  ASSERT_FALSE(error.Failed()) << error.text;
+  EXPECT_EQ(files.IsFolder(deep, error), Answer::Yes);
+  error = files.MakeFolder(deep);
+  EXPECT_FALSE(error.Failed()) << "a folder there already is no failure: " << error.text;
+  error = files.MakeFolder(deep + "/");
+  EXPECT_FALSE(error.Failed()) << error.text;
+  // A file where a folder is to be made is in the way, and is left as it is.
+  Put(input, Bytes{1, 2, 3});
+  EXPECT_TRUE(files.MakeFolder(files.Join(input, "sub")).Failed());
+  EXPECT_TRUE(files.MakeFolder(input).Failed());
+  EXPECT_TRUE(HoldsBytes(input, Bytes{1, 2, 3}));
+  // An output into a folder still to be made passes the plan's checks, as the run will make it.
+  Put(input, DsImage(0x9000, 0x4000));
+  const std::string later = files.Join(files.Join(dir.path(), "x"), "y.nds");
+  TrimRequest request;
+  request.kind = ImageKind::Nds;
+  request.input = input;
+  request.output = later;
+  TrimReport report;
+  EXPECT_EQ(trimmer.Trim(request, report, true), ImageFault::None);
+  EXPECT_EQ(files.IsFolder(files.FolderOf(later), error), Answer::No);
+}
+
 TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
   const Bytes image = DsImage(0x9000, 0x4000);
   const Bytes old(0x100, 0xEE);

@@ -39,6 +39,10 @@ class MemoryFiles : public romtrim::FileSystem {
     return m_folders.count(path) != 0 ? romtrim::Answer::Yes : romtrim::Answer::No;
   }
   romtrim::Answer Look(const std::string& path, romtrim::PathFacts& facts, romtrim::SystemError& error) override;
+  romtrim::SystemError MakeFolder(const std::string& path) override {
+    m_folders.insert(path);
+    return romtrim::SystemError();
+  }
   romtrim::SystemError ListFolder(const std::string& folder, std::vector<romtrim::FolderEntry>& entries) override;
   romtrim::Answer CanCreateIn(const std::string&, romtrim::SystemError& error) override {
     error = romtrim::SystemError();
