@@ -156,6 +156,17 @@ std::string UsageMessage(const CLI::ParseError& error) {
   return text;
 }
 
+// CLI11's help, but for the blank line it leaves for the options it does not list (the
+// second of a pair of opposites, named beside the first).
+class HelpFormat : public CLI::Formatter {
+ public:
+  std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
+    std::string help = CLI::Formatter::make_help(app, std::move(name), mode);
+    for (size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
+    return help;
+  }
+};
+
 // The options every subcommand takes.
 void AddCommon(CLI::App& sub, CliOptions& options) {
   sub.add_option("PATH", options.paths, ".nds/.gba files or folders of them")->required()->type_name("");
@@ -166,8 +177,9 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
       ->type_name("N");
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
-  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second)");
-  sub.add_flag("--no-progress", "no progress line");
+  // Each pair of opposites takes one line of the help, so that it fits a screen.
+  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second); --no-progress: none");
+  sub.add_flag("--no-progress", "no progress line")->group("");
 }
 
 // The options of the subcommands that write.
@@ -198,6 +210,14 @@ CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const cha
   return dat;
 }
 
+// The digest cache of the DAT look-ups.
+void AddCache(CLI::App& sub, CliOptions& options) {
+  sub.add_option("--cache", options.cacheFile,
+                 "keep the DAT look-ups' digests in FILE, not the user's cache; --no-cache: none")
+      ->type_name("FILE");
+  sub.add_flag("--no-cache", options.noCache, "hash every image again, keep no digests")->group("");
+}
+
 void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   CLI::App* sub = app.add_subcommand("trim", "trim images (NAME_Trim.EXT beside each, unless -o or -i)");
   sub->callback([&options] { options.command = Command::Trim; });
@@ -205,6 +225,7 @@ void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   AddOutput(*sub, options, reflink);
   sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
   AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
+  AddCache(*sub, options);
   sub->footer(std::string("-f also cuts a DS image whose tail holds data.\n") + kExitStatus);
 }
 
@@ -234,6 +255,7 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
       ->type_name("SIZE");
   sub->footer(kExitStatus);
   AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
+  AddCache(*sub, options);
 }
 
 void AddVerify(CLI::App& app, CliOptions& options) {
@@ -245,6 +267,7 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   sub->add_option("--fixdat", options.fixDat, "write those games to FILE as a Logiqx XML DAT")
       ->type_name("FILE")
       ->allow_extra_args(false);
+  AddCache(*sub, options);
   sub->footer(kVerifyExitStatus);
 }
 
@@ -265,6 +288,7 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     return 2;
   }
   CLI::App app("romtrim: trims Nintendo DS and GBA ROM images, checks and restores them.", "romtrim");
+  app.formatter(std::make_shared<HelpFormat>());
   app.set_version_flag("-V,--version", "romtrim " ROMTRIM_VERSION);
   app.require_subcommand(1, 1);
   app.footer(std::string("romtrim help COMMAND (or romtrim COMMAND --help) tells a command's options.\n") +
@@ -298,6 +322,10 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   }
   if (sub->get_option_no_throw("--in-place") && sub->count("--in-place") && sub->count("--output")) {
     std::cerr << "romtrim: --in-place and --output: one or the other\n" << UsageOf(command);
+    return 2;
+  }
+  if (sub->get_option_no_throw("--cache") && sub->count("--cache") && sub->count("--no-cache")) {
+    std::cerr << "romtrim: --cache and --no-cache: one or the other\n" << UsageOf(command);
     return 2;
   }
   if (sub->count("--progress") && sub->count("--no-progress")) {

@@ -14,7 +14,8 @@ enum class ProgressMode : uint8_t { Auto, Always, Never };
 
 namespace romtrim {
 class DatIndex;
-}
+class DigestMemory;
+}  // namespace romtrim
 struct DatHeader;
 struct DatGame;
 
@@ -36,6 +37,9 @@ struct CliOptions {
   romtrim::CloneMode reflink = romtrim::CloneMode::Auto;
   std::vector<std::string> datFiles;            // --dat: verify's, and trim's and restore's guard
   const romtrim::DatIndex* dat = nullptr;       // datFiles, loaded before the run
+  std::string cacheFile;                        // --cache: the digest cache's file; empty: the default
+  bool noCache = false;                         // --no-cache
+  romtrim::DigestMemory* digests = nullptr;     // the digest cache, when one is used
   const romtrim::CancelFlag* cancel = nullptr;  // set: the run stops (Interrupt.h)
   // Of each DAT read, in order (DatFile.h).
   const std::vector<DatHeader>* datHeaders = nullptr;

@@ -7,6 +7,7 @@
 
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
+#include "cli/DigestCache.h"
 #include "cli/FixDat.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
@@ -61,6 +62,12 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.dat = &dats;
     options.datHeaders = &headers;
   }
+  // The DAT look-ups keep their digests for the next run.
+  DigestCache cache;
+  if (options.dat && !options.noCache &&
+      cache.Open(options.cacheFile.empty() ? DigestCache::DefaultPath() : options.cacheFile))
+    options.digests = &cache;
+  cache.Tell();
   std::vector<std::string> unsearched;
   std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched);
   if (!options.quiet)
@@ -84,6 +91,7 @@ int RunRomtrim(int argc, const char* const* argv) {
       SystemFiles(), options, entries, meter,
       [&](const ImageResult& result) {
         progress.Clear();
+        cache.Tell();  // a cache given up during the run
         report.Image(result);
         tally.Add(result);
         // A reader that went away wants no more: no image is started after.
@@ -91,6 +99,7 @@ int RunRomtrim(int argc, const char* const* argv) {
       },
       [&] { progress.Show(meter.State()); });
   progress.Clear();
+  cache.Tell();
   tally.Stopped(InterruptStatus());
   report.Summary(tally);
   int status = tally.ExitStatus();

@@ -40,6 +40,7 @@ std::string DescribeConflict(const std::vector<DatCandidate>& conflicting) {
 DatVerifier& Worker::Verifier() {
   if (!m_verifier) m_verifier = std::make_unique<DatVerifier>(m_files, SystemHashes(), *m_options.dat);
   m_verifier->ReportTo(m_progress);
+  m_verifier->RememberIn(m_options.digests);
   return *m_verifier;
 }
 

@@ -3,6 +3,7 @@
 #include "core/internal/FileDigests.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
+#include "core/internal/RecalledDigests.h"
 
 namespace romtrim {
 
@@ -29,9 +30,32 @@ class KeptBytes : public ImageDigests {
 // Whether restoring the kept bytes to target gives back exactly the image they were
 // cut from: a trimmed form of the image's own length, whose fill is all the image held
 // past them.
-bool GivesBack(const DatMatch& target, const FileDigests& image, uint32_t length) {
-  return target.form == DatForm::Trimmed && target.fullSize == length && image.RestAll(target.fill);
+Fault GivesBack(const DatMatch& target, RecalledDigests& image, uint32_t length, bool& gives) {
+  gives = false;
+  if (target.form != DatForm::Trimmed || target.fullSize != length) return Fault();
+  return image.RestAll(target.fill, gives);
 }
+
+// What the memory knew of one open file, and what it is told once the look-up is done.
+class Recollection {
+ public:
+  Recollection(DigestMemory* memory, ImageInput& input) {
+    File* file = input.Opened();
+    if (!memory || !file || file->Stamp(m_stamp).Failed() || m_stamp.length != input.Length()) return;
+    m_memory = memory;
+    m_memory->Recall(m_stamp, m_known, m_settled);
+  }
+  std::vector<KnownDigest> Known() { return std::move(m_known); }
+  void Tell(const std::vector<KnownDigest>& learned) {
+    if (m_memory && m_settled && !learned.empty()) m_memory->Remember(m_stamp, learned);
+  }
+
+ private:
+  DigestMemory* m_memory = nullptr;
+  FileStamp m_stamp;
+  std::vector<KnownDigest> m_known;
+  bool m_settled = false;
+};
 
 }  // namespace
 
@@ -64,11 +88,13 @@ Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& leng
   Fault fault = input.Open(m_files, path);
   length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
-  FileDigests digests(m_library, input, m_buffer, CHUNK);
-  if (fault == ImageFault::None) fault = digests.Read(input.Length());
+  FileDigests file(m_library, input, m_buffer, CHUNK);
+  Recollection memory(fault == ImageFault::None ? m_memory : nullptr, input);
+  RecalledDigests digests(file, input.Length(), memory.Known());
   if (fault == ImageFault::None)
     fault = restore ? RestoreTarget(m_index, m_runs, digests, m_files.NameOf(path), match)
                     : FindInDat(m_index, m_runs, digests, m_files.NameOf(path), match);
+  if (fault == ImageFault::None) memory.Tell(digests.Learned());
   return FirstFault(fault, input.Close());
 }
 
@@ -87,19 +113,27 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   Fault fault = input.Open(m_files, path);
   plan.length = input.Length();
   if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
-  if (fault == ImageFault::None) fault = FindKeptLength(input, kind, m_buffer, plan.kept);
-  FileDigests digests(m_library, input, m_buffer, CHUNK);
-  if (fault == ImageFault::None) fault = digests.Read(plan.kept);
+  FileDigests file(m_library, input, m_buffer, CHUNK);
+  Recollection memory(fault == ImageFault::None ? m_memory : nullptr, input);
+  RecalledDigests digests(file, input.Length(), memory.Known());
+  if (fault == ImageFault::None && !digests.KnownKept(kind, plan.kept)) {
+    fault = FindKeptLength(input, kind, m_buffer, plan.kept);
+    if (fault == ImageFault::None) digests.LearnKept(kind, plan.kept);
+  }
+  digests.Keep(plan.kept);
   if (fault == ImageFault::None && plan.kept < plan.length) {
     KeptBytes trimmed(digests, plan.kept);
     // The output's name (NAME_Trim.EXT) is the input's to the name rule.
     fault = RestoreTarget(m_index, m_runs, trimmed, m_files.NameOf(path), plan.match);
     HashKind strongest = HashKind::Sha1;
+    bool givesBack = false;
+    if (fault == ImageFault::None && plan.match.rom && StrongestHash(*plan.match.rom, strongest))
+      fault = GivesBack(plan.match, digests, plan.length, givesBack);
     if (fault == ImageFault::None && plan.match.rom) {
-      plan.verdict = !plan.match.conflicting.empty()               ? DatTrimVerdict::Conflicting
-                     : !StrongestHash(*plan.match.rom, strongest)  ? DatTrimVerdict::NoStrongHash
-                     : GivesBack(plan.match, digests, plan.length) ? DatTrimVerdict::Cut
-                                                                   : DatTrimVerdict::OtherDump;
+      plan.verdict = !plan.match.conflicting.empty()              ? DatTrimVerdict::Conflicting
+                     : !StrongestHash(*plan.match.rom, strongest) ? DatTrimVerdict::NoStrongHash
+                     : givesBack                                  ? DatTrimVerdict::Cut
+                                                                  : DatTrimVerdict::OtherDump;
     }
   }
   // Nothing restores from the kept bytes (or nothing is cut): whether the image itself
@@ -111,6 +145,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
                    : plan.kept >= plan.length ? DatTrimVerdict::NothingToCut
                                               : DatTrimVerdict::WouldNotRestore;
   }
+  if (fault == ImageFault::None) memory.Tell(digests.Learned());
   return FirstFault(fault, input.Close());
 }
 

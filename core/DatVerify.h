@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/DatMatch.h"
+#include "core/DigestMemory.h"
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageKind.h"
@@ -46,6 +47,9 @@ class DatVerifier {
   DatVerifier& operator=(const DatVerifier&) = delete;
   // The bytes each look-up reads are told to progress (nullptr: to none).
   void ReportTo(ByteProgress* progress) { m_progress = progress; }
+  // The digests each look-up works out are asked of and told to memory first (nullptr:
+  // every file is read).
+  void RememberIn(DigestMemory* memory) { m_memory = memory; }
 
   // Looks the file up; length is set once it is open.
   Fault Verify(const std::string& path, DatMatch& match, uint32_t& length);
@@ -66,6 +70,7 @@ class DatVerifier {
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
   ByteProgress* m_progress = nullptr;
+  DigestMemory* m_memory = nullptr;
 };
 
 }  // namespace romtrim

@@ -65,6 +65,8 @@ enum class CloneMode : uint8_t {
   Never,   // a real copy: no block is shared with the input
 };
 
+struct FileStamp;
+
 // An open file. Owns its handle: closed when the object goes. Every operation
 // answers with its outcome.
 class File {
@@ -110,6 +112,9 @@ class File {
   void ReportCopiesTo(ByteProgress* progress) { m_copyProgress = progress; }
   // Where this file's copies are told (a file that wraps another passes it on).
   ByteProgress* CopyProgress() const { return m_copyProgress; }
+  // The facts that change whenever the file's bytes may have (FileStamp); Unsupported
+  // where the back end tells none.
+  virtual SystemError Stamp(FileStamp& stamp);
 
  protected:
   void Copied(uint64_t bytes) {
@@ -241,6 +246,21 @@ class FileSystem {
   // saved; a file that is not there is left alone (nothing saved, no failure).
   virtual SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) = 0;
   virtual SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) = 0;
+};
+
+// What says an open file is the one seen before, unchanged: its identity, its length,
+// and its last write and change times in nanoseconds since 1970 (Windows: in 100 ns
+// steps). A change to any byte moves the change time, even when the write time is put
+// back.
+struct FileStamp {
+  FileIdentity identity;
+  uint64_t length = 0;
+  int64_t written = 0;
+  int64_t changed = 0;
+  bool operator==(const FileStamp& other) const {
+    return identity.volume == other.identity.volume && identity.file == other.identity.file && length == other.length &&
+           written == other.written && changed == other.changed;
+  }
 };
 
 }  // namespace romtrim

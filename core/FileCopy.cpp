@@ -33,4 +33,6 @@ Answer File::CanCloneInto(const std::string&, SystemError& error) {
   return Answer::No;
 }
 
+SystemError File::Stamp(FileStamp&) { return FileError::Unsupported; }
+
 }  // namespace romtrim

@@ -7,7 +7,9 @@
 # DAT beside `sha1sum` of the full images (both from the page cache; verify hashes the
 # padding from memory, it never reads it), the load of a DAT of 60,000 entries, and two
 # hostile DATs: 5 unknown images against 60,000 distinct sizes, and one image against
-# 1,000 roms of its size and CRC-32 whose SHA-1s are all wrong.
+# 1,000 roms of its size and CRC-32 whose SHA-1s are all wrong. These hash every image
+# (--no-cache). Then the same collection verified twice with the digest cache: the
+# first run from an empty cache, the second answered from it.
 # Prints each figure against its target: met or missed. Not part of the tests.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -80,11 +82,16 @@ one=$(ls "$work/trimmed" | head -1)
 "$romtrim" verify -q --dat "$work/full.dat" "$work/trimmed"  # every trimmed image verifies
 hf() { hyperfine --style basic --runs "$runs" --export-csv "$work/$1.csv" "${@:2}" >/dev/null; }
 hf verify --warmup 1 \
-  -n "romtrim verify of the trimmed collection" "$romtrim verify -q --dat '$work/full.dat' '$work/trimmed'" \
+  -n "romtrim verify of the trimmed collection" "$romtrim verify -q --no-cache --dat '$work/full.dat' '$work/trimmed'" \
   -n "sha1sum of the full collection" "sha1sum '$work'/src/* >/dev/null"
-hf load --warmup 1 -i -n "romtrim verify with a DAT of 60000 entries" "$romtrim verify -q --dat '$work/large.dat' '$work/tiny.gba'"
-hf sizes --warmup 1 -i -n "5 unknown images against 60000 distinct sizes" "$romtrim verify -q --dat '$work/sizes.dat' '$work/five'"
-hf twins --warmup 1 -i -n "1 image against 1000 roms of its size and CRC-32" "$romtrim verify -q --dat '$work/twins.dat' '$work/trimmed/$one'"
+hf load --warmup 1 -i -n "romtrim verify with a DAT of 60000 entries" "$romtrim verify -q --no-cache --dat '$work/large.dat' '$work/tiny.gba'"
+hf sizes --warmup 1 -i -n "5 unknown images against 60000 distinct sizes" "$romtrim verify -q --no-cache --dat '$work/sizes.dat' '$work/five'"
+hf twins --warmup 1 -i -n "1 image against 1000 roms of its size and CRC-32" "$romtrim verify -q --no-cache --dat '$work/twins.dat' '$work/trimmed/$one'"
+sleep 2  # an image changed in the last two seconds is not kept in the cache
+hf first --warmup 1 --prepare "rm -f '$work'/first.sqlite*" \
+  -n "romtrim verify from an empty digest cache" "$romtrim verify -q --cache '$work/first.sqlite' --dat '$work/full.dat' '$work/trimmed'"
+hf second --warmup 1 \
+  -n "romtrim verify again from the cache" "$romtrim verify -q --cache '$work/second.sqlite' --dat '$work/full.dat' '$work/trimmed'"
 
 row() { awk -F, -v r="$2" 'NR == r + 1 { printf "%.3f (%.3f-%.3f)", $4, $7, $8 }' "$work/$1.csv"; }
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "met" : "missed") }'; }
@@ -92,6 +99,9 @@ ratio=$(awk -F, 'NR == 2 { a = $4 } NR == 3 { printf "%.2f", a / $4 }' "$work/ve
 load=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/load.csv")
 sizes=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/sizes.csv")
 twins=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/twins.csv")
+cold=$(awk -F, 'NR == 2 { print $4 }' "$work/first.csv")
+warm=$(awk -F, 'NR == 2 { print $4 }' "$work/second.csv")
+again=$(awk -v a="$warm" -v b="$cold" 'BEGIN { printf "%.3f", a / b }')
 echo "seconds, median (min-max) of $runs runs; collection: $(wc -l <"$work/manifest") images," \
   "$(du -sm "$work/src" | cut -f1) MiB full, $(du -sm "$work/trimmed" | cut -f1) MiB trimmed;" \
   "large DAT: $(du -sm "$work/large.dat" | cut -f1) MiB"
@@ -103,3 +113,6 @@ printf "| %s | %s | %s |\n" "verify / sha1sum" "$ratio" "<= 1.0: $(verdict "$rat
 printf "| %s | %s | %s |\n" "60,000-entry DAT loaded" "$(row load 1)" "< 0.3 s: $(verdict "$load" 0.3)"
 printf "| %s | %s | %s |\n" "5 unknown images, 60,000 distinct sizes" "$(row sizes 1)" "< 1 s: $(verdict "$sizes" 1.0)"
 printf "| %s | %s | %s |\n" "1 image, 1,000 roms of one size and CRC-32" "$(row twins 1)" "< 1 s: $(verdict "$twins" 1.0)"
+printf "| %s | %s | %s |\n" "verify, an empty digest cache" "$(row first 1)" ""
+printf "| %s | %s | %s |\n" "verify again, from the cache" "$(row second 1)" ""
+printf "| %s | %s | %s |\n" "again / first" "$again" "<= 0.05: $(verdict "$again" 0.05)"

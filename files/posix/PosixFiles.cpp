@@ -36,6 +36,16 @@ class PosixFile : public File {
     return SystemError();
   }
 
+  SystemError Stamp(FileStamp& stamp) override {
+    struct stat info;
+    if (fstat(m_fd, &info) != 0) return OfErrno();
+    stamp.identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+    stamp.length = static_cast<uint64_t>(info.st_size);
+    stamp.written = info.st_mtim.tv_sec * 1000000000ll + info.st_mtim.tv_nsec;
+    stamp.changed = info.st_ctim.tv_sec * 1000000000ll + info.st_ctim.tv_nsec;
+    return SystemError();
+  }
+
   SystemError GetPermissions(uint32_t& bits) override {
     struct stat info;
     if (fstat(m_fd, &info) != 0) return OfErrno();

@@ -38,6 +38,31 @@ SystemError WideFile::GetLength(uint64_t& length) {
   return SystemError();
 }
 
+// The volume's serial and the file index name the file; the change time moves with
+// every write, even one whose write time is put back. GetFileInformationByHandleEx is
+// newer than the system the program is built for: asked for where the system has it.
+SystemError WideFile::Stamp(FileStamp& stamp) {
+  struct BasicInfo {  // FILE_BASIC_INFO
+    LARGE_INTEGER created, accessed, written, changed;
+    DWORD attributes;
+  };
+  using InfoFunction = BOOL(WINAPI*)(HANDLE, int, LPVOID, DWORD);
+  const int kBasicInfo = 0;  // FileBasicInfo
+  static const InfoFunction info = reinterpret_cast<InfoFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFileInformationByHandleEx")));
+  BY_HANDLE_FILE_INFORMATION file;
+  BasicInfo times;
+  if (!info) return FileError::Unsupported;
+  if (!GetFileInformationByHandle(m_handle, &file) || !info(m_handle, kBasicInfo, &times, sizeof times))
+    return Failed();
+  stamp.identity = {file.dwVolumeSerialNumber, (static_cast<uint64_t>(file.nFileIndexHigh) << 32) | file.nFileIndexLow};
+  stamp.length = (static_cast<uint64_t>(file.nFileSizeHigh) << 32) | file.nFileSizeLow;
+  const int64_t from1601 = 116444736000000000;  // in 100 ns steps, to 1970
+  stamp.written = (times.written.QuadPart - from1601) * 100;
+  stamp.changed = (times.changed.QuadPart - from1601) * 100;
+  return SystemError();
+}
+
 SystemError WideFile::ReadAt(uint64_t offset, void* out, uint32_t count) {
   BYTE* into = static_cast<BYTE*>(out);
   for (uint32_t done = 0; done < count;) {

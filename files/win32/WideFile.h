@@ -27,6 +27,7 @@ class WideFile : public File {
   // Windows keeps no permission bits of this kind: a new output takes its folder's.
   SystemError SetPermissions(uint32_t) override { return SystemError(); }
   Answer IsAt(const std::string& path, SystemError& error) override;
+  SystemError Stamp(FileStamp& stamp) override;
 
  private:
   HANDLE m_handle;

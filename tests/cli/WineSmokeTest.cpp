@@ -512,3 +512,61 @@ TEST(WineCli, ADatNamedOutsideTheCodePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The digest cache of the Windows build: a second verify answers the same; a byte
+// changed with its times put back moves the change time, so it is hashed again; a
+// damaged cache is told once and set aside; the default one is under %LOCALAPPDATA%.
+TEST(WineCli, TheDigestCacheAsNatively) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  Sleep(2100);  // what changed a moment ago is not kept
+  const std::vector<std::string> verify = {"verify",  "--json",   "--dat",  "all.dat",
+                                           "--cache", "c.sqlite", "ds.nds", "gba.gba"};
+  std::string err;
+  const ExeRun first = RunCliApart(verify, dir, err);
+  EXPECT_EQ(err, "");
+  EXPECT_NE(first.out.find(R"("path":"ds.nds","kind":"nds","size":131072,"action":"verified")"), std::string::npos)
+      << first.out;
+  EXPECT_TRUE(PathExists(dir / "c.sqlite"));
+  const ExeRun second = RunCliApart(verify, dir, err);
+  EXPECT_EQ(err, "");
+  EXPECT_EQ(second.out, first.out);
+
+  HANDLE file = CreateFileA((dir / "ds.nds").c_str(), GENERIC_READ | GENERIC_WRITE | FILE_WRITE_ATTRIBUTES, 0, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(file, INVALID_HANDLE_VALUE);
+  FILETIME created, accessed, written;
+  ASSERT_TRUE(GetFileTime(file, &created, &accessed, &written));
+  OVERLAPPED at = {};
+  at.Offset = 0x1000;
+  DWORD put = 0;
+  ASSERT_TRUE(WriteFile(file, "\x5a", 1, &put, &at));
+  ASSERT_TRUE(SetFileTime(file, &created, &accessed, &written));
+  CloseHandle(file);
+  Sleep(2100);
+  const ExeRun changed = RunCliApart(verify, dir, err);
+  EXPECT_EQ(err, "");
+  EXPECT_NE(changed.out.find(R"("path":"ds.nds","kind":"nds","size":131072,"action":"unknown")"), std::string::npos)
+      << changed.out;
+
+  const std::string garbage(4096, 'x');
+  ASSERT_TRUE(WriteFileBytes(dir / "bad.sqlite", Bytes(garbage.begin(), garbage.end())));
+  const std::vector<std::string> damaged = {"verify", "--json", "--dat", "all.dat", "--cache", "bad.sqlite", "gba.gba"};
+  const ExeRun told = RunCliApart(damaged, dir, err);
+  EXPECT_EQ(err,
+            "romtrim: the digest cache is not used: bad.sqlite: file is not a database"
+            " (set aside as bad.sqlite.damaged)\r\n");
+  EXPECT_EQ(told.status, 0u);
+  EXPECT_TRUE(HoldsBytes(dir / "bad.sqlite.damaged", Bytes(garbage.begin(), garbage.end())));
+  EXPECT_FALSE(PathExists(dir / "bad.sqlite"));
+
+  const char* local = std::getenv("LOCALAPPDATA");
+  ASSERT_NE(local, nullptr);
+  RunCliApart({"verify", "--dat", "all.dat", "gba.gba"}, dir, err);
+  EXPECT_EQ(err, "");
+  EXPECT_TRUE(PathExists(std::string(local) + "\\romtrim\\digests.sqlite"));
+}
+
+}  // namespace

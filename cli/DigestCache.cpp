@@ -1,0 +1,376 @@
+#include "cli/DigestCache.h"
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "cli/ConsoleText.h"
+#include "cli/PathText.h"
+
+using romtrim::DigestFact;
+using romtrim::FileStamp;
+using romtrim::KnownDigest;
+
+namespace {
+
+// The layout this program reads and writes. A cache of another is made anew (older) or
+// left alone (newer: a later romtrim's).
+const int kSchemaVersion = 1;
+const char* const kSchema =
+    "CREATE TABLE files(volume INTEGER NOT NULL, file INTEGER NOT NULL, length INTEGER NOT NULL,"
+    " written INTEGER NOT NULL, changed INTEGER NOT NULL, hits INTEGER NOT NULL DEFAULT 0, used INTEGER,"
+    " PRIMARY KEY(volume, file));"
+    "CREATE TABLE digests(volume INTEGER NOT NULL, file INTEGER NOT NULL, fact INTEGER NOT NULL,"
+    " prefix INTEGER NOT NULL, fill INTEGER NOT NULL, size INTEGER NOT NULL, value TEXT NOT NULL,"
+    " PRIMARY KEY(volume, file, fact, prefix, fill, size)) WITHOUT ROWID;"
+    "PRAGMA user_version = 1;";
+
+// How long a call waits for another run that is writing: well past any one write.
+const int kBusyMilliseconds = 5000;
+// A file changed within this much of now may change again with the same times (a
+// clock's tick, a file system that keeps coarse times): what is read of it is not kept.
+const int64_t kSettledNanoseconds = 2000000000;
+
+enum Query { kFindFile, kDigestsOf, kCountHit, kForget, kPutFile, kPutDigest };
+
+int64_t Now() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+      .count();
+}
+
+bool Damaged(int rc) { return (rc & 0xFF) == SQLITE_CORRUPT || (rc & 0xFF) == SQLITE_NOTADB; }
+
+// Resets a statement for the next use whatever happened to it (unless a failure
+// finalized it meanwhile).
+class Use {
+ public:
+  explicit Use(sqlite3_stmt*& slot) : m_slot(slot) {}
+  ~Use() {
+    if (m_slot) {
+      sqlite3_reset(m_slot);
+      sqlite3_clear_bindings(m_slot);
+    }
+  }
+  Use(const Use&) = delete;
+  Use& operator=(const Use&) = delete;
+
+ private:
+  sqlite3_stmt*& m_slot;
+};
+
+void BindFile(sqlite3_stmt* statement, const FileStamp& stamp) {
+  sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(stamp.identity.volume));
+  sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(stamp.identity.file));
+}
+
+}  // namespace
+
+DigestCache::~DigestCache() {
+  WriteHits();
+  Close();
+}
+
+void DigestCache::WriteHits() {
+  if (!m_db || m_hits.empty()) return;
+  int rc = SQLITE_OK;
+  Exec("BEGIN IMMEDIATE", rc);
+  const int64_t now = Now() / 1000000000;
+  for (const FileStamp& stamp : m_hits) {
+    if (rc != SQLITE_OK) break;
+    Use use(m_statements[kCountHit]);
+    BindFile(m_statements[kCountHit], stamp);
+    sqlite3_bind_int64(m_statements[kCountHit], 3, now);
+    if (sqlite3_step(m_statements[kCountHit]) != SQLITE_DONE) rc = sqlite3_extended_errcode(m_db);
+  }
+  Exec("COMMIT", rc);
+  if (rc != SQLITE_OK) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+  m_hits.clear();  // a count that could not be written is only a count
+}
+
+std::string DigestCache::DefaultPath() {
+  std::filesystem::path folder;
+#ifdef _WIN32
+  const wchar_t* local = _wgetenv(L"LOCALAPPDATA");
+  if (!local || !*local) return "";
+  folder = std::filesystem::path(local);
+#else
+  const char* cache = std::getenv("XDG_CACHE_HOME");
+  const char* home = std::getenv("HOME");
+  if (cache && cache[0] == '/')  // a relative one is to be ignored
+    folder = cache;
+  else if (home && *home)
+    folder = std::filesystem::path(home) / ".cache";
+  else
+    return "";
+#endif
+  return PathText(folder / "romtrim" / "digests.sqlite");
+}
+
+void DigestCache::Close() {
+  for (sqlite3_stmt*& statement : m_statements) {
+    sqlite3_finalize(statement);
+    statement = nullptr;
+  }
+  if (m_db) sqlite3_close(m_db);
+  m_db = nullptr;
+}
+
+void DigestCache::Failed(int rc, const char* what) {
+  if (m_reason.empty()) {
+    m_reason = m_path + ": " +
+               (what                                  ? what
+                : m_db && sqlite3_errcode(m_db) == rc ? sqlite3_errmsg(m_db)
+                                                      : sqlite3_errstr(rc));
+  }
+  Close();
+  if (!Damaged(rc)) return;
+  // Set aside, with its log: the next run makes it anew.
+  std::error_code error;
+  const std::string aside = m_path + ".damaged";
+  std::filesystem::rename(PathOf(m_path), PathOf(aside), error);
+  if (error) {
+    m_reason += " (it could not be set aside: " + error.message() + ")";
+    return;
+  }
+  for (const char* part : {"-wal", "-shm"}) std::filesystem::remove(PathOf(m_path + part), error);
+  m_reason += " (set aside as " + aside + ")";
+}
+
+void DigestCache::Exec(const char* sql, int& rc) {
+  if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
+}
+
+bool DigestCache::Schema() {
+  int version = 0;
+  sqlite3_stmt* statement = nullptr;
+  int rc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &statement, nullptr);
+  if (rc == SQLITE_OK) {
+    rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW) {
+      version = sqlite3_column_int(statement, 0);
+      rc = SQLITE_OK;
+    }
+  }
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_OK) {
+    Failed(rc);
+    return false;
+  }
+  if (version == kSchemaVersion) return true;
+  if (version > kSchemaVersion) {
+    Failed(SQLITE_ERROR, "made by a later romtrim");
+    return false;
+  }
+  // Empty, or of an earlier layout: made anew, in one step that another run waits for.
+  rc = SQLITE_OK;
+  Exec("BEGIN IMMEDIATE", rc);
+  if (rc == SQLITE_OK) {
+    statement = nullptr;
+    rc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &statement, nullptr);
+    if (rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) version = sqlite3_column_int(statement, 0);
+    sqlite3_finalize(statement);
+    if (version != kSchemaVersion) {  // else another run made it meanwhile
+      Exec("DROP TABLE IF EXISTS digests; DROP TABLE IF EXISTS files", rc);
+      Exec(kSchema, rc);
+    }
+    Exec("COMMIT", rc);
+  }
+  if (rc != SQLITE_OK) {
+    const int failed = sqlite3_extended_errcode(m_db);
+    Failed(failed == SQLITE_OK ? rc : failed);
+    return false;
+  }
+  return true;
+}
+
+bool DigestCache::Open(const std::string& path) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  m_path = path;
+  if (path.empty()) {
+    m_reason = "the system names no folder for it";
+    return false;
+  }
+  const std::filesystem::path folder = PathOf(path).parent_path();
+  std::error_code error;
+  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+      m_reason = PathText(folder) + ": " + error.message();
+      return false;
+    }
+  }
+  int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    Failed(rc);
+    return false;
+  }
+  sqlite3_extended_result_codes(m_db, 1);
+  // The log is put into the database by a later write once it is long, not by every
+  // run's close (a flush to the disk each time).
+  sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+  if (sqlite3_db_readonly(m_db, "main") == 1) {
+    Failed(SQLITE_READONLY);
+    return false;
+  }
+  if (!Schema()) return false;
+  // One writer at a time, readers beside it; a commit is not flushed on its own (a
+  // cache lost to a power cut is made again, never wrong).
+  sqlite3_stmt* statement = nullptr;
+  rc = sqlite3_prepare_v2(m_db, "PRAGMA journal_mode = WAL", -1, &statement, nullptr);
+  std::string mode;
+  if (rc == SQLITE_OK && (rc = sqlite3_step(statement)) == SQLITE_ROW) {
+    mode = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    rc = SQLITE_OK;
+  }
+  sqlite3_finalize(statement);
+  if (rc != SQLITE_OK) {
+    Failed(rc);
+    return false;
+  }
+  if (mode != "wal") {
+    Failed(SQLITE_ERROR, "it cannot keep a write-ahead log beside it");
+    return false;
+  }
+  Exec("PRAGMA synchronous = NORMAL", rc);
+  if (rc != SQLITE_OK) {
+    Failed(rc);
+    return false;
+  }
+  return Prepare();
+}
+
+bool DigestCache::Prepare() {
+  const char* const sql[] = {
+      "SELECT length, written, changed FROM files WHERE volume = ?1 AND file = ?2",
+      "SELECT fact, prefix, fill, size, value FROM digests WHERE volume = ?1 AND file = ?2",
+      "UPDATE files SET hits = hits + 1, used = ?3 WHERE volume = ?1 AND file = ?2",
+      "DELETE FROM digests WHERE volume = ?1 AND file = ?2",
+      "INSERT OR REPLACE INTO files(volume, file, length, written, changed, hits, used)"
+      " VALUES(?1, ?2, ?3, ?4, ?5, 0, ?6)",
+      "INSERT OR REPLACE INTO digests(volume, file, fact, prefix, fill, size, value)"
+      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+  };
+  for (size_t i = 0; i < sizeof sql / sizeof sql[0]; ++i) {
+    const int rc = sqlite3_prepare_v2(m_db, sql[i], -1, &m_statements[i], nullptr);
+    if (rc != SQLITE_OK) {
+      Failed(rc);
+      return false;
+    }
+  }
+  return true;
+}
+
+void DigestCache::Tell() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (m_reason.empty() || m_told) return;
+  m_told = true;
+  PrintText(stderr, "romtrim: the digest cache is not used: %s\n", PrintablePath(m_reason).c_str());
+}
+
+void DigestCache::Recall(const FileStamp& stamp, std::vector<KnownDigest>& known, bool& settled) {
+  known.clear();
+  const int64_t now = Now();
+  const int64_t latest = stamp.written > stamp.changed ? stamp.written : stamp.changed;
+  settled = now - latest >= kSettledNanoseconds;
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_db) return;
+  sqlite3_stmt* find = m_statements[kFindFile];
+  bool same = false;
+  {
+    Use use(m_statements[kFindFile]);
+    BindFile(find, stamp);
+    const int rc = sqlite3_step(find);
+    if (rc == SQLITE_ROW)
+      same = static_cast<uint64_t>(sqlite3_column_int64(find, 0)) == stamp.length &&
+             sqlite3_column_int64(find, 1) == stamp.written && sqlite3_column_int64(find, 2) == stamp.changed;
+    else if (rc != SQLITE_DONE)
+      return Failed(rc);
+  }
+  if (!same) return;
+  sqlite3_stmt* digests = m_statements[kDigestsOf];
+  {
+    Use use(m_statements[kDigestsOf]);
+    BindFile(digests, stamp);
+    int rc;
+    while ((rc = sqlite3_step(digests)) == SQLITE_ROW) {
+      KnownDigest digest;
+      const int fact = sqlite3_column_int(digests, 0);
+      if (fact < 0 || fact > static_cast<int>(DigestFact::RestAllFill)) continue;
+      digest.fact = static_cast<DigestFact>(fact);
+      digest.prefix = static_cast<uint64_t>(sqlite3_column_int64(digests, 1));
+      digest.fill = static_cast<uint8_t>(sqlite3_column_int(digests, 2));
+      digest.size = static_cast<uint64_t>(sqlite3_column_int64(digests, 3));
+      const unsigned char* value = sqlite3_column_text(digests, 4);
+      digest.value = value ? reinterpret_cast<const char*>(value) : "";
+      known.push_back(std::move(digest));
+    }
+    if (rc != SQLITE_DONE) {
+      known.clear();
+      return Failed(rc);
+    }
+  }
+  m_hits.push_back(stamp);
+}
+
+void DigestCache::Remember(const FileStamp& stamp, const std::vector<KnownDigest>& learned) {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  if (!m_db) return;
+  int rc = SQLITE_OK;
+  Exec("BEGIN IMMEDIATE", rc);
+  if (rc != SQLITE_OK) return Failed(sqlite3_extended_errcode(m_db));
+  bool same = false;
+  {
+    sqlite3_stmt* find = m_statements[kFindFile];
+    Use use(m_statements[kFindFile]);
+    BindFile(find, stamp);
+    rc = sqlite3_step(find);
+    if (rc == SQLITE_ROW) {
+      same = static_cast<uint64_t>(sqlite3_column_int64(find, 0)) == stamp.length &&
+             sqlite3_column_int64(find, 1) == stamp.written && sqlite3_column_int64(find, 2) == stamp.changed;
+      rc = SQLITE_DONE;
+    }
+  }
+  if (rc == SQLITE_DONE && !same) {
+    // Another file, or this one changed: what was known of it goes.
+    sqlite3_stmt* forget = m_statements[kForget];
+    Use forgetting(m_statements[kForget]);
+    BindFile(forget, stamp);
+    rc = sqlite3_step(forget);
+    if (rc == SQLITE_DONE) {
+      sqlite3_stmt* put = m_statements[kPutFile];
+      Use putting(m_statements[kPutFile]);
+      BindFile(put, stamp);
+      sqlite3_bind_int64(put, 3, static_cast<sqlite3_int64>(stamp.length));
+      sqlite3_bind_int64(put, 4, stamp.written);
+      sqlite3_bind_int64(put, 5, stamp.changed);
+      sqlite3_bind_int64(put, 6, Now() / 1000000000);
+      rc = sqlite3_step(put);
+    }
+  }
+  for (const KnownDigest& digest : learned) {
+    if (rc != SQLITE_DONE) break;
+    sqlite3_stmt* put = m_statements[kPutDigest];
+    Use use(m_statements[kPutDigest]);
+    BindFile(put, stamp);
+    sqlite3_bind_int(put, 3, static_cast<int>(digest.fact));
+    sqlite3_bind_int64(put, 4, static_cast<sqlite3_int64>(digest.prefix));
+    sqlite3_bind_int(put, 5, digest.fill);
+    sqlite3_bind_int64(put, 6, static_cast<sqlite3_int64>(digest.size));
+    sqlite3_bind_text(put, 7, digest.value.c_str(), static_cast<int>(digest.value.size()), SQLITE_TRANSIENT);
+    rc = sqlite3_step(put);
+  }
+  if (rc == SQLITE_DONE) {
+    rc = SQLITE_OK;
+    Exec("COMMIT", rc);
+  }
+  if (rc != SQLITE_OK) {
+    const int failed = sqlite3_extended_errcode(m_db);
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Failed(failed == SQLITE_OK ? rc : failed);
+  }
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The digest cache: what verify, trim --dat and restore --dat worked out of each file,
+// kept in SQLite by the file's stamp, so that a collection verified again is not read
+// again. It never gives a wrong answer: a cache that cannot be used (damaged, locked,
+// unwritable) is told once and the run goes on without it; a damaged one is set aside
+// (NAME.damaged) and the next run makes it anew. The workers of a run share one
+// connection, one call at a time (its calls are short beside the reads they save); the
+// hits are counted in one write at the end.
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/DigestMemory.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+class DigestCache : public romtrim::DigestMemory {
+ public:
+  DigestCache() = default;
+  ~DigestCache() override;
+  DigestCache(const DigestCache&) = delete;
+  DigestCache& operator=(const DigestCache&) = delete;
+
+  // The cache's file when --cache names none: $XDG_CACHE_HOME/romtrim/digests.sqlite
+  // (~/.cache when unset), %LOCALAPPDATA%\romtrim\digests.sqlite on Windows; empty
+  // when the system names no such folder.
+  static std::string DefaultPath();
+  // Opens (or makes, its folder too) the cache at path; false when it is not used,
+  // the reason then waiting for Tell.
+  bool Open(const std::string& path);
+  // Prints the reason the cache is not used, once per run (on the thread that prints).
+  void Tell();
+
+  void Recall(const romtrim::FileStamp& stamp, std::vector<romtrim::KnownDigest>& known, bool& settled) override;
+  void Remember(const romtrim::FileStamp& stamp, const std::vector<romtrim::KnownDigest>& learned) override;
+
+ private:
+  bool Prepare();
+  bool Schema();
+  // A call failed with rc: the cache is given up for the run, and set aside when damaged.
+  void Failed(int rc, const char* what = nullptr);
+  // Writes the hits counted so far, in one step.
+  void WriteHits();
+  void Close();
+  void Exec(const char* sql, int& rc);
+
+  std::mutex m_mutex;
+  std::string m_path;
+  sqlite3* m_db = nullptr;
+  sqlite3_stmt* m_statements[6] = {};
+  std::vector<romtrim::FileStamp> m_hits;  // files answered from the cache, not yet counted in it
+  std::string m_reason;                    // why it is not used
+  bool m_told = false;
+};

@@ -1,0 +1,295 @@
+// The digest cache of verify, trim --dat and restore --dat, as a process on real files:
+// a second run answers the same from the cache without hashing an unchanged image
+// again (its row's hits say so, read with Python's sqlite3), a changed one is hashed
+// anew, and a cache that cannot be used is told once while the answers stay the same.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "CliImages.h"
+#include "RunRomtrim.h"
+#include "support/Scratch.h"
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// What Python prints for a script run in folder (stdout, trailing newline gone).
+std::string Python(const std::string& folder, const std::string& script) {
+  const std::string path = folder + "/script.py";
+  WriteFileBytes(path, Bytes(script.begin(), script.end()));
+  std::string out;
+  if (std::FILE* pipe = popen(("cd '" + folder + "' && python3 script.py").c_str(), "r")) {
+    char buffer[4096];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    pclose(pipe);
+  }
+  std::remove(path.c_str());
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// A DAT of the full dumps in folder/full by Python's zlib and hashlib: sha1 for a
+// .nds, sha256 for a .gba.
+const char* const kDatScript = R"x(
+import hashlib, os, zlib
+lines = ['<?xml version="1.0"?>', '<datafile><header><name>Cache</name></header>']
+for name in sorted(os.listdir('full')):
+    data = open('full/' + name, 'rb').read()
+    strong = 'sha1="%s"' % hashlib.sha1(data).hexdigest() if name.endswith('.nds') else \
+             'sha256="%s"' % hashlib.sha256(data).hexdigest()
+    lines.append('<game name="%s"><rom name="%s" size="%d" crc="%08x" %s/></game>' %
+                 (name[:-4], name, len(data), zlib.crc32(data), strong))
+lines.append('</datafile>')
+open('all.dat', 'w').write('\n'.join(lines) + '\n')
+)x";
+
+// "NAME HITS" per file the cache knows, by inode, in name order.
+std::string HitsOf(const std::string& folder, const std::string& cache, const Names& names) {
+  std::string list;
+  for (const std::string& name : names) list += "'" + name + "',";
+  return Python(folder,
+                "import os, sqlite3\n"
+                "db = sqlite3.connect('" +
+                    cache +
+                    "')\n"
+                    "for name in [" +
+                    list +
+                    "]:\n"
+                    "    row = db.execute('SELECT hits FROM files WHERE file = ?', (os.stat(name).st_ino,))"
+                    ".fetchone()\n"
+                    "    print(name, row[0] if row else '-')\n");
+}
+
+// A file's times are older than the cache's two seconds once this returns.
+void LetSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+
+class CliCache : public ::testing::Test {
+ protected:
+  ScratchFolder dir;
+  const Names images = {"ds_ff_trim.nds", "ds_full.nds", "gba_trim.gba", "unknown.nds"};
+
+  void SetUp() override {
+    ASSERT_EQ(mkdir((dir / "full").c_str(), 0755), 0);
+    const Bytes ds = DsImage(0x20000, 0x9000);
+    const Bytes gba = FilledGbaImage(0x3000, 0x8000);
+    ASSERT_TRUE(WriteFileBytes(dir / "full/ds_full.nds", ds));
+    ASSERT_TRUE(WriteFileBytes(dir / "full/gba_full.gba", gba));
+    ASSERT_TRUE(WriteFileBytes(dir / "ds_full.nds", ds));
+    ASSERT_TRUE(WriteFileBytes(dir / "ds_ff_trim.nds", Head(ds, 0x9000)));
+    ASSERT_TRUE(WriteFileBytes(dir / "gba_trim.gba", Head(gba, 0x3000)));
+    ASSERT_TRUE(WriteFileBytes(dir / "unknown.nds", DsImage(0x20000, 0x9000, 0, 99)));
+    Python(dir.path(), kDatScript);
+    ASSERT_TRUE(PathExists(dir / "all.dat"));
+    LetSettle();
+  }
+  CliRun Run(const Names& args) { return RunRomtrim(args, dir.path()); }
+  CliRun Verify(const Names& cache) {
+    Names args = {"verify", "--json", "-j", "1", "--dat", "all.dat"};
+    args.insert(args.end(), cache.begin(), cache.end());
+    args.insert(args.end(), images.begin(), images.end());
+    return Run(args);
+  }
+  std::string Hits(const std::string& cache = "c.sqlite") { return HitsOf(dir.path(), cache, images); }
+};
+
+TEST_F(CliCache, SecondVerifyAnswersTheSameFromTheCache) {
+  const CliRun first = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(first.status, 1) << first.err;  // one is unknown
+  EXPECT_EQ(first.err, "");
+  ASSERT_EQ(first.Lines().size(), 5u) << first.out;
+  EXPECT_EQ(first.Lines()[0]["match"], "trimmed");
+  EXPECT_EQ(first.Lines()[2]["game"], "gba_full");  // by its sha256
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds 0\nds_full.nds 0\ngba_trim.gba 0\nunknown.nds 0");
+  const CliRun second = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(second.status, first.status);
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds 1\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+  const CliRun none = Verify({"--no-cache"});
+  EXPECT_EQ(none.out, first.out);
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds 1\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+}
+
+// A byte rewritten with both times put back (as touch -d would) moves the change time:
+// the image is hashed again, and its new answer is told.
+TEST_F(CliCache, ABytePutBackWithItsTimesIsHashedAgain) {
+  const CliRun first = Verify({"--cache", "c.sqlite"});
+  ASSERT_EQ(first.Lines().size(), 5u) << first.out;
+  ASSERT_EQ(first.Lines()[0]["action"], "verified");
+  struct stat before;
+  ASSERT_EQ(stat((dir / "ds_ff_trim.nds").c_str(), &before), 0);
+  const int fd = open((dir / "ds_ff_trim.nds").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, "\x5a", 1, 0x8000), 1);
+  close(fd);
+  const struct timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, (dir / "ds_ff_trim.nds").c_str(), times, 0), 0);
+  struct stat after;
+  ASSERT_EQ(stat((dir / "ds_ff_trim.nds").c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  LetSettle();
+  const CliRun second = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(second.err, "");
+  ASSERT_EQ(second.Lines().size(), 5u) << second.out;
+  EXPECT_EQ(second.Lines()[0]["action"], "unknown");
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(second.Lines()[i], first.Lines()[i]);
+  // Its row was made anew for the bytes it now holds; the others were hits.
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds 0\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+  EXPECT_EQ(Verify({"--cache", "c.sqlite"}).out, second.out);
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds 1\nds_full.nds 2\ngba_trim.gba 2\nunknown.nds 2");
+}
+
+// trim --dat and restore --dat answer from the cache too; their plans are the same.
+TEST_F(CliCache, TrimAndRestoreByTheDatUseIt) {
+  const Names trim = {"trim", "--json", "-n", "--dat", "all.dat", "--cache", "c.sqlite", "ds_full.nds", "unknown.nds"};
+  const CliRun firstTrim = Run(trim);
+  EXPECT_EQ(firstTrim.err, "romtrim: unknown.nds: skipped: not in the DAT\n");
+  const CliRun secondTrim = Run(trim);
+  EXPECT_EQ(secondTrim.err, firstTrim.err);
+  EXPECT_EQ(secondTrim.out, firstTrim.out);
+  ASSERT_EQ(secondTrim.Lines().size(), 3u) << secondTrim.out;
+  EXPECT_EQ(secondTrim.Lines()[0]["action"], "would trim");
+  EXPECT_EQ(secondTrim.Lines()[1]["reason"], "not in the DAT");
+  const Names restore = {"restore", "--json", "-n", "--dat", "all.dat", "--cache", "c.sqlite", "gba_trim.gba"};
+  const CliRun firstRestore = Run(restore);
+  const CliRun secondRestore = Run(restore);
+  EXPECT_EQ(secondRestore.err, "");
+  EXPECT_EQ(secondRestore.out, firstRestore.out);
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds -\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+  // The real trim's output is the same as without a cache.
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  const CliRun real = Run({"trim", "--dat", "all.dat", "--cache", "c.sqlite", "-o", "out", "ds_full.nds"});
+  EXPECT_EQ(real.status, 0) << real.err;
+  EXPECT_TRUE(HoldsBytes(dir / "out/ds_full.nds", Head(DsImage(0x20000, 0x9000), 0x9000)));
+}
+
+// Garbage where the cache is: told once, set aside, the answers unchanged; the next run
+// makes it anew and uses it.
+TEST_F(CliCache, ADamagedCacheIsToldOnceAndSetAside) {
+  const std::string garbage(8192, 'x');
+  ASSERT_TRUE(WriteFileBytes(dir / "c.sqlite", Bytes(garbage.begin(), garbage.end())));
+  const CliRun plain = Verify({"--no-cache"});
+  const CliRun damaged = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(damaged.status, plain.status);
+  EXPECT_EQ(damaged.out, plain.out);
+  EXPECT_EQ(damaged.err,
+            "romtrim: the digest cache is not used: c.sqlite: file is not a database"
+            " (set aside as c.sqlite.damaged)\n");
+  EXPECT_TRUE(HoldsBytes(dir / "c.sqlite.damaged", Bytes(garbage.begin(), garbage.end())));
+  EXPECT_FALSE(PathExists(dir / "c.sqlite"));
+  const CliRun anew = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(anew.err, "");
+  EXPECT_EQ(anew.out, plain.out);
+  EXPECT_EQ(Verify({"--cache", "c.sqlite"}).out, plain.out);
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds 1\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+}
+
+// A cache that cannot be made or written: told once with the system's reason.
+TEST_F(CliCache, AnUnusableCacheIsToldOnceAndTheRunGoesOn) {
+  const CliRun plain = Verify({"--no-cache"});
+  ASSERT_TRUE(WriteFileBytes(dir / "afile", Bytes(4, 0)));
+  const CliRun noFolder = Verify({"--cache", "afile/romtrim/c.sqlite"});
+  EXPECT_EQ(noFolder.out, plain.out);
+  EXPECT_EQ(noFolder.err, "romtrim: the digest cache is not used: afile/romtrim: Not a directory\n");
+  if (const char* readOnly = std::getenv("ROMTRIM_READONLY_DIR")) {  // a read-only mount (scripts/test.sh)
+    const CliRun onIt = Verify({"--cache", std::string(readOnly) + "/romtrim/c.sqlite"});
+    EXPECT_EQ(onIt.out, plain.out);
+    EXPECT_EQ(onIt.err,
+              "romtrim: the digest cache is not used: " + std::string(readOnly) + "/romtrim: Read-only file system\n");
+  }
+  // Another program holds the write lock: the reads go on, the first write gives up.
+  ASSERT_EQ(Verify({"--cache", "c.sqlite"}).err, "");
+  ASSERT_EQ(unlink((dir / "unknown.nds").c_str()), 0);
+  ASSERT_TRUE(WriteFileBytes(dir / "unknown.nds", DsImage(0x20000, 0x9000, 0, 98)));
+  LetSettle();
+  const std::string lockHolder =
+      "import os, sqlite3, time\n"
+      "db = sqlite3.connect('c.sqlite', isolation_level=None)\n"
+      "db.execute('BEGIN EXCLUSIVE')\n"
+      "print('held', flush=True)\n"
+      "for _ in range(600):\n"
+      "    if os.path.exists('done'): break\n"
+      "    time.sleep(0.05)\n";
+  WriteFileBytes(dir / "hold.py", Bytes(lockHolder.begin(), lockHolder.end()));
+  std::FILE* holder = popen(("cd '" + dir.path() + "' && exec python3 hold.py").c_str(), "r");
+  ASSERT_NE(holder, nullptr);
+  char line[16] = {};
+  ASSERT_NE(std::fgets(line, sizeof line, holder), nullptr);
+  const CliRun locked = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(locked.Lines().size(), 5u) << locked.out;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(locked.Lines()[i], plain.Lines()[i]);
+  EXPECT_EQ(locked.err, "romtrim: the digest cache is not used: c.sqlite: database is locked\n");
+  WriteFileBytes(dir / "done", Bytes());
+  pclose(holder);
+  if (geteuid() == 0) return;  // the rest needs a user whom permissions bind
+  ASSERT_EQ(chmod((dir / "c.sqlite").c_str(), 0444), 0);
+  const CliRun readOnly = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(readOnly.out, locked.out);
+  EXPECT_EQ(readOnly.err, "romtrim: the digest cache is not used: c.sqlite: attempt to write a readonly database\n");
+}
+
+// The default place: $XDG_CACHE_HOME/romtrim/digests.sqlite, its folders made.
+TEST_F(CliCache, TheDefaultCacheIsTheUsersCacheFolder) {
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string old = saved ? saved : "";
+  setenv("XDG_CACHE_HOME", (dir / "xdg/cache").c_str(), 1);
+  const CliRun first = Verify({});
+  const CliRun second = Verify({});
+  if (saved)
+    setenv("XDG_CACHE_HOME", old.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(second.out, first.out);
+  EXPECT_EQ(Hits(dir / "xdg/cache/romtrim/digests.sqlite"),
+            "ds_ff_trim.nds 1\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+  EXPECT_EQ(Run({"verify", "--cache", "c", "--no-cache", "--dat", "all.dat", "ds_full.nds"}).status, 2);
+}
+
+// Eight workers over 200 images with one cache, and two such runs at once: no run
+// fails on the cache, and every image is a hit the time after.
+TEST(CliCacheJobs, EightWorkersShareOneCache) {
+  ScratchFolder dir;
+  ASSERT_EQ(mkdir((dir / "full").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "roms").c_str(), 0755), 0);
+  Names names;
+  for (uint32_t i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "g%03u.gba", i);
+    const Bytes image = FilledGbaImage(0x1000 + i, 0x4000, 0xFF, 100 + i);
+    ASSERT_TRUE(WriteFileBytes(dir / (std::string("full/") + name), image));
+    ASSERT_TRUE(WriteFileBytes(dir / (std::string("roms/") + name), Head(image, 0x1000 + i)));
+    names.push_back(std::string("roms/") + name);
+  }
+  Python(dir.path(), kDatScript);
+  LetSettle();
+  const Names args = {"verify", "--json", "-j", "8", "--dat", "all.dat", "--cache", "c.sqlite", "roms"};
+  CliRun runs[2];
+  std::thread other([&] { runs[1] = RunRomtrim(args, dir.path()); });
+  runs[0] = RunRomtrim(args, dir.path());
+  other.join();
+  for (const CliRun& run : runs) {
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(run.Lines().size(), 201u);
+  }
+  EXPECT_EQ(runs[1].out, runs[0].out);
+  const CliRun again = RunRomtrim(args, dir.path());
+  EXPECT_EQ(again.err, "");
+  EXPECT_EQ(again.out, runs[0].out);
+  const std::string hits = HitsOf(dir.path(), "c.sqlite", names);
+  for (const std::string& name : names) EXPECT_NE(hits.find(name + " "), std::string::npos) << hits;
+  EXPECT_EQ(hits.find(" 0"), std::string::npos) << hits;
+  EXPECT_EQ(hits.find(" -"), std::string::npos) << hits;
+}
+
+}  // namespace
