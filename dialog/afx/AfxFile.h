@@ -32,11 +32,11 @@ class CFile {
     modeRead = 0x0000,
     modeWrite = 0x0001,
     modeReadWrite = 0x0002,
-    modeQuery = 0x0004,  // no read or write: attributes and identity only (no sharing conflicts)
-    shareDenyNone = 0x0040,  // default is no sharing at all
-    shareDelete = 0x0080,    // others may only rename or delete it (so may MoveFileEx)
-    modeCreate = 0x1000,     // CREATE_ALWAYS
-    modeCreateNew = 0x2000,  // CREATE_NEW: fails with ERROR_FILE_EXISTS when anything has the name
+    modeQuery = 0x0004,         // no read or write: attributes and identity only (no sharing conflicts)
+    shareDenyNone = 0x0040,     // default is no sharing at all
+    shareDelete = 0x0080,       // others may only rename or delete it (so may MoveFileEx)
+    modeCreate = 0x1000,        // CREATE_ALWAYS
+    modeCreateNew = 0x2000,     // CREATE_NEW: fails with ERROR_FILE_EXISTS when anything has the name
     openReparsePoint = 0x4000,  // a link (reparse point) is opened itself, not followed
   };
   enum SeekPosition : UINT { begin = FILE_BEGIN, current = FILE_CURRENT, end = FILE_END };

@@ -4,7 +4,7 @@
 #include <string>
 
 class CString {
-public:
+ public:
   CString() = default;
   CString(const char* text) : m_text(text ? text : "") {}
   CString(const char* text, int length) : m_text(text, static_cast<size_t>(length)) {}
@@ -23,9 +23,18 @@ public:
   CString Mid(int first, int count) const;
   int ReverseFind(char ch) const;
 
-  CString& operator+=(const CString& other) { m_text += other.m_text; return *this; }
-  CString& operator+=(const char* other) { m_text += other ? other : ""; return *this; }
-  CString& operator+=(char ch) { m_text += ch; return *this; }
+  CString& operator+=(const CString& other) {
+    m_text += other.m_text;
+    return *this;
+  }
+  CString& operator+=(const char* other) {
+    m_text += other ? other : "";
+    return *this;
+  }
+  CString& operator+=(char ch) {
+    m_text += ch;
+    return *this;
+  }
 
   friend CString operator+(const CString& a, const CString& b) { return CString(a.m_text + b.m_text); }
   friend CString operator+(const CString& a, const char* b) { return CString(a.m_text + (b ? b : "")); }
@@ -38,6 +47,6 @@ public:
   // printf-style formatting into this string.
   void Format(const char* format, ...);
 
-private:
+ private:
   std::string m_text;
 };

@@ -1,12 +1,12 @@
 #pragma once
 // CWnd: a view onto a window. It borrows the handle: the window belongs to whoever
 // created it (a dialog owns its controls).
-#include "afx/AfxMsgMap.h"
-
 #include <windows.h>
 
+#include "afx/AfxMsgMap.h"
+
 class CWnd : public CCmdTarget {
-public:
+ public:
   CWnd() = default;
   virtual ~CWnd() = default;
   CWnd(const CWnd&) = delete;
@@ -38,7 +38,7 @@ public:
 // A control object bound to a dialog's control: it destroys the window only if the
 // window still exists when the object itself goes (at process exit).
 class CControlView : public CWnd {
-public:
+ public:
   ~CControlView() override {
     if (m_hWnd && ::IsWindow(m_hWnd)) ::DestroyWindow(m_hWnd);
   }
