@@ -2,15 +2,10 @@
 # Fails when a tracked .cpp or .h file is not as the root .clang-format has it:
 #   scripts/format-check.sh
 # clang-format-14 --dry-run -Werror over each file; the files it would change, and how,
-# are printed. .ci/run calls it before the tests; ROMTRIM_SKIP_FORMAT_CHECK=1 skips it
-# (for a tree that has yet to be formatted once as a whole).
+# are printed. .ci/run calls it before the tests.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$here"
-if [ -n "${ROMTRIM_SKIP_FORMAT_CHECK:-}" ]; then
-  echo "format-check.sh: skipped (ROMTRIM_SKIP_FORMAT_CHECK is set)" >&2
-  exit 0
-fi
 command -v clang-format-14 >/dev/null || { echo "format-check.sh: clang-format-14 is not installed" >&2; exit 2; }
 
 # The tracked files; outside a git checkout (a copy of the tree), every such file but the builds'.
