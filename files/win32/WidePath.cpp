@@ -16,7 +16,10 @@ const wchar_t kDevice[] = L"\\\\.\\";
 
 bool StartsWith(const std::wstring& text, const wchar_t* start) { return text.compare(0, wcslen(start), start) == 0; }
 
+}  // namespace
+
 std::wstring FullPath(const std::wstring& path) {
+  if (StartsWith(path, kExtended)) return path;
   const DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
   if (need == 0) return path;
   std::wstring full(need, L'\0');
@@ -25,8 +28,6 @@ std::wstring FullPath(const std::wstring& path) {
   full.resize(length);
   return full;
 }
-
-}  // namespace
 
 std::wstring WideText(const std::string& utf8) {
   const int size = static_cast<int>(utf8.size());

@@ -13,6 +13,9 @@ std::string Utf8Text(const std::wstring& wide);
 // "\"), in the extended form: \\?\C:\... or \\?\UNC\server\share\.... A path in that
 // form stays as it is; one the system cannot make full is only converted.
 std::wstring ExtendedPath(const std::string& utf8);
+// The path made full against the current folder by the system (GetFullPathNameW); one
+// in the extended form, or one the system cannot make full, stays as it is.
+std::wstring FullPath(const std::wstring& path);
 
 // The claims' key for a path in UTF-16 (FileApi's NameKey), as UTF-8: made full, the
 // links of its existing folders resolved, its case folded as both back ends compare

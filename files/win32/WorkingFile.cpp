@@ -9,6 +9,7 @@
 #include <winternl.h>
 
 #include "files/win32/WideFiles.h"
+#include "files/win32/WidePath.h"
 
 namespace romtrim {
 
@@ -46,17 +47,6 @@ class Handle {
 HANDLE OpenItself(const std::wstring& path, DWORD access, DWORD share, DWORD flags = 0) {
   return CreateFileW(path.c_str(), access, share, nullptr, OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | flags,
                      nullptr);
-}
-
-std::wstring FullPath(const std::wstring& path) {
-  if (path.compare(0, 4, L"\\\\?\\") == 0) return path;
-  const DWORD need = GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-  if (need == 0) return path;
-  std::wstring full(need, L'\0');
-  const DWORD length = GetFullPathNameW(path.c_str(), need, &full[0], nullptr);
-  if (length == 0 || length >= need) return path;
-  full.resize(length);
-  return full;
 }
 
 // The system's own name of the file an open handle is on (ObjectNameInformation: the
