@@ -56,15 +56,20 @@ void LeaveOutWalkedOutputs(FileSystem& files, const std::vector<RunJob>& jobs, C
   for (size_t i = 0; i < jobs.size(); ++i)
     if (result[i].claim == RunClaim::Repeat && !jobs[i].walked) walked[result[i].other] = false;
   std::vector<size_t> owner(jobs.size());
+  std::vector<std::vector<std::string>> keys(jobs.size());  // of the walked inputs
   for (size_t i = 0; i < jobs.size(); ++i) {
     owner[i] = i;
-    if (walked[i] && result[i].claim == RunClaim::Take)
-      HeldByAnother(outputs, KeysOf(files, jobs[i].input), i, owner[i]);
+    if (!walked[i] || result[i].claim != RunClaim::Take) continue;
+    keys[i] = KeysOf(files, jobs[i].input);
+    HeldByAnother(outputs, keys[i], i, owner[i]);
   }
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (!IsWrittenByATakenJob(owner, i, jobs.size())) continue;
     result[i] = JobClaim{RunClaim::OutputOfAnother, owner[i]};
-    for (auto it = inputs.begin(); it != inputs.end();) it = it->second == i ? inputs.erase(it) : std::next(it);
+    for (const std::string& key : keys[i]) {
+      const auto found = inputs.find(key);
+      if (found != inputs.end() && found->second == i) inputs.erase(found);
+    }
   }
 }
 
