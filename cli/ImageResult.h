@@ -49,6 +49,8 @@ struct DatFields {
 
 struct ImageResult {
   std::string path;
+  // An archive's entry (path is ARCHIVE:ENTRY): the archive's path and the entry's name.
+  std::string archive, entry;
   std::optional<romtrim::ImageKind> kind;  // each unknown is null in JSON
   std::optional<uint64_t> size;
   std::optional<uint64_t> after;  // kept (trim, check) or padded (restore)

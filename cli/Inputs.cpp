@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "cli/ArchiveReader.h"
+
 using namespace romtrim;
 
 namespace {
@@ -52,7 +54,8 @@ void AddFolder(FileSystem& files, const std::string& folder, const std::string& 
     entry.walked = true;
     // A link met in a walk is not followed: a linked folder may lead back up the tree,
     // a linked file out of it. One that would have been taken is listed as skipped.
-    const bool image = KindOfName(entry.path, entry.kind);
+    entry.isArchive = IsArchiveName(child.name);
+    const bool image = KindOfName(entry.path, entry.kind) || entry.isArchive;
     if (child.isLink) {
       if (image || (recursive && child.isFolder)) out.push_back(Skipped(entry.path, kWalkedLink));
     } else if (recursive && child.isFolder) {
@@ -87,7 +90,8 @@ std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::st
     } else {
       InputEntry entry;
       entry.path = path;
-      if (!KindOfName(path, entry.kind)) {
+      entry.isArchive = IsArchiveName(path);
+      if (!entry.isArchive && !KindOfName(path, entry.kind)) {
         entry.type = InputEntry::Type::Skipped;
         entry.reason = "not a .nds, .dsi, .srl or .gba file";
       }

@@ -17,14 +17,24 @@ struct InputEntry {
   bool walked = false;  // met in a folder, not named
   // Its path below the folder named (usa/game.nds); empty for a file named itself.
   std::string below;
+  // A .zip or .7z (path), before its entries are listed (ArchiveInputs.h).
+  bool isArchive = false;
+  // An entry of an archive: path is ARCHIVE:ENTRY, as the reports name it; archive is
+  // the archive's own path, entryName the entry's full name in it (UTF-8 where the
+  // library gives it), ordinal its place among the archive's entries, entrySize the
+  // size it declares, group the archive's place among the archives of the run.
+  std::string archive;
+  std::string entryName;
+  uint64_t ordinal = 0;
+  uint64_t entrySize = 0;
+  size_t group = 0;
 };
 
-// A named file that is no image is Skipped; a folder's other files are left out, and
+// A named file that is no image or archive (.zip, .7z) is Skipped; a folder's other files are left out, and
 // a link met in a folder (by an image's name, or to a folder with -r) is Skipped: it
-// is never followed. A path that is missing or a folder that cannot be read is Failed.
-// Every path is looked at and every folder listed through files. Without recursive, a
-// named folder whose direct subfolders hold images (at any depth; the search of each
-// stops at its first image) is told once in unsearched, where given: "roms/: 3 subfolders not
-// searched (use -r)".
+// is never followed. An archive is one entry (isArchive) until ListArchives. A path that is missing or a folder that
+// cannot be read is Failed. Every path is looked at and every folder listed through files. Without recursive, a named
+// folder whose direct subfolders hold images (at any depth; the search of each stops at its first image) is told once
+// in unsearched, where given: "roms/: 3 subfolders not searched (use -r)".
 std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive,
                                     std::vector<std::string>* unsearched = nullptr);

@@ -107,9 +107,16 @@ void AddPath(Json& line, const char* key, const std::string& path) {
   if (!IsUtf8(path)) line[std::string(key) + "_bytes"] = Base64(path);
 }
 
+void AddEntryPaths(Json& line, const ImageResult& result) {
+  if (result.archive.empty()) return;
+  AddPath(line, "archive", result.archive);
+  AddPath(line, "entry", result.entry);
+}
+
 void Report::JsonLine(const ImageResult& result) {
   Json line;
   AddPath(line, "path", result.path);
+  AddEntryPaths(line, result);
   line["kind"] = result.kind ? Json(*result.kind == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
   line["size"] = Value(result.size);
   line[m_options.command == Command::Restore ? "padded" : "kept"] = Value(result.after);

@@ -1,6 +1,7 @@
 #include "cli/OutputClaims.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "cli/OutputPath.h"
 #include "core/RunClaims.h"
@@ -13,25 +14,48 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
   const bool writes = options.command == Command::Trim || options.command == Command::Restore;
   std::vector<RunJob> jobs;
   std::vector<size_t> entryOf;
+  std::vector<bool> archiveJob;  // the archive itself: claimed once, as any input is
+  size_t lastGroup = SIZE_MAX;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].type != InputEntry::Type::Image) continue;
+    const bool inArchive = !entries[i].archive.empty();
+    if (inArchive && entries[i].group != lastGroup) {
+      lastGroup = entries[i].group;
+      RunJob archive;
+      archive.input = entries[i].archive;
+      archive.walked = entries[i].walked;
+      jobs.push_back(archive);
+      entryOf.push_back(i);
+      archiveJob.push_back(true);
+    }
     RunJob job;
-    job.input = entries[i].path;
-    job.walked = entries[i].walked;
+    // An entry's own key is below its archive's name, where no file can be.
+    job.input =
+        inArchive ? files.Join(entries[i].archive, "entry " + std::to_string(entries[i].ordinal)) : entries[i].path;
+    job.walked = entries[i].walked && !inArchive;
     std::string reason;
     if (writes && !OutputOf(files, options, entries[i], job.output, reason)) job.output.clear();
     jobs.push_back(job);
     entryOf.push_back(i);
+    archiveJob.push_back(false);
   }
   const std::vector<JobClaim> claims = ClaimRun(files, jobs, SharedOutputs::Refused);
+  // The other job is named as the reports name it (an entry as ARCHIVE:ENTRY).
+  std::vector<RunJob> shown = jobs;
+  for (size_t j = 0; j < jobs.size(); ++j) shown[j].input = archiveJob[j] ? jobs[j].input : entries[entryOf[j]].path;
   std::vector<bool> repeat(entries.size(), false);
   for (size_t j = 0; j < jobs.size(); ++j) {
     InputEntry& entry = entries[entryOf[j]];
-    if (claims[j].claim == RunClaim::Repeat || claims[j].claim == RunClaim::OutputOfAnother) {
+    const bool left = claims[j].claim == RunClaim::Repeat || claims[j].claim == RunClaim::OutputOfAnother;
+    if (left && archiveJob[j]) {
+      // An archive named twice: all of its entries go with it.
+      for (size_t i = 0; i < entries.size(); ++i)
+        if (!entries[i].archive.empty() && entries[i].group == entry.group) repeat[i] = true;
+    } else if (left) {
       repeat[entryOf[j]] = true;
-    } else if (claims[j].claim != RunClaim::Take) {
+    } else if (claims[j].claim != RunClaim::Take && !archiveJob[j]) {
       entry.type = InputEntry::Type::Failed;
-      entry.reason = DescribeClaim(claims[j], jobs);
+      entry.reason = DescribeClaim(claims[j], shown);
     }
   }
   std::vector<InputEntry> kept;

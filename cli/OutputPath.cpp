@@ -1,10 +1,49 @@
 #include "cli/OutputPath.h"
 
+#include "cli/EntryName.h"
+
 using namespace romtrim;
+
+namespace {
+
+// The folder an archive's outputs go to below -o: its name less its extension (set for
+// set.zip), or its whole name when nothing is left.
+std::string ArchiveFolderName(FileSystem& files, const std::string& archive) {
+  const std::string name = files.NameOf(archive);
+  const size_t dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+// An archive's entry: a plain image beside the archive (by its last name component
+// alone), or below -o in a folder of the archive's name, mirrored as the archive is.
+bool EntryOutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
+                   std::string& reason) {
+  std::string file;
+  if (!EntryFileName(entry.entryName, file)) {
+    reason = ENTRY_NAME_UNUSABLE;
+    return false;
+  }
+  if (options.outputDir.empty()) {
+    const std::string beside = files.Join(files.FolderOf(entry.archive), file);
+    output = options.command == Command::Restore ? RestoredOutputName(beside) : TrimOutputName(beside);
+    return true;
+  }
+  const std::string mirrored = entry.below.empty() ? "." : files.FolderOf(entry.below);
+  std::string folder = mirrored == "." ? options.outputDir : files.Join(options.outputDir, mirrored);
+  output = files.Join(files.Join(folder, ArchiveFolderName(files, entry.archive)), file);
+  return true;
+}
+
+}  // namespace
 
 bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
               std::string& reason) {
   const std::string& path = entry.path;
+  if (!entry.archive.empty() && options.inPlace) {
+    reason = "an archive is never changed: leave out -i";
+    return false;
+  }
+  if (!entry.archive.empty() && options.outputDir.empty()) return EntryOutputOf(files, options, entry, output, reason);
   if (options.inPlace) {
     output = path;
     return true;
@@ -20,6 +59,7 @@ bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& en
     reason = "the output folder is not a folder";
     return false;
   }
+  if (!entry.archive.empty()) return EntryOutputOf(files, options, entry, output, reason);
   output = files.Join(options.outputDir, entry.below.empty() ? files.NameOf(path) : entry.below);
   return true;
 }

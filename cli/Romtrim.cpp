@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "cli/ArchiveInputs.h"
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/DigestCache.h"
@@ -70,6 +71,12 @@ int RunRomtrim(int argc, const char* const* argv) {
   cache.Tell();
   std::vector<std::string> unsearched;
   std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched);
+  const std::string archiveInPlace = RefuseArchivesInPlace(options, entries);
+  if (!archiveInPlace.empty()) {
+    PrintText(stderr, "romtrim: %s\n", PrintablePath(archiveInPlace).c_str());
+    return 2;
+  }
+  ListArchives(SystemFiles(), entries);
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
   for (const InputEntry& entry : entries) {

@@ -11,7 +11,8 @@ RunMeter::RunMeter(const std::vector<InputEntry>& entries, unsigned workers)
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].type != InputEntry::Type::Image) continue;
     std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(PathOf(entries[i].path), error);
+    const uintmax_t size = entries[i].archive.empty() ? std::filesystem::file_size(PathOf(entries[i].path), error)
+                                                      : entries[i].entrySize;  // as its archive declares it
     m_sizes[i] = error ? 0 : static_cast<uint64_t>(size);
     m_total += m_sizes[i];
   }

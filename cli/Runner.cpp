@@ -26,20 +26,54 @@ struct ResultSlots {
 // How often the progress line may change while no image ends.
 const auto kTick = std::chrono::milliseconds(100);
 
+// Where each entry's unit of work ends: an archive's entries are one unit, read by one
+// worker from one opening of the archive; any other entry is a unit of its own.
+std::vector<size_t> UnitEnds(const std::vector<InputEntry>& entries) {
+  std::vector<size_t> ends(entries.size());
+  for (size_t i = entries.size(); i-- > 0;) {
+    const bool sameArchive = i + 1 < entries.size() && !entries[i].archive.empty() &&
+                             entries[i + 1].archive == entries[i].archive && entries[i + 1].group == entries[i].group;
+    ends[i] = sameArchive ? ends[i + 1] : i + 1;
+  }
+  return ends;
+}
+
+void Record(ResultSlots& slots, size_t i, ImageResult result) {
+  auto held = std::make_unique<ImageResult>(std::move(result));
+  std::lock_guard<std::mutex> hold(slots.lock);
+  slots.results[i] = std::move(held);
+  ++slots.done;
+  slots.changed.notify_one();
+}
+
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-          std::atomic<size_t>& next, ResultSlots& slots, RunMeter& meter, unsigned self) {
+          const std::vector<size_t>& ends, std::atomic<size_t>& next, ResultSlots& slots, RunMeter& meter,
+          unsigned self) {
   Worker worker(files, options, &meter.Of(self));
   // After a stop no image is taken: those taken are always a prefix of the entries.
   while (!Cancelled(options.cancel) && !slots.stop) {
-    const size_t i = next++;
+    size_t i = next.load();
+    while (i < entries.size() && !next.compare_exchange_weak(i, ends[i])) {
+    }
     if (i >= entries.size()) break;
-    meter.Start(self, i);
-    auto result = std::make_unique<ImageResult>(worker.Run(entries[i]));
-    meter.Finish(self);
-    std::lock_guard<std::mutex> hold(slots.lock);
-    slots.results[i] = std::move(result);
-    ++slots.done;
-    slots.changed.notify_one();
+    if (entries[i].archive.empty()) {
+      meter.Start(self, i);
+      ImageResult result = worker.Run(entries[i]);
+      meter.Finish(self);
+      Record(slots, i, std::move(result));
+      continue;
+    }
+    worker.RunArchive(
+        entries, i, ends[i],
+        [&](size_t k) {
+          if (Cancelled(options.cancel) || slots.stop) return false;
+          meter.Start(self, k);
+          return true;
+        },
+        [&](size_t k, ImageResult result) {
+          meter.Finish(self);
+          Record(slots, k, std::move(result));
+        });
   }
   std::lock_guard<std::mutex> hold(slots.lock);
   ++slots.idle;
@@ -53,11 +87,12 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
   ResultSlots slots;
   slots.results.resize(entries.size());
   std::atomic<size_t> next{0};
+  const std::vector<size_t> ends = UnitEnds(entries);
   const size_t count = options.jobs < entries.size() ? options.jobs : entries.size();
   std::vector<std::thread> threads;
   for (size_t t = 0; t < count; ++t)
-    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::ref(next), std::ref(slots),
-                         std::ref(meter), static_cast<unsigned>(t));
+    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::cref(ends), std::ref(next),
+                         std::ref(slots), std::ref(meter), static_cast<unsigned>(t));
   size_t shownDone = 0;
   for (size_t emitted = 0; emitted < entries.size();) {
     std::unique_lock<std::mutex> hold(slots.lock);

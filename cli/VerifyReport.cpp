@@ -118,6 +118,7 @@ void Report::VerifyJsonLine(const ImageResult& result) {
   const bool found = result.verified && dat.form != DatForm::None;
   Json line;
   AddPath(line, "path", result.path);
+  AddEntryPaths(line, result);
   line["kind"] = result.kind ? Json(*result.kind == ImageKind::Nds ? "nds" : "gba") : Json(nullptr);
   line["size"] = result.size ? Json(*result.size) : Json(nullptr);
   line["action"] = ActionName(result.action);

@@ -1,5 +1,6 @@
 #include "cli/Worker.h"
 
+#include "cli/CheckWarnings.h"
 #include "cli/FaultText.h"
 #include "cli/OutputPath.h"
 #include "cli/PathText.h"
@@ -15,6 +16,8 @@ ImageResult& Fail(ImageResult& result, const std::string& reason) {
   result.reason = reason;
   return result;
 }
+
+}  // namespace
 
 void AddCheckWarnings(ImageResult& result) {
   const ImageInfo& info = result.check.info;
@@ -34,12 +37,12 @@ void AddCheckWarnings(ImageResult& result) {
     result.warnings.push_back("the tail holds data: trim cuts it only with --force");
 }
 
-}  // namespace
-
 ImageResult Worker::ResultFor(const InputEntry& entry) {
   ImageResult result;
   result.path = entry.path;
   result.kind = entry.kind;
+  result.archive = entry.archive;
+  result.entry = entry.entryName;
   return result;
 }
 
@@ -57,6 +60,8 @@ ImageResult Worker::Run(const InputEntry& entry) {
   if (entry.type != InputEntry::Type::Image) {
     ImageResult result;
     result.path = entry.path;
+    result.archive = entry.archive;
+    result.entry = entry.entryName;
     result.action = entry.type == InputEntry::Type::Skipped ? Action::Skipped : Action::Failed;
     result.reason = entry.reason;
     return result;

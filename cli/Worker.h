@@ -2,13 +2,16 @@
 // One worker of a run: its own trimmer and restorer (each with its copy buffer), and
 // the four commands, each turning an image into calls of the core and its report
 // into an ImageResult.
+#include <functional>
 #include <memory>
+#include <vector>
 
 #include "cli/ImageResult.h"
 #include "cli/Inputs.h"
 #include "cli/Options.h"
 #include "core/DatVerify.h"
 #include "core/FileApi.h"
+#include "core/ImageStream.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
 
@@ -25,6 +28,11 @@ class Worker {
 
   // Never throws: a failure of any kind is a Failed result.
   ImageResult Run(const InputEntry& entry);
+  // The entries first..last of one archive (WorkerArchive.cpp), in their order, from one
+  // reading of it: start(i) before each (false: the run stops, no entry is started
+  // after), done(i, result) once it is over. Never throws.
+  void RunArchive(const std::vector<InputEntry>& entries, size_t first, size_t last,
+                  const std::function<bool(size_t)>& start, const std::function<void(size_t, ImageResult)>& done);
 
  private:
   ImageResult Trim(const InputEntry& entry);
@@ -36,6 +44,13 @@ class Worker {
   bool DatAllowsTrim(const InputEntry& entry, ImageResult& result);
   bool DatRestore(const InputEntry& entry, romtrim::RestoreRequest& request, ImageResult& result);
   romtrim::DatVerifier& Verifier();
+  // An archive's entry, its bytes read once from source (WorkerArchive.cpp).
+  ImageResult EntryWork(const InputEntry& entry, romtrim::ByteSource& source);
+  ImageResult EntryTrim(const InputEntry& entry, romtrim::ByteSource& source);
+  ImageResult EntryCheck(const InputEntry& entry, romtrim::ByteSource& source);
+  ImageResult EntryRestore(const InputEntry& entry, romtrim::ByteSource& source);
+  ImageResult EntryVerify(const InputEntry& entry, romtrim::ByteSource& source);
+  romtrim::StreamedImages& Streamed();
   // A result of entry that says nothing yet but its path and kind.
   static ImageResult ResultFor(const InputEntry& entry);
   // The size of an input that was opened; a file that could not be has none, and one
@@ -59,5 +74,6 @@ class Worker {
   romtrim::ByteProgress* m_progress;
   romtrim::Trimmer m_trimmer;
   romtrim::Restorer m_restorer;
-  std::unique_ptr<romtrim::DatVerifier> m_verifier;  // made at the first DAT look-up
+  std::unique_ptr<romtrim::DatVerifier> m_verifier;     // made at the first DAT look-up
+  std::unique_ptr<romtrim::StreamedImages> m_streamed;  // made at the first archive's entry
 };

@@ -1,11 +1,10 @@
 // The worker's DAT commands: verify, and what trim and restore do with --dat.
+#include "cli/DatResult.h"
 #include "cli/Report.h"
 #include "cli/Worker.h"
 #include "hash/SystemHashes.h"
 
 using namespace romtrim;
-
-namespace {
 
 void SetDatFields(ImageResult& result, const DatIndex& index, const DatMatch& match) {
   result.verified = true;
@@ -34,8 +33,6 @@ std::string DescribeConflict(const std::vector<DatCandidate>& conflicting) {
   }
   return text;
 }
-
-}  // namespace
 
 DatVerifier& Worker::Verifier() {
   if (!m_verifier) m_verifier = std::make_unique<DatVerifier>(m_files, SystemHashes(), *m_options.dat);

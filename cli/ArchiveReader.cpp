@@ -1,0 +1,145 @@
+#include "cli/ArchiveReader.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <cstdio>
+
+using namespace romtrim;
+
+namespace {
+
+// The pieces the library is handed: large enough that a read costs no more than its
+// bytes, small enough to be nothing beside a worker's own buffer.
+constexpr uint32_t kPiece = 256u << 10;
+
+char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool EndsWithNoCase(const std::string& text, const std::string& end) {
+  if (text.size() < end.size()) return false;
+  for (size_t i = 0; i < end.size(); ++i)
+    if (Lower(text[text.size() - end.size() + i]) != end[i]) return false;
+  return true;
+}
+
+std::string LibraryReason(struct archive* a) {
+  const char* text = a ? archive_error_string(a) : nullptr;
+  return text && *text ? text : "the archive library gave no reason";
+}
+
+}  // namespace
+
+bool IsArchiveName(const std::string& name) { return EndsWithNoCase(name, ".zip") || EndsWithNoCase(name, ".7z"); }
+
+struct ArchiveCallbacks {
+  static la_ssize_t Read(struct archive* a, void* data, const void** bytes) {
+    auto* self = static_cast<ArchiveReader*>(data);
+    *bytes = self->m_buffer.data();
+    if (self->m_position >= self->m_length) return 0;
+    const uint64_t left = self->m_length - self->m_position;
+    const uint32_t count = left < kPiece ? static_cast<uint32_t>(left) : kPiece;
+    const SystemError error = self->m_file->ReadAt(self->m_position, self->m_buffer.data(), count);
+    if (error.Failed()) {
+      archive_set_error(a, error.code != 0 ? error.code : -1, "%s",
+                        error.text.empty() ? "the archive could not be read" : error.text.c_str());
+      return ARCHIVE_FATAL;
+    }
+    self->m_position += count;
+    return static_cast<la_ssize_t>(count);
+  }
+
+  // A skip past the end stops at it: the library then finds the archive truncated.
+  static la_int64_t Skip(struct archive*, void* data, la_int64_t request) {
+    auto* self = static_cast<ArchiveReader*>(data);
+    if (request <= 0) return 0;
+    const uint64_t left = self->m_length - self->m_position;
+    const uint64_t step = static_cast<uint64_t>(request) < left ? static_cast<uint64_t>(request) : left;
+    self->m_position += step;
+    return static_cast<la_int64_t>(step);
+  }
+
+  static la_int64_t Seek(struct archive*, void* data, la_int64_t offset, int whence) {
+    auto* self = static_cast<ArchiveReader*>(data);
+    const int64_t base = whence == SEEK_SET   ? 0
+                         : whence == SEEK_CUR ? static_cast<int64_t>(self->m_position)
+                                              : static_cast<int64_t>(self->m_length);
+    const int64_t to = base + offset;
+    if (to < 0 || to > static_cast<int64_t>(self->m_length)) return ARCHIVE_FATAL;
+    self->m_position = static_cast<uint64_t>(to);
+    return to;
+  }
+};
+
+ArchiveReader::~ArchiveReader() {
+  if (m_archive) archive_read_free(m_archive);
+}
+
+bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string& reason) {
+  const SystemError opened = files.Open(path, OpenMode::Read, m_file);
+  if (opened.Failed()) {
+    reason = opened == FileError::NotRegular ? "not a regular file"
+                                             : WithReason("the file could not be opened", opened.text);
+    return false;
+  }
+  const SystemError measured = m_file->GetLength(m_length);
+  if (measured.Failed()) {
+    reason = WithReason("the file could not be read", measured.text);
+    return false;
+  }
+  m_buffer.resize(kPiece);
+  m_archive = archive_read_new();
+  if (!m_archive) {
+    reason = DescribeImageFault(ImageFault::OutOfMemory);
+    return false;
+  }
+  // Only the two formats: no other reader (tar, cpio, an ISO) is ever given the bytes.
+  archive_read_support_format_zip(m_archive);
+  archive_read_support_format_7zip(m_archive);
+  archive_read_set_callback_data(m_archive, this);
+  archive_read_set_read_callback(m_archive, ArchiveCallbacks::Read);
+  archive_read_set_skip_callback(m_archive, ArchiveCallbacks::Skip);
+  archive_read_set_seek_callback(m_archive, ArchiveCallbacks::Seek);
+  if (archive_read_open1(m_archive) != ARCHIVE_OK) {
+    reason = "the archive could not be read: " + LibraryReason(m_archive);
+    return false;
+  }
+  return true;
+}
+
+std::string ArchiveReader::LastReason() const { return LibraryReason(m_archive); }
+
+int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
+  struct archive_entry* entry = nullptr;
+  const int status = archive_read_next_header(m_archive, &entry);
+  if (status == ARCHIVE_EOF) return 0;
+  if (status < ARCHIVE_WARN || !entry) {
+    reason = "the archive could not be read: " + LibraryReason(m_archive);
+    return -1;
+  }
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+#ifdef _WIN32
+  // Paths on Windows are UTF-8: a name that cannot be had so is no name.
+  const char* name = utf8;
+#else
+  const char* name = utf8 ? utf8 : archive_entry_pathname(entry);
+#endif
+  header.name = name ? name : "";
+  header.regular = archive_entry_filetype(entry) == AE_IFREG;
+  header.sized = archive_entry_size_is_set(entry) != 0;
+  header.size = header.sized && archive_entry_size(entry) > 0 ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
+  header.encrypted = archive_entry_is_encrypted(entry) != 0;
+  m_source.Start(header.size);
+  return 1;
+}
+
+SystemError ArchiveReader::EntrySource::Read(void* out, uint32_t count, uint32_t& got) {
+  got = 0;
+  // One byte past the declared length is asked for too: an entry that inflates past
+  // what it declares is damaged, not cut short.
+  const la_ssize_t read = archive_read_data(m_owner.m_archive, out, count);
+  if (read < 0) return SystemError(FileError::Other, archive_errno(m_owner.m_archive), m_owner.LastReason());
+  m_read += static_cast<uint64_t>(read);
+  if (m_read > m_length) return SystemError(FileError::Other, 0, "the entry inflates past the size it declares");
+  got = static_cast<uint32_t>(read);
+  return SystemError();
+}

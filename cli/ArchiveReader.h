@@ -1,0 +1,72 @@
+#pragma once
+// A .zip or .7z read through the file interface: libarchive is handed the bytes by
+// callbacks over File::ReadAt (a regular file only, never a FIFO, no link rule passed
+// by), and its entries are read once, in order, each as a ByteSource.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/FileApi.h"
+#include "core/ImageStream.h"
+
+struct archive;
+struct archive_entry;
+
+// One entry's header, as the archive declares it.
+struct ArchiveEntryHeader {
+  std::string name;     // its path in the archive, UTF-8 where the library can give it
+  bool regular = true;  // a plain file (not a folder or a link)
+  bool sized = false;   // the archive declares its size
+  uint64_t size = 0;
+  bool encrypted = false;
+};
+
+// The names an archive goes by: .zip and .7z, in any case.
+bool IsArchiveName(const std::string& name);
+
+// Owns the open file and the library's reader.
+class ArchiveReader {
+ public:
+  ArchiveReader() = default;
+  ~ArchiveReader();
+  ArchiveReader(const ArchiveReader&) = delete;
+  ArchiveReader& operator=(const ArchiveReader&) = delete;
+
+  // False with reason (the system's or the library's) when the archive cannot be read.
+  bool Open(romtrim::FileSystem& files, const std::string& path, std::string& reason);
+  // The next entry's header: 1 with header, 0 at the end, -1 with reason when the
+  // archive cannot be read further. The data of the entry before, where not read
+  // whole, is passed over.
+  int Next(ArchiveEntryHeader& header, std::string& reason);
+  // The library's text of its last failure.
+  std::string LastReason() const;
+  // The entry just met, read in order; valid until the next call of Next.
+  romtrim::ByteSource& Entry() { return m_source; }
+
+ private:
+  class EntrySource : public romtrim::ByteSource {
+   public:
+    explicit EntrySource(ArchiveReader& owner) : m_owner(owner) {}
+    void Start(uint64_t length) {
+      m_length = length;
+      m_read = 0;
+    }
+    uint64_t Length() const override { return m_length; }
+    romtrim::SystemError Read(void* out, uint32_t count, uint32_t& got) override;
+
+   private:
+    ArchiveReader& m_owner;
+    uint64_t m_length = 0;
+    uint64_t m_read = 0;
+  };
+
+  friend struct ArchiveCallbacks;  // the library's read, skip and seek (ArchiveReader.cpp)
+
+  std::unique_ptr<romtrim::File> m_file;
+  uint64_t m_length = 0;
+  uint64_t m_position = 0;
+  std::vector<unsigned char> m_buffer;
+  struct archive* m_archive = nullptr;
+  EntrySource m_source{*this};
+};

@@ -1,0 +1,36 @@
+#include "cli/EntryName.h"
+
+#include <cstring>
+
+const char* const ENTRY_NAME_UNUSABLE = "the archive entry has no usable name";
+
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// CON, NUL, COM1 and the like, with any extension: Windows opens the device.
+bool IsDeviceName(const std::string& file) {
+  std::string stem = file.substr(0, file.find('.'));
+  for (char& c : stem) c = Upper(c);
+  for (const char* device : {"CON", "PRN", "AUX", "NUL"})
+    if (stem == device) return true;
+  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
+         stem[3] <= '9';
+}
+
+}  // namespace
+
+bool IsFolderEntryName(const std::string& entryName) {
+  return !entryName.empty() && (entryName.back() == '/' || entryName.back() == '\\');
+}
+
+bool EntryFileName(const std::string& entryName, std::string& file) {
+  const size_t cut = entryName.find_last_of("/\\");
+  file = cut == std::string::npos ? entryName : entryName.substr(cut + 1);
+  if (file.empty() || file == "." || file == "..") return false;
+  for (const char c : file) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::strchr(":*?\"<>|", c)) return false;
+  }
+  return !IsDeviceName(file);
+}
