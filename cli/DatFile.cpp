@@ -6,7 +6,9 @@
 #include <cstring>
 #include <pugixml.hpp>
 
+#include "cli/ArchiveReader.h"
 #include "cli/ClrmameproDat.h"
+#include "cli/DatArchive.h"
 #include "cli/PathText.h"
 #include "cli/SystemFiles.h"
 #include "core/ImageFault.h"
@@ -255,12 +257,9 @@ bool ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader
   return ok;
 }
 
-bool LoadDat(const std::string& path, DatIndex& index, RomSink& sink, DatHeader& header, std::string& error) {
-  std::string text, reason;
-  if (!ReadWhole(path, text, reason)) {
-    error = path + ": the DAT could not be read" + (reason.empty() ? "" : ": " + reason);
-    return false;
-  }
+// A DAT's text, read from path or from an archive's entry (path is then ARCHIVE:ENTRY).
+bool LoadDatText(const std::string& path, std::string text, DatIndex& index, RomSink& sink, DatHeader& header,
+                 std::string& error) {
   const std::string utf8 = AsUtf8(text);
   const bool converted = utf8.size() != text.size() || utf8 != text;
   text = utf8;
@@ -277,6 +276,15 @@ bool LoadDat(const std::string& path, DatIndex& index, RomSink& sink, DatHeader&
   }
   error = path + ":" + LineColumn(text, fault.offset) + ": " + fault.what;
   return false;
+}
+
+bool LoadDat(const std::string& path, DatIndex& index, RomSink& sink, DatHeader& header, std::string& error) {
+  std::string text, reason;
+  if (!ReadWhole(path, text, reason)) {
+    error = path + ": the DAT could not be read" + (reason.empty() ? "" : ": " + reason);
+    return false;
+  }
+  return LoadDatText(path, std::move(text), index, sink, header, error);
 }
 
 bool IsDatName(const std::string& name) {
@@ -301,7 +309,7 @@ bool AddDatFolder(FileSystem& files, const std::string& folder, std::vector<std:
     const std::string path = files.Join(folder, child.name);
     if (child.isLink) continue;
     if (child.isFolder && !AddDatFolder(files, path, dats, error)) return false;
-    if (!child.isFolder && child.isFile && IsDatName(child.name)) dats.push_back(path);
+    if (!child.isFolder && child.isFile && (IsDatName(child.name) || IsArchiveName(child.name))) dats.push_back(path);
   }
   return true;
 }
@@ -333,6 +341,15 @@ bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vecto
   std::vector<std::string> dats;
   if (!ExpandDatPaths(paths, dats, error)) return false;
   for (const std::string& path : dats) {
+    if (IsArchiveName(path)) {
+      const OnDatEntry onDat = [&](const std::string& entry, const std::string& text, std::string& fault) {
+        headers.emplace_back();
+        RomSink sink(index, catalog, headers.size() - 1);
+        return LoadDatText(path + ":" + entry, text, index, sink, headers.back(), fault);
+      };
+      if (!ReadDatEntries(path, onDat, error)) return false;
+      continue;
+    }
     headers.emplace_back();
     RomSink sink(index, catalog, headers.size() - 1);
     if (!LoadDat(path, index, sink, headers.back(), error)) return false;

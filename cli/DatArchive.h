@@ -1,0 +1,16 @@
+#pragma once
+// DATs packed in a .zip or .7z (No-Intro's packs), read as if unpacked: each .dat or
+// .xml entry in the archive's order, its text whole in memory, as a DAT file's is.
+#include <cstdint>
+#include <functional>
+#include <string>
+
+// No DAT of real dumps is larger (No-Intro's largest are tens of MiB): an entry that
+// declares more, or inflates past it, is refused before it costs the memory.
+constexpr uint64_t MAX_DAT_ENTRY_BYTES = 256u << 20;
+
+// Calls onDat(ENTRY, text) for each DAT entry of the archive at path; false with error
+// naming the archive (or ARCHIVE:ENTRY) and the library's reason when it cannot be
+// read, when it holds no DAT entry, or when onDat returns false (its error then).
+using OnDatEntry = std::function<bool(const std::string& entry, const std::string& text, std::string& error)>;
+bool ReadDatEntries(const std::string& path, const OnDatEntry& onDat, std::string& error);
