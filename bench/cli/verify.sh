@@ -9,7 +9,10 @@
 # hostile DATs: 5 unknown images against 60,000 distinct sizes, and one image against
 # 1,000 roms of its size and CRC-32 whose SHA-1s are all wrong. These hash every image
 # (--no-cache). Then the same collection verified twice with the digest cache: the
-# first run from an empty cache, the second answered from it.
+# first run from an empty cache, the second answered from it. Then the collection kept
+# as collectors keep it, each full image in a .zip of its own (deflate): `romtrim verify`
+# of the zips beside `unzip -p | sha1sum` of each entry; and the peak memory
+# (/usr/bin/time -v) of a trim of a 512 MiB entry, streamed, never held whole.
 # Prints each figure against its target: met or missed. Not part of the tests.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -93,6 +96,29 @@ hf first --warmup 1 --prepare "rm -f '$work'/first.sqlite*" \
 hf second --warmup 1 \
   -n "romtrim verify again from the cache" "$romtrim verify -q --cache '$work/second.sqlite' --dat '$work/full.dat' '$work/trimmed'"
 
+# The zipped collection, and one 512 MiB DS image zipped alone.
+zipall() {
+  python3 - "$@" <<'PY'
+import os, sys, zipfile
+src, out, level = sys.argv[1], sys.argv[2], int(sys.argv[3])
+for name in sorted(os.listdir(src)):
+    stem = os.path.splitext(name)[0]
+    with zipfile.ZipFile(os.path.join(out, stem + ".zip"), "w", zipfile.ZIP_DEFLATED, compresslevel=level) as z:
+        z.write(os.path.join(src, name), name)
+PY
+}
+mkdir "$work/zips" "$work/big" "$work/bigzip"
+zipall "$work/src" "$work/zips" 6
+"$romtrim" verify -q --dat "$work/full.dat" "$work/zips"  # every entry verifies
+hf zips --warmup 1 \
+  -n "romtrim verify of the zipped collection" "$romtrim verify -q --no-cache --dat '$work/full.dat' '$work/zips'" \
+  -n "unzip -p | sha1sum of each entry" "for z in '$work'/zips/*.zip; do unzip -p \"\$z\" | sha1sum; done >/dev/null"
+"$build/bench/cli/romtrim_bench_images" --clone "$work/big" >/dev/null
+zipall "$work/big" "$work/bigzip" 1
+rm -rf "$work/big"
+/usr/bin/time -v "$romtrim" trim -q -o "$work/bigout" "$work/bigzip" 2>"$work/time.txt"
+peak=$(awk -F: '/Maximum resident set size/ { printf "%.1f", $2 / 1024 }' "$work/time.txt")
+
 row() { awk -F, -v r="$2" 'NR == r + 1 { printf "%.3f (%.3f-%.3f)", $4, $7, $8 }' "$work/$1.csv"; }
 verdict() { awk -v v="$1" -v t="$2" 'BEGIN { print (v <= t ? "met" : "missed") }'; }
 ratio=$(awk -F, 'NR == 2 { a = $4 } NR == 3 { printf "%.2f", a / $4 }' "$work/verify.csv")
@@ -116,3 +142,8 @@ printf "| %s | %s | %s |\n" "1 image, 1,000 roms of one size and CRC-32" "$(row 
 printf "| %s | %s | %s |\n" "verify, an empty digest cache" "$(row first 1)" ""
 printf "| %s | %s | %s |\n" "verify again, from the cache" "$(row second 1)" ""
 printf "| %s | %s | %s |\n" "again / first" "$again" "<= 0.05: $(verdict "$again" 0.05)"
+zipratio=$(awk -F, 'NR == 2 { a = $4 } NR == 3 { printf "%.2f", a / $4 }' "$work/zips.csv")
+printf "| %s | %s | %s |\n" "romtrim verify (zips)" "$(row zips 1)" ""
+printf "| %s | %s | %s |\n" "unzip -p | sha1sum (each entry)" "$(row zips 2)" ""
+printf "| %s | %s | %s |\n" "verify of zips / unzip -p | sha1sum" "$zipratio" "<= 1.0: $(verdict "$zipratio" 1.0)"
+printf "| %s | %s | %s |\n" "peak memory, trim of a 512 MiB entry (MiB)" "$peak" "<= 64: $(verdict "$peak" 64)"

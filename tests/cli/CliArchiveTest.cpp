@@ -1,0 +1,327 @@
+// romtrim on the images inside .zip and .7z archives, as a process on real archives made
+// by the tools collectors use (Python's zipfile, bsdtar): the entries worked on where the
+// archive stands, the archive never changed, hostile names kept inside the folder, and
+// damaged archives told while the other inputs go on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "CliImages.h"
+#include "RunRomtrim.h"
+#include "support/Scratch.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using Names = std::vector<std::string>;
+
+struct Entry {
+  std::string name;
+  Bytes bytes;
+  bool deflated = true;
+};
+
+// Runs a tool (python3, bsdtar) in folder; its exit status.
+int Tool(const std::vector<std::string>& args, const std::string& folder) {
+  const pid_t child = fork();
+  if (child == 0) {
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    if (freopen("/dev/null", "w", stdout) && chdir(folder.c_str()) == 0) execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
+}
+
+// A .zip by Python's zipfile, names taken exactly as given.
+void MakeZip(const std::string& zip, const std::vector<Entry>& entries) {
+  ScratchFolder parts;
+  std::vector<std::string> args{"python3", ROMTRIM_TEST_TOOLS "/MakeZip.py", zip};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string part = parts / std::to_string(i);
+    ASSERT_TRUE(WriteFileBytes(part, entries[i].bytes));
+    args.insert(args.end(), {entries[i].name, entries[i].deflated ? "deflated" : "stored", part});
+  }
+  ASSERT_EQ(Tool(args, parts.path()), 0) << "python3 could not write " << zip;
+}
+
+// An archive by bsdtar from plain names (a .7z, or an encrypted .zip with options).
+void MakeWithBsdtar(const std::string& archive, const std::vector<Entry>& entries, const Names& options) {
+  ScratchFolder staging;
+  std::vector<std::string> args{"bsdtar"};
+  args.insert(args.end(), options.begin(), options.end());
+  args.insert(args.end(), {"-cf", archive});
+  for (const Entry& entry : entries) {
+    ASSERT_TRUE(WriteFileBytes(staging / entry.name, entry.bytes));
+    args.push_back(entry.name);
+  }
+  ASSERT_EQ(Tool(args, staging.path()), 0) << "bsdtar could not write " << archive;
+}
+
+void Make7z(const std::string& archive, const std::vector<Entry>& entries) {
+  MakeWithBsdtar(archive, entries, {"--format", "7zip"});
+}
+
+// The images of the sets: a DS image with a tail to cut, a GBA one, a trimmed DS image.
+const Bytes kDs = DsImage(0x20000, 0x9000);
+const Bytes kGba = FilledGbaImage(5000, 0x10000, 0x00);
+const Bytes kTrimmed = DsImage(0x9000, 0x9000, 0, 9);
+
+Bytes Note() { return Bytes(40, 'n'); }
+
+// A zip holding another zip that holds an image: the inner one is never opened.
+Bytes NestedZip() {
+  ScratchFolder inner;
+  MakeZip(inner / "inner.zip", {{"Deep.nds", kDs}});
+  return Content(inner / "inner.zip");
+}
+
+class CliArchive : public ::testing::Test {
+ protected:
+  ScratchFolder dir;
+  CliRun Run(const std::vector<std::string>& args) { return RunRomtrim(args, dir.path()); }
+  // The set every format holds: two images, a note and a nested archive.
+  std::vector<Entry> Set(bool deflated) {
+    return {{"readme.txt", Note(), deflated},
+            {"Game.nds", kDs, deflated},
+            {"inner.zip", NestedZip(), deflated},
+            {"Small.gba", kGba, deflated}};
+  }
+};
+
+struct Format {
+  const char* archive;
+  bool deflated;
+};
+
+// Each format: trim writes plain images beside the archive, a second run is up to date,
+// restore gives the full image back, and the archive keeps every byte.
+TEST_F(CliArchive, TrimAndRestoreEntriesOfEachFormat) {
+  for (const Format& format : {Format{"set.zip", false}, Format{"set.zip", true}, Format{"set.7z", true}}) {
+    SCOPED_TRACE(std::string(format.archive) + (format.deflated ? " deflated" : " stored"));
+    const std::string name = format.archive;
+    if (name == "set.7z")
+      Make7z(dir / name, Set(true));
+    else
+      MakeZip(dir / name, Set(format.deflated));
+    const Bytes archive = Content(dir / name);
+
+    CliRun run = Run({"trim", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(dir.List(), (Names{"Game_Trim.nds", name, "Small_Trim.gba"}));
+    EXPECT_EQ(Content(dir / "Game_Trim.nds"), Head(kDs, 0x9000));
+    EXPECT_EQ(Content(dir / "Small_Trim.gba"), Head(kGba, 5120));
+    const Names lines = run.OutLines();
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_NE(lines[0].find("trimmed "), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find(name + ":Game.nds"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(name + ":Small.gba"), std::string::npos) << lines[1];
+    EXPECT_NE(lines[2].find("2 images (2 trimmed)"), std::string::npos) << lines[2];
+
+    run = Run({"trim", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("2 images (2 up to date)"), std::string::npos) << run.out;
+
+    run = Run({"restore", "Game_Trim.nds", "-o", "full"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    RemoveTree(dir / "full");
+    EXPECT_EQ(Content(dir / name), archive);
+    for (const char* made : {"Game_Trim.nds", "Small_Trim.gba"}) std::remove((dir / made).c_str());
+    std::remove((dir / name).c_str());
+  }
+}
+
+TEST_F(CliArchive, RestoreOfAnEntryAndTheMirrorBelowOutput) {
+  ASSERT_EQ(mkdir((dir / "roms").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "roms/usa").c_str(), 0755), 0);
+  MakeZip(dir / "roms/usa/set.zip", {{"Game.nds", kTrimmed}, {"sub/Other.nds", Head(kDs, 0x9000)}});
+  CliRun run = Run({"restore", "-o", "out", "-r", "roms"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListFolder(dir / "out/usa/set"), (Names{"Game.nds", "Other.nds"}));
+  EXPECT_EQ(Content(dir / "out/usa/set/Other.nds"), kDs);
+  // Beside the archive: ENTRY_Restored.EXT, by the entry's last name alone.
+  run = Run({"restore", "roms/usa/set.zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListFolder(dir / "roms/usa"), (Names{"Game_Restored.nds", "Other_Restored.nds", "set.zip"}));
+  EXPECT_EQ(Content(dir / "roms/usa/Other_Restored.nds"), kDs);
+}
+
+TEST_F(CliArchive, CheckAndJsonNameTheArchiveAndTheEntry) {
+  MakeZip(dir / "set.zip", {{"sub/Game.nds", kDs}, {"Done.nds", kTrimmed}});
+  CliRun run = Run({"check", "set.zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("set.zip:sub/Game.nds"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("trim: would trim"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("trim: nothing to cut"), std::string::npos) << run.out;
+
+  run = Run({"check", "--json", "set.zip"});
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0]["path"], "set.zip:sub/Game.nds");
+  EXPECT_EQ(lines[0]["archive"], "set.zip");
+  EXPECT_EQ(lines[0]["entry"], "sub/Game.nds");
+  EXPECT_EQ(lines[0]["action"], "would trim");
+  EXPECT_EQ(lines[0]["size"], 0x20000);
+  EXPECT_EQ(lines[0]["kept"], 0x9000);
+  EXPECT_EQ(lines[0]["title"], "ROMTRIMTEST");
+  EXPECT_EQ(lines[1]["action"], "already trimmed");
+  // trim's plan in check is the real trim's: the output beside the archive.
+  ASSERT_TRUE(WriteFileBytes(dir / "Game_Trim.nds", Bytes(10, 1)));
+  run = Run({"check", "--json", "set.zip"});
+  ASSERT_FALSE(run.Lines().empty()) << run.out;
+  EXPECT_EQ(run.Lines()[0]["action"], "would fail") << run.out;
+}
+
+// The dry run says what the real run then does, entry by entry, failures included.
+TEST_F(CliArchive, DryRunIsTheRealRun) {
+  MakeZip(dir / "set.zip", {{"a/Game.nds", kDs}, {"b/Game.nds", kDs}, {"Done.gba", kGba}, {"C:x.nds", kDs}});
+  ASSERT_TRUE(WriteFileBytes(dir / "Done_Trim.gba", Bytes(5, 5)));
+  const CliRun plan = Run({"trim", "--json", "-n", "set.zip"});
+  EXPECT_EQ(dir.List(), (Names{"Done_Trim.gba", "set.zip"}));
+  const CliRun real = Run({"trim", "--json", "set.zip"});
+  EXPECT_EQ(plan.status, real.status);
+  const std::vector<Json> planned = plan.Lines(), done = real.Lines();
+  ASSERT_EQ(planned.size(), 5u) << plan.out;
+  ASSERT_EQ(done.size(), planned.size()) << real.out;
+  for (size_t i = 0; i + 1 < planned.size(); ++i) {
+    SCOPED_TRACE(planned[i].dump());
+    EXPECT_EQ(planned[i]["path"], done[i]["path"]);
+    EXPECT_EQ(planned[i].value("reason", ""), done[i].value("reason", ""));
+    EXPECT_EQ(planned[i]["action"] == "would trim", done[i]["action"] == "trimmed");
+  }
+  EXPECT_EQ(done[0]["action"], "trimmed");
+  EXPECT_EQ(done[1]["reason"], "another input has the same output: set.zip:a/Game.nds");
+  EXPECT_EQ(done[2]["action"], "failed");  // Done_Trim.gba is in the way
+  EXPECT_EQ(done[3]["reason"], "the archive entry has no usable name");
+  EXPECT_EQ(real.err.find("romtrim: Done_Trim.gba: output exists (use -f to replace it)\n") != std::string::npos, true)
+      << real.err;
+}
+
+// Entry names are no paths: only the last component is used, and a name that cannot
+// be one fails alone; nothing is written outside the archive's folder.
+TEST_F(CliArchive, HostileNamesNeverWriteOutside) {
+  ASSERT_EQ(mkdir((dir / "work").c_str(), 0755), 0);
+  const std::vector<Entry> entries = {
+      {"../x.nds", kDs}, {"/abs.nds", kDs},        {"..\\..\\back.nds", kDs}, {"C:x.nds", kDs},     {"a\x01.nds", kDs},
+      {"", kDs},         {"folder.nds/", Bytes()}, {"sub/..", kDs},           {"dir/CON.nds", kDs}, {"sub/./.", kDs},
+  };
+  MakeZip(dir / "work/set.zip", entries);
+  const CliRun run = Run({"trim", "--json", "work/set.zip"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(dir.List(), (Names{"work"}));
+  EXPECT_EQ(ListFolder(dir / "work"), (Names{"abs_Trim.nds", "back_Trim.nds", "set.zip", "x_Trim.nds"}));
+  EXPECT_EQ(Content(dir / "work/x_Trim.nds"), Head(kDs, 0x9000));
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 8u) << run.out;
+  for (size_t i = 3; i < 7; ++i) {
+    EXPECT_EQ(lines[i]["action"], "failed") << lines[i];
+    EXPECT_EQ(lines[i]["reason"], "the archive entry has no usable name") << lines[i];
+  }
+  EXPECT_NE(run.err.find("romtrim: work/set.zip:a\\x01.nds: the archive entry has no usable name\n"), std::string::npos)
+      << run.err;
+}
+
+TEST_F(CliArchive, InPlaceIsAUsageErrorForAnArchive) {
+  MakeZip(dir / "set.zip", {{"Game.nds", kDs}});
+  ASSERT_EQ(mkdir((dir / "roms").c_str(), 0755), 0);
+  MakeZip(dir / "roms/more.zip", {{"Game.nds", kDs}});
+  ASSERT_TRUE(WriteFileBytes(dir / "roms/plain.nds", kDs));
+  for (const Names& args : {Names{"trim", "-i", "set.zip"}, Names{"restore", "-i", "roms"}}) {
+    const CliRun run = Run(args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_NE(run.err.find("-i cannot change an archive"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Content(dir / "roms/plain.nds"), kDs);
+  EXPECT_EQ(ListFolder(dir / "roms"), (Names{"more.zip", "plain.nds"}));
+}
+
+// A damaged archive fails its entry or itself, with the library's reason, on one line;
+// the other inputs go on.
+TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
+  ASSERT_TRUE(WriteFileBytes(dir / "plain.nds", kDs));
+  // A flipped byte inside a deflated entry's data: its CRC no longer matches.
+  MakeZip(dir / "crc.zip", {{"Game.nds", kDs}, {"Second.gba", kGba}});
+  Bytes crc = Content(dir / "crc.zip");
+  crc[30 + 8 + 200] ^= 0x01;
+  ASSERT_TRUE(WriteFileBytes(dir / "crc.zip", crc));
+  MakeZip(dir / "cut.zip", {{"Game.nds", kDs}});
+  const Bytes whole = Content(dir / "cut.zip");
+  ASSERT_TRUE(WriteFileBytes(dir / "cut.zip", Head(whole, whole.size() / 2)));
+  MakeWithBsdtar(dir / "locked.zip", {{"Game.nds", kDs}},
+                 {"--format", "zip", "--options", "zip:encryption=zipcrypt", "--passphrase", "secret"});
+  Make7z(dir / "cut.7z", {{"Game.nds", kDs}});
+  const Bytes seven = Content(dir / "cut.7z");
+  ASSERT_TRUE(WriteFileBytes(dir / "cut.7z", Head(seven, seven.size() - 20)));
+
+  const CliRun run = Run({"trim", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "cut.7z", "plain.nds"});
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(Content(dir / "out/plain.nds"), Head(kDs, 0x9000));
+  EXPECT_EQ(Content(dir / "out/crc/Second.gba"), Head(kGba, 5120));  // the entry after the damaged one
+  EXPECT_FALSE(PathExists(dir / "out/crc/Game.nds"));
+  for (const char* archive : {"crc.zip", "cut.zip", "locked.zip", "cut.7z"}) {
+    SCOPED_TRACE(archive);
+    EXPECT_NE(run.err.find(std::string("romtrim: ") + archive), std::string::npos) << run.err;
+  }
+  EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
+  // One line per failure, each naming its input; no working file left.
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+  for (const std::string& name : ListFolder(dir / "out")) EXPECT_EQ(name.find("~RomTrim"), std::string::npos);
+  EXPECT_FALSE(PathExists(dir / "out/cut"));
+}
+
+// An archive met in a folder is walked as an image is: a link is not followed, a FIFO
+// is refused without waiting on it.
+TEST_F(CliArchive, WalkRulesHoldForArchives) {
+  ASSERT_EQ(mkdir((dir / "roms").c_str(), 0755), 0);
+  MakeZip(dir / "set.zip", {{"Game.nds", kDs}});
+  ASSERT_EQ(symlink((dir / "set.zip").c_str(), (dir / "roms/link.zip").c_str()), 0);
+  ASSERT_EQ(mkfifo((dir / "roms/pipe.7z").c_str(), 0644), 0);
+  MakeZip(dir / "roms/notes.zip", {{"readme.txt", Note()}});
+  const CliRun run = RunRomtrim({"trim", "--json", "roms"}, dir.path(), {}, 30);
+  EXPECT_EQ(run.status, 1) << run.err;
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_EQ(lines[0]["path"], "roms/link.zip");
+  EXPECT_EQ(lines[0]["action"], "skipped");
+  EXPECT_EQ(lines[1]["path"], "roms/pipe.7z");
+  EXPECT_EQ(lines[1]["action"], "failed");
+  EXPECT_EQ(ListFolder(dir / "roms"), (Names{"link.zip", "notes.zip", "pipe.7z"}));
+  // Named, an archive without images is told.
+  const CliRun named = Run({"check", "roms/notes.zip"});
+  EXPECT_EQ(named.status, 1);
+  EXPECT_EQ(named.err, "romtrim: roms/notes.zip: skipped: the archive holds no .nds, .dsi, .srl or .gba entry\n");
+}
+
+// verify of an entry against a DAT, and the DAT itself packed in a zip.
+TEST_F(CliArchive, VerifyAnEntryAgainstAZippedDat) {
+  const std::string dat =
+      R"x(<?xml version="1.0"?><datafile><header><name>Packed</name></header>)x"
+      R"x(<game name="DS Game (Europe)"><rom name="DS Game (Europe).nds" size="131072" crc="ccd8e928")x"
+      R"x( sha1="263bfcbc546190c943ed5de24b835e54dc5ad99f"/></game></datafile>)x";
+  MakeZip(dir / "dats.zip", {{"readme.txt", Note()}, {"Nintendo - DS.dat", Bytes(dat.begin(), dat.end())}});
+  MakeZip(dir / "set.zip", {{"DS Game (Europe).nds", Head(kDs, 0x9000)}});
+  ASSERT_EQ(mkdir((dir / "dats").c_str(), 0755), 0);
+  ASSERT_EQ(rename((dir / "dats.zip").c_str(), (dir / "dats/dats.zip").c_str()), 0);
+  for (const char* given : {"dats/dats.zip", "dats"}) {
+    SCOPED_TRACE(given);
+    const CliRun run = Run({"verify", "--json", "--dat", given, "set.zip"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 2u) << run.out;
+    EXPECT_EQ(lines[0]["action"], "verified");
+    EXPECT_EQ(lines[0]["match"], "trimmed");
+    EXPECT_EQ(lines[0]["entry"], "DS Game (Europe).nds");
+    EXPECT_EQ(lines[1]["summary"]["dats"][0]["name"], "Packed");
+  }
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Writes the archives romtrim-cli.exe reads under Wine, made on the build machine by the
+# tools collectors use: set.zip by Python's zipfile (deflate; one entry's name in UTF-8,
+# past the ANSI code page), set.7z by bsdtar, each holding a note and a DS image with a
+# tail to cut; and expected.nds, the bytes a trim of that image keeps.
+# usage: MakeWineArchives.sh FOLDER
+set -euo pipefail
+out=$1
+rm -rf "$out" && mkdir -p "$out/staging"
+cd "$out"
+python3 - <<'PY'
+import random, struct, zipfile
+
+def crc16(data):
+    crc = 0xFFFF
+    for byte in data:
+        crc ^= byte
+        for _ in range(8):
+            crc = (crc >> 1) ^ 0xA001 if crc & 1 else crc >> 1
+    return crc
+
+# 128 KiB on a 128 KiB chip, 0x9000 bytes used, 0xFF after: a trim keeps 0x9000.
+rng = random.Random(31)
+image = bytearray(rng.randbytes(0x9000) + b"\xff" * (0x20000 - 0x9000))
+image[0:12] = b"ROMTRIMWINE\0"
+image[0x0C:0x10] = b"AWNE"
+image[0x12] = 0
+image[0x14] = 0
+image[0x20:0x24] = struct.pack("<I", 0x200)
+image[0x80:0x84] = struct.pack("<I", 0x9000)
+image[0x15C:0x15E] = struct.pack("<H", 0xCF56)
+image[0x15E:0x160] = struct.pack("<H", crc16(image[:0x15E]))
+with open("expected.nds", "wb") as f:
+    f.write(image[:0x9000])
+with open("staging/Game.nds", "wb") as f:
+    f.write(image)
+with open("staging/readme.txt", "wb") as f:
+    f.write(b"Not an image: passed over.\n")
+with zipfile.ZipFile("set.zip", "w", compression=zipfile.ZIP_DEFLATED) as z:
+    z.writestr("readme.txt", b"Not an image: passed over.\n")
+    z.writestr("Game.nds", bytes(image))
+    z.writestr("\u6e38\u620f/Spiel \u00fc.nds", bytes(image))
+PY
+(cd staging && bsdtar --format 7zip -cf ../set.7z readme.txt Game.nds)
+rm -rf staging

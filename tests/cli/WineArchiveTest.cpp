@@ -1,0 +1,116 @@
+// romtrim-cli.exe reads .zip and .7z archives under Wine as romtrim does natively: its
+// libarchive is linked in (the .exe still imports system DLLs only), the archive is read
+// through the wide back end, and an entry's UTF-8 name reaches the file system whole.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "support/Scratch.h"
+
+namespace {
+
+std::string FromEnvironment(const char* name) {
+  std::string path = std::getenv(name) ? std::getenv(name) : "";
+  for (char& c : path)
+    if (c == '/') c = '\\';
+  return path;
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+  wide.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
+  return wide;
+}
+
+struct ExeRun {
+  DWORD status = 0xFFFFFFFF;
+  std::string out;
+};
+
+// The program run in folder, stdout and stderr in one file read back.
+ExeRun RunCli(const std::string& args, const std::string& folder) {
+  ExeRun run;
+  const std::string outPath = folder + "\\out.log";
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
+  if (out == INVALID_HANDLE_VALUE) return run;
+  STARTUPINFOW startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = out;
+  startup.hStdError = out;
+  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+  PROCESS_INFORMATION process = {};
+  std::wstring command = Wide("\"" + FromEnvironment("ROMTRIM_CLI") + "\" " + args);
+  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, Wide(folder).c_str(), &startup,
+                     &process)) {
+    WaitForSingleObject(process.hProcess, 120000);
+    GetExitCodeProcess(process.hProcess, &run.status);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+  }
+  CloseHandle(out);
+  std::ifstream in(outPath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  run.out = text.str();
+  DeleteFileA(outPath.c_str());
+  return run;
+}
+
+// The file at a UTF-8 path, read by its wide name.
+bool ReadWide(const std::string& path, Bytes& bytes) {
+  const HANDLE file =
+      CreateFileW(Wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  bytes.clear();
+  char piece[65536];
+  DWORD got = 0;
+  while (ReadFile(file, piece, sizeof piece, &got, nullptr) && got > 0) bytes.insert(bytes.end(), piece, piece + got);
+  CloseHandle(file);
+  return true;
+}
+
+TEST(WineArchives, TrimCheckAndRestoreEntriesOfZipAnd7z) {
+  const std::string archives = FromEnvironment("ROMTRIM_ARCHIVES");
+  ASSERT_FALSE(archives.empty()) << "ROMTRIM_ARCHIVES names no folder";
+  Bytes expected, zip, seven;
+  ASSERT_TRUE(ReadFileBytes(archives + "\\expected.nds", expected));
+  ASSERT_TRUE(ReadFileBytes(archives + "\\set.zip", zip));
+  ASSERT_TRUE(ReadFileBytes(archives + "\\set.7z", seven));
+  ScratchFolder dir;
+  ASSERT_TRUE(CreateDirectoryA((dir / "z").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((dir / "s").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(dir / "z\\set.zip", zip));
+  ASSERT_TRUE(WriteFileBytes(dir / "s\\set.7z", seven));
+
+  ExeRun run = RunCli("check --json z\\set.zip s\\set.7z", dir.path());
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find(R"("path":"z\\set.zip:Game.nds","archive":"z\\set.zip","entry":"Game.nds")"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\"entry\":\"\xE6\xB8\xB8\xE6\x88\x8F/Spiel \xC3\xBC.nds\""), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(R"("kept":36864,"action":"would trim")"), std::string::npos) << run.out;
+
+  run = RunCli("trim z\\set.zip s\\set.7z", dir.path());
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find("3 images (3 trimmed)"), std::string::npos) << run.out;
+  Bytes got;
+  EXPECT_TRUE(ReadWide(dir / "z\\Game_Trim.nds", got) && got == expected);
+  EXPECT_TRUE(ReadWide(dir / "z\\Spiel \xC3\xBC_Trim.nds", got) && got == expected) << "the UTF-8 entry's output";
+  EXPECT_TRUE(ReadWide(dir / "s\\Game_Trim.nds", got) && got == expected);
+  EXPECT_TRUE(ReadFileBytes(dir / "z\\set.zip", got) && got == zip) << "the archive changed";
+
+  run = RunCli("trim z\\set.zip s\\set.7z", dir.path());
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find("3 images (3 up to date)"), std::string::npos) << run.out;
+  run = RunCli("trim -i z", dir.path());
+  EXPECT_EQ(run.status, 2u) << run.out;
+}
+
+}  // namespace
