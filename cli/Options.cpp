@@ -169,7 +169,9 @@ class HelpFormat : public CLI::Formatter {
 
 // The options every subcommand takes.
 void AddCommon(CLI::App& sub, CliOptions& options) {
-  sub.add_option("PATH", options.paths, ".nds/.gba files or folders of them")->required()->type_name("");
+  sub.add_option("PATH", options.paths, ".nds/.gba files, .zip/.7z archives of them, or folders")
+      ->required()
+      ->type_name("");
   sub.add_flag("-r,--recursive", options.recursive, "take the images of subfolders too");
   sub.add_option("-j,--jobs", options.jobs,
                  "images at a time (default and 0: the cores, at most 16); output stays in order")

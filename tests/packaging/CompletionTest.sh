@@ -50,8 +50,8 @@ expect $'00\nff' restore --fill ''
 
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
-cd "$folder" && touch a.nds B.GBA notes.txt && mkdir sub
-expect $'B.GBA\na.nds\nsub' trim ''
+cd "$folder" && touch a.nds B.GBA notes.txt set.zip Set.7Z && mkdir sub
+expect $'B.GBA\nSet.7Z\na.nds\nset.zip\nsub' trim ''
 expect 'sub' trim -o ''
 expect '' restore -j ''
 exit $status
