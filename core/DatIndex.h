@@ -36,6 +36,8 @@ class DatIndex {
   const std::vector<uint64_t>& Sizes() const { return m_sizes; }
   const std::string& DatName(uint32_t dat) const { return m_dats[dat]; }
   size_t Count() const { return m_roms.size(); }
+  // Every rom, sealed: in the order of size and CRC-32.
+  const std::vector<DatRom>& Roms() const { return m_roms; }
 
  private:
   std::vector<DatRom> m_roms;

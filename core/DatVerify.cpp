@@ -4,6 +4,7 @@
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
 #include "core/internal/RecalledDigests.h"
+#include "core/internal/TrimVerdict.h"
 
 namespace romtrim {
 
@@ -30,7 +31,7 @@ class KeptBytes : public ImageDigests {
 // Whether restoring the kept bytes to target gives back exactly the image they were
 // cut from: a trimmed form of the image's own length, whose fill is all the image held
 // past them.
-Fault GivesBack(const DatMatch& target, RecalledDigests& image, uint32_t length, bool& gives) {
+Fault GivesBack(const DatMatch& target, KeptDigests& image, uint32_t length, bool& gives) {
   gives = false;
   if (target.form != DatForm::Trimmed || target.fullSize != length) return Fault();
   return image.RestAll(target.fill, gives);
@@ -77,6 +78,36 @@ std::string DescribeDatTrim(const DatTrimPlan& plan) {
   return NOT_IN_DAT;
 }
 
+Fault JudgeTrim(const DatIndex& index, const FillRunCrc& runs, KeptDigests& image, const std::string& fileName,
+                DatTrimPlan& plan) {
+  Fault fault;
+  if (plan.kept < plan.length) {
+    KeptBytes trimmed(image, plan.kept);
+    // The output's name (NAME_Trim.EXT) is the input's to the name rule.
+    fault = RestoreTarget(index, runs, trimmed, fileName, plan.match);
+    HashKind strongest = HashKind::Sha1;
+    bool givesBack = false;
+    if (fault == ImageFault::None && plan.match.rom && StrongestHash(*plan.match.rom, strongest))
+      fault = GivesBack(plan.match, image, plan.length, givesBack);
+    if (fault == ImageFault::None && plan.match.rom) {
+      plan.verdict = !plan.match.conflicting.empty()              ? DatTrimVerdict::Conflicting
+                     : !StrongestHash(*plan.match.rom, strongest) ? DatTrimVerdict::NoStrongHash
+                     : givesBack                                  ? DatTrimVerdict::Cut
+                                                                  : DatTrimVerdict::OtherDump;
+    }
+  }
+  // Nothing restores from the kept bytes (or nothing is cut): whether the image itself
+  // is a rom tells the two refusals (or an image with nothing to cut) apart.
+  if (fault == ImageFault::None && !plan.match.rom) {
+    fault = FindInDat(index, runs, image, fileName, plan.match);
+    const bool known = fault == ImageFault::None && plan.match.rom;
+    plan.verdict = !known                     ? DatTrimVerdict::NotInDat
+                   : plan.kept >= plan.length ? DatTrimVerdict::NothingToCut
+                                              : DatTrimVerdict::WouldNotRestore;
+  }
+  return fault;
+}
+
 bool DatVerifier::Buffer() {
   if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
   return m_haveBuffer;
@@ -121,30 +152,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
     if (fault == ImageFault::None) digests.LearnKept(kind, plan.kept);
   }
   digests.Keep(plan.kept);
-  if (fault == ImageFault::None && plan.kept < plan.length) {
-    KeptBytes trimmed(digests, plan.kept);
-    // The output's name (NAME_Trim.EXT) is the input's to the name rule.
-    fault = RestoreTarget(m_index, m_runs, trimmed, m_files.NameOf(path), plan.match);
-    HashKind strongest = HashKind::Sha1;
-    bool givesBack = false;
-    if (fault == ImageFault::None && plan.match.rom && StrongestHash(*plan.match.rom, strongest))
-      fault = GivesBack(plan.match, digests, plan.length, givesBack);
-    if (fault == ImageFault::None && plan.match.rom) {
-      plan.verdict = !plan.match.conflicting.empty()              ? DatTrimVerdict::Conflicting
-                     : !StrongestHash(*plan.match.rom, strongest) ? DatTrimVerdict::NoStrongHash
-                     : givesBack                                  ? DatTrimVerdict::Cut
-                                                                  : DatTrimVerdict::OtherDump;
-    }
-  }
-  // Nothing restores from the kept bytes (or nothing is cut): whether the image itself
-  // is a rom tells the two refusals (or an image with nothing to cut) apart.
-  if (fault == ImageFault::None && !plan.match.rom) {
-    fault = FindInDat(m_index, m_runs, digests, m_files.NameOf(path), plan.match);
-    const bool known = fault == ImageFault::None && plan.match.rom;
-    plan.verdict = !known                     ? DatTrimVerdict::NotInDat
-                   : plan.kept >= plan.length ? DatTrimVerdict::NothingToCut
-                                              : DatTrimVerdict::WouldNotRestore;
-  }
+  if (fault == ImageFault::None) fault = JudgeTrim(m_index, m_runs, digests, m_files.NameOf(path), plan);
   if (fault == ImageFault::None) memory.Tell(digests.Learned());
   return FirstFault(fault, input.Close());
 }

@@ -66,9 +66,13 @@ Fault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   uint32_t n = last;
   if (!ScanDown(blocks, allFF, n)) return blocks.LoadFault();
   if (n == last && !ScanDown(blocks, all00, n)) return blocks.LoadFault();
-  const uint64_t kept = (static_cast<uint64_t>(n) + 1) * GBA_BLOCK_SIZE;
-  keptLength = kept < blocks.Length() ? static_cast<uint32_t>(kept) : blocks.Length();
+  keptLength = GbaKeptLength(blocks.Length(), n);
   return ImageFault::None;
+}
+
+uint32_t GbaKeptLength(uint32_t length, uint32_t lastKept) {
+  const uint64_t kept = (static_cast<uint64_t>(lastKept) + 1) * GBA_BLOCK_SIZE;
+  return kept < length ? static_cast<uint32_t>(kept) : length;
 }
 
 }  // namespace romtrim

@@ -1,6 +1,7 @@
 #include "core/ImageInfo.h"
 
 #include "core/internal/Crc16.h"
+#include "core/internal/HeadInfo.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
 #include "core/internal/NdsLayout.h"
@@ -34,59 +35,57 @@ std::string Text(const uint8_t* bytes, uint32_t count) {
   return text;
 }
 
-CrcCheck SecureAreaCrc(ImageInput& input, const uint8_t* header, Fault& fault) {
-  const uint32_t arm9 = ReadHeaderField(header, kNdsArm9Offset);
-  if (arm9 < kSecureStart || arm9 >= kSecureEnd || input.Length() < kSecureEnd) return CrcCheck::Absent;
-  uint8_t area[kSecureEnd - kSecureStart];
-  fault = input.ReadAt(arm9, area, kSecureEnd - arm9);
-  if (fault != ImageFault::None) return CrcCheck::Absent;
-  return Crc16Modbus(area, kSecureEnd - arm9) == ReadHeaderField16(header, kNdsSecureCrc) ? CrcCheck::Ok
-                                                                                          : CrcCheck::Differs;
+CrcCheck SecureAreaCrc(const uint8_t* head, uint32_t length) {
+  const uint32_t arm9 = ReadHeaderField(head, kNdsArm9Offset);
+  if (arm9 < kSecureStart || arm9 >= kSecureEnd || length < kSecureEnd) return CrcCheck::Absent;
+  return Crc16Modbus(head + arm9, kSecureEnd - arm9) == ReadHeaderField16(head, kNdsSecureCrc) ? CrcCheck::Ok
+                                                                                               : CrcCheck::Differs;
 }
 
-// The same decision the trim makes: the header's plan, then the two bytes after it.
-bool HasSignature(ImageInput& input, const uint8_t* header, uint32_t headerLength, Fault& fault) {
-  const NdsPlan plan = PlanNdsTrim(header, headerLength, input.Length());
-  if (plan.fault != ImageFault::None || !plan.checkSignature) return false;
-  uint8_t start[2] = {};
-  fault = input.ReadAt(plan.keptLength, start, 2);
-  return fault == ImageFault::None && NdsKeptLength(plan, start) > plan.keptLength;
-}
-
-Fault ReadDs(ImageInput& input, DsHeaderInfo& ds, bool& hasHeader) {
-  uint8_t header[NDS_HEADER_BYTES];
-  uint32_t headerLength = 0;
-  Fault fault = ReadNdsHeader(input, header, headerLength);
-  if (fault == ImageFault::NotDsImage) return ImageFault::None;  // too short: no header to tell of
-  if (fault.Failed()) return fault;
+void DsFromHead(const uint8_t* head, uint32_t length, bool signature, DsHeaderInfo& ds, bool& hasHeader) {
+  if (length < NDS_MIN_LENGTH) return;  // too short: no header to tell of
   hasHeader = true;
-  ds.title = Text(header + kNdsTitle, 12);
-  ds.gameCode = Text(header + kNdsGameCode, 4);
-  ds.unitCode = header[NDS_UNIT_CODE_OFFSET];
-  ds.headerCrcOk = ReadHeaderField16(header, NDS_HEADER_CRC_OFFSET) == Crc16Modbus(header, NDS_HEADER_CRC_OFFSET);
-  ds.logoCrcOk = ReadHeaderField16(header, NDS_LOGO_CRC_OFFSET) == NDS_LOGO_CRC;
-  ds.capacityCode = header[NDS_CAPACITY_OFFSET];
+  ds.title = Text(head + kNdsTitle, 12);
+  ds.gameCode = Text(head + kNdsGameCode, 4);
+  ds.unitCode = head[NDS_UNIT_CODE_OFFSET];
+  ds.headerCrcOk = ReadHeaderField16(head, NDS_HEADER_CRC_OFFSET) == Crc16Modbus(head, NDS_HEADER_CRC_OFFSET);
+  ds.logoCrcOk = ReadHeaderField16(head, NDS_LOGO_CRC_OFFSET) == NDS_LOGO_CRC;
+  ds.capacityCode = head[NDS_CAPACITY_OFFSET];
   if (!DsChipCapacity(ds.capacityCode, ds.chipCapacity)) ds.chipCapacity = 0;
-  ds.usedSize = ReadHeaderField(header, NDS_USED_SIZE_OFFSET);
-  ds.hasDsiTotal = IsDsiUnit(ds.unitCode) && headerLength == NDS_HEADER_BYTES;
-  if (ds.hasDsiTotal) ds.dsiTotal = ReadHeaderField(header, NDS_TOTAL_SIZE_OFFSET);
-  ds.secureAreaCrc = SecureAreaCrc(input, header, fault);
-  if (fault != ImageFault::None) return fault;
-  ds.downloadPlaySignature = HasSignature(input, header, headerLength, fault);
-  return fault;
+  ds.usedSize = ReadHeaderField(head, NDS_USED_SIZE_OFFSET);
+  ds.hasDsiTotal = IsDsiUnit(ds.unitCode) && length >= NDS_HEADER_BYTES;
+  if (ds.hasDsiTotal) ds.dsiTotal = ReadHeaderField(head, NDS_TOTAL_SIZE_OFFSET);
+  ds.secureAreaCrc = SecureAreaCrc(head, length);
+  ds.downloadPlaySignature = signature;
 }
 
-Fault ReadGba(ImageInput& input, GbaHeaderInfo& gba, bool& hasHeader) {
-  if (input.Length() < kGbaHeaderBytes) return ImageFault::None;
-  uint8_t header[kGbaHeaderBytes];
-  const Fault fault = input.ReadAt(0, header, kGbaHeaderBytes);
-  if (fault != ImageFault::None) return fault;
+void GbaFromHead(const uint8_t* head, uint32_t length, GbaHeaderInfo& gba, bool& hasHeader) {
+  if (length < kGbaHeaderBytes) return;
   hasHeader = true;
-  gba.title = Text(header + kGbaTitle, 12);
-  gba.gameCode = Text(header + kGbaGameCode, 4);
-  gba.fixedByteOk = header[kGbaFixed] == kGbaFixedValue;
-  gba.complementOk = header[kGbaComplement] == GbaHeaderComplement(header);
-  return ImageFault::None;
+  gba.title = Text(head + kGbaTitle, 12);
+  gba.gameCode = Text(head + kGbaGameCode, 4);
+  gba.fixedByteOk = head[kGbaFixed] == kGbaFixedValue;
+  gba.complementOk = head[kGbaComplement] == GbaHeaderComplement(head);
+}
+
+// The head of a file, and for a DS image the same decision the trim makes of a
+// signature: the header's plan, then the two bytes after the used area.
+Fault ReadInfo(ImageInput& input, ImageKind kind, ImageInfo& info) {
+  const uint32_t length = input.Length();
+  uint8_t head[IMAGE_HEAD_BYTES] = {};
+  const uint32_t headLength = length < IMAGE_HEAD_BYTES ? length : IMAGE_HEAD_BYTES;
+  Fault fault = input.ReadAt(0, head, headLength);
+  if (fault.Failed()) return fault;
+  bool signature = false;
+  if (kind == ImageKind::Nds && length >= NDS_MIN_LENGTH) {
+    const NdsPlan plan = PlanNdsTrim(head, headLength < NDS_HEADER_BYTES ? headLength : NDS_HEADER_BYTES, length);
+    uint8_t start[2] = {};
+    if (plan.fault == ImageFault::None && plan.checkSignature) fault = input.ReadAt(plan.keptLength, start, 2);
+    if (fault.Failed()) return fault;
+    signature = SignatureFollows(plan, start);
+  }
+  InfoFromHead(kind, head, length, signature, info);
+  return fault;
 }
 
 }  // namespace
@@ -115,6 +114,16 @@ uint8_t GbaHeaderComplement(const uint8_t* header) {
   return static_cast<uint8_t>(c - 0x19);
 }
 
+void InfoFromHead(ImageKind kind, const uint8_t* head, uint32_t length, bool signature, ImageInfo& info) {
+  info = ImageInfo{};
+  info.kind = kind;
+  info.length = length;
+  if (kind == ImageKind::Nds)
+    DsFromHead(head, length, signature, info.ds, info.hasHeader);
+  else
+    GbaFromHead(head, length, info.gba, info.hasHeader);
+}
+
 Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
   return NoThrow([&] {
     info = ImageInfo{};
@@ -122,9 +131,7 @@ Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, 
     ImageInput input;
     Fault fault = input.Open(files, path);
     info.length = input.Length();
-    if (fault == ImageFault::None)
-      fault =
-          kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
+    if (fault == ImageFault::None) fault = ReadInfo(input, kind, info);
     return FirstFault(fault, input.Close());
   });
 }

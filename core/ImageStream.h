@@ -5,6 +5,7 @@
 // secure area) is held, nothing is unpacked to disk but the output's working file.
 // The output is always a new file (an archive is never changed).
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/DatMatch.h"
@@ -67,11 +68,23 @@ class StreamedImages {
   Fault Verify(ByteSource& source, const std::string& fileName, DatMatch& match, uint32_t& length);
 
  private:
+  Fault RunTrim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan, StreamFound* found,
+                DatTrimPlan* guard);
+  Fault RunRestore(ByteSource& source, const RestoreRequest& request, RestoreReport& report, bool plan,
+                   DatMatch* target);
+  Fault RunVerify(ByteSource& source, const std::string& fileName, DatMatch& match, uint32_t& length);
+  // Allocates the read buffer at the first call; false when the memory cannot be had.
+  bool Buffer();
+  // The fill runs' CRC-32 tables, made at the first DAT call.
+  const FillRunCrc& Runs();
+
   FileSystem& m_files;
   HashLibrary& m_library;
   const DatIndex* m_index;
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
+  ImageBuffer m_compare;  // an existing output's bytes, compared as the stream passes
+  std::unique_ptr<FillRunCrc> m_runs;
   ByteProgress* m_progress = nullptr;
 };
 

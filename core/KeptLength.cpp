@@ -25,6 +25,8 @@ Fault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
 
 bool ByteIsFill(uint8_t byte) { return byte == 0xFF || byte == 0x00; }
 
+}  // namespace
+
 // Eight bytes at a time: a word all 0xFF or all 0x00 (the padding of nearly every
 // image) is one compare; a word that mixes the two is looked at byte by byte.
 bool AllFill(const uint8_t* bytes, uint32_t count) {
@@ -40,8 +42,6 @@ bool AllFill(const uint8_t* bytes, uint32_t count) {
     if (!ByteIsFill(bytes[i])) return false;
   return true;
 }
-
-}  // namespace
 
 Fault ReadNdsHeader(ImageInput& input, uint8_t (&header)[NDS_HEADER_BYTES], uint32_t& headerLength) {
   std::memset(header, 0, NDS_HEADER_BYTES);

@@ -59,4 +59,8 @@ uint32_t NdsKeptLength(const NdsPlan& plan, const uint8_t signatureStart[2]) {
   return signed_ ? plan.keptLength + NDS_SIGNATURE_SIZE : plan.keptLength;
 }
 
+bool SignatureFollows(const NdsPlan& plan, const uint8_t signatureStart[2]) {
+  return plan.fault == ImageFault::None && plan.checkSignature && NdsKeptLength(plan, signatureStart) > plan.keptLength;
+}
+
 }  // namespace romtrim

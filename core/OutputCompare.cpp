@@ -13,16 +13,23 @@ constexpr uint32_t kBlock = 256u << 10;
 
 }  // namespace
 
-bool OutputHolds(FileSystem& files, const std::string& path, NewBytes& bytes, const CancelFlag* cancel) {
+std::unique_ptr<File> OpenExistingOutput(FileSystem& files, const std::string& path, uint64_t& length) {
+  length = 0;
   SystemError error;
   if (files.Exists(path, error) != Answer::Yes || files.IsSpecial(path, error) != Answer::No ||
       files.IsFolder(path, error) != Answer::No)
-    return false;
+    return nullptr;
   std::unique_ptr<File> file;
-  if (files.Open(path, OpenMode::Read, file).Failed() || !file) return false;
+  if (files.Open(path, OpenMode::Read, file).Failed() || !file) return nullptr;
+  if (file->GetLength(length).Failed()) return nullptr;
+  return file;
+}
+
+bool OutputHolds(FileSystem& files, const std::string& path, NewBytes& bytes, const CancelFlag* cancel) {
   uint64_t length = 0;
+  const std::unique_ptr<File> file = OpenExistingOutput(files, path, length);
   const uint64_t wanted = bytes.NewLength();
-  if (file->GetLength(length).Failed() || length != wanted) return false;
+  if (!file || length != wanted) return false;
   ImageBuffer theirs, ours;
   if (!theirs.Allocate(kBlock) || !ours.Allocate(kBlock)) return false;
   for (uint64_t at = 0; at < wanted;) {

@@ -37,9 +37,16 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
   if (!fault.Failed()) fault = output.Finish();
   fault = FirstFault(fault, input.Close());
-  // The last moment a stop can take back the whole output: the working file goes with output.
-  if (!fault.Failed() && Cancelled(target.cancel)) fault = ImageFault::Cancelled;
   if (fault.Failed()) return fault;
+  return MoveNewFile(files, target, output, outputExists, done);
+}
+
+}  // namespace
+
+Fault MoveNewFile(FileSystem& files, const OutputTarget& target, SafeOutput& output, bool outputExists,
+                  OutputDone& done) {
+  // The last moment a stop can take back the whole output: the working file goes with output.
+  if (Cancelled(target.cancel)) return ImageFault::Cancelled;
   SavedAttributes saved;
   if (outputExists && target.protectedOutput == ProtectedOutput::Clear) {
     SystemError error;
@@ -49,7 +56,7 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
     error = files.ClearAttributes(target.output, saved);
     if (error.Failed()) return Fault(ImageFault::OutputOpen, error.text);
   }
-  fault = output.MoveIntoPlace(target.replaceExisting);
+  const Fault fault = output.MoveIntoPlace(target.replaceExisting);
   if (fault.Failed()) {
     // Once moved, the name is no longer the file whose attributes were saved.
     if (fault != ImageFault::OutputChanged) return WithRestored(fault, files.RestoreAttributes(target.output, saved));
@@ -61,7 +68,12 @@ Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& in
   return fault;
 }
 
-}  // namespace
+Fault CheckNewTarget(FileSystem& files, const OutputTarget& target, File* input, bool& exists) {
+  Fault fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
+  if (fault.Failed()) return fault;
+  if (input) return CheckClone(files, *input, target.output, target.clone);
+  return target.clone == CloneMode::Always ? Fault(ImageFault::CannotClone) : Fault();
+}
 
 Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target) {
   if (target.inPlace) return ImageFault::None;
@@ -83,8 +95,7 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
       return input.Close();
     }
     bool exists = false;
-    fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
-    if (!fault.Failed() && input.Opened()) fault = CheckClone(files, *input.Opened(), target.output, target.clone);
+    fault = CheckNewTarget(files, target, input.Opened(), exists);
     if (fault.Failed() || plan) return FirstFault(fault, input.Close());
     fault = WriteNewFile(files, target, input, content, exists, done);
   }

@@ -8,6 +8,7 @@
 #include "core/internal/NdsLayout.h"
 #include "core/internal/NoThrow.h"
 #include "core/internal/OutputProcedure.h"
+#include "core/internal/RestoreSize.h"
 #include "core/internal/SafeOutput.h"
 
 namespace romtrim {
@@ -21,14 +22,10 @@ uint64_t NextPowerOfTwo(uint64_t value) {
 }
 
 // The DS size: the chip capacity of a header a DS would boot.
-Fault DsSize(ImageInput& input, uint64_t& size) {
-  uint8_t header[NDS_HEADER_BYTES];
-  uint32_t headerLength = 0;
-  const Fault fault = ReadNdsHeader(input, header, headerLength);
-  if (fault.Failed()) return fault;
-  if (!IsDsHeader(header)) return ImageFault::NotDsImage;
+Fault DsSize(const uint8_t* header, uint32_t length, uint64_t& size) {
+  if (length < NDS_MIN_LENGTH || !IsDsHeader(header)) return ImageFault::NotDsImage;
   if (!DsChipCapacity(header[NDS_CAPACITY_OFFSET], size) || size > RESTORE_LIMIT) return ImageFault::CapacityOverLimit;
-  if (size < input.Length()) return ImageFault::CapacityBelowImage;
+  if (size < length) return ImageFault::CapacityBelowImage;
   return {};
 }
 
@@ -120,6 +117,14 @@ class PaddedBytes : public OutputContent {
 
 }  // namespace
 
+Fault RestoreSize(const RestoreRequest& request, const uint8_t* header, uint32_t length, uint64_t& size,
+                  bool& guessed) {
+  guessed = false;
+  if (request.size != 0) return AskedOrGuessedSize(length, request.size, size, guessed);
+  if (request.kind == ImageKind::Nds) return DsSize(header, length, size);
+  return AskedOrGuessedSize(length, request.gbaSize, size, guessed);
+}
+
 Fault Restorer::Restore(const RestoreRequest& request, RestoreReport& report, bool plan) {
   return NoThrow([&] { return Run(request, report, plan); });
 }
@@ -134,11 +139,14 @@ Fault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreRe
   const Fault opened = input.Open(m_files, request.input);
   report.length = input.Length();
   if (opened.Failed()) return opened;
+  uint8_t header[NDS_HEADER_BYTES] = {};
+  uint32_t headerLength = 0;
+  if (request.size == 0 && request.kind == ImageKind::Nds) {
+    const Fault read = ReadNdsHeader(input, header, headerLength);
+    if (read.Failed()) return read;
+  }
   uint64_t size = 0;
-  const Fault fault = request.size != 0 ? AskedOrGuessedSize(report.length, request.size, size, report.guessed)
-                      : request.kind == ImageKind::Nds
-                          ? DsSize(input, size)
-                          : AskedOrGuessedSize(report.length, request.gbaSize, size, report.guessed);
+  const Fault fault = RestoreSize(request, header, report.length, size, report.guessed);
   if (fault.Failed()) return fault;
   report.padded = size;
   return {};

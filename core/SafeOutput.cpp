@@ -90,6 +90,11 @@ Fault SafeOutput::WriteAt(uint64_t offset, const void* data, uint32_t count) {
   return written.Failed() ? WriteFault(written) : ImageFault::None;
 }
 
+Fault SafeOutput::SetLength(uint64_t length) {
+  const SystemError set = m_file->SetLength(length);
+  return set.Failed() ? WriteFault(set) : ImageFault::None;
+}
+
 Fault SafeOutput::SetPermissions(uint32_t bits) {
   const SystemError set = m_file->SetPermissions(bits);
   return set.Failed() ? WriteFault(set) : ImageFault::None;

@@ -38,6 +38,10 @@ class FileTailBlocks {
   Fault m_loadFault = ImageFault::ReadError;
 };
 
+// What the rule keeps of an image of length bytes whose last kept block is lastKept
+// (0 when no block after block 0 is kept): min((lastKept + 1) x 1 KiB, length).
+uint32_t GbaKeptLength(uint32_t length, uint32_t lastKept);
+
 // The number of leading bytes to keep: min((n + 1) x 1 KiB, length) for the last
 // kept block n; 0 for an empty image. ReadError when a block cannot be read (Cancelled
 // when the read was stopped).

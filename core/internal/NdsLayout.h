@@ -51,4 +51,8 @@ NdsPlan PlanNdsTrim(const uint8_t* header, uint32_t headerLength, uint32_t fileL
 // The kept length once the two bytes at plan.keptLength are known.
 uint32_t NdsKeptLength(const NdsPlan& plan, const uint8_t signatureStart[2]);
 
+// The header's plan stands and keeps a Download Play signature after the used area:
+// what check tells of the image, by the same decision as the trim's.
+bool SignatureFollows(const NdsPlan& plan, const uint8_t signatureStart[2]);
+
 }  // namespace romtrim

@@ -2,6 +2,7 @@
 // A second run is clean: an existing output that already holds exactly the bytes a
 // trim or a restore would write is up to date, and nothing is written over it.
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "core/Cancel.h"
@@ -24,5 +25,10 @@ class NewBytes {
 // plain file, cannot be read, or once cancel is set: only a file known to be the same
 // is up to date.
 bool OutputHolds(FileSystem& files, const std::string& path, NewBytes& bytes, const CancelFlag* cancel);
+
+// The existing output at path opened for reading, as OutputHolds opens it: nullptr
+// when no plain file is there or it cannot be opened or measured (it then holds
+// nothing); length is its length.
+std::unique_ptr<File> OpenExistingOutput(FileSystem& files, const std::string& path, uint64_t& length);
 
 }  // namespace romtrim

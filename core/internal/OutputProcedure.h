@@ -41,4 +41,17 @@ Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target);
 Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
                 OutputDone& done);
 
+// The checks of a new output before anything is created, as PutOutput makes them
+// (a streamed image makes the same): CheckNewOutput, then CheckClone of the input
+// where the target asks for a clone. input is nullptr for bytes that are in no file
+// (a stream): they share no blocks, and a clone asked for (Always) is CannotClone.
+Fault CheckNewTarget(FileSystem& files, const OutputTarget& target, File* input, bool& exists);
+
+// The working file, written whole and flushed, put over the output as PutOutput puts
+// it: Cancelled once the target's flag is set (the last moment a stop takes the whole
+// output back), the output's protection cleared where the target says Clear (and put
+// back on failure), then moved into place; done tells the clone and the folder's flush.
+Fault MoveNewFile(FileSystem& files, const OutputTarget& target, SafeOutput& output, bool outputExists,
+                  OutputDone& done);
+
 }  // namespace romtrim

@@ -8,10 +8,11 @@
 #include "core/DigestMemory.h"
 #include "core/ImageKind.h"
 #include "core/internal/FileDigests.h"
+#include "core/internal/TrimVerdict.h"
 
 namespace romtrim {
 
-class RecalledDigests : public ImageDigests {
+class RecalledDigests : public KeptDigests {
  public:
   RecalledDigests(FileDigests& file, uint32_t length, std::vector<KnownDigest> known)
       : m_file(file), m_length(length), m_kept(length), m_known(std::move(known)) {}
@@ -27,7 +28,7 @@ class RecalledDigests : public ImageDigests {
   Fault Crc32(uint64_t prefix, uint32_t& crc) override;
   Fault Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t size, std::string& hex) override;
   // Whether every byte past the kept ones is fill.
-  Fault RestAll(uint8_t fill, bool& all);
+  Fault RestAll(uint8_t fill, bool& all) override;
 
   // What was worked out here that was not known.
   const std::vector<KnownDigest>& Learned() const { return m_learned; }

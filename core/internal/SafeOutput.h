@@ -52,6 +52,8 @@ class SafeOutput {
   bool Cloned() const { return m_cloned; }
   // Writes count bytes at offset of the working file.
   Fault WriteAt(uint64_t offset, const void* data, uint32_t count);
+  // Cuts or extends the working file to length.
+  Fault SetLength(uint64_t length);
   // Gives the working file these permission bits (an output gets its input's).
   Fault SetPermissions(uint32_t bits);
   // Puts the working file's bytes on the disk; it stays open (and ours).

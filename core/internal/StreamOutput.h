@@ -1,0 +1,56 @@
+#pragma once
+// The new output of an image read once, made as its bytes pass, by the same steps as
+// PutOutput's: its checks (CheckNewTarget) made before the first byte, the working
+// file written in order, an existing output compared as the bytes pass (the up-to-date
+// rule), and at the end flushed and moved into place (MoveNewFile). What PutOutput
+// tells at once is told here at the end, in the same order, so that a fault the image
+// itself holds (its rule's, its tail's) comes first as it does for a file.
+#include <cstdint>
+#include <memory>
+
+#include "core/FileApi.h"
+#include "core/ImageBuffer.h"
+#include "core/ImageFault.h"
+#include "core/OutputTarget.h"
+#include "core/internal/SafeOutput.h"
+
+namespace romtrim {
+
+class StreamOutput {
+ public:
+  // compare: memory of chunk bytes for the existing output's bytes (keepSameOutput).
+  StreamOutput(FileSystem& files, const OutputTarget& target, ImageBuffer& compare, uint32_t chunk)
+      : m_files(files), m_target(target), m_compare(compare), m_chunk(chunk), m_working(files) {}
+
+  // Before the first byte: the checks, and (unless plan) the working file.
+  void Begin(bool plan);
+  // The new output's next bytes, at at (in order, from 0 on).
+  void Put(uint64_t at, const uint8_t* bytes, uint32_t count);
+  // The new output's bytes from at up to end are fill (buffer: chunk bytes to fill from).
+  void PutFill(uint64_t at, uint8_t fill, uint64_t end, ImageBuffer& buffer);
+  // Once the image has passed and holds no fault of its own: the new output is its
+  // first length bytes. Up to date (nothing written), or the checks' fault, or with
+  // plan nothing more; else a failed write, or the working file cut to length,
+  // flushed and moved over the output.
+  Fault Finish(uint64_t length, bool plan, OutputDone& done);
+
+ private:
+  void Compare(uint64_t at, const uint8_t* bytes, uint32_t count);
+
+  FileSystem& m_files;
+  const OutputTarget& m_target;
+  ImageBuffer& m_compare;
+  uint32_t m_chunk;
+  SafeOutput m_working;
+  bool m_writing = false;
+  Fault m_checked;  // CheckNewTarget's
+  bool m_exists = false;
+  Fault m_written;     // the first failed write
+  uint64_t m_end = 0;  // one past the last byte written
+  // The existing output while it may hold exactly the new bytes.
+  std::unique_ptr<File> m_existing;
+  uint64_t m_existingLength = 0;
+  uint64_t m_compared = 0;  // the new bytes compared equal, from 0 on
+};
+
+}  // namespace romtrim
