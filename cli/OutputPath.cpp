@@ -24,7 +24,9 @@ bool EntryOutputOf(FileSystem& files, const CliOptions& options, const InputEntr
     return false;
   }
   if (options.outputDir.empty()) {
-    const std::string beside = files.Join(files.FolderOf(entry.archive), file);
+    // Named as a file's output is: no "./" before it when the archive was named without one.
+    const bool bare = files.NameOf(entry.archive) == entry.archive;
+    const std::string beside = bare ? file : files.Join(files.FolderOf(entry.archive), file);
     output = options.command == Command::Restore ? RestoredOutputName(beside) : TrimOutputName(beside);
     return true;
   }

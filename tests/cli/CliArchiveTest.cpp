@@ -116,7 +116,7 @@ TEST_F(CliArchive, TrimAndRestoreEntriesOfEachFormat) {
 
     CliRun run = Run({"trim", name});
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(dir.List(), (Names{"Game_Trim.nds", name, "Small_Trim.gba"}));
+    EXPECT_EQ(dir.List(), (Names{"Game_Trim.nds", "Small_Trim.gba", name}));
     EXPECT_EQ(Content(dir / "Game_Trim.nds"), Head(kDs, 0x9000));
     EXPECT_EQ(Content(dir / "Small_Trim.gba"), Head(kGba, 5120));
     const Names lines = run.OutLines();
