@@ -5,6 +5,10 @@
 
 #include <cstdio>
 
+#ifdef _WIN32
+#include "files/win32/WidePath.h"
+#endif
+
 using namespace romtrim;
 
 namespace {
@@ -26,6 +30,26 @@ std::string LibraryReason(struct archive* a) {
   const char* text = a ? archive_error_string(a) : nullptr;
   return text && *text ? text : "the archive library gave no reason";
 }
+
+#ifdef _WIN32
+// Paths on Windows are UTF-8. libarchive keeps a name it read as UTF-8 in UTF-16 there
+// (its UTF-8 form goes through the ANSI code page and is lost past it): the UTF-16 name
+// is the whole one. A name that cannot be had so is no name.
+std::string EntryName(struct archive_entry* entry) {
+  const wchar_t* wide = archive_entry_pathname_w(entry);
+  if (wide) return Utf8Text(wide);
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  return utf8 ? utf8 : "";
+}
+#else
+// The name as UTF-8 where the library can make it so, else its bytes as the archive
+// holds them (POSIX paths are bytes).
+std::string EntryName(struct archive_entry* entry) {
+  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const char* name = utf8 ? utf8 : archive_entry_pathname(entry);
+  return name ? name : "";
+}
+#endif
 
 }  // namespace
 
@@ -116,14 +140,7 @@ int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
     reason = "the archive could not be read: " + LibraryReason(m_archive);
     return -1;
   }
-  const char* utf8 = archive_entry_pathname_utf8(entry);
-#ifdef _WIN32
-  // Paths on Windows are UTF-8: a name that cannot be had so is no name.
-  const char* name = utf8;
-#else
-  const char* name = utf8 ? utf8 : archive_entry_pathname(entry);
-#endif
-  header.name = name ? name : "";
+  header.name = EntryName(entry);
   header.regular = archive_entry_filetype(entry) == AE_IFREG;
   header.sized = archive_entry_size_is_set(entry) != 0;
   header.size = header.sized && archive_entry_size(entry) > 0 ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
