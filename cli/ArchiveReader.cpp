@@ -26,9 +26,14 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
   return true;
 }
 
+// The library's text on one line: some of its texts end in a line break.
 std::string LibraryReason(struct archive* a) {
-  const char* text = a ? archive_error_string(a) : nullptr;
-  return text && *text ? text : "the archive library gave no reason";
+  const char* given = a ? archive_error_string(a) : nullptr;
+  std::string text = given ? given : "";
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+  for (char& c : text)
+    if (c == '\n' || c == '\r') c = ' ';
+  return text.empty() ? "the archive library gave no reason" : text;
 }
 
 #ifdef _WIN32

@@ -258,22 +258,33 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
   ASSERT_TRUE(WriteFileBytes(dir / "cut.zip", Head(whole, whole.size() / 2)));
   MakeWithBsdtar(dir / "locked.zip", {{"Game.nds", kDs}},
                  {"--format", "zip", "--options", "zip:encryption=zipcrypt", "--passphrase", "secret"});
+  // An entry that inflates past the size it declares (both headers say 64 KiB).
+  MakeZip(dir / "big.zip", {{"Game.nds", kDs}});
+  Bytes big = Content(dir / "big.zip");
+  PutU32(big, 22, 0x10000);
+  const size_t central = std::string(big.begin(), big.end()).find("PK\x01\x02");
+  ASSERT_NE(central, std::string::npos);
+  PutU32(big, central + 24, 0x10000);
+  ASSERT_TRUE(WriteFileBytes(dir / "big.zip", big));
   Make7z(dir / "cut.7z", {{"Game.nds", kDs}});
   const Bytes seven = Content(dir / "cut.7z");
   ASSERT_TRUE(WriteFileBytes(dir / "cut.7z", Head(seven, seven.size() - 20)));
 
-  const CliRun run = Run({"trim", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "cut.7z", "plain.nds"});
+  const CliRun run = Run({"trim", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "plain.nds"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Content(dir / "out/plain.nds"), Head(kDs, 0x9000));
   EXPECT_EQ(Content(dir / "out/crc/Second.gba"), Head(kGba, 5120));  // the entry after the damaged one
   EXPECT_FALSE(PathExists(dir / "out/crc/Game.nds"));
-  for (const char* archive : {"crc.zip", "cut.zip", "locked.zip", "cut.7z"}) {
+  for (const char* archive :
+       {"crc.zip:Game.nds: ", "cut.zip: ", "locked.zip:Game.nds: ", "big.zip:Game.nds: ", "cut.7z: "}) {
     SCOPED_TRACE(archive);
     EXPECT_NE(run.err.find(std::string("romtrim: ") + archive), std::string::npos) << run.err;
   }
   EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("assphrase"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("wrong size"), std::string::npos) << run.err;
   // One line per failure, each naming its input; no working file left.
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
   for (const std::string& name : ListFolder(dir / "out")) EXPECT_EQ(name.find("~RomTrim"), std::string::npos);
   EXPECT_FALSE(PathExists(dir / "out/cut"));
 }
