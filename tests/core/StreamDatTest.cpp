@@ -198,6 +198,24 @@ TEST(StreamRestore, ADamagedStreamLeavesNoOutput) {
     EXPECT_EQ(check.Streams().Restore(source, request, report), ImageFault::ReadError);
     EXPECT_EQ(ListFolder(check.StreamFolder()), std::vector<std::string>());
   }
+  // A stop once a chunk has passed: the working file goes too.
+  CancelFlag cancel{false};
+  struct StopAfterOne : ByteProgress {
+    explicit StopAfterOne(CancelFlag& flag) : stop(flag) {}
+    void Passed(uint64_t) override { stop = true; }
+    CancelFlag& stop;
+  } progress(cancel);
+  check.Streams().ReportTo(&progress);
+  MemorySource source(image);
+  RestoreRequest request;
+  request.kind = ImageKind::Gba;
+  request.input = check.Archive();
+  request.output = check.StreamOutput(ImageKind::Gba);
+  request.cancel = &cancel;
+  RestoreReport report;
+  EXPECT_EQ(check.Streams().Restore(source, request, report), ImageFault::Cancelled);
+  EXPECT_EQ(ListFolder(check.StreamFolder()), std::vector<std::string>());
+  check.Streams().ReportTo(nullptr);
 }
 
 }  // namespace
