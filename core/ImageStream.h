@@ -55,13 +55,17 @@ class StreamedImages {
   // OutputIsInput): every output rule of a file's trim holds (the working file, an
   // existing output refused or kept up to date, the tail check); with plan, the stream
   // is read whole and nothing is written. found, where given, is filled on the same
-  // pass (check). guard, where given (trim --dat), is DatVerifier::PlanTrim's verdict,
-  // made on the same pass: the output is put in place only when it is Cut.
+  // pass (check), and report.length and report.kept with it, whatever the output. guard,
+  // where given (trim --dat), is DatVerifier::PlanTrim's verdict, made on the same pass
+  // (the output's name is the image's to the name rule): the output is put in place
+  // only when it is Cut or NothingToCut, as trim --dat trims a file; on another
+  // verdict nothing is written and the fault is None.
   Fault Trim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan = false,
              StreamFound* found = nullptr, DatTrimPlan* guard = nullptr);
   // Restorer::Restore of the stream into request.output; target, where given (restore
-  // --dat), is RestoreTarget's rom, chosen on the same pass: request.size is then its
-  // size, and nothing is written when there is none.
+  // --dat), is RestoreTarget's rom, chosen on the same pass (the output's name is the
+  // image's to the name rule): its size and fill are then the restore's, and nothing is
+  // written (the fault None) when there is none or the roms conflict.
   Fault Restore(ByteSource& source, const RestoreRequest& request, RestoreReport& report, bool plan = false,
                 DatMatch* target = nullptr);
   // DatVerifier::Verify of the stream; fileName is the entry's name (the name rule).

@@ -8,9 +8,11 @@
 namespace romtrim {
 
 void StreamOutput::Begin(bool plan) {
+  m_checked = CheckNewTarget(m_files, m_target, nullptr, m_exists);
+  // Opened after the checks: where a file is opened without sharing (Windows), our own
+  // handle would count as another program's.
   if (m_target.keepSameOutput && m_compare.Reserve(m_chunk))
     m_existing = OpenExistingOutput(m_files, m_target.output, m_existingLength);
-  m_checked = CheckNewTarget(m_files, m_target, nullptr, m_exists);
   if (m_checked.Failed() || plan) return;
   m_written = m_working.Create(m_target.output);
   m_writing = !m_written.Failed();

@@ -19,7 +19,7 @@ SystemError MemorySource::Read(void* out, uint32_t count, uint32_t& got) {
   const uint64_t left = m_bytes.size() - std::min<uint64_t>(m_at, m_bytes.size());
   uint64_t n = std::min<uint64_t>({count, kSteps[m_turn++ % 3], left});
   if (m_failAt != UINT64_MAX) n = std::min<uint64_t>(n, m_failAt - m_at);
-  std::memcpy(out, m_bytes.data() + m_at, static_cast<size_t>(n));
+  if (n != 0) std::memcpy(out, m_bytes.data() + m_at, static_cast<size_t>(n));
   m_at += n;
   got = static_cast<uint32_t>(n);
   return SystemError();

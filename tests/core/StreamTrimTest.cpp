@@ -65,7 +65,12 @@ std::vector<Case> Table() {
       {"DS with data just past the used area", ds, WithTailData(FilledDsImage(0x30000, 0x12345), 0x12345)},
       {"DS with a Download Play signature", ds, Signed(FilledDsImage(0x30000, 0x12345), 0x12345)},
       {"DS signature across the end of the head", ds, Signed(FilledDsImage(0x9000, 0x7FFF), 0x7FFF)},
-      {"DS signature across a read", ds, Signed(FilledDsImage(3 * MIB, MIB - 1), MIB - 1)},
+      {"DS signature about a MiB in", ds, Signed(FilledDsImage(3 * MIB, MIB - 1), MIB - 1)},
+      // The first read after the head ends one byte into the signature.
+      {"DS signature across a read", ds,
+       Signed(FilledDsImage(3 * MIB, 0x8000 + StreamedImages::CHUNK - 1), 0x8000 + StreamedImages::CHUNK - 1)},
+      {"DS unsigned, its used area ending where a read would", ds,
+       FilledDsImage(3 * MIB, 0x8000 + StreamedImages::CHUNK - 1)},
       {"DS signature inside the head", ds, Signed(FilledDsImage(0x8000, 0x1000), 0x1000)},
       {"DS used area at a read's end", ds, FilledDsImage(3 * MIB + 5, 2 * MIB)},
       {"DS used area at a read's end, tail data", ds, WithTailData(FilledDsImage(3 * MIB + 5, 2 * MIB), 3 * MIB)},
