@@ -344,6 +344,7 @@ bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vecto
     if (IsArchiveName(path)) {
       const OnDatEntry onDat = [&](const std::string& entry, const std::string& text, std::string& fault) {
         headers.emplace_back();
+        headers.back().file = path;
         RomSink sink(index, catalog, headers.size() - 1);
         return LoadDatText(path + ":" + entry, text, index, sink, headers.back(), fault);
       };

@@ -12,6 +12,7 @@
 // What verify's summary says of a DAT.
 struct DatHeader {
   std::string path, name, version;  // name and version empty when the DAT gives none
+  std::string file;                 // the archive a packed DAT was read from (path: ARCHIVE:ENTRY)
   size_t games = 0;
 };
 

@@ -67,7 +67,8 @@ std::string FixDatText(const std::vector<DatHeader>& headers, const DatCatalog& 
 bool FixDatPathFree(const std::string& path, const std::vector<DatHeader>& headers, std::string& error) {
   for (const DatHeader& header : headers) {
     romtrim::SystemError reason;
-    if (path == header.path || SystemFiles().SameFile(path, header.path, reason) == romtrim::Answer::Yes) {
+    const std::string& read = header.file.empty() ? header.path : header.file;
+    if (path == read || SystemFiles().SameFile(path, read, reason) == romtrim::Answer::Yes) {
       error = path + ": --fixdat would write over a DAT it reads";
       return false;
     }

@@ -81,7 +81,8 @@ int RunRomtrim(int argc, const char* const* argv) {
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
   for (const InputEntry& entry : entries) {
     SystemError reason;
-    if (!options.fixDat.empty() && SystemFiles().SameFile(options.fixDat, entry.path, reason) == Answer::Yes) {
+    const std::string& read = entry.archive.empty() ? entry.path : entry.archive;
+    if (!options.fixDat.empty() && SystemFiles().SameFile(options.fixDat, read, reason) == Answer::Yes) {
       std::fprintf(stderr, "romtrim: %s: --fixdat would write over an image it reads\n", options.fixDat.c_str());
       return 2;
     }

@@ -333,6 +333,16 @@ TEST_F(CliArchive, VerifyAnEntryAgainstAZippedDat) {
     EXPECT_EQ(lines[0]["entry"], "DS Game (Europe).nds");
     EXPECT_EQ(lines[1]["summary"]["dats"][0]["name"], "Packed");
   }
+  // --fixdat never writes over the archive a DAT or an image is read from.
+  const Bytes pack = Content(dir / "dats/dats.zip"), set = Content(dir / "set.zip");
+  for (const char* over : {"dats/dats.zip", "set.zip"}) {
+    SCOPED_TRACE(over);
+    const CliRun run = Run({"verify", "--dat", "dats", "--fixdat", over, "set.zip"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_NE(run.err.find("--fixdat would write over"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(Content(dir / "dats/dats.zip"), pack);
+  EXPECT_EQ(Content(dir / "set.zip"), set);
 }
 
 }  // namespace
