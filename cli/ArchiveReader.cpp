@@ -7,6 +7,8 @@
 
 #ifdef _WIN32
 #include "files/win32/WidePath.h"
+#else
+#include <locale.h>
 #endif
 
 using namespace romtrim;
@@ -98,6 +100,26 @@ struct ArchiveCallbacks {
     return to;
   }
 };
+
+#ifndef _WIN32
+namespace {
+
+// Made once, kept for the process: C with UTF-8 text (glibc has it built in).
+locale_t Utf8CType() {
+  static const locale_t made = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  return made;
+}
+
+}  // namespace
+
+ArchiveReader::Utf8Locale::Utf8Locale() {
+  if (Utf8CType() != static_cast<locale_t>(0)) m_before = uselocale(Utf8CType());
+}
+
+ArchiveReader::Utf8Locale::~Utf8Locale() {
+  if (m_before) uselocale(static_cast<locale_t>(m_before));
+}
+#endif
 
 ArchiveReader::~ArchiveReader() {
   if (m_archive) archive_read_free(m_archive);

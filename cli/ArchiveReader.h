@@ -63,6 +63,21 @@ class ArchiveReader {
 
   friend struct ArchiveCallbacks;  // the library's read, skip and seek (ArchiveReader.cpp)
 
+#ifndef _WIN32
+  // This thread's locale while the reader lives: libarchive turns a UTF-8 name into
+  // the current locale's text, and "C" (the program's) holds no character past ASCII.
+  class Utf8Locale {
+   public:
+    Utf8Locale();
+    ~Utf8Locale();
+    Utf8Locale(const Utf8Locale&) = delete;
+    Utf8Locale& operator=(const Utf8Locale&) = delete;
+
+   private:
+    void* m_before = nullptr;  // the thread's locale_t before, put back
+  };
+  Utf8Locale m_locale;
+#endif
   std::unique_ptr<romtrim::File> m_file;
   uint64_t m_length = 0;
   uint64_t m_position = 0;

@@ -142,15 +142,19 @@ TEST_F(CliArchive, TrimAndRestoreEntriesOfEachFormat) {
 TEST_F(CliArchive, RestoreOfAnEntryAndTheMirrorBelowOutput) {
   ASSERT_EQ(mkdir((dir / "roms").c_str(), 0755), 0);
   ASSERT_EQ(mkdir((dir / "roms/usa").c_str(), 0755), 0);
-  MakeZip(dir / "roms/usa/set.zip", {{"Game.nds", kTrimmed}, {"sub/Other.nds", Head(kDs, 0x9000)}});
+  // A UTF-8 name (zipfile flags it so) reaches the file system whole, whatever the locale.
+  MakeZip(
+      dir / "roms/usa/set.zip",
+      {{"Game.nds", kTrimmed}, {"sub/Other.nds", Head(kDs, 0x9000)}, {"\xE6\xB8\xB8/Spiel \xC3\xBC.nds", kTrimmed}});
   CliRun run = Run({"restore", "-o", "out", "-r", "roms"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ListFolder(dir / "out/usa/set"), (Names{"Game.nds", "Other.nds"}));
+  EXPECT_EQ(ListFolder(dir / "out/usa/set"), (Names{"Game.nds", "Other.nds", "Spiel \xC3\xBC.nds"}));
   EXPECT_EQ(Content(dir / "out/usa/set/Other.nds"), kDs);
   // Beside the archive: ENTRY_Restored.EXT, by the entry's last name alone.
   run = Run({"restore", "roms/usa/set.zip"});
   EXPECT_EQ(run.status, 0) << run.err;
-  EXPECT_EQ(ListFolder(dir / "roms/usa"), (Names{"Game_Restored.nds", "Other_Restored.nds", "set.zip"}));
+  EXPECT_EQ(ListFolder(dir / "roms/usa"),
+            (Names{"Game_Restored.nds", "Other_Restored.nds", "Spiel \xC3\xBC_Restored.nds", "set.zip"}));
   EXPECT_EQ(Content(dir / "roms/usa/Other_Restored.nds"), kDs);
 }
 
