@@ -53,7 +53,8 @@ class StreamedImages {
 
   // Trimmer::Trim of the stream into request.output (request.inPlace is refused:
   // OutputIsInput): every output rule of a file's trim holds (the working file, an
-  // existing output refused or kept up to date, the tail check); with plan, the stream
+  // existing output refused or kept up to date, the tail check; a clone asked for,
+  // CloneMode::Always, is CannotClone: the bytes are in no file); with plan, the stream
   // is read whole and nothing is written. found, where given, is filled on the same
   // pass (check), and report.length and report.kept with it, whatever the output. guard,
   // where given (trim --dat), is DatVerifier::PlanTrim's verdict, made on the same pass
