@@ -35,11 +35,62 @@ void StreamOutput::Compare(uint64_t at, const uint8_t* bytes, uint32_t count) {
   m_compared = at + n;
 }
 
+namespace {
+
+constexpr uint32_t kFillBytes = 64u << 10;
+
+bool IsFillByte(uint8_t byte) { return byte == 0xFF || byte == 0x00; }
+
+// Where the run of bytes equal to the last one starts, when that byte is fill; count
+// when it is not.
+uint32_t TrailingRun(const uint8_t* bytes, uint32_t count) {
+  const uint8_t last = bytes[count - 1];
+  if (!IsFillByte(last)) return count;
+  uint32_t from = count - 1;
+  while (from > 0 && bytes[from - 1] == last) --from;
+  return from;
+}
+
+}  // namespace
+
+void StreamOutput::WriteRun(uint64_t end) {
+  if (end > m_runEnd) end = m_runEnd;
+  if (m_runStart >= end || m_written.Failed()) return;
+  if (!m_fill.Reserve(kFillBytes)) {
+    m_written = ImageFault::OutOfMemory;
+    return;
+  }
+  std::memset(m_fill.data(), m_runByte, kFillBytes);
+  for (uint64_t at = m_runStart; at < end && !m_written.Failed();) {
+    const uint32_t count = end - at < kFillBytes ? static_cast<uint32_t>(end - at) : kFillBytes;
+    m_written = m_working.WriteAt(at, m_fill.data(), count);
+    at += count;
+    m_end = at;
+  }
+  m_runStart = m_runEnd = end;
+}
+
 void StreamOutput::Put(uint64_t at, const uint8_t* bytes, uint32_t count) {
   Compare(at, bytes, count);
   if (!m_writing || m_written.Failed() || count == 0) return;
-  m_written = m_working.WriteAt(at, bytes, count);
-  m_end = at + count;
+  const uint32_t run = TrailingRun(bytes, count);
+  const bool held = m_runStart < m_runEnd;
+  // All of it goes on the run held back: nothing written yet.
+  if (run == 0 && m_runEnd == at && (!held || m_runByte == bytes[0])) {
+    if (!held) {
+      m_runStart = at;
+      m_runByte = bytes[0];
+    }
+    m_runEnd = at + count;
+    return;
+  }
+  WriteRun(m_runEnd);
+  if (m_written.Failed()) return;
+  if (run > 0) m_written = m_working.WriteAt(at, bytes, run);
+  m_end = at + run;
+  m_runStart = at + run;
+  m_runEnd = at + count;
+  m_runByte = bytes[count - 1];
 }
 
 void StreamOutput::PutFill(uint64_t at, uint8_t fill, uint64_t end, ImageBuffer& buffer) {
@@ -61,6 +112,7 @@ Fault StreamOutput::Finish(uint64_t length, bool plan, OutputDone& done) {
   }
   m_existing.reset();
   if (m_checked.Failed() || plan) return m_checked;
+  WriteRun(length);
   Fault fault = m_written;
   if (!fault.Failed() && m_end != length) fault = m_working.SetLength(length);
   if (!fault.Failed()) fault = m_working.Finish();

@@ -36,6 +36,8 @@ class StreamOutput {
 
  private:
   void Compare(uint64_t at, const uint8_t* bytes, uint32_t count);
+  // Writes the held-back run of fill bytes from its start up to end.
+  void WriteRun(uint64_t end);
 
   FileSystem& m_files;
   const OutputTarget& m_target;
@@ -47,6 +49,13 @@ class StreamOutput {
   bool m_exists = false;
   Fault m_written;     // the first failed write
   uint64_t m_end = 0;  // one past the last byte written
+  // A run of one fill byte at the end of what was put, not written yet: a GBA image's
+  // kept length is known only at its end, and a tail of fill it cuts never takes room
+  // on the disk (an output needs no more room than its kept bytes).
+  uint64_t m_runStart = 0;
+  uint64_t m_runEnd = 0;
+  uint8_t m_runByte = 0;
+  ImageBuffer m_fill;
   // The existing output while it may hold exactly the new bytes.
   std::unique_ptr<File> m_existing;
   uint64_t m_existingLength = 0;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "Backend.h"
@@ -87,6 +88,29 @@ TEST(StreamMemory, A512MiBEntryTrimsInAFewMiB) {
   const uint64_t grown = PeakBytes() - before;
   std::printf("peak resident size grew by %.1f MiB over three 512 MiB streams\n", grown / double(MIB));
   EXPECT_LT(grown, kAllowed);
+}
+
+// The fill a GBA trim cuts never takes room on the disk: an entry of 64 MiB whose kept
+// bytes are 1 MiB trims into a disk of 2 MiB.
+TEST(StreamMemory, TheCutFillNeedsNoRoomOnTheDisk) {
+  const char* full = std::getenv("ROMTRIM_FULL_UNIX");
+  if (!full || !*full) GTEST_SKIP() << "no small disk (ROMTRIM_FULL_UNIX)";
+  ScratchFolder dir;
+  StreamedImages streams(SystemFiles(), SystemHashes());
+  TrimRequest gba;
+  gba.kind = ImageKind::Gba;
+  gba.input = dir / "big.zip";
+  gba.output = std::string(full) + "/small-disk_Trim.gba";
+  for (const uint8_t fill : {uint8_t(0xFF), uint8_t(0x00)}) {
+    MadeSource source(64 * MIB, [fill](uint64_t at, uint8_t* out, uint32_t count) {
+      for (uint32_t i = 0; i < count; ++i) out[i] = at + i < MIB - 3 ? static_cast<uint8_t>((at + i) % 251 + 1) : fill;
+    });
+    TrimReport report;
+    ASSERT_EQ(streams.Trim(source, gba, report), ImageFault::None) << int(fill);
+    EXPECT_EQ(report.kept, MIB);
+    EXPECT_EQ(LengthOf(gba.output), MIB);
+    SystemFiles().Remove(gba.output);
+  }
 }
 
 }  // namespace
