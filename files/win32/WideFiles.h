@@ -38,9 +38,9 @@ class WideFiles : public FileSystem {
   // Made full and resolved (NameKeyOfWide), its letters folded as the file system
   // compares names.
   std::string NameKey(const std::string& path) override;
-  // The file index and the volume its resolved name lies on (IdentityOfHandle), read
-  // through an attributes-only open (which a file held without sharing allows); none
-  // where the file system gives no index.
+  // The volume serial number and the file index (IdentityOfHandle), read through an
+  // attributes-only open (which a file held without sharing allows); none where the
+  // file system gives no index.
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").

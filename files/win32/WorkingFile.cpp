@@ -8,8 +8,8 @@
 #include <windows.h>
 #include <winternl.h>
 
-#include <algorithm>
-#include <vector>
+#include <map>
+#include <mutex>
 
 #include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
@@ -150,36 +150,36 @@ bool FactsOf(HANDLE file, HandleFacts& facts) {
   return true;
 }
 
-// The volume part of a resolved name: the drive, or the device and, for a network
-// redirector, the server and share ("\??\C:", "\Device\HarddiskVolume2",
-// "\Device\Mup\server\share"). One volume's files all resolve under one such part.
-std::wstring VolumeOfResolvedName(const std::wstring& name) {
-  std::vector<std::wstring> parts;
-  for (size_t at = 0; at <= name.size();) {
-    const size_t end = std::min(name.find(L'\\', at), name.size());
-    if (end > at) parts.push_back(UpcasedName(name.substr(at, end - at)));
-    at = end + 1;
-  }
-  size_t keep = 1;
-  if (parts.size() >= 2 && (parts[0] == L"??" || parts[0] == L"DEVICE")) {
-    const bool network = parts[1] == L"UNC" || parts[1] == L"MUP" || parts[1] == L"LANMANREDIRECTOR";
-    keep = 2;
-    if (network) {
-      while (keep < parts.size() && parts[keep][0] == L';') ++keep;  // a redirector's own session part
-      keep += 2;
+// The serial of the volume of the folder the open file's resolved name lies in: one
+// folder's files are on one volume, so the serial is asked of the system (which Wine
+// answers through its mount manager, another process) once per folder and second, not
+// once per file. A second bounds how long a folder's answer stands: a volume mounted
+// anew under it is asked for again.
+bool FolderVolumeSerial(HANDLE file, const std::wstring& resolvedName, DWORD& serial) {
+  struct Known {
+    DWORD serial;
+    DWORD at;
+  };
+  static std::mutex lock;
+  static std::map<std::wstring, Known> known;
+  const size_t last = resolvedName.find_last_of(L'\\');
+  const std::wstring folder = UpcasedName(resolvedName.substr(0, last == std::wstring::npos ? 0 : last));
+  const DWORD now = GetTickCount();  // a difference of two is right across its wrap too
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto found = known.find(folder);
+    if (found != known.end() && now - found->second.at < 1000) {
+      serial = found->second.serial;
+      return true;
     }
   }
-  std::wstring volume;
-  for (size_t i = 0; i < keep && i < parts.size(); ++i) volume += L"\\" + parts[i];
-  return volume;
-}
-
-uint64_t NameHash64(const std::wstring& text) {
-  uint64_t hash = 14695981039346656037ull;
-  for (const wchar_t c : text) {
-    hash = (hash ^ static_cast<uint16_t>(c)) * 1099511628211ull;
-  }
-  return hash;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  serial = info.dwVolumeSerialNumber;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (known.size() > 256) known.clear();
+  known[folder] = Known{serial, now};
+  return true;
 }
 
 // The token's user (kind TokenUser), or the owner it gives the files it makes
@@ -286,9 +286,12 @@ SystemError RemoveStaleWorking(const std::wstring& given) {
 DWORD IdentityOfHandle(void* handle, FileIdentity& identity) {
   HandleFacts facts;
   std::wstring name;
+  DWORD serial = 0;
   if (!FactsOf(static_cast<HANDLE>(handle), facts)) return GetLastError();
-  if (!ResolvedName(static_cast<HANDLE>(handle), name)) return ERROR_GEN_FAILURE;
-  identity.volume = NameHash64(VolumeOfResolvedName(name));
+  if (!ResolvedName(static_cast<HANDLE>(handle), name) ||
+      !FolderVolumeSerial(static_cast<HANDLE>(handle), name, serial))
+    return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
+  identity.volume = serial;
   identity.file = facts.index;
   return ERROR_SUCCESS;
 }

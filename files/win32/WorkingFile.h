@@ -21,10 +21,9 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b);
 // NotOurs; another trim's file fails with the system's sharing violation.
 SystemError RemoveStaleWorking(const std::wstring& path);
 
-// The identity of the open file: its index on its volume, and its volume as its resolved
-// name tells it (the drive or device, and a share's server and name), which the handle
-// answers without the volume's serial that Wine asks another process for. 0 with it, or
-// the system's error.
+// The identity of the open file: its volume's serial and its index on that volume, as
+// GetFileInformationByHandle tells them, the serial asked once per folder and second
+// (FolderVolumeSerial). 0 with it, or the system's error.
 unsigned long IdentityOfHandle(void* handle, FileIdentity& identity);
 
 // The open file is the file at path itself (no link followed): Yes, No, or
