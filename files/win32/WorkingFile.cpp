@@ -55,15 +55,16 @@ HANDLE OpenItself(const std::wstring& path, DWORD access, DWORD share, DWORD fla
 // The system's own name of the file an open handle is on (ObjectNameInformation: the
 // resolved path, of any length, where GetFinalPathNameByHandleW under Wine stops at
 // MAX_PATH); false where it tells none. Most names fit the first buffer; a longer one is
-// asked for again at the length the system told.
+// asked for again.
 bool ResolvedName(HANDLE handle, std::wstring& name) {
   static const QueryObjectFunction query = SystemFunction<QueryObjectFunction>(L"ntdll.dll", "NtQueryObject");
   if (!query) return false;
   std::string buffer(sizeof(UNICODE_STRING) + 1024 * sizeof(wchar_t), '\0');
   ULONG size = 0;
   LONG status = query(handle, kObjectNameInformation, &buffer[0], static_cast<ULONG>(buffer.size()), &size);
-  if (status != 0 && size > buffer.size()) {
-    buffer.assign(size, '\0');
+  if (status != 0) {
+    // The length told, or where none is told the longest name there is.
+    buffer.assign(size > buffer.size() ? size : sizeof(UNICODE_STRING) + 32768 * sizeof(wchar_t) * 2, '\0');
     status = query(handle, kObjectNameInformation, &buffer[0], static_cast<ULONG>(buffer.size()), &size);
   }
   if (status != 0) return false;
