@@ -278,6 +278,25 @@ int RunSmallFileOps(const std::string& folder) {
     GetFileInformationByHandle(h, &info);
     CloseHandle(h);
   });
+  // The identity the program asks for now: the index from the handle and the volume from
+  // its resolved name, with no volume serial (which Wine asks its mount manager for).
+  using QueryFile = LONG(WINAPI*)(HANDLE, void*, void*, ULONG, int);
+  using QueryObject = LONG(WINAPI*)(HANDLE, int, void*, ULONG, ULONG*);
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const QueryFile queryFile =
+      reinterpret_cast<QueryFile>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryInformationFile")));
+  const QueryObject queryObject =
+      reinterpret_cast<QueryObject>(reinterpret_cast<void*>(GetProcAddress(ntdll, "NtQueryObject")));
+  TimeEach("open_index_name_close", n, [&](int) {
+    const HANDLE h = CreateFileA(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING, 0, nullptr);
+    ULONG_PTR status[2];
+    LARGE_INTEGER index;
+    char name[2048];
+    ULONG size = 0;
+    if (queryFile) queryFile(h, status, &index, sizeof index, 6);  // FileInternalInformation
+    if (queryObject) queryObject(h, 1, name, sizeof name, &size);  // ObjectNameInformation
+    CloseHandle(h);
+  });
   TimeEach("get_attributes", n, [&](int) { GetFileAttributesA(path.c_str()); });
   TimeEach("find_first_file", n, [&](int) {
     WIN32_FIND_DATAA found;

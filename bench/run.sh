@@ -294,7 +294,7 @@ med() { stats | cut -d' ' -f1; }
   }
   target "New File / head -c + fsync" "$(ratios newfile seconds_to_box copy_flush | med)" 1.0 ""
   target "OverWrite / tail + truncate + sync" "$(ratios overwrite seconds_to_box truncate | med)" 1.0 ""
-  target "1000 small images, New File / head -c + fsync" "$(ratios small seconds_to_box small_floor | med)" 1.5 ""
+  target "1000 small images, New File / head -c + fsync" "$(ratios small seconds_to_box small_floor | med)" 1.2 ""
   target "empty batch less the closing box alone, seconds" "$(for r in $(seq "$runs"); do awk -v e="$(value "$results/empty.$r" seconds_to_box)" -v b="$(value "$results/box.$r" seconds_to_box)" 'BEGIN { print e - b }'; done | med)" 0.010 ""
   for mode in newfile overwrite small; do
     f=$results/$mode.1

@@ -188,6 +188,12 @@ class FileSystem {
   // MovedNotFlushed when the move was made but could not be made durable (the folder
   // could not be flushed): the output is in place all the same.
   virtual SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) = 0;
+  // Replace of our own open file, made at from, with the question after it: whether what
+  // was moved is file itself (file.IsAt(to)), told in moved; checked says why where the
+  // system could not tell. The default asks as two calls; a back end that moves by a
+  // handle on from answers from that handle, which is what was moved.
+  virtual SystemError ReplaceWith(File& file, const std::string& from, const std::string& to, bool replaceExisting,
+                                  Answer& moved, SystemError& checked);
   // Removes a file (a missing file is no error).
   virtual SystemError Remove(const std::string& path) = 0;
   // Something is at path: No when nothing is (its folder missing too, or a name the

@@ -1,4 +1,5 @@
-// The copy every back end has: reads from the input, writes into the working file.
+// What every back end has: the copy that reads from the input and writes into the
+// working file, and the move of our own file checked at its new name.
 #include "core/FileApi.h"
 
 namespace romtrim {
@@ -34,5 +35,14 @@ Answer File::CanCloneInto(const std::string&, SystemError& error) {
 }
 
 SystemError File::Stamp(FileStamp&) { return FileError::Unsupported; }
+
+SystemError FileSystem::ReplaceWith(File& file, const std::string& from, const std::string& to, bool replaceExisting,
+                                    Answer& moved, SystemError& checked) {
+  moved = Answer::No;
+  checked = SystemError();
+  const SystemError error = Replace(from, to, replaceExisting);
+  if (!error.Failed()) moved = file.IsAt(to, checked);
+  return error;
+}
 
 }  // namespace romtrim

@@ -8,15 +8,27 @@ namespace {
 
 using Claims = std::map<std::string, size_t>;
 
-// The keys one path answers to: its name and, when a file is there, its identity.
-std::vector<std::string> KeysOf(FileSystem& files, const std::string& path) {
-  std::vector<std::string> keys{"name " + files.NameKey(path)};
-  FileIdentity identity;
-  SystemError error;  // a file whose identity cannot be read is claimed by its name alone
-  if (files.Identify(path, identity, error) == Answer::Yes)
-    keys.push_back("file " + std::to_string(identity.volume) + ":" + std::to_string(identity.file));
-  return keys;
-}
+// The keys of every path the claims ask about, each asked of the system once: an in-place
+// job's output is its input, and a walked output is met again as an input.
+class PathKeys {
+ public:
+  explicit PathKeys(FileSystem& files) : m_files(files) {}
+  // The keys one path answers to: its name and, when a file is there, its identity.
+  const std::vector<std::string>& Of(const std::string& path) {
+    const auto known = m_keys.find(path);
+    if (known != m_keys.end()) return known->second;
+    std::vector<std::string> keys{"name " + m_files.NameKey(path)};
+    FileIdentity identity;
+    SystemError error;  // a file whose identity cannot be read is claimed by its name alone
+    if (m_files.Identify(path, identity, error) == Answer::Yes)
+      keys.push_back("file " + std::to_string(identity.volume) + ":" + std::to_string(identity.file));
+    return m_keys.emplace(path, std::move(keys)).first->second;
+  }
+
+ private:
+  FileSystem& m_files;
+  std::map<std::string, std::vector<std::string>> m_keys;
+};
 
 // The job that holds one of keys other than self, if any.
 bool HeldByAnother(const Claims& claims, const std::vector<std::string>& keys, size_t self, size_t& other) {
@@ -44,12 +56,11 @@ bool IsWrittenByATakenJob(const std::vector<size_t>& owner, size_t i, size_t dep
 
 // Leaves out every walked file that a taken job writes, and frees its input keys so that
 // its writer's output is no longer another input.
-void LeaveOutWalkedOutputs(FileSystem& files, const std::vector<RunJob>& jobs, Claims& inputs,
+void LeaveOutWalkedOutputs(PathKeys& keysOf, const std::vector<RunJob>& jobs, Claims& inputs,
                            std::vector<JobClaim>& result) {
   Claims outputs;
   for (size_t i = 0; i < jobs.size(); ++i)
-    if (result[i].claim == RunClaim::Take && !jobs[i].output.empty())
-      ClaimAll(outputs, KeysOf(files, jobs[i].output), i);
+    if (result[i].claim == RunClaim::Take && !jobs[i].output.empty()) ClaimAll(outputs, keysOf.Of(jobs[i].output), i);
   // A file the user named counts as named also where a walk met it first.
   std::vector<bool> walked(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) walked[i] = jobs[i].walked;
@@ -60,7 +71,7 @@ void LeaveOutWalkedOutputs(FileSystem& files, const std::vector<RunJob>& jobs, C
   for (size_t i = 0; i < jobs.size(); ++i) {
     owner[i] = i;
     if (!walked[i] || result[i].claim != RunClaim::Take) continue;
-    keys[i] = KeysOf(files, jobs[i].input);
+    keys[i] = keysOf.Of(jobs[i].input);
     HeldByAnother(outputs, keys[i], i, owner[i]);
   }
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -78,20 +89,21 @@ void LeaveOutWalkedOutputs(FileSystem& files, const std::vector<RunJob>& jobs, C
 std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared) {
   std::vector<JobClaim> result(jobs.size());
   // Every input first: a later input is as much another input as an earlier one.
+  PathKeys keysOf(files);
   Claims inputs;
   for (size_t i = 0; i < jobs.size(); ++i) {
-    const std::vector<std::string> keys = KeysOf(files, jobs[i].input);
+    const std::vector<std::string>& keys = keysOf.Of(jobs[i].input);
     if (HeldByAnother(inputs, keys, i, result[i].other))
       result[i].claim = RunClaim::Repeat;
     else
       ClaimAll(inputs, keys, i);
   }
-  LeaveOutWalkedOutputs(files, jobs, inputs, result);
+  LeaveOutWalkedOutputs(keysOf, jobs, inputs, result);
   Claims outputs;
   for (size_t i = 0; i < jobs.size(); ++i) {
     JobClaim& claim = result[i];
     if (claim.claim != RunClaim::Take || jobs[i].output.empty()) continue;
-    const std::vector<std::string> keys = KeysOf(files, jobs[i].output);
+    const std::vector<std::string>& keys = keysOf.Of(jobs[i].output);
     if (HeldByAnother(inputs, keys, i, claim.other))
       claim.claim = RunClaim::AnotherInput;
     else if (shared == SharedOutputs::Allowed)

@@ -109,7 +109,11 @@ Fault SafeOutput::Finish() {
 // take the working file over between the close and the move, and its bytes would
 // become this output. A move whose folder could not be flushed stands (FolderFlushed).
 Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
-  const SystemError error = m_files.Replace(m_working, m_output, replaceExisting);
+  // What was moved is what the working file's name held at the move: only the open
+  // file itself proves it was ours.
+  Answer ours = Answer::No;
+  SystemError checked;
+  const SystemError error = m_files.ReplaceWith(*m_file, m_working, m_output, replaceExisting, ours, checked);
   if (error.Failed()) {
     if (error == FileError::Exists) return ImageFault::OutputExists;
     // The working file's name no longer holds a plain file of its own: left as it is.
@@ -123,10 +127,6 @@ Fault SafeOutput::MoveIntoPlace(bool replaceExisting) {
   m_folderFlushed = error != FileError::MovedNotFlushed;
   m_folderReason = error.text;
   m_working.clear();
-  // What was moved is what the working file's name held at the move: only the open
-  // file itself proves it was ours.
-  SystemError checked;
-  const Answer ours = m_file->IsAt(m_output, checked);
   m_file->Close();  // flushed already: the bytes are in place whatever the close says
   if (ours != Answer::Yes) return Fault(ImageFault::OutputChanged, checked.text);
   return ImageFault::None;

@@ -63,6 +63,8 @@ class AnsiFile : public File {
   Answer CanCloneInto(const std::string& folder, SystemError& error) override {
     return Told(m_file->CanCloneInto(In(folder), error), error);
   }
+  // The back end's file this one converts for.
+  File& Inner() { return *m_file; }
 
  private:
   std::unique_ptr<File> m_file;
@@ -120,6 +122,15 @@ SystemError AnsiFiles::CreateWorking(const std::string& path, uint32_t permissio
 
 SystemError AnsiFiles::Replace(const std::string& from, const std::string& to, bool replaceExisting) {
   return Out(m_files.Replace(In(from), In(to), replaceExisting));
+}
+
+SystemError AnsiFiles::ReplaceWith(File& file, const std::string& from, const std::string& to, bool replaceExisting,
+                                   Answer& moved, SystemError& checked) {
+  AnsiFile* ansi = dynamic_cast<AnsiFile*>(&file);
+  if (!ansi) return FileSystem::ReplaceWith(file, from, to, replaceExisting, moved, checked);
+  const SystemError error = m_files.ReplaceWith(ansi->Inner(), In(from), In(to), replaceExisting, moved, checked);
+  checked = Out(checked);
+  return Out(error);
 }
 
 SystemError AnsiFiles::Remove(const std::string& path) { return Out(m_files.Remove(In(path))); }

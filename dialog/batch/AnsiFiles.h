@@ -23,6 +23,10 @@ class AnsiFiles : public romtrim::FileSystem {
   romtrim::SystemError CreateWorking(const std::string& path, uint32_t permissions,
                                      std::unique_ptr<romtrim::File>& file) override;
   romtrim::SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
+  // The back end's own, on the file it opened.
+  romtrim::SystemError ReplaceWith(romtrim::File& file, const std::string& from, const std::string& to,
+                                   bool replaceExisting, romtrim::Answer& moved,
+                                   romtrim::SystemError& checked) override;
   romtrim::SystemError Remove(const std::string& path) override;
   romtrim::Answer Exists(const std::string& path, romtrim::SystemError& error) override;
   romtrim::Answer IsSpecial(const std::string& path, romtrim::SystemError& error) override;

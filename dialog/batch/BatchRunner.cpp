@@ -33,8 +33,10 @@ struct BatchJob {
 struct BatchWindows {
   HWND owner;
   HWND progress;
-  void SetRange() const { SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
-  void SetPos(int position) const { SendMessageA(progress, PBM_SETPOS, position, 0); }
+  // Told without waiting for the bar's thread to take them (each in order, before any
+  // message posted after): under Wine a send that waits costs a round trip per job.
+  void SetRange() const { SendNotifyMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
+  void SetPos(int position) const { SendNotifyMessageA(progress, PBM_SETPOS, position, 0); }
   void Box(const char* text, const char* caption) const { MessageBoxA(owner, text, caption, MB_OK); }
 };
 
@@ -159,7 +161,8 @@ void TellBatchFailed(const BatchWindows& windows, const char* text) {
 }
 
 // Runs the messages other threads send to this one until the worker has ended: the
-// worker's SendMessageA to the progress bar would otherwise never return.
+// worker's sends to the dialog's windows (a box disabling its owner) would otherwise
+// never return.
 void WaitForBatchEnd(HANDLE ended) {
   for (;;) {
     MSG message;  // peeking runs the sent messages; nothing posted is taken

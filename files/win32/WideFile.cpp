@@ -11,11 +11,13 @@ namespace {
 // Chunks for one ReadFile/WriteFile call: large enough to cost nothing per call.
 const DWORD kIoChunk = 64u << 20;
 
-OVERLAPPED At(uint64_t offset) {
-  OVERLAPPED at = {};
-  at.Offset = static_cast<DWORD>(offset);
-  at.OffsetHigh = static_cast<DWORD>(offset >> 32);
-  return at;
+// The handle's own position, set before each read or write: the handle is this object's
+// alone. Under Wine a call given an OVERLAPPED offset also tells the server of its
+// completion, a round trip per call; one at the position costs none.
+bool MoveTo(HANDLE handle, uint64_t offset) {
+  LARGE_INTEGER at;
+  at.QuadPart = static_cast<LONGLONG>(offset);
+  return SetFilePointerEx(handle, at, nullptr, FILE_BEGIN) != 0;
 }
 
 DWORD ChunkOf(uint32_t left) { return left < kIoChunk ? left : kIoChunk; }
@@ -66,9 +68,9 @@ SystemError WideFile::Stamp(FileStamp& stamp) {
 SystemError WideFile::ReadAt(uint64_t offset, void* out, uint32_t count) {
   BYTE* into = static_cast<BYTE*>(out);
   for (uint32_t done = 0; done < count;) {
-    OVERLAPPED at = At(offset + done);
     DWORD got = 0;
-    if (!ReadFile(m_handle, into + done, ChunkOf(count - done), &got, &at))
+    if (!MoveTo(m_handle, offset + done)) return Failed();
+    if (!ReadFile(m_handle, into + done, ChunkOf(count - done), &got, nullptr))
       return GetLastError() == ERROR_HANDLE_EOF ? ShortRead() : Failed();
     if (got == 0) return ShortRead();
     done += got;
@@ -79,9 +81,9 @@ SystemError WideFile::ReadAt(uint64_t offset, void* out, uint32_t count) {
 SystemError WideFile::WriteAt(uint64_t offset, const void* data, uint32_t count) {
   const BYTE* from = static_cast<const BYTE*>(data);
   for (uint32_t done = 0; done < count;) {
-    OVERLAPPED at = At(offset + done);
     DWORD put = 0;
-    if (!WriteFile(m_handle, from + done, ChunkOf(count - done), &put, &at)) return Failed();
+    if (!MoveTo(m_handle, offset + done) || !WriteFile(m_handle, from + done, ChunkOf(count - done), &put, nullptr))
+      return Failed();
     if (put == 0) return SystemErrorOf(ERROR_DISK_FULL);
     done += put;
   }
@@ -89,9 +91,7 @@ SystemError WideFile::WriteAt(uint64_t offset, const void* data, uint32_t count)
 }
 
 SystemError WideFile::SetLength(uint64_t length) {
-  LARGE_INTEGER distance;
-  distance.QuadPart = static_cast<LONGLONG>(length);
-  if (!SetFilePointerEx(m_handle, distance, nullptr, FILE_BEGIN) || !SetEndOfFile(m_handle)) return Failed();
+  if (!MoveTo(m_handle, length) || !SetEndOfFile(m_handle)) return Failed();
   return SystemError();
 }
 

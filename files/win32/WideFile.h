@@ -1,6 +1,7 @@
 #pragma once
 // One open file of WideFiles: owns its handle (closed when the object goes), and
-// reads and writes by position (ReadFile and WriteFile with an OVERLAPPED offset).
+// reads and writes by position (the handle's position set before each ReadFile and
+// WriteFile).
 #include <windows.h>
 
 #include "core/FileApi.h"
@@ -28,6 +29,7 @@ class WideFile : public File {
   SystemError SetPermissions(uint32_t) override { return SystemError(); }
   Answer IsAt(const std::string& path, SystemError& error) override;
   SystemError Stamp(FileStamp& stamp) override;
+  HANDLE Handle() const { return m_handle; }
 
  private:
   HANDLE m_handle;

@@ -41,16 +41,11 @@ SystemError RemoveStale(const std::string& path) {
   return RemoveStaleWorking(ExtendedPath(path));
 }
 
-bool SameIdentity(const BY_HANDLE_FILE_INFORMATION& a, const BY_HANDLE_FILE_INFORMATION& b) {
-  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber && a.nFileIndexHigh == b.nFileIndexHigh &&
-         a.nFileIndexLow == b.nFileIndexLow;
-}
-
-// 0 with the identity, or the error of the open or of the query.
-DWORD IdentityOf(const std::string& path, BY_HANDLE_FILE_INFORMATION& info) {
+// 0 with the identity (IdentityOfHandle), or the error of the open or of the query.
+DWORD IdentityOf(const std::string& path, FileIdentity& identity) {
   const HANDLE file = OpenHandle(path, FILE_READ_ATTRIBUTES, kShareAll, OPEN_EXISTING);
   if (file == INVALID_HANDLE_VALUE) return GetLastError();
-  const DWORD read = GetFileInformationByHandle(file, &info) != 0 ? ERROR_SUCCESS : GetLastError();
+  const DWORD read = IdentityOfHandle(file, identity);
   CloseHandle(file);
   return read;
 }
@@ -194,6 +189,13 @@ SystemError WideFiles::Replace(const std::string& from, const std::string& to, b
   return MoveItself(ExtendedPath(from), ExtendedPath(to), replaceExisting);
 }
 
+SystemError WideFiles::ReplaceWith(File& file, const std::string& from, const std::string& to, bool replaceExisting,
+                                   Answer& moved, SystemError& checked) {
+  WideFile* ours = dynamic_cast<WideFile*>(&file);
+  if (!ours) return FileSystem::ReplaceWith(file, from, to, replaceExisting, moved, checked);
+  return MoveOursItself(ExtendedPath(from), ExtendedPath(to), replaceExisting, ours->Handle(), moved, checked);
+}
+
 SystemError WideFiles::Remove(const std::string& path) {
   if (DeleteFileW(ExtendedPath(path).c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND) return SystemError();
   return SystemErrorOf(GetLastError());
@@ -242,13 +244,13 @@ std::string WideFiles::CaseFolded(const std::string& name) { return Utf8Text(Upc
 Answer WideFiles::SameFile(const std::string& a, const std::string& b, SystemError& error) {
   error = SystemError();
   if (a == b || SameNameIgnoringCase(ExtendedPath(a), ExtendedPath(b))) return Answer::Yes;
-  BY_HANDLE_FILE_INFORMATION first;
-  BY_HANDLE_FILE_INFORMATION second;
+  FileIdentity first;
+  FileIdentity second;
   DWORD failed = IdentityOf(a, first);
   if (failed == ERROR_SUCCESS) failed = IdentityOf(b, second);
   // Some file systems give no file index; only the paths can tell there.
   if (failed == ERROR_SUCCESS)
-    return (first.nFileIndexLow | first.nFileIndexHigh) != 0 && SameIdentity(first, second) ? Answer::Yes : Answer::No;
+    return first.file != 0 && first.volume == second.volume && first.file == second.file ? Answer::Yes : Answer::No;
   return SameFileWithoutIdentity(failed, error);
 }
 
@@ -298,11 +300,19 @@ Answer WideFiles::IsProtected(const std::string& path, SystemError& error) {
 
 SystemError WideFiles::ClearAttributes(const std::string& path, SavedAttributes& saved) {
   saved = SavedAttributes{};
-  DWORD refused = ERROR_SUCCESS;
-  if (!OpensForReading(path, refused)) return MeansNothingThere(refused) ? SystemError() : SystemErrorOf(refused);
   SystemError error;
   DWORD former = 0;
-  const Answer there = AttributesAt(path, former, error);
+  Answer there = AttributesAt(path, former, error);
+  if (there != Answer::Yes) return error;
+  // Nothing to clear is nothing changed: the probe and the set are for a protected file.
+  if ((former & kProtection) == 0) {
+    saved.saved = true;
+    saved.value = former;
+    return SystemError();
+  }
+  DWORD refused = ERROR_SUCCESS;
+  if (!OpensForReading(path, refused)) return MeansNothingThere(refused) ? SystemError() : SystemErrorOf(refused);
+  there = AttributesAt(path, former, error);
   if (there != Answer::Yes) return error;
   saved.saved = true;
   saved.value = former;
@@ -321,16 +331,15 @@ std::string WideFiles::NameKey(const std::string& path) { return NameKeyOfWide(W
 
 Answer WideFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {
   error = SystemError();
-  BY_HANDLE_FILE_INFORMATION info;
-  const DWORD failed = IdentityOf(path, info);
+  FileIdentity found;
+  const DWORD failed = IdentityOf(path, found);
   if (failed != ERROR_SUCCESS) {
     if (MeansNothingThere(failed)) return Answer::No;
     error = SystemErrorOf(failed);
     return Answer::CouldNotTell;
   }
-  if ((info.nFileIndexLow | info.nFileIndexHigh) == 0) return Answer::No;  // the file system keeps no index
-  identity.volume = info.dwVolumeSerialNumber;
-  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  if (found.file == 0) return Answer::No;  // the file system keeps no index
+  identity = found;
   return Answer::Yes;
 }
 

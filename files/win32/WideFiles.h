@@ -1,7 +1,7 @@
 #pragma once
 // The file interface on Windows: paths are UTF-8, every call is the wide one on the
 // extended path (WidePath.h), so any name Windows can hold and paths past MAX_PATH
-// work; reads and writes name their place (OVERLAPPED offsets). A face that holds
+// work; reads and writes name their place (each sets the position first). A face that holds
 // its names in another encoding (the dialog's ANSI code page) converts them at its
 // own boundary.
 #include "core/FileApi.h"
@@ -17,6 +17,10 @@ class WideFiles : public FileSystem {
   // (RemoveStaleWorking). New files take their folder's permissions.
   SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override;
   SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override;
+  // Answered from the handle that made the move (MoveOursItself): the working file's
+  // name is opened once, for the move and for the question after it.
+  SystemError ReplaceWith(File& file, const std::string& from, const std::string& to, bool replaceExisting,
+                          Answer& moved, SystemError& checked) override;
   SystemError Remove(const std::string& path) override;
   Answer Exists(const std::string& path, SystemError& error) override;
   // A device name (CON, NUL); Windows has no FIFO in a folder.
@@ -34,9 +38,9 @@ class WideFiles : public FileSystem {
   // Made full and resolved (NameKeyOfWide), its letters folded as the file system
   // compares names.
   std::string NameKey(const std::string& path) override;
-  // The volume serial number and the file index, read through an attributes-only
-  // open (which a file held without sharing allows); none where the file system
-  // gives no index.
+  // The volume serial number and the file index (IdentityOfHandle), read through an
+  // attributes-only open (which a file held without sharing allows); none where the
+  // file system gives no index.
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
   // "\" and "/" are ASCII and never part of a longer UTF-8 character. A root keeps
   // its separator ("C:\", "\").

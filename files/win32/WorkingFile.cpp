@@ -8,6 +8,9 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <map>
+#include <mutex>
+
 #include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
 
@@ -51,31 +54,133 @@ HANDLE OpenItself(const std::wstring& path, DWORD access, DWORD share, DWORD fla
 
 // The system's own name of the file an open handle is on (ObjectNameInformation: the
 // resolved path, of any length, where GetFinalPathNameByHandleW under Wine stops at
-// MAX_PATH); false where it tells none.
+// MAX_PATH); false where it tells none. Most names fit the first buffer; a longer one is
+// asked for again.
 bool ResolvedName(HANDLE handle, std::wstring& name) {
   static const QueryObjectFunction query = SystemFunction<QueryObjectFunction>(L"ntdll.dll", "NtQueryObject");
   if (!query) return false;
-  std::string buffer(sizeof(UNICODE_STRING) + 32768 * sizeof(wchar_t) * 2, '\0');
+  std::string buffer(sizeof(UNICODE_STRING) + 1024 * sizeof(wchar_t), '\0');
   ULONG size = 0;
-  if (query(handle, kObjectNameInformation, &buffer[0], static_cast<ULONG>(buffer.size()), &size) != 0) return false;
+  LONG status = query(handle, kObjectNameInformation, &buffer[0], static_cast<ULONG>(buffer.size()), &size);
+  if (status != 0) {
+    // The length told, or where none is told the longest name there is.
+    buffer.assign(size > buffer.size() ? size : sizeof(UNICODE_STRING) + 32768 * sizeof(wchar_t) * 2, '\0');
+    status = query(handle, kObjectNameInformation, &buffer[0], static_cast<ULONG>(buffer.size()), &size);
+  }
+  if (status != 0) return false;
   const UNICODE_STRING* text = reinterpret_cast<const UNICODE_STRING*>(buffer.data());
   if (!text->Buffer || text->Length == 0) return false;
   name.assign(text->Buffer, text->Length / sizeof(wchar_t));
   return true;
 }
 
-// The open file resolves to its folder's name joined with its own: a name that leads
-// elsewhere (a link Wine shows as a plain file) resolves to its target's.
-bool ResolvesToItsName(HANDLE file, const std::wstring& path) {
+// The resolved name of the folder of path, with its closing separator; false where the
+// folder cannot be opened or tells no name.
+bool ResolvedFolderOf(const std::wstring& path, std::wstring& folderName) {
   const size_t last = path.find_last_of(L"\\/");
   if (last == std::wstring::npos) return false;
   const Handle folder(CreateFileW(path.substr(0, last + 1).c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-  std::wstring folderName;
-  std::wstring fileName;
-  if (!folder.Opened() || !ResolvedName(folder.Get(), folderName) || !ResolvedName(file, fileName)) return false;
+  if (!folder.Opened() || !ResolvedName(folder.Get(), folderName)) return false;
   if (folderName.back() != L'\\') folderName += L'\\';
-  return SameNameIgnoringCase(folderName + path.substr(last + 1), fileName);
+  return true;
+}
+
+// The open file resolves to the folder's resolved name joined with path's own name: a
+// name that leads elsewhere (a link Wine shows as a plain file) resolves to its target's.
+bool ResolvesTo(HANDLE file, const std::wstring& folderName, const std::wstring& path) {
+  std::wstring fileName;
+  if (!ResolvedName(file, fileName)) return false;
+  return SameNameIgnoringCase(folderName + path.substr(path.find_last_of(L"\\/") + 1), fileName);
+}
+
+// The open file resolves to its folder's name joined with its own.
+bool ResolvesToItsName(HANDLE file, const std::wstring& path) {
+  std::wstring folderName;
+  return ResolvedFolderOf(path, folderName) && ResolvesTo(file, folderName, path);
+}
+
+// The open file's resolved name lies in the folder of that resolved name (any name of
+// its own there: Wine tells a file moved by another handle by the name it was opened as).
+bool ResolvesInto(HANDLE file, const std::wstring& folderName) {
+  std::wstring fileName;
+  if (!ResolvedName(file, fileName)) return false;
+  const size_t last = fileName.find_last_of(L'\\');
+  return last != std::wstring::npos && SameNameIgnoringCase(fileName.substr(0, last + 1), folderName);
+}
+
+using QueryFileFunction = LONG(WINAPI*)(HANDLE, IO_STATUS_BLOCK*, PVOID, ULONG, int);
+const int kFileBasicInformation = 4;
+const int kFileInternalInformation = 6;
+
+// What an open handle tells of its file that its own descriptor answers: its attributes
+// and its index on its volume. GetFileInformationByHandle asks for the volume's serial
+// as well, which Wine fetches from its mount manager, another process: several round
+// trips each time, most of a small trim's cost. Where one file must be told from
+// another, the index is compared within one resolved folder, which is on one volume.
+struct HandleFacts {
+  DWORD attributes = 0;
+  uint64_t index = 0;
+};
+
+bool FactsOf(HANDLE file, HandleFacts& facts) {
+  static const QueryFileFunction query = SystemFunction<QueryFileFunction>(L"ntdll.dll", "NtQueryInformationFile");
+  if (!query) {
+    BY_HANDLE_FILE_INFORMATION info;
+    if (!GetFileInformationByHandle(file, &info)) return false;
+    facts.attributes = info.dwFileAttributes;
+    facts.index = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
+  }
+  struct {
+    LARGE_INTEGER created, accessed, written, changed;
+    ULONG attributes;
+  } basic;
+  LARGE_INTEGER index;
+  IO_STATUS_BLOCK status;
+  LONG failed = query(file, &status, &basic, sizeof basic, kFileBasicInformation);
+  if (failed == 0) failed = query(file, &status, &index, sizeof index, kFileInternalInformation);
+  if (failed != 0) {
+    using ErrorFunction = ULONG(WINAPI*)(LONG);
+    static const ErrorFunction dosError = SystemFunction<ErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError");
+    SetLastError(dosError ? dosError(failed) : ERROR_GEN_FAILURE);
+    return false;
+  }
+  facts.attributes = basic.attributes;
+  facts.index = static_cast<uint64_t>(index.QuadPart);
+  return true;
+}
+
+// The serial of the volume of the folder the open file's resolved name lies in: one
+// folder's files are on one volume, so the serial is asked of the system (which Wine
+// answers through its mount manager, another process) once per folder and second, not
+// once per file. A second bounds how long a folder's answer stands: a volume mounted
+// anew under it is asked for again.
+bool FolderVolumeSerial(HANDLE file, const std::wstring& resolvedName, DWORD& serial) {
+  struct Known {
+    DWORD serial;
+    DWORD at;
+  };
+  static std::mutex lock;
+  static std::map<std::wstring, Known> known;
+  const size_t last = resolvedName.find_last_of(L'\\');
+  const std::wstring folder = UpcasedName(resolvedName.substr(0, last == std::wstring::npos ? 0 : last));
+  const DWORD now = GetTickCount();  // a difference of two is right across its wrap too
+  {
+    const std::lock_guard<std::mutex> hold(lock);
+    const auto found = known.find(folder);
+    if (found != known.end() && now - found->second.at < 1000) {
+      serial = found->second.serial;
+      return true;
+    }
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(file, &info)) return false;
+  serial = info.dwVolumeSerialNumber;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (known.size() > 256) known.clear();
+  known[folder] = Known{serial, now};
+  return true;
 }
 
 // The token's user (kind TokenUser), or the owner it gives the files it makes
@@ -179,31 +284,45 @@ SystemError RemoveStaleWorking(const std::wstring& given) {
   return SystemError();
 }
 
+DWORD IdentityOfHandle(void* handle, FileIdentity& identity) {
+  HandleFacts facts;
+  std::wstring name;
+  DWORD serial = 0;
+  if (!FactsOf(static_cast<HANDLE>(handle), facts)) return GetLastError();
+  if (!ResolvedName(static_cast<HANDLE>(handle), name) ||
+      !FolderVolumeSerial(static_cast<HANDLE>(handle), name, serial))
+    return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
+  identity.volume = serial;
+  identity.file = facts.index;
+  return ERROR_SUCCESS;
+}
+
 Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error) {
   error = SystemError();
-  BY_HANDLE_FILE_INFORMATION ours;
-  if (!GetFileInformationByHandle(static_cast<HANDLE>(handle), &ours)) {
+  HandleFacts ours;
+  if (!FactsOf(static_cast<HANDLE>(handle), ours)) {
     error = SystemErrorOf(GetLastError());
     return Answer::CouldNotTell;
   }
-  const Handle named(OpenItself(FullPath(path), FILE_READ_ATTRIBUTES, kShareAll));
+  const std::wstring full = FullPath(path);
+  const Handle named(OpenItself(full, FILE_READ_ATTRIBUTES, kShareAll));
   if (!named.Opened()) {
     const DWORD last = GetLastError();
     if (MeansNothingThere(last)) return Answer::No;
     error = SystemErrorOf(last);
     return Answer::CouldNotTell;
   }
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(named.Get(), &info)) {
+  HandleFacts facts;
+  if (!FactsOf(named.Get(), facts)) {
     error = SystemErrorOf(GetLastError());
     return Answer::CouldNotTell;
   }
-  // Wine tells no volume for a handle whose file was moved since it was opened: the
-  // name's own resolving to itself keeps the check to the output's folder there.
-  const bool sameVolume = ours.dwVolumeSerialNumber == 0 || ours.dwVolumeSerialNumber == info.dwVolumeSerialNumber;
-  const bool same = (info.dwFileAttributes & kNotPlain) == 0 && sameVolume &&
-                    ours.nFileIndexHigh == info.nFileIndexHigh && ours.nFileIndexLow == info.nFileIndexLow &&
-                    ResolvesToItsName(named.Get(), FullPath(path));
+  if ((facts.attributes & kNotPlain) != 0 || facts.index != ours.index) return Answer::No;
+  // One index is one file within one volume, and one folder is on one volume: the name
+  // resolves to itself in its folder, and our own file lies in that same folder.
+  std::wstring folderName;
+  const bool same = ResolvedFolderOf(full, folderName) && ResolvesTo(named.Get(), folderName, full) &&
+                    ResolvesInto(static_cast<HANDLE>(handle), folderName);
   return same ? Answer::Yes : Answer::No;
 }
 
@@ -233,21 +352,83 @@ SystemError RenameByHandle(HANDLE file, const std::wstring& to, bool replaceExis
 
 }  // namespace
 
-SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting) {
+namespace {
+
+// The working file's name opened itself and checked: a plain file that resolves to this
+// very name in its folder (whose resolved name folderName is set). NotOurs otherwise.
+SystemError OpenToMove(const std::wstring& path, HANDLE& named, std::wstring& folderName, HandleFacts& facts) {
+  // Shared with the working file's own open handle, which writes.
+  named = OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll);
+  if (named == INVALID_HANDLE_VALUE) return MoveErrorOf(GetLastError());
+  if (!FactsOf(named, facts)) return SystemErrorOf(GetLastError());
+  if ((facts.attributes & kNotPlain) != 0 || !ResolvedFolderOf(path, folderName) ||
+      !ResolvesTo(named, folderName, path))
+    return FileError::NotOurs;
+  return SystemError();
+}
+
+bool HasSetInformation() {
   static const SetInformationFunction setInformation =
       SystemFunction<SetInformationFunction>(L"kernel32.dll", "SetFileInformationByHandle");
-  if (!setInformation) {  // before Vista, which has no links to files
-    const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
-    return MoveFileExW(from.c_str(), to.c_str(), flags) ? SystemError() : MoveErrorOf(GetLastError());
+  return setInformation != nullptr;
+}
+
+SystemError MoveByName(const std::wstring& from, const std::wstring& to, bool replaceExisting) {
+  const DWORD flags = MOVEFILE_WRITE_THROUGH | (replaceExisting ? MOVEFILE_REPLACE_EXISTING : 0);
+  return MoveFileExW(from.c_str(), to.c_str(), flags) ? SystemError() : MoveErrorOf(GetLastError());
+}
+
+bool InOneFolder(const std::wstring& a, const std::wstring& b) {
+  const size_t first = a.find_last_of(L"\\/");
+  const size_t second = b.find_last_of(L"\\/");
+  return first != std::wstring::npos && second != std::wstring::npos &&
+         SameNameIgnoringCase(a.substr(0, first), b.substr(0, second));
+}
+
+}  // namespace
+
+SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting) {
+  if (!HasSetInformation()) return MoveByName(from, to, replaceExisting);  // before Vista, which has no links to files
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  std::wstring folderName;
+  HandleFacts facts;
+  const SystemError checked = OpenToMove(FullPath(from), opened, folderName, facts);
+  const Handle named(opened);
+  if (checked != FileError::None) return checked;
+  return RenameByHandle(named.Get(), to, replaceExisting);
+}
+
+SystemError MoveOursItself(const std::wstring& from, const std::wstring& to, bool replaceExisting, void* ours,
+                           Answer& moved, SystemError& checked) {
+  moved = Answer::No;
+  checked = SystemError();
+  if (!HasSetInformation()) {
+    const SystemError error = MoveByName(from, to, replaceExisting);
+    if (!error.Failed()) moved = IsFileAt(ours, to, checked);
+    return error;
   }
   const std::wstring path = FullPath(from);
-  // Shared with the working file's own open handle, which writes.
-  const Handle named(OpenItself(path, DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE, kShareAll));
-  if (!named.Opened()) return MoveErrorOf(GetLastError());
-  BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(named.Get(), &info)) return SystemErrorOf(GetLastError());
-  if ((info.dwFileAttributes & kNotPlain) != 0 || !ResolvesToItsName(named.Get(), path)) return FileError::NotOurs;
-  return RenameByHandle(named.Get(), to, replaceExisting);
+  HANDLE opened = INVALID_HANDLE_VALUE;
+  std::wstring folderName;
+  HandleFacts facts;
+  const SystemError error = OpenToMove(path, opened, folderName, facts);
+  const Handle named(opened);
+  if (error != FileError::None) return error;
+  const SystemError renamed = RenameByHandle(named.Get(), to, replaceExisting);
+  if (renamed.Failed()) return renamed;
+  // The file moved is the one this handle is on, now at to: it is ours when it has our
+  // file's index and our file lies in the folder it went to (one folder, one volume).
+  HandleFacts ourFacts;
+  if (!FactsOf(static_cast<HANDLE>(ours), ourFacts)) {
+    checked = SystemErrorOf(GetLastError());
+    moved = Answer::CouldNotTell;
+    return renamed;
+  }
+  const std::wstring target = FullPath(to);
+  if (!InOneFolder(path, target) && !ResolvedFolderOf(target, folderName)) return renamed;
+  moved =
+      ourFacts.index == facts.index && ResolvesInto(static_cast<HANDLE>(ours), folderName) ? Answer::Yes : Answer::No;
+  return renamed;
 }
 
 }  // namespace romtrim

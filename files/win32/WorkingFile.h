@@ -21,6 +21,11 @@ bool SameNameIgnoringCase(const std::wstring& a, const std::wstring& b);
 // NotOurs; another trim's file fails with the system's sharing violation.
 SystemError RemoveStaleWorking(const std::wstring& path);
 
+// The identity of the open file: its volume's serial and its index on that volume, as
+// GetFileInformationByHandle tells them, the serial asked once per folder and second
+// (FolderVolumeSerial). 0 with it, or the system's error.
+unsigned long IdentityOfHandle(void* handle, FileIdentity& identity);
+
 // The open file is the file at path itself (no link followed): Yes, No, or
 // CouldNotTell with error.
 Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error);
@@ -30,5 +35,10 @@ Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error);
 // a move by name would move its target), and the file checked is the one moved
 // (renamed through its handle). Unless replaceExisting, a file at to stays: Exists.
 SystemError MoveItself(const std::wstring& from, const std::wstring& to, bool replaceExisting);
+// MoveItself of our own open file (ours, made at from), then whether what was moved is
+// ours (IsFileAt to), told in moved, answered from the handle that moved it: the same
+// index, and our file in the folder it was moved into.
+SystemError MoveOursItself(const std::wstring& from, const std::wstring& to, bool replaceExisting, void* ours,
+                           Answer& moved, SystemError& checked);
 
 }  // namespace romtrim

@@ -453,18 +453,27 @@ TEST_F(CoreTrim, ALinkOrFolderAtTheWorkingNameIsNotOurs) {
 }
 
 // Another program acting on the names in the moment before the move, forced: race
-// runs with the working file's path just before the real move.
+// runs with the working file's path just before the real move, made either by the back
+// end's own move that answers whether our file was moved (one open of the working name
+// for both) or by Replace with the question asked after it.
 class RacingMove : public ForwardingFiles {
  public:
-  RacingMove(FileSystem& real, std::function<void(const std::string&)> race)
-      : ForwardingFiles(real), m_race(std::move(race)) {}
+  RacingMove(FileSystem& real, std::function<void(const std::string&)> race, bool ownCheck)
+      : ForwardingFiles(real), m_race(std::move(race)), m_ownCheck(ownCheck) {}
   SystemError Replace(const std::string& from, const std::string& to, bool replaceExisting) override {
-    m_race(from);
+    if (!m_ownCheck) m_race(from);
     return m_real.Replace(from, to, replaceExisting);
+  }
+  SystemError ReplaceWith(File& file, const std::string& from, const std::string& to, bool replaceExisting,
+                          Answer& moved, SystemError& checked) override {
+    if (!m_ownCheck) return FileSystem::ReplaceWith(file, from, to, replaceExisting, moved, checked);
+    m_race(from);
+    return m_real.ReplaceWith(file, from, to, replaceExisting, moved, checked);
   }
 
  private:
   std::function<void(const std::string&)> m_race;
+  bool m_ownCheck;
 };
 
 // An output made during the copy is replaced only where replacing was asked for; a
@@ -515,45 +524,46 @@ TEST_F(CoreTrim, TheMoveReplacesOnlyWhatWasAskedAndTheOutputMustBeOurs) {
                      {},
                      true});
   }
-  for (const Race& race : races) {
-    SCOPED_TRACE(race.name);
-    Put(input, image);
-    Put(other, theirs);
-    RacingMove racing(SystemFiles(), race.act);
-    Trimmer raced(racing);
-    TrimRequest request;
-    request.kind = ImageKind::Nds;
-    request.input = input;
-    request.output = output;
-    request.replaceExisting = race.replaceExisting;
-    TrimReport report;
-    const Fault fault = raced.Trim(request, report);
-    EXPECT_EQ(fault, race.fault);
-    EXPECT_EQ(report.written, race.fault == ImageFault::None);
-    if (race.fault == ImageFault::OutputChanged) {
-      EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
-                "the output was changed by another program during the trim");
+  for (const bool ownCheck : {true, false})
+    for (const Race& race : races) {
+      SCOPED_TRACE(std::string(race.name) + (ownCheck ? ", the back end's own check" : ", checked after Replace"));
+      Put(input, image);
+      Put(other, theirs);
+      RacingMove racing(SystemFiles(), race.act, ownCheck);
+      Trimmer raced(racing);
+      TrimRequest request;
+      request.kind = ImageKind::Nds;
+      request.input = input;
+      request.output = output;
+      request.replaceExisting = race.replaceExisting;
+      TrimReport report;
+      const Fault fault = raced.Trim(request, report);
+      EXPECT_EQ(fault, race.fault);
+      EXPECT_EQ(report.written, race.fault == ImageFault::None);
+      if (race.fault == ImageFault::OutputChanged) {
+        EXPECT_EQ(DescribeOutputFault(SystemFiles(), fault, output),
+                  "the output was changed by another program during the trim");
+      }
+      EXPECT_TRUE(HoldsBytes(input, image));
+      EXPECT_TRUE(HoldsBytes(other, theirs));
+      std::error_code error;
+      if (race.hostLink) {
+        // Moved as a link (POSIX), or left where it was, unmoved (Windows, which moves no
+        // name that does not resolve to itself): never a file the link led to.
+        std::vector<std::string> names = dir.List();
+        const std::string working = WorkingPath(SystemFiles(), output);
+        const std::string linkName = PathExists(working) ? SystemFiles().NameOf(working) : "game_Trim.img";
+        names.erase(std::remove(names.begin(), names.end(), linkName), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"game.img", "moved.part", "other.doc"}));
+        // Wine's own delete would remove the link's target.
+        EXPECT_TRUE(RemoveHostLink(dir / linkName));
+      } else {
+        EXPECT_TRUE(HoldsBytes(output, race.fault == ImageFault::None ? Head(image, 0x4000) : theirs));
+        EXPECT_EQ(dir.List(), race.left);
+        fs::remove(output, error);
+      }
+      fs::remove(moved, error);
     }
-    EXPECT_TRUE(HoldsBytes(input, image));
-    EXPECT_TRUE(HoldsBytes(other, theirs));
-    std::error_code error;
-    if (race.hostLink) {
-      // Moved as a link (POSIX), or left where it was, unmoved (Windows, which moves no
-      // name that does not resolve to itself): never a file the link led to.
-      std::vector<std::string> names = dir.List();
-      const std::string working = WorkingPath(SystemFiles(), output);
-      const std::string linkName = PathExists(working) ? SystemFiles().NameOf(working) : "game_Trim.img";
-      names.erase(std::remove(names.begin(), names.end(), linkName), names.end());
-      EXPECT_EQ(names, (std::vector<std::string>{"game.img", "moved.part", "other.doc"}));
-      // Wine's own delete would remove the link's target.
-      EXPECT_TRUE(RemoveHostLink(dir / linkName));
-    } else {
-      EXPECT_TRUE(HoldsBytes(output, race.fault == ImageFault::None ? Head(image, 0x4000) : theirs));
-      EXPECT_EQ(dir.List(), race.left);
-      fs::remove(output, error);
-    }
-    fs::remove(moved, error);
-  }
 }
 
 // What the standard library may throw below a trim or a restore (here from the move,

@@ -54,6 +54,11 @@ TEST(DialogFiles, SameFileTellsOneFileByItsIdentity) {
   // A second name of the same file is the same file, whatever its path says.
   ASSERT_TRUE(CreateHardLinkA((dir / "link.nds").c_str(), (dir / "a.nds").c_str(), nullptr));
   EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "link.nds").c_str()));
+  // In another folder too: each folder's volume is asked for on its own.
+  ASSERT_TRUE(CreateDirectoryA((dir / "other").c_str(), nullptr));
+  ASSERT_TRUE(CreateHardLinkA((dir / "other\\link.nds").c_str(), (dir / "a.nds").c_str(), nullptr));
+  EXPECT_TRUE(IsOutputTheInput((dir / "a.nds").c_str(), (dir / "other\\link.nds").c_str()));
+  EXPECT_FALSE(IsOutputTheInput((dir / "b.nds").c_str(), (dir / "other\\link.nds").c_str()));
   // A missing input with an existing output is not the same file.
   EXPECT_FALSE(IsOutputTheInput((dir / "gone.nds").c_str(), (dir / "a.nds").c_str()));
 }
