@@ -111,7 +111,7 @@ mkdir "$work/zips" "$work/big" "$work/bigzip"
 zipall "$work/src" "$work/zips" 6
 "$romtrim" verify -q --dat "$work/full.dat" "$work/zips"  # every entry verifies
 hf zips --warmup 1 \
-  -n "romtrim verify of the zipped collection" "$romtrim verify -q --no-cache --dat '$work/full.dat' '$work/zips'" \
+  -n "romtrim verify -j 1 of the zipped collection" "$romtrim verify -q -j 1 --no-cache --dat '$work/full.dat' '$work/zips'" \
   -n "unzip -p | sha1sum of each entry" "for z in '$work'/zips/*.zip; do unzip -p \"\$z\" | sha1sum; done >/dev/null"
 "$build/bench/cli/romtrim_bench_images" --clone "$work/big" >/dev/null
 zipall "$work/big" "$work/bigzip" 1
@@ -143,7 +143,7 @@ printf "| %s | %s | %s |\n" "verify, an empty digest cache" "$(row first 1)" ""
 printf "| %s | %s | %s |\n" "verify again, from the cache" "$(row second 1)" ""
 printf "| %s | %s | %s |\n" "again / first" "$again" "<= 0.05: $(verdict "$again" 0.05)"
 zipratio=$(awk -F, 'NR == 2 { a = $4 } NR == 3 { printf "%.2f", a / $4 }' "$work/zips.csv")
-printf "| %s | %s | %s |\n" "romtrim verify (zips)" "$(row zips 1)" ""
+printf "| %s | %s | %s |\n" "romtrim verify -j 1 (zips)" "$(row zips 1)" ""
 printf "| %s | %s | %s |\n" "unzip -p | sha1sum (each entry)" "$(row zips 2)" ""
 printf "| %s | %s | %s |\n" "verify of zips / unzip -p | sha1sum" "$zipratio" "<= 1.0: $(verdict "$zipratio" 1.0)"
 printf "| %s | %s | %s |\n" "peak memory, trim of a 512 MiB entry (MiB)" "$peak" "<= 64: $(verdict "$peak" 64)"
