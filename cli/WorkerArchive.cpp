@@ -38,6 +38,7 @@ StreamedImages& Worker::Streamed() {
   if (!m_streamed) {
     m_streamed = std::make_unique<StreamedImages>(m_files, SystemHashes(), m_options.dat);
     m_streamed->ReportTo(m_progress);
+    m_streamed->StopWhen(m_options.cancel);
   }
   return *m_streamed;
 }

@@ -234,7 +234,7 @@ Fault StreamedImages::RunVerify(ByteSource& source, const std::string& fileName,
   length = 0;
   if (!m_index) return Fault(ImageFault::ReadError, kNoDat);
   if (!Buffer()) return ImageFault::OutOfMemory;
-  StreamReader reader(source, nullptr, m_progress);
+  StreamReader reader(source, m_cancel, m_progress);
   Fault fault = reader.Open();
   if (fault.Failed()) return fault;
   length = reader.Length();

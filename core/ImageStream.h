@@ -50,6 +50,9 @@ class StreamedImages {
   StreamedImages& operator=(const StreamedImages&) = delete;
   // The bytes each pass reads are told to progress (nullptr: to none).
   void ReportTo(ByteProgress* progress) { m_progress = progress; }
+  // Every Verify after this stops between chunks once cancel is set (Cancelled); a
+  // trim or a restore stops by its request's flag.
+  void StopWhen(const CancelFlag* cancel) { m_cancel = cancel; }
 
   // Trimmer::Trim of the stream into request.output (request.inPlace is refused:
   // OutputIsInput): every output rule of a file's trim holds (the working file, an
@@ -91,6 +94,7 @@ class StreamedImages {
   ImageBuffer m_compare;  // an existing output's bytes, compared as the stream passes
   std::unique_ptr<FillRunCrc> m_runs;
   ByteProgress* m_progress = nullptr;
+  const CancelFlag* m_cancel = nullptr;
 };
 
 }  // namespace romtrim

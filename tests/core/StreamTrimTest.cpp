@@ -11,6 +11,7 @@
 #include "Backend.h"
 #include "StreamCheck.h"
 #include "StreamSources.h"
+#include "hash/SystemHashes.h"
 #include "support/Images.h"
 #include "support/RuleModel.h"
 
@@ -275,6 +276,21 @@ TEST_F(StreamTrim, AStopBetweenChunksLeavesNothing) {
   EXPECT_EQ(progress.m_seen, image.size());
   EXPECT_GE(progress.m_calls, static_cast<int>(image.size() / StreamedImages::CHUNK));
   check.Streams().ReportTo(nullptr);
+
+  // A verify takes no request: it stops by the flag it was told to watch.
+  DatIndex none;
+  none.AddDat("none");
+  none.Seal();
+  StreamedImages verifier(SystemFiles(), SystemHashes(), &none);
+  CancelFlag cancel{false};
+  CancelAfter stopper(cancel, 2 * MIB);
+  verifier.ReportTo(&stopper);
+  verifier.StopWhen(&cancel);
+  MemorySource verified(image);
+  DatMatch match;
+  uint32_t length = 0;
+  EXPECT_EQ(verifier.Verify(verified, "x.gba", match, length), ImageFault::Cancelled);
+  EXPECT_LT(verified.Position(), image.size());
 }
 
 class StreamOutputRules : public ::testing::Test {
