@@ -15,7 +15,8 @@ std::string ArchiveFolderName(FileSystem& files, const std::string& archive) {
 }
 
 // An archive's entry: a plain image beside the archive (by its last name component
-// alone), or below -o in a folder of the archive's name, mirrored as the archive is.
+// alone), or below -o: in DIR, or with -r in a folder of the archive's name, mirrored
+// as the archive is.
 bool EntryOutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
                    std::string& reason) {
   std::string file;
@@ -28,6 +29,13 @@ bool EntryOutputOf(FileSystem& files, const CliOptions& options, const InputEntr
     const bool bare = files.NameOf(entry.archive) == entry.archive;
     const std::string beside = bare ? file : files.Join(files.FolderOf(entry.archive), file);
     output = options.command == Command::Restore ? RestoredOutputName(beside) : TrimOutputName(beside);
+    return true;
+  }
+  // Without -r every output goes into DIR itself, as a file's does (a set zipped one
+  // game an archive comes out as one folder of images); with -r the tree is mirrored,
+  // each archive a folder of its own.
+  if (!options.recursive) {
+    output = files.Join(options.outputDir, file);
     return true;
   }
   const std::string mirrored = entry.below.empty() ? "." : files.FolderOf(entry.below);

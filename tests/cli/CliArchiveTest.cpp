@@ -150,6 +150,11 @@ TEST_F(CliArchive, RestoreOfAnEntryAndTheMirrorBelowOutput) {
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_EQ(ListFolder(dir / "out/usa/set"), (Names{"Game.nds", "Other.nds", "Spiel \xC3\xBC.nds"}));
   EXPECT_EQ(Content(dir / "out/usa/set/Other.nds"), kDs);
+  // Without -r the images go into the folder itself, as a named file's do.
+  run = Run({"restore", "-o", "flat", "roms/usa/set.zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(ListFolder(dir / "flat"), (Names{"Game.nds", "Other.nds", "Spiel \xC3\xBC.nds"}));
+  EXPECT_EQ(Content(dir / "flat/Other.nds"), kDs);
   // Beside the archive: ENTRY_Restored.EXT, by the entry's last name alone.
   run = Run({"restore", "roms/usa/set.zip"});
   EXPECT_EQ(run.status, 0) << run.err;
@@ -274,7 +279,9 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
   const Bytes seven = Content(dir / "cut.7z");
   ASSERT_TRUE(WriteFileBytes(dir / "cut.7z", Head(seven, seven.size() - 20)));
 
-  const CliRun run = Run({"trim", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "plain.nds"});
+  // -r: each archive a folder of its own, as their entries share names.
+  const CliRun run =
+      Run({"trim", "-r", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "plain.nds"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Content(dir / "out/plain.nds"), Head(kDs, 0x9000));
   EXPECT_EQ(Content(dir / "out/crc/Second.gba"), Head(kGba, 5120));  // the entry after the damaged one
