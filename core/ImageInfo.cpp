@@ -1,6 +1,7 @@
 #include "core/ImageInfo.h"
 
 #include "core/internal/Crc16.h"
+#include "core/internal/HeaderFacts.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
 #include "core/internal/NdsLayout.h"
@@ -115,6 +116,13 @@ uint8_t GbaHeaderComplement(const uint8_t* header) {
   return static_cast<uint8_t>(c - 0x19);
 }
 
+Fault ReadHeaderFacts(ImageInput& input, ImageKind kind, ImageInfo& info) {
+  info = ImageInfo{};
+  info.kind = kind;
+  info.length = input.Length();
+  return kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
+}
+
 Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
   return NoThrow([&] {
     info = ImageInfo{};
@@ -122,9 +130,7 @@ Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, 
     ImageInput input;
     Fault fault = input.Open(files, path);
     info.length = input.Length();
-    if (fault == ImageFault::None)
-      fault =
-          kind == ImageKind::Nds ? ReadDs(input, info.ds, info.hasHeader) : ReadGba(input, info.gba, info.hasHeader);
+    if (fault == ImageFault::None) fault = ReadHeaderFacts(input, kind, info);
     return FirstFault(fault, input.Close());
   });
 }

@@ -1,25 +1,30 @@
 #include "core/RunClaims.h"
 
-#include <map>
+#include <unordered_map>
 
 namespace romtrim {
 
 namespace {
 
-using Claims = std::map<std::string, size_t>;
+using Claims = std::unordered_map<std::string, size_t>;
+using Keys = std::vector<std::string>;
 
-// The keys one path answers to: its name and, when a file is there, its identity.
-std::vector<std::string> KeysOf(FileSystem& files, const std::string& path) {
-  std::vector<std::string> keys{"name " + files.NameKey(path)};
-  FileIdentity identity;
-  SystemError error;  // a file whose identity cannot be read is claimed by its name alone
-  if (files.Identify(path, identity, error) == Answer::Yes)
-    keys.push_back("file " + std::to_string(identity.volume) + ":" + std::to_string(identity.file));
+// The keys each path answers to: its name and, when a file is there, its identity (a
+// file whose identity cannot be read is claimed by its name alone).
+std::vector<Keys> KeysOf(FileSystem& files, const std::vector<std::string>& paths) {
+  const std::vector<FileSystem::PathKey> found = files.PathKeys(paths);
+  std::vector<Keys> keys(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    keys[i].push_back("name " + found[i].name);
+    const FileIdentity& identity = found[i].identity;
+    if (found[i].identified)
+      keys[i].push_back("file " + std::to_string(identity.volume) + ":" + std::to_string(identity.file));
+  }
   return keys;
 }
 
 // The job that holds one of keys other than self, if any.
-bool HeldByAnother(const Claims& claims, const std::vector<std::string>& keys, size_t self, size_t& other) {
+bool HeldByAnother(const Claims& claims, const Keys& keys, size_t self, size_t& other) {
   for (const std::string& key : keys) {
     const auto found = claims.find(key);
     if (found != claims.end() && found->second != self) {
@@ -30,7 +35,7 @@ bool HeldByAnother(const Claims& claims, const std::vector<std::string>& keys, s
   return false;
 }
 
-void ClaimAll(Claims& claims, const std::vector<std::string>& keys, size_t job) {
+void ClaimAll(Claims& claims, const Keys& keys, size_t job) {
   for (const std::string& key : keys) claims.emplace(key, job);
 }
 
@@ -42,31 +47,43 @@ bool IsWrittenByATakenJob(const std::vector<size_t>& owner, size_t i, size_t dep
   return !IsWrittenByATakenJob(owner, owner[i], depth - 1);
 }
 
+// The keys of the outputs of the jobs still taken (none for a job that writes nothing).
+std::vector<Keys> OutputKeys(FileSystem& files, const std::vector<RunJob>& jobs, const std::vector<JobClaim>& result) {
+  std::vector<std::string> paths;
+  std::vector<size_t> jobOf;
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (result[i].claim != RunClaim::Take || jobs[i].output.empty()) continue;
+    paths.push_back(jobs[i].output);
+    jobOf.push_back(i);
+  }
+  std::vector<Keys> found = KeysOf(files, paths);
+  std::vector<Keys> keys(jobs.size());
+  for (size_t j = 0; j < jobOf.size(); ++j) keys[jobOf[j]] = std::move(found[j]);
+  return keys;
+}
+
 // Leaves out every walked file that a taken job writes, and frees its input keys so that
 // its writer's output is no longer another input.
-void LeaveOutWalkedOutputs(FileSystem& files, const std::vector<RunJob>& jobs, Claims& inputs,
-                           std::vector<JobClaim>& result) {
+void LeaveOutWalkedOutputs(const std::vector<RunJob>& jobs, const std::vector<Keys>& inputKeys,
+                           const std::vector<Keys>& outputKeys, Claims& inputs, std::vector<JobClaim>& result) {
   Claims outputs;
-  for (size_t i = 0; i < jobs.size(); ++i)
-    if (result[i].claim == RunClaim::Take && !jobs[i].output.empty())
-      ClaimAll(outputs, KeysOf(files, jobs[i].output), i);
+  for (size_t i = 0; i < jobs.size(); ++i) ClaimAll(outputs, outputKeys[i], i);
+  if (outputs.empty()) return;  // nothing is written: no walked file is an output
   // A file the user named counts as named also where a walk met it first.
   std::vector<bool> walked(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) walked[i] = jobs[i].walked;
   for (size_t i = 0; i < jobs.size(); ++i)
     if (result[i].claim == RunClaim::Repeat && !jobs[i].walked) walked[result[i].other] = false;
   std::vector<size_t> owner(jobs.size());
-  std::vector<std::vector<std::string>> keys(jobs.size());  // of the walked inputs
   for (size_t i = 0; i < jobs.size(); ++i) {
     owner[i] = i;
     if (!walked[i] || result[i].claim != RunClaim::Take) continue;
-    keys[i] = KeysOf(files, jobs[i].input);
-    HeldByAnother(outputs, keys[i], i, owner[i]);
+    HeldByAnother(outputs, inputKeys[i], i, owner[i]);
   }
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (!IsWrittenByATakenJob(owner, i, jobs.size())) continue;
     result[i] = JobClaim{RunClaim::OutputOfAnother, owner[i]};
-    for (const std::string& key : keys[i]) {
+    for (const std::string& key : inputKeys[i]) {
       const auto found = inputs.find(key);
       if (found != inputs.end() && found->second == i) inputs.erase(found);
     }
@@ -75,23 +92,39 @@ void LeaveOutWalkedOutputs(FileSystem& files, const std::vector<RunJob>& jobs, C
 
 }  // namespace
 
+std::vector<FileSystem::PathKey> FileSystem::PathKeys(const std::vector<std::string>& paths) {
+  std::vector<PathKey> keys(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    keys[i].name = NameKey(paths[i]);
+    SystemError error;
+    keys[i].identified = Identify(paths[i], keys[i].identity, error) == Answer::Yes;
+  }
+  return keys;
+}
+
 std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared) {
   std::vector<JobClaim> result(jobs.size());
   // Every input first: a later input is as much another input as an earlier one.
+  std::vector<std::string> inputPaths;
+  inputPaths.reserve(jobs.size());
+  for (const RunJob& job : jobs) inputPaths.push_back(job.input);
+  const std::vector<Keys> inputKeys = KeysOf(files, inputPaths);
   Claims inputs;
+  inputs.reserve(2 * jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
-    const std::vector<std::string> keys = KeysOf(files, jobs[i].input);
-    if (HeldByAnother(inputs, keys, i, result[i].other))
+    if (HeldByAnother(inputs, inputKeys[i], i, result[i].other))
       result[i].claim = RunClaim::Repeat;
     else
-      ClaimAll(inputs, keys, i);
+      ClaimAll(inputs, inputKeys[i], i);
   }
-  LeaveOutWalkedOutputs(files, jobs, inputs, result);
+  // Each output's keys are looked up once, for both of their uses.
+  const std::vector<Keys> outputKeys = OutputKeys(files, jobs, result);
+  LeaveOutWalkedOutputs(jobs, inputKeys, outputKeys, inputs, result);
   Claims outputs;
   for (size_t i = 0; i < jobs.size(); ++i) {
     JobClaim& claim = result[i];
     if (claim.claim != RunClaim::Take || jobs[i].output.empty()) continue;
-    const std::vector<std::string> keys = KeysOf(files, jobs[i].output);
+    const Keys& keys = outputKeys[i];
     if (HeldByAnother(inputs, keys, i, claim.other))
       claim.claim = RunClaim::AnotherInput;
     else if (shared == SharedOutputs::Allowed)

@@ -30,6 +30,9 @@ class PosixFiles : public FileSystem {
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Byte for byte: names here are bytes, and a case is a name of its own.
   std::string NameKey(const std::string& path) override;
+  // A name that is no link takes its folder's key, made once per folder, and its
+  // identity from the same look.
+  std::vector<PathKey> PathKeys(const std::vector<std::string>& paths) override;
   // st_dev and st_ino.
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
   // stat: a missing name or folder on the way (ENOENT, ENOTDIR) is nothing there.
