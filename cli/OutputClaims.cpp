@@ -23,7 +23,7 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
     jobs.push_back(job);
     entryOf.push_back(i);
   }
-  const std::vector<JobClaim> claims = ClaimRun(files, jobs, SharedOutputs::Refused);
+  const std::vector<JobClaim> claims = ClaimRun(files, jobs, SharedOutputs::Refused, options.jobs);
   std::vector<bool> repeat(entries.size(), false);
   for (size_t j = 0; j < jobs.size(); ++j) {
     InputEntry& entry = entries[entryOf[j]];

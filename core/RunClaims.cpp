@@ -11,8 +11,8 @@ using Keys = std::vector<std::string>;
 
 // The keys each path answers to: its name and, when a file is there, its identity (a
 // file whose identity cannot be read is claimed by its name alone).
-std::vector<Keys> KeysOf(FileSystem& files, const std::vector<std::string>& paths) {
-  const std::vector<FileSystem::PathKey> found = files.PathKeys(paths);
+std::vector<Keys> KeysOf(FileSystem& files, const std::vector<std::string>& paths, unsigned lookups) {
+  const std::vector<FileSystem::PathKey> found = files.PathKeys(paths, lookups);
   std::vector<Keys> keys(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     keys[i].push_back("name " + found[i].name);
@@ -48,7 +48,8 @@ bool IsWrittenByATakenJob(const std::vector<size_t>& owner, size_t i, size_t dep
 }
 
 // The keys of the outputs of the jobs still taken (none for a job that writes nothing).
-std::vector<Keys> OutputKeys(FileSystem& files, const std::vector<RunJob>& jobs, const std::vector<JobClaim>& result) {
+std::vector<Keys> OutputKeys(FileSystem& files, const std::vector<RunJob>& jobs, const std::vector<JobClaim>& result,
+                             unsigned lookups) {
   std::vector<std::string> paths;
   std::vector<size_t> jobOf;
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -56,7 +57,7 @@ std::vector<Keys> OutputKeys(FileSystem& files, const std::vector<RunJob>& jobs,
     paths.push_back(jobs[i].output);
     jobOf.push_back(i);
   }
-  std::vector<Keys> found = KeysOf(files, paths);
+  std::vector<Keys> found = KeysOf(files, paths, lookups);
   std::vector<Keys> keys(jobs.size());
   for (size_t j = 0; j < jobOf.size(); ++j) keys[jobOf[j]] = std::move(found[j]);
   return keys;
@@ -92,7 +93,7 @@ void LeaveOutWalkedOutputs(const std::vector<RunJob>& jobs, const std::vector<Ke
 
 }  // namespace
 
-std::vector<FileSystem::PathKey> FileSystem::PathKeys(const std::vector<std::string>& paths) {
+std::vector<FileSystem::PathKey> FileSystem::PathKeys(const std::vector<std::string>& paths, unsigned) {
   std::vector<PathKey> keys(paths.size());
   for (size_t i = 0; i < paths.size(); ++i) {
     keys[i].name = NameKey(paths[i]);
@@ -102,13 +103,14 @@ std::vector<FileSystem::PathKey> FileSystem::PathKeys(const std::vector<std::str
   return keys;
 }
 
-std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared) {
+std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared,
+                               unsigned lookups) {
   std::vector<JobClaim> result(jobs.size());
   // Every input first: a later input is as much another input as an earlier one.
   std::vector<std::string> inputPaths;
   inputPaths.reserve(jobs.size());
   for (const RunJob& job : jobs) inputPaths.push_back(job.input);
-  const std::vector<Keys> inputKeys = KeysOf(files, inputPaths);
+  const std::vector<Keys> inputKeys = KeysOf(files, inputPaths, lookups);
   Claims inputs;
   inputs.reserve(2 * jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
@@ -118,7 +120,7 @@ std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& job
       ClaimAll(inputs, inputKeys[i], i);
   }
   // Each output's keys are looked up once, for both of their uses.
-  const std::vector<Keys> outputKeys = OutputKeys(files, jobs, result);
+  const std::vector<Keys> outputKeys = OutputKeys(files, jobs, result, lookups);
   LeaveOutWalkedOutputs(jobs, inputKeys, outputKeys, inputs, result);
   Claims outputs;
   for (size_t i = 0; i < jobs.size(); ++i) {

@@ -39,7 +39,9 @@ enum class SharedOutputs : uint8_t { Refused, Allowed };
 // place) is no claim on another: the output checks tell that one. A file met in a walk
 // that a taken job writes (x_Trim.nds beside x.nds) is that job's output, not an input
 // of its own; one the user named stays an input, and then the job writing it fails.
-std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared);
+// lookups: how many of the paths' look-ups the back end may make at once (PathKeys).
+std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared,
+                               unsigned lookups = 1);
 
 // Why a job that is neither taken nor a repeat fails, naming the other job's input:
 // "another input has the same output: PATH", "the output is another input: PATH".

@@ -9,8 +9,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
 #include <unordered_map>
 
 #include "files/posix/PosixCopy.h"
@@ -470,14 +473,21 @@ std::string PosixFiles::NameKey(const std::string& path) {
   return normal.native();
 }
 
-std::vector<FileSystem::PathKey> PosixFiles::PathKeys(const std::vector<std::string>& paths) {
+namespace {
+
+// Below this many paths a thread of their own costs more than their look-ups.
+const size_t kPathsPerThread = 2048;
+
+}  // namespace
+
+void PosixFiles::KeysOfRange(const std::vector<std::string>& paths, size_t from, size_t to,
+                             std::vector<PathKey>& keys) {
   // An existing name that is no link resolves to its folder's resolved path and the
   // name, and what lstat says of it is what stat would: each folder's links are followed
   // once, not once per image in it, and each image is looked at once. Any other path
   // (a link, a missing file, "." or "..") takes NameKey's and Identify's own way.
   std::unordered_map<std::string, std::string> folders;  // a folder as spelt, and its key ("": none)
-  std::vector<PathKey> keys(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
+  for (size_t i = from; i < to; ++i) {
     const std::string& path = paths[i];
     const std::string name = NameOf(path);
     struct stat info;
@@ -503,6 +513,39 @@ std::vector<FileSystem::PathKey> PosixFiles::PathKeys(const std::vector<std::str
     keys[i].identified = true;
     keys[i].identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
   }
+}
+
+std::vector<FileSystem::PathKey> PosixFiles::PathKeys(const std::vector<std::string>& paths, unsigned lookups) {
+  std::vector<PathKey> keys(paths.size());
+  size_t parts = paths.size() / kPathsPerThread + 1;
+  if (parts > lookups) parts = lookups == 0 ? 1 : lookups;
+  // Each thread its own stretch of paths and keys. A stretch whose thread the system
+  // would not start, or that failed in its thread (an allocation), is made again here,
+  // where a failure is the caller's as it would be without threads.
+  std::vector<std::thread> threads;
+  std::vector<std::pair<size_t, size_t>> ranges;
+  std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[parts]);
+  for (size_t p = 0; p < parts; ++p) {
+    ranges.emplace_back(paths.size() * p / parts, paths.size() * (p + 1) / parts);
+    done[p] = false;
+  }
+  for (size_t p = 1; p < parts; ++p) {
+    try {
+      threads.emplace_back([this, &paths, &keys, &ranges, &done, p] {
+        try {
+          KeysOfRange(paths, ranges[p].first, ranges[p].second, keys);
+          done[p] = true;
+        } catch (const std::exception&) {
+        }
+      });
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  KeysOfRange(paths, ranges[0].first, ranges[0].second, keys);
+  for (std::thread& thread : threads) thread.join();
+  for (size_t p = 1; p < parts; ++p)
+    if (!done[p]) KeysOfRange(paths, ranges[p].first, ranges[p].second, keys);
   return keys;
 }
 
