@@ -1,7 +1,8 @@
 // The claims' keys of many paths asked at once (FileSystem::PathKeys) are the keys of
 // each path asked alone (NameKey, Identify), whatever is at the path: a plain file by
 // any spelling, links to files and folders, a dangling link, a missing name, "." and
-// "..". The POSIX back end takes a shortcut for the plain names of a folder.
+// "..", alone or shared among threads. The POSIX back end takes a shortcut for the plain
+// names of a folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -45,8 +46,19 @@ TEST(PathKeys, AgreeWithEachPathAskedAlone) {
       root,
   };
   FileSystem& files = SystemFiles();
+  // Once alone, and many times over among threads (each a stretch of its own).
+  std::vector<std::string> many;
+  for (int round = 0; round < 400; ++round) many.insert(many.end(), paths.begin(), paths.end());
   const std::vector<FileSystem::PathKey> keys = files.PathKeys(paths);
+  const std::vector<FileSystem::PathKey> shared = files.PathKeys(many, 4);
   ASSERT_EQ(keys.size(), paths.size());
+  ASSERT_EQ(shared.size(), many.size());
+  for (size_t i = 0; i < many.size(); ++i) {
+    const size_t of = i % paths.size();
+    ASSERT_EQ(shared[i].name, keys[of].name) << many[i];
+    ASSERT_EQ(shared[i].identified, keys[of].identified) << many[i];
+    ASSERT_EQ(shared[i].identity.file, keys[of].identity.file) << many[i];
+  }
   for (size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i]);
     EXPECT_EQ(keys[i].name, files.NameKey(paths[i]));
