@@ -6,37 +6,69 @@ namespace romtrim {
 
 namespace {
 
-using Claims = std::unordered_map<std::string, size_t>;
-using Keys = std::vector<std::string>;
+// The keys one path answers to: its name and, when a file is there, its identity (a
+// file whose identity cannot be read is claimed by its name alone). None at all for a
+// job that writes nothing.
+struct Keys {
+  bool any = false;
+  FileSystem::PathKey key;
+};
 
-// The keys each path answers to: its name and, when a file is there, its identity (a
-// file whose identity cannot be read is claimed by its name alone).
-std::vector<Keys> KeysOf(FileSystem& files, const std::vector<std::string>& paths, unsigned lookups) {
-  const std::vector<FileSystem::PathKey> found = files.PathKeys(paths, lookups);
-  std::vector<Keys> keys(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    keys[i].push_back("name " + found[i].name);
-    const FileIdentity& identity = found[i].identity;
-    if (found[i].identified)
-      keys[i].push_back("file " + std::to_string(identity.volume) + ":" + std::to_string(identity.file));
+struct IdentityHash {
+  size_t operator()(const FileIdentity& identity) const {
+    return std::hash<uint64_t>()(identity.file) ^ (std::hash<uint64_t>()(identity.volume) * 0x9E3779B97F4A7C15ull);
   }
+};
+struct SameIdentity {
+  bool operator()(const FileIdentity& a, const FileIdentity& b) const {
+    return a.volume == b.volume && a.file == b.file;
+  }
+};
+
+// Who holds each name and each file.
+struct Claims {
+  std::unordered_map<std::string, size_t> names;
+  std::unordered_map<FileIdentity, size_t, IdentityHash, SameIdentity> files;
+};
+
+std::vector<Keys> KeysOf(FileSystem& files, const std::vector<std::string>& paths, unsigned lookups) {
+  std::vector<FileSystem::PathKey> found = files.PathKeys(paths, lookups);
+  std::vector<Keys> keys(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) keys[i] = Keys{true, std::move(found[i])};
   return keys;
 }
 
-// The job that holds one of keys other than self, if any.
+// The job that holds one of keys other than self, if any: by name first, then by file.
 bool HeldByAnother(const Claims& claims, const Keys& keys, size_t self, size_t& other) {
-  for (const std::string& key : keys) {
-    const auto found = claims.find(key);
-    if (found != claims.end() && found->second != self) {
-      other = found->second;
-      return true;
-    }
+  if (!keys.any) return false;
+  const auto named = claims.names.find(keys.key.name);
+  if (named != claims.names.end() && named->second != self) {
+    other = named->second;
+    return true;
+  }
+  if (!keys.key.identified) return false;
+  const auto file = claims.files.find(keys.key.identity);
+  if (file != claims.files.end() && file->second != self) {
+    other = file->second;
+    return true;
   }
   return false;
 }
 
 void ClaimAll(Claims& claims, const Keys& keys, size_t job) {
-  for (const std::string& key : keys) claims.emplace(key, job);
+  if (!keys.any) return;
+  claims.names.emplace(keys.key.name, job);
+  if (keys.key.identified) claims.files.emplace(keys.key.identity, job);
+}
+
+// Frees the keys that job holds.
+void Release(Claims& claims, const Keys& keys, size_t job) {
+  if (!keys.any) return;
+  const auto named = claims.names.find(keys.key.name);
+  if (named != claims.names.end() && named->second == job) claims.names.erase(named);
+  if (!keys.key.identified) return;
+  const auto file = claims.files.find(keys.key.identity);
+  if (file != claims.files.end() && file->second == job) claims.files.erase(file);
 }
 
 // Whether job i, met in a walk, is the output of a job that is itself taken: x_Trim.nds
@@ -69,7 +101,7 @@ void LeaveOutWalkedOutputs(const std::vector<RunJob>& jobs, const std::vector<Ke
                            const std::vector<Keys>& outputKeys, Claims& inputs, std::vector<JobClaim>& result) {
   Claims outputs;
   for (size_t i = 0; i < jobs.size(); ++i) ClaimAll(outputs, outputKeys[i], i);
-  if (outputs.empty()) return;  // nothing is written: no walked file is an output
+  if (outputs.names.empty()) return;  // nothing is written: no walked file is an output
   // A file the user named counts as named also where a walk met it first.
   std::vector<bool> walked(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) walked[i] = jobs[i].walked;
@@ -84,10 +116,7 @@ void LeaveOutWalkedOutputs(const std::vector<RunJob>& jobs, const std::vector<Ke
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (!IsWrittenByATakenJob(owner, i, jobs.size())) continue;
     result[i] = JobClaim{RunClaim::OutputOfAnother, owner[i]};
-    for (const std::string& key : inputKeys[i]) {
-      const auto found = inputs.find(key);
-      if (found != inputs.end() && found->second == i) inputs.erase(found);
-    }
+    Release(inputs, inputKeys[i], i);
   }
 }
 
@@ -112,7 +141,8 @@ std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& job
   for (const RunJob& job : jobs) inputPaths.push_back(job.input);
   const std::vector<Keys> inputKeys = KeysOf(files, inputPaths, lookups);
   Claims inputs;
-  inputs.reserve(2 * jobs.size());
+  inputs.names.reserve(jobs.size());
+  inputs.files.reserve(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (HeldByAnother(inputs, inputKeys[i], i, result[i].other))
       result[i].claim = RunClaim::Repeat;
