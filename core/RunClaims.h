@@ -1,8 +1,9 @@
 #pragma once
 // The claims of one run, made before any work: each input is taken once, each output
 // is written for one input alone, and no input is ever another job's output. Both
-// faces call this with every job of the run; the keys come from the file interface
-// (a path's NameKey, an existing file's identity).
+// faces call this with every job of the run; the keys come from the file interface,
+// asked for all the run's paths at once (PathKeys: a path's NameKey, an existing
+// file's identity).
 #include <cstddef>
 #include <cstdint>
 #include <string>
