@@ -101,14 +101,21 @@ int FlushText(std::FILE* stream) {
 }
 
 void PrintText(std::FILE* stream, const char* format, ...) {
+  // Formatted once where the line fits the buffer (nearly every line), twice where not.
+  char line[512];
   va_list args;
   va_start(args, format);
   va_list again;
   va_copy(again, args);
-  const int length = std::vsnprintf(nullptr, 0, format, args);
+  const int length = std::vsnprintf(line, sizeof line, format, args);
   va_end(args);
-  std::string text(length > 0 ? static_cast<size_t>(length) : 0, '\0');
-  if (length > 0) std::vsnprintf(&text[0], text.size() + 1, format, again);
+  std::string text;
+  if (length > 0 && static_cast<size_t>(length) < sizeof line) {
+    text.assign(line, static_cast<size_t>(length));
+  } else if (length > 0) {
+    text.assign(static_cast<size_t>(length), '\0');
+    std::vsnprintf(&text[0], text.size() + 1, format, again);
+  }
   va_end(again);
   PutText(stream, text);
 }

@@ -39,7 +39,7 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
     entryOf.push_back(i);
     archiveJob.push_back(false);
   }
-  const std::vector<JobClaim> claims = ClaimRun(files, jobs, SharedOutputs::Refused);
+  const std::vector<JobClaim> claims = ClaimRun(files, jobs, SharedOutputs::Refused, options.jobs);
   // The other job is named as the reports name it (an entry as ARCHIVE:ENTRY).
   std::vector<RunJob> shown = jobs;
   for (size_t j = 0; j < jobs.size(); ++j) shown[j].input = archiveJob[j] ? jobs[j].input : entries[entryOf[j]].path;

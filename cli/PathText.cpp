@@ -2,11 +2,23 @@
 
 #include <cstdio>
 
+namespace {
+
+bool Printable(char c) {
+  const unsigned char byte = static_cast<unsigned char>(c);
+  return byte >= 0x20 && byte != 0x7F;
+}
+
+}  // namespace
+
 std::string PrintablePath(const std::string& text) {
-  std::string shown;
-  for (const char c : text) {
+  size_t plain = 0;  // nearly every path is shown as it is: copied whole
+  while (plain < text.size() && Printable(text[plain])) ++plain;
+  if (plain == text.size()) return text;
+  std::string shown = text.substr(0, plain);
+  for (const char c : text.substr(plain)) {
     const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte != 0x7F) {
+    if (Printable(c)) {
       shown += c;
       continue;
     }

@@ -17,6 +17,8 @@ class Progress {
   // Draws state when its time has come; sooner calls draw nothing.
   void Show(const ProgressState& state);
   void Clear();
+  // Whether any line is drawn at all.
+  bool On() const { return m_on; }
 
  private:
   using Clock = std::chrono::steady_clock;

@@ -94,7 +94,7 @@ int RunRomtrim(int argc, const char* const* argv) {
   Report report(options);
   Tally tally;
   Progress progress(options.progress, options.quiet, entries.size());
-  RunMeter meter(entries, options.jobs);
+  RunMeter meter(entries, options.jobs, progress.On());
   RunInOrder(
       SystemFiles(), options, entries, meter,
       [&](const ImageResult& result) {
@@ -105,7 +105,9 @@ int RunRomtrim(int argc, const char* const* argv) {
         // A reader that went away wants no more: no image is started after.
         return FlushText(stdout) != EPIPE;
       },
-      [&] { progress.Show(meter.State()); });
+      [&] {
+        if (progress.On()) progress.Show(meter.State());
+      });
   progress.Clear();
   cache.Tell();
   tally.Stopped(InterruptStatus());

@@ -6,9 +6,9 @@
 
 using namespace romtrim;
 
-RunMeter::RunMeter(const std::vector<InputEntry>& entries, unsigned workers)
+RunMeter::RunMeter(const std::vector<InputEntry>& entries, unsigned workers, bool sized)
     : m_entries(entries), m_sizes(entries.size(), 0), m_slots(new Slot[workers]), m_workers(workers) {
-  for (size_t i = 0; i < entries.size(); ++i) {
+  for (size_t i = 0; sized && i < entries.size(); ++i) {
     if (entries[i].type != InputEntry::Type::Image) continue;
     std::error_code error;
     const uintmax_t size = entries[i].archive.empty() ? std::filesystem::file_size(PathOf(entries[i].path), error)

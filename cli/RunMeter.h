@@ -22,7 +22,9 @@ struct ProgressState {
 
 class RunMeter {
  public:
-  RunMeter(const std::vector<InputEntry>& entries, unsigned workers);
+  // sized: each image's size is looked up before the run, for the total a progress
+  // line shows; without it every size counts as 0.
+  RunMeter(const std::vector<InputEntry>& entries, unsigned workers, bool sized = true);
   RunMeter(const RunMeter&) = delete;
   RunMeter& operator=(const RunMeter&) = delete;
 

@@ -94,20 +94,29 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
     threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::cref(ends), std::ref(next),
                          std::ref(slots), std::ref(meter), static_cast<unsigned>(t));
   size_t shownDone = 0;
+  std::vector<std::unique_ptr<ImageResult>> ready;
   for (size_t emitted = 0; emitted < entries.size();) {
     std::unique_lock<std::mutex> hold(slots.lock);
     slots.changed.wait_for(hold, kTick,
                            [&] { return slots.results[emitted] || slots.done != shownDone || slots.idle == count; });
     const size_t done = slots.done;
-    std::unique_ptr<ImageResult> ready = std::move(slots.results[emitted]);
+    // Every result ready in order is taken at once: the lock the workers share is
+    // held once for them all, not once each.
+    ready.clear();
+    for (size_t at = emitted; at < entries.size() && slots.results[at]; ++at)
+      ready.push_back(std::move(slots.results[at]));
     // Every worker stopped, and this entry was never taken: a stop, and the rest untaken too.
-    if (!ready && done == shownDone && slots.idle == count) break;
+    if (ready.empty() && done == shownDone && slots.idle == count) break;
     hold.unlock();
-    if (ready && !emit(*ready)) {
+    bool wanted = true;
+    for (size_t r = 0; r < ready.size() && wanted; ++r) {
+      wanted = emit(*ready[r]);
+      if (wanted) ++emitted;
+    }
+    if (!wanted) {
       slots.stop = true;
       break;
     }
-    if (ready) ++emitted;
     shownDone = done;
     progress();
   }

@@ -126,17 +126,14 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   return true;
 }
 
-std::string Worker::WhatTrimWouldDo(const InputEntry& entry, std::string& failure) {
-  ImageResult planned = ResultFor(entry);
-  TrimRequest request;
-  if (TrimRequestFor(entry, planned, request)) {
-    TrimReport report;
-    const Fault fault = m_trimmer.Trim(request, report, true);
-    if (fault == ImageFault::None)
-      return report.upToDate ? "up to date" : report.kept == report.length ? "nothing to cut" : "would trim";
-    FailWrite(planned, fault, request.output, request.inPlace);
+std::string Worker::WhatTrimWouldDo(const InputEntry& entry, const TrimRequest* request, const Fault& fault,
+                                    const TrimReport& report, std::string& failure) {
+  if (request && fault == ImageFault::None)
+    return report.upToDate ? "up to date" : report.kept == report.length ? "nothing to cut" : "would trim";
+  if (request) {
+    ImageResult planned = ResultFor(entry);
+    failure = FailWrite(planned, fault, request->output, request->inPlace).reason;
   }
-  failure = planned.reason;
   return "would fail: " + failure;
 }
 
@@ -171,16 +168,23 @@ ImageResult Worker::Trim(const InputEntry& entry) {
 ImageResult Worker::Check(const InputEntry& entry) {
   ImageResult result = ResultFor(entry);
   result.checked = true;
-  Fault fault = ReadImageInfo(m_files, entry.path, entry.kind, result.check.info);
-  SetSize(result, fault.kind, result.check.info.length);
-  if (fault.Failed()) return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   TrimRequest request;
   request.kind = entry.kind;
   request.input = entry.path;
   request.checkTail = !m_options.noVerify;
   request.cancel = m_options.cancel;
-  TrimReport report;
-  fault = m_trimmer.Measure(request, report);
+  // trim's own request: where its output cannot go, trim would fail for that reason.
+  ImageResult planned = ResultFor(entry);
+  TrimRequest plan;
+  const bool hasPlan = TrimRequestFor(entry, planned, plan);
+  CheckReport check;
+  m_trimmer.Check(request, hasPlan ? &plan : nullptr, check);
+  result.check.info = check.info;
+  Fault fault = check.infoFault;
+  SetSize(result, fault.kind, result.check.info.length);
+  if (fault.Failed()) return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
+  const TrimReport& report = check.measured;
+  fault = check.measureFault;
   if (fault == ImageFault::None || fault == ImageFault::TailHoldsData) {
     result.after = report.kept;
     if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
@@ -192,8 +196,8 @@ ImageResult Worker::Check(const InputEntry& entry) {
     Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   }
   AddCheckWarnings(result);
-  std::string failure;
-  result.check.trim = WhatTrimWouldDo(entry, failure);
+  std::string failure = planned.reason;
+  result.check.trim = WhatTrimWouldDo(entry, hasPlan ? &plan : nullptr, check.planFault, check.planned, failure);
   // Its action is trim's own plan: an image trim refuses would fail, however much it would save.
   if (!failure.empty() && result.action != Action::Failed) {
     result.action = Action::WouldFail;

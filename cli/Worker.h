@@ -65,9 +65,12 @@ class Worker {
   ImageResult& FailWrite(ImageResult& result, const romtrim::Fault& fault, const std::string& output, bool inPlace);
   // The trim the options ask for; false with result failed when its output cannot be.
   bool TrimRequestFor(const InputEntry& entry, ImageResult& result, romtrim::TrimRequest& request);
-  // What trim with these options would do with the image: its own plan, every check
-  // of the real run included; failure is set to the reason when trim would fail.
-  std::string WhatTrimWouldDo(const InputEntry& entry, std::string& failure);
+  // What trim with these options would do with the image, from its own plan (request,
+  // its fault and report: every check of the real run included); failure is set to the
+  // reason when trim would fail. Without a request (its output could go nowhere),
+  // failure says why already.
+  std::string WhatTrimWouldDo(const InputEntry& entry, const romtrim::TrimRequest* request, const romtrim::Fault& fault,
+                              const romtrim::TrimReport& report, std::string& failure);
 
   romtrim::FileSystem& m_files;
   const CliOptions& m_options;

@@ -227,6 +227,16 @@ class FileSystem {
   // opened): absolute, "." and ".." gone, the links of its existing folders (and of
   // itself) resolved, its case folded where the file system's names ignore case.
   virtual std::string NameKey(const std::string& path) = 0;
+  // What the claims of a run know each of paths by, in their order: its NameKey and
+  // its identity where Identify says Yes (identified false otherwise). The keys of a
+  // whole run are asked at once, so that a back end can resolve each folder once for
+  // all the names in it, and make up to lookups of the paths' look-ups at once.
+  struct PathKey {
+    std::string name;
+    bool identified = false;
+    FileIdentity identity;
+  };
+  virtual std::vector<PathKey> PathKeys(const std::vector<std::string>& paths, unsigned lookups = 1);
   // The identity of the existing file at path, a link followed: Yes with identity; No
   // when nothing is there or the file system keeps no identity for it.
   virtual Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) = 0;

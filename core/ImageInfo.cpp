@@ -2,6 +2,7 @@
 
 #include "core/internal/Crc16.h"
 #include "core/internal/HeadInfo.h"
+#include "core/internal/HeaderFacts.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
 #include "core/internal/NdsLayout.h"
@@ -68,26 +69,6 @@ void GbaFromHead(const uint8_t* head, uint32_t length, GbaHeaderInfo& gba, bool&
   gba.complementOk = head[kGbaComplement] == GbaHeaderComplement(head);
 }
 
-// The head of a file, and for a DS image the same decision the trim makes of a
-// signature: the header's plan, then the two bytes after the used area.
-Fault ReadInfo(ImageInput& input, ImageKind kind, ImageInfo& info) {
-  const uint32_t length = input.Length();
-  uint8_t head[IMAGE_HEAD_BYTES] = {};
-  const uint32_t headLength = length < IMAGE_HEAD_BYTES ? length : IMAGE_HEAD_BYTES;
-  Fault fault = input.ReadAt(0, head, headLength);
-  if (fault.Failed()) return fault;
-  bool signature = false;
-  if (kind == ImageKind::Nds && length >= NDS_MIN_LENGTH) {
-    const NdsPlan plan = PlanNdsTrim(head, headLength < NDS_HEADER_BYTES ? headLength : NDS_HEADER_BYTES, length);
-    uint8_t start[2] = {};
-    if (plan.fault == ImageFault::None && plan.checkSignature) fault = input.ReadAt(plan.keptLength, start, 2);
-    if (fault.Failed()) return fault;
-    signature = SignatureFollows(plan, start);
-  }
-  InfoFromHead(kind, head, length, signature, info);
-  return fault;
-}
-
 }  // namespace
 
 const char* DsUnitName(uint8_t unitCode) {
@@ -124,6 +105,26 @@ void InfoFromHead(ImageKind kind, const uint8_t* head, uint32_t length, bool sig
     GbaFromHead(head, length, info.gba, info.hasHeader);
 }
 
+// The head of a file, and for a DS image the same decision the trim makes of a
+// signature: the header's plan, then the two bytes after the used area.
+Fault ReadHeaderFacts(ImageInput& input, ImageKind kind, ImageInfo& info) {
+  const uint32_t length = input.Length();
+  uint8_t head[IMAGE_HEAD_BYTES] = {};
+  const uint32_t headLength = length < IMAGE_HEAD_BYTES ? length : IMAGE_HEAD_BYTES;
+  Fault fault = input.ReadAt(0, head, headLength);
+  if (fault.Failed()) return fault;
+  bool signature = false;
+  if (kind == ImageKind::Nds && length >= NDS_MIN_LENGTH) {
+    const NdsPlan plan = PlanNdsTrim(head, headLength < NDS_HEADER_BYTES ? headLength : NDS_HEADER_BYTES, length);
+    uint8_t start[2] = {};
+    if (plan.fault == ImageFault::None && plan.checkSignature) fault = input.ReadAt(plan.keptLength, start, 2);
+    if (fault.Failed()) return fault;
+    signature = SignatureFollows(plan, start);
+  }
+  InfoFromHead(kind, head, length, signature, info);
+  return fault;
+}
+
 Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, ImageInfo& info) {
   return NoThrow([&] {
     info = ImageInfo{};
@@ -131,7 +132,7 @@ Fault ReadImageInfo(FileSystem& files, const std::string& path, ImageKind kind, 
     ImageInput input;
     Fault fault = input.Open(files, path);
     info.length = input.Length();
-    if (fault == ImageFault::None) fault = ReadInfo(input, kind, info);
+    if (fault == ImageFault::None) fault = ReadHeaderFacts(input, kind, info);
     return FirstFault(fault, input.Close());
   });
 }

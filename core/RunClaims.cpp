@@ -1,49 +1,74 @@
 #include "core/RunClaims.h"
 
-#include <map>
+#include <unordered_map>
 
 namespace romtrim {
 
 namespace {
 
-using Claims = std::map<std::string, size_t>;
-
-// The keys of every path the claims ask about, each asked of the system once: an in-place
-// job's output is its input, and a walked output is met again as an input.
-class PathKeys {
- public:
-  explicit PathKeys(FileSystem& files) : m_files(files) {}
-  // The keys one path answers to: its name and, when a file is there, its identity.
-  const std::vector<std::string>& Of(const std::string& path) {
-    const auto known = m_keys.find(path);
-    if (known != m_keys.end()) return known->second;
-    std::vector<std::string> keys{"name " + m_files.NameKey(path)};
-    FileIdentity identity;
-    SystemError error;  // a file whose identity cannot be read is claimed by its name alone
-    if (m_files.Identify(path, identity, error) == Answer::Yes)
-      keys.push_back("file " + std::to_string(identity.volume) + ":" + std::to_string(identity.file));
-    return m_keys.emplace(path, std::move(keys)).first->second;
-  }
-
- private:
-  FileSystem& m_files;
-  std::map<std::string, std::vector<std::string>> m_keys;
+// The keys one path answers to: its name and, when a file is there, its identity (a
+// file whose identity cannot be read is claimed by its name alone). None at all for a
+// job that writes nothing.
+struct Keys {
+  bool any = false;
+  FileSystem::PathKey key;
 };
 
-// The job that holds one of keys other than self, if any.
-bool HeldByAnother(const Claims& claims, const std::vector<std::string>& keys, size_t self, size_t& other) {
-  for (const std::string& key : keys) {
-    const auto found = claims.find(key);
-    if (found != claims.end() && found->second != self) {
-      other = found->second;
-      return true;
-    }
+struct IdentityHash {
+  size_t operator()(const FileIdentity& identity) const {
+    return std::hash<uint64_t>()(identity.file) ^ (std::hash<uint64_t>()(identity.volume) * 0x9E3779B97F4A7C15ull);
+  }
+};
+struct SameIdentity {
+  bool operator()(const FileIdentity& a, const FileIdentity& b) const {
+    return a.volume == b.volume && a.file == b.file;
+  }
+};
+
+// Who holds each name and each file.
+struct Claims {
+  std::unordered_map<std::string, size_t> names;
+  std::unordered_map<FileIdentity, size_t, IdentityHash, SameIdentity> files;
+};
+
+std::vector<Keys> KeysOf(FileSystem& files, const std::vector<std::string>& paths, unsigned lookups) {
+  std::vector<FileSystem::PathKey> found = files.PathKeys(paths, lookups);
+  std::vector<Keys> keys(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) keys[i] = Keys{true, std::move(found[i])};
+  return keys;
+}
+
+// The job that holds one of keys other than self, if any: by name first, then by file.
+bool HeldByAnother(const Claims& claims, const Keys& keys, size_t self, size_t& other) {
+  if (!keys.any) return false;
+  const auto named = claims.names.find(keys.key.name);
+  if (named != claims.names.end() && named->second != self) {
+    other = named->second;
+    return true;
+  }
+  if (!keys.key.identified) return false;
+  const auto file = claims.files.find(keys.key.identity);
+  if (file != claims.files.end() && file->second != self) {
+    other = file->second;
+    return true;
   }
   return false;
 }
 
-void ClaimAll(Claims& claims, const std::vector<std::string>& keys, size_t job) {
-  for (const std::string& key : keys) claims.emplace(key, job);
+void ClaimAll(Claims& claims, const Keys& keys, size_t job) {
+  if (!keys.any) return;
+  claims.names.emplace(keys.key.name, job);
+  if (keys.key.identified) claims.files.emplace(keys.key.identity, job);
+}
+
+// Frees the keys that job holds.
+void Release(Claims& claims, const Keys& keys, size_t job) {
+  if (!keys.any) return;
+  const auto named = claims.names.find(keys.key.name);
+  if (named != claims.names.end() && named->second == job) claims.names.erase(named);
+  if (!keys.key.identified) return;
+  const auto file = claims.files.find(keys.key.identity);
+  if (file != claims.files.end() && file->second == job) claims.files.erase(file);
 }
 
 // Whether job i, met in a walk, is the output of a job that is itself taken: x_Trim.nds
@@ -54,56 +79,89 @@ bool IsWrittenByATakenJob(const std::vector<size_t>& owner, size_t i, size_t dep
   return !IsWrittenByATakenJob(owner, owner[i], depth - 1);
 }
 
+// The keys of the outputs of the jobs still taken (none for a job that writes nothing).
+// An output spelled as its input (in place) has the input's keys: it is not asked again.
+std::vector<Keys> OutputKeys(FileSystem& files, const std::vector<RunJob>& jobs, const std::vector<JobClaim>& result,
+                             const std::vector<Keys>& inputKeys, unsigned lookups) {
+  std::vector<std::string> paths;
+  std::vector<size_t> jobOf;
+  std::vector<Keys> keys(jobs.size());
+  for (size_t i = 0; i < jobs.size(); ++i) {
+    if (result[i].claim != RunClaim::Take || jobs[i].output.empty()) continue;
+    if (jobs[i].output == jobs[i].input) {
+      keys[i] = inputKeys[i];
+      continue;
+    }
+    paths.push_back(jobs[i].output);
+    jobOf.push_back(i);
+  }
+  std::vector<Keys> found = KeysOf(files, paths, lookups);
+  for (size_t j = 0; j < jobOf.size(); ++j) keys[jobOf[j]] = std::move(found[j]);
+  return keys;
+}
+
 // Leaves out every walked file that a taken job writes, and frees its input keys so that
 // its writer's output is no longer another input.
-void LeaveOutWalkedOutputs(PathKeys& keysOf, const std::vector<RunJob>& jobs, Claims& inputs,
-                           std::vector<JobClaim>& result) {
+void LeaveOutWalkedOutputs(const std::vector<RunJob>& jobs, const std::vector<Keys>& inputKeys,
+                           const std::vector<Keys>& outputKeys, Claims& inputs, std::vector<JobClaim>& result) {
   Claims outputs;
-  for (size_t i = 0; i < jobs.size(); ++i)
-    if (result[i].claim == RunClaim::Take && !jobs[i].output.empty()) ClaimAll(outputs, keysOf.Of(jobs[i].output), i);
+  for (size_t i = 0; i < jobs.size(); ++i) ClaimAll(outputs, outputKeys[i], i);
+  if (outputs.names.empty()) return;  // nothing is written: no walked file is an output
   // A file the user named counts as named also where a walk met it first.
   std::vector<bool> walked(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) walked[i] = jobs[i].walked;
   for (size_t i = 0; i < jobs.size(); ++i)
     if (result[i].claim == RunClaim::Repeat && !jobs[i].walked) walked[result[i].other] = false;
   std::vector<size_t> owner(jobs.size());
-  std::vector<std::vector<std::string>> keys(jobs.size());  // of the walked inputs
   for (size_t i = 0; i < jobs.size(); ++i) {
     owner[i] = i;
     if (!walked[i] || result[i].claim != RunClaim::Take) continue;
-    keys[i] = keysOf.Of(jobs[i].input);
-    HeldByAnother(outputs, keys[i], i, owner[i]);
+    HeldByAnother(outputs, inputKeys[i], i, owner[i]);
   }
   for (size_t i = 0; i < jobs.size(); ++i) {
     if (!IsWrittenByATakenJob(owner, i, jobs.size())) continue;
     result[i] = JobClaim{RunClaim::OutputOfAnother, owner[i]};
-    for (const std::string& key : keys[i]) {
-      const auto found = inputs.find(key);
-      if (found != inputs.end() && found->second == i) inputs.erase(found);
-    }
+    Release(inputs, inputKeys[i], i);
   }
 }
 
 }  // namespace
 
-std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared) {
+std::vector<FileSystem::PathKey> FileSystem::PathKeys(const std::vector<std::string>& paths, unsigned) {
+  std::vector<PathKey> keys(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    keys[i].name = NameKey(paths[i]);
+    SystemError error;
+    keys[i].identified = Identify(paths[i], keys[i].identity, error) == Answer::Yes;
+  }
+  return keys;
+}
+
+std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared,
+                               unsigned lookups) {
   std::vector<JobClaim> result(jobs.size());
   // Every input first: a later input is as much another input as an earlier one.
-  PathKeys keysOf(files);
+  std::vector<std::string> inputPaths;
+  inputPaths.reserve(jobs.size());
+  for (const RunJob& job : jobs) inputPaths.push_back(job.input);
+  const std::vector<Keys> inputKeys = KeysOf(files, inputPaths, lookups);
   Claims inputs;
+  inputs.names.reserve(jobs.size());
+  inputs.files.reserve(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
-    const std::vector<std::string>& keys = keysOf.Of(jobs[i].input);
-    if (HeldByAnother(inputs, keys, i, result[i].other))
+    if (HeldByAnother(inputs, inputKeys[i], i, result[i].other))
       result[i].claim = RunClaim::Repeat;
     else
-      ClaimAll(inputs, keys, i);
+      ClaimAll(inputs, inputKeys[i], i);
   }
-  LeaveOutWalkedOutputs(keysOf, jobs, inputs, result);
+  // Each output's keys are looked up once, for both of their uses.
+  const std::vector<Keys> outputKeys = OutputKeys(files, jobs, result, inputKeys, lookups);
+  LeaveOutWalkedOutputs(jobs, inputKeys, outputKeys, inputs, result);
   Claims outputs;
   for (size_t i = 0; i < jobs.size(); ++i) {
     JobClaim& claim = result[i];
     if (claim.claim != RunClaim::Take || jobs[i].output.empty()) continue;
-    const std::vector<std::string>& keys = keysOf.Of(jobs[i].output);
+    const Keys& keys = outputKeys[i];
     if (HeldByAnother(inputs, keys, i, claim.other))
       claim.claim = RunClaim::AnotherInput;
     else if (shared == SharedOutputs::Allowed)

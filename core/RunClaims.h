@@ -1,8 +1,9 @@
 #pragma once
 // The claims of one run, made before any work: each input is taken once, each output
 // is written for one input alone, and no input is ever another job's output. Both
-// faces call this with every job of the run; the keys come from the file interface
-// (a path's NameKey, an existing file's identity).
+// faces call this with every job of the run; the keys come from the file interface,
+// asked for all the run's paths at once (PathKeys: a path's NameKey, an existing
+// file's identity).
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,7 +40,9 @@ enum class SharedOutputs : uint8_t { Refused, Allowed };
 // place) is no claim on another: the output checks tell that one. A file met in a walk
 // that a taken job writes (x_Trim.nds beside x.nds) is that job's output, not an input
 // of its own; one the user named stays an input, and then the job writing it fails.
-std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared);
+// lookups: how many of the paths' look-ups the back end may make at once (PathKeys).
+std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared,
+                               unsigned lookups = 1);
 
 // Why a job that is neither taken nor a repeat fails, naming the other job's input:
 // "another input has the same output: PATH", "the output is another input: PATH".

@@ -1,6 +1,7 @@
 #include "core/Trim.h"
 
 #include "core/internal/GbaScan.h"
+#include "core/internal/HeaderFacts.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
 #include "core/internal/NoThrow.h"
@@ -80,6 +81,26 @@ bool Trimmer::AllocateBuffer() {
   return m_haveBuffer;
 }
 
+Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& report) {
+  report.length = input.Length();
+  if (!AllocateBuffer()) return ImageFault::OutOfMemory;
+  Fault fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
+  if (!fault.Failed() && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
+    bool fill = true;
+    fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
+    if (!fault.Failed() && !fill) fault = ImageFault::TailHoldsData;
+  }
+  return fault;
+}
+
+Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan) {
+  // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
+  const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
+  if (fault.Failed() || unchanged) return FirstFault(fault, input.Close());
+  KeptBytes content(input, m_buffer, request, report.length, report.kept);
+  return PutOutput(m_files, request, input, content, plan, report);
+}
+
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
@@ -94,18 +115,50 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   input.ReportTo(m_progress);
   Fault fault = input.Open(m_files, request.input);
   report.length = input.Length();
-  if (!fault.Failed() && !AllocateBuffer()) fault = ImageFault::OutOfMemory;
-  if (!fault.Failed()) fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
-  if (!fault.Failed() && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
-    bool fill = true;
-    fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
-    if (!fault.Failed() && !fill) fault = ImageFault::TailHoldsData;
+  if (!fault.Failed()) fault = Keep(input, request, report);
+  if (stage == Stage::Measure) return FirstFault(fault, input.Close());
+  return Put(input, request, report, fault, stage == Stage::Plan);
+}
+
+void Trimmer::Check(const TrimRequest& measure, const TrimRequest* plan, CheckReport& report) {
+  const Fault fault = NoThrow([&] { return RunCheck(measure, plan, report); });
+  // What threw is told by the part that was being made.
+  if (fault.Failed() && !report.infoFault.Failed() && !report.measureFault.Failed() && !report.planFault.Failed())
+    (plan ? report.planFault : report.infoFault) = fault;
+}
+
+Fault Trimmer::RunCheck(const TrimRequest& measure, const TrimRequest* plan, CheckReport& report) {
+  report = CheckReport{};
+  report.measured.inPlace = measure.inPlace;
+  ImageInput input;
+  input.StopWhen(measure.cancel);
+  input.ReportTo(m_progress);
+  report.infoFault = input.Open(m_files, measure.input);
+  report.info.kind = measure.kind;
+  report.info.length = input.Length();
+  if (!report.infoFault.Failed()) report.infoFault = ReadHeaderFacts(input, measure.kind, report.info);
+  if (report.infoFault.Failed()) return FirstFault(report.infoFault, input.Close());
+  report.measureFault = Keep(input, measure, report.measured);
+  if (!plan) {
+    report.measureFault = FirstFault(report.measureFault, input.Close());
+    return ImageFault::None;
   }
-  // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
-  const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
-  if (fault.Failed() || stage == Stage::Measure || unchanged) return FirstFault(fault, input.Close());
-  KeptBytes content(input, m_buffer, request, report.length, report.kept);
-  return PutOutput(m_files, request, input, content, stage == Stage::Plan, report);
+  TrimReport& planned = report.planned;
+  planned.inPlace = plan->inPlace;
+  report.planFault = CheckOutputTarget(m_files, *plan);
+  if (report.planFault.Failed()) {
+    input.Close();  // a read-only close: its fault would tell nothing the plan's does not
+    return ImageFault::None;
+  }
+  // The plan's rule reads what the measure read: its kept length and tail are the
+  // measure's, but for a tail check only one of them asks for.
+  planned.length = report.measured.length;
+  planned.kept = report.measured.kept;
+  Fault kept = report.measureFault;
+  if (kept == ImageFault::TailHoldsData && !plan->checkTail) kept = ImageFault::None;
+  if (!kept.Failed() && plan->checkTail && !measure.checkTail) kept = Keep(input, *plan, planned);
+  report.planFault = Put(input, *plan, planned, kept, true);
+  return ImageFault::None;
 }
 
 }  // namespace romtrim

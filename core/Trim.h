@@ -8,10 +8,13 @@
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
+#include "core/ImageInfo.h"
 #include "core/ImageKind.h"
 #include "core/OutputTarget.h"
 
 namespace romtrim {
+
+class ImageInput;
 
 // A trim's request is its target (in place: the input itself is cut) and its rule.
 struct TrimRequest : OutputTarget {
@@ -28,6 +31,16 @@ struct TrimReport : OutputDone {
   uint32_t length = 0;   // the input's length
   uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
   bool inPlace = false;  // the input itself was (or would be) cut
+};
+
+// What check finds of one image (Trimmer::Check). A part after a failed part is not made.
+struct CheckReport {
+  ImageInfo info;  // the header's facts, as ReadImageInfo reads them
+  Fault infoFault;
+  TrimReport measured;  // as Measure reports
+  Fault measureFault;
+  TrimReport planned;  // as Trim with plan reports
+  Fault planFault;
 };
 
 class Trimmer {
@@ -49,11 +62,22 @@ class Trimmer {
   // The rule and the tail check alone: what a trim of the input would keep, whatever
   // its output.
   Fault Measure(const TrimRequest& request, TrimReport& report);
+  // ReadImageInfo, Measure with measure and, where plan is given, Trim with plan of
+  // one image, from one open of its input (measure's): each part as if made alone,
+  // its own fault in report. plan names the same input and kind. Nothing escapes as
+  // an exception.
+  void Check(const TrimRequest& measure, const TrimRequest* plan, CheckReport& report);
 
  private:
   enum class Stage : uint8_t { Measure, Plan, Write };
   Fault Guarded(const TrimRequest& request, TrimReport& report, Stage stage);
   Fault Run(const TrimRequest& request, TrimReport& report, Stage stage);
+  Fault RunCheck(const TrimRequest& measure, const TrimRequest* plan, CheckReport& report);
+  // The rule and, where the request asks, the tail check, on the open input.
+  Fault Keep(ImageInput& input, const TrimRequest& request, TrimReport& report);
+  // With the input measured (fault: what the measure found), the write or its plan;
+  // the input is closed after.
+  Fault Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan);
   // Allocates the copy buffer at the first call; false when the memory cannot be had.
   bool AllocateBuffer();
 

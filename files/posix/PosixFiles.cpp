@@ -9,8 +9,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <memory>
 #include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include "files/posix/PosixCopy.h"
 
@@ -26,7 +30,8 @@ SystemError OfErrno() { return SystemErrorOfErrno(errno); }
 // Owns one file descriptor.
 class PosixFile : public File {
  public:
-  PosixFile(int fd, CopyCalls& calls) : m_fd(fd), m_calls(calls) {}
+  // bits: the permissions as the open found them, -1 when not looked at yet.
+  PosixFile(int fd, CopyCalls& calls, int bits = -1) : m_fd(fd), m_calls(calls), m_bits(bits) {}
   ~PosixFile() override { Close(); }
 
   SystemError GetLength(uint64_t& length) override {
@@ -47,6 +52,10 @@ class PosixFile : public File {
   }
 
   SystemError GetPermissions(uint32_t& bits) override {
+    if (m_bits >= 0) {  // as the open found them: a copy takes the bits its input had then
+      bits = static_cast<uint32_t>(m_bits);
+      return SystemError();
+    }
     struct stat info;
     if (fstat(m_fd, &info) != 0) return OfErrno();
     bits = static_cast<uint32_t>(info.st_mode & 0777);
@@ -90,6 +99,7 @@ class PosixFile : public File {
   }
 
   SystemError SetPermissions(uint32_t bits) override {
+    m_bits = -1;
     return fchmod(m_fd, static_cast<mode_t>(bits & 0777)) == 0 ? SystemError() : OfErrno();
   }
 
@@ -159,11 +169,12 @@ class PosixFile : public File {
 
   int m_fd;
   CopyCalls& m_calls;
+  int m_bits;
 };
 
 // A regular file only: a folder opens for reading on POSIX, but is no image. Opened
 // without waiting, so that a FIFO is refused at once instead of blocking the open.
-int OpenRegular(const std::string& path, int flags, SystemError& error) {
+int OpenRegular(const std::string& path, int flags, SystemError& error, int& bits) {
   const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = SystemErrorOfErrno(errno);
@@ -175,8 +186,10 @@ int OpenRegular(const std::string& path, int flags, SystemError& error) {
     close(fd);
     return -1;
   }
-  const int status = fcntl(fd, F_GETFL);
-  if (status < 0 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) != 0) {
+  bits = static_cast<int>(info.st_mode & 0777);
+  // F_SETFL sets the status flags alone (the access mode stays): those we opened with,
+  // less O_NONBLOCK, without asking the system for them first.
+  if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
     error = SystemErrorOfErrno(errno);
     close(fd);
     return -1;
@@ -291,9 +304,10 @@ FileError FileErrorOfErrno(int error) {
 SystemError PosixFiles::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   file.reset();
   SystemError error;
-  const int fd = OpenRegular(path, mode == OpenMode::Read ? O_RDONLY : O_RDWR, error);
+  int bits = -1;
+  const int fd = OpenRegular(path, mode == OpenMode::Read ? O_RDONLY : O_RDWR, error, bits);
   if (fd < 0) return error;
-  file = std::make_unique<PosixFile>(fd, m_calls);
+  file = std::make_unique<PosixFile>(fd, m_calls, bits);
   return SystemError();
 }
 
@@ -457,6 +471,82 @@ std::string PosixFiles::NameKey(const std::string& path) {
   std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
   if (error) normal = std::filesystem::absolute(path, error).lexically_normal();
   return normal.native();
+}
+
+namespace {
+
+// Below this many paths a thread of their own costs more than their look-ups.
+const size_t kPathsPerThread = 2048;
+
+}  // namespace
+
+void PosixFiles::KeysOfRange(const std::vector<std::string>& paths, size_t from, size_t to,
+                             std::vector<PathKey>& keys) {
+  // An existing name that is no link resolves to its folder's resolved path and the
+  // name, and what lstat says of it is what stat would: each folder's links are followed
+  // once, not once per image in it, and each image is looked at once. Any other path
+  // (a link, a missing file, "." or "..") takes NameKey's and Identify's own way.
+  std::unordered_map<std::string, std::string> folders;  // a folder as spelt, and its key ("": none)
+  for (size_t i = from; i < to; ++i) {
+    const std::string& path = paths[i];
+    const std::string name = NameOf(path);
+    struct stat info;
+    const bool plain =
+        !name.empty() && name != "." && name != ".." && lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode);
+    auto found = folders.end();
+    if (plain) {
+      const std::string folder = FolderOf(path);
+      found = folders.find(folder);
+      if (found == folders.end()) {
+        std::error_code error;
+        const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+        found = folders.emplace(folder, error ? std::string() : resolved.native()).first;
+      }
+    }
+    if (found == folders.end() || found->second.empty()) {
+      keys[i].name = NameKey(path);
+      SystemError error;
+      keys[i].identified = Identify(path, keys[i].identity, error) == Answer::Yes;
+      continue;
+    }
+    keys[i].name = Join(found->second, name);
+    keys[i].identified = true;
+    keys[i].identity = {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino)};
+  }
+}
+
+std::vector<FileSystem::PathKey> PosixFiles::PathKeys(const std::vector<std::string>& paths, unsigned lookups) {
+  std::vector<PathKey> keys(paths.size());
+  size_t parts = paths.size() / kPathsPerThread + 1;
+  if (parts > lookups) parts = lookups == 0 ? 1 : lookups;
+  // Each thread its own stretch of paths and keys. A stretch whose thread the system
+  // would not start, or that failed in its thread (an allocation), is made again here,
+  // where a failure is the caller's as it would be without threads.
+  std::vector<std::thread> threads;
+  std::vector<std::pair<size_t, size_t>> ranges;
+  std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[parts]);
+  for (size_t p = 0; p < parts; ++p) {
+    ranges.emplace_back(paths.size() * p / parts, paths.size() * (p + 1) / parts);
+    done[p] = false;
+  }
+  for (size_t p = 1; p < parts; ++p) {
+    try {
+      threads.emplace_back([this, &paths, &keys, &ranges, &done, p] {
+        try {
+          KeysOfRange(paths, ranges[p].first, ranges[p].second, keys);
+          done[p] = true;
+        } catch (const std::exception&) {
+        }
+      });
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  KeysOfRange(paths, ranges[0].first, ranges[0].second, keys);
+  for (std::thread& thread : threads) thread.join();
+  for (size_t p = 1; p < parts; ++p)
+    if (!done[p]) KeysOfRange(paths, ranges[p].first, ranges[p].second, keys);
+  return keys;
 }
 
 Answer PosixFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {

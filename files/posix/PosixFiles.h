@@ -30,6 +30,9 @@ class PosixFiles : public FileSystem {
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Byte for byte: names here are bytes, and a case is a name of its own.
   std::string NameKey(const std::string& path) override;
+  // A name that is no link takes its folder's key, made once per folder, and its
+  // identity from the same look; the paths are shared among up to lookups threads.
+  std::vector<PathKey> PathKeys(const std::vector<std::string>& paths, unsigned lookups = 1) override;
   // st_dev and st_ino.
   Answer Identify(const std::string& path, FileIdentity& identity, SystemError& error) override;
   // stat: a missing name or folder on the way (ENOENT, ENOTDIR) is nothing there.
@@ -48,6 +51,9 @@ class PosixFiles : public FileSystem {
   SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
 
  private:
+  // PathKeys of paths[from..to), into keys at the same places.
+  void KeysOfRange(const std::vector<std::string>& paths, size_t from, size_t to, std::vector<PathKey>& keys);
+
   CopyCalls& m_calls;
 };
 
