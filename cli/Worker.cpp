@@ -147,6 +147,10 @@ ImageResult Worker::Trim(const InputEntry& entry) {
   const Fault fault = m_trimmer.Trim(request, report, m_options.dryRun);
   SetSize(result, fault.kind, report.length);
   if (fault != ImageFault::None) return FailWrite(result, fault, request.output, request.inPlace);
+  return TrimDone(result, request, report);
+}
+
+ImageResult& Worker::TrimDone(ImageResult& result, const TrimRequest& request, const TrimReport& report) const {
   result.after = report.kept;
   if (report.written) result.cloned = report.cloned;
   if (report.upToDate) {
@@ -229,6 +233,14 @@ ImageResult Worker::Restore(const InputEntry& entry) {
   if (report.guessed && report.padded != 0) result.note = kGbaGuess;
   if (report.written) result.cloned = report.cloned;
   if (fault.Failed()) return FailWrite(result, fault, request.output, request.inPlace);
+  return RestoreDone(result, request, report);
+}
+
+ImageResult& Worker::RestoreDone(ImageResult& result, const RestoreRequest& request,
+                                 const RestoreReport& report) const {
+  if (report.padded != 0) result.after = report.padded;
+  if (report.guessed && report.padded != 0) result.note = kGbaGuess;
+  if (report.written) result.cloned = report.cloned;
   if (report.upToDate) {
     result.action = Action::UpToDate;
     result.output = request.output;

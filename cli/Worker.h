@@ -63,6 +63,13 @@ class Worker {
   bool MakeOutputFolder(const std::string& output, ImageResult& result);
   // result failed by a write's fault; an existing output is named as the file in the way.
   ImageResult& FailWrite(ImageResult& result, const romtrim::Fault& fault, const std::string& output, bool inPlace);
+  // result told by what a trim (or its plan) did at request's target.
+  ImageResult& TrimDone(ImageResult& result, const romtrim::TrimRequest& request,
+                        const romtrim::TrimReport& report) const;
+  // result told by what a restore (or its plan) did at request's target: the size, the
+  // note of a guessed GBA size, and the action.
+  ImageResult& RestoreDone(ImageResult& result, const romtrim::RestoreRequest& request,
+                           const romtrim::RestoreReport& report) const;
   // The trim the options ask for; false with result failed when its output cannot be.
   bool TrimRequestFor(const InputEntry& entry, ImageResult& result, romtrim::TrimRequest& request);
   // What trim with these options would do with the image, from its own plan (request,

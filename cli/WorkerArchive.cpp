@@ -119,22 +119,7 @@ ImageResult Worker::EntryTrim(const InputEntry& entry, ByteSource& source) {
         plan.verdict == DatTrimVerdict::Conflicting ? DescribeConflict(plan.match.conflicting) : DescribeDatTrim(plan);
     return result;
   }
-  result.after = report.kept;
-  if (report.written) result.cloned = report.cloned;
-  if (report.upToDate) {
-    result.action = Action::UpToDate;
-    result.output = request.output;
-    return result;
-  }
-  if (report.kept == report.length) {
-    result.action = Action::AlreadyTrimmed;
-    if (request.writeWhenUnchanged) result.output = request.output;  // copied whole
-    return result;
-  }
-  result.action = m_options.dryRun ? Action::WouldTrim : Action::Trimmed;
-  result.output = request.output;
-  if (report.folderNotFlushed) result.note = WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
-  return result;
+  return TrimDone(result, request, report);
 }
 
 // One pass: the header's facts, the rule's measure and trim's own plan together.
@@ -196,26 +181,7 @@ ImageResult Worker::EntryRestore(const InputEntry& entry, ByteSource& source) {
   if (fault.Failed()) return FailWrite(result, fault, request.output, false);
   if (m_options.dat && (target.form == DatForm::None || !target.conflicting.empty()))
     return Fail(result, target.form == DatForm::None ? NOT_IN_DAT : DescribeConflict(target.conflicting));
-  if (report.padded != 0) result.after = report.padded;
-  if (report.guessed && report.padded != 0)
-    result.note = "a GBA size is a guess (no header field holds it): --size sets it";
-  if (report.written) result.cloned = report.cloned;
-  if (report.upToDate) {
-    result.action = Action::UpToDate;
-    result.output = request.output;
-    return result;
-  }
-  if (report.padded == report.length) {
-    result.action = Action::AlreadyFull;
-    if (request.writeWhenFull) result.output = request.output;  // copied whole
-    return result;
-  }
-  result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;
-  result.output = request.output;
-  if (report.folderNotFlushed)
-    result.note +=
-        std::string(result.note.empty() ? "" : "; ") + WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
-  return result;
+  return RestoreDone(result, request, report);
 }
 
 ImageResult Worker::EntryVerify(const InputEntry& entry, ByteSource& source) {
