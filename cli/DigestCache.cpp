@@ -31,6 +31,11 @@ const char* const kSchema =
 
 // How long a call waits for another run that is writing: well past any one write.
 const int kBusyMilliseconds = 5000;
+const int kLongLogPages = 64;
+// What a run learns is written this many files at a time, in one step: a step per file
+// made a first run of small images several times slower, and kept the lock from
+// another run's workers most of the time.
+const size_t kFilesPerWrite = 256;
 // A file changed within this much of now may change again with the same times (a
 // clock's tick, a file system that keeps coarse times): what is read of it is not kept.
 const int64_t kSettledNanoseconds = 2000000000;
@@ -70,8 +75,20 @@ void BindFile(sqlite3_stmt* statement, const FileStamp& stamp) {
 }  // namespace
 
 DigestCache::~DigestCache() {
+  WriteLearned();
   WriteHits();
+  EmptyLog();
   Close();
+}
+
+// A run's first connection reads the whole log back (the index of it does not outlive
+// the last connection), and the log only grows while no run empties it: once it is
+// long, it is put into the database and cut to nothing (a flush, every few dozen runs),
+// unless another connection is using it (then a later run does it).
+void DigestCache::EmptyLog() {
+  if (!m_db || m_logPages < kLongLogPages) return;
+  sqlite3_busy_timeout(m_db, 0);
+  sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
 }
 
 void DigestCache::WriteHits() {
@@ -213,6 +230,14 @@ bool DigestCache::Open(const std::string& path) {
   // run's close (a flush to the disk each time).
   sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
   sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+  // Replaces SQLite's own checkpoint after a commit (EmptyLog does it, once a run).
+  sqlite3_wal_hook(
+      m_db,
+      [](void* cache, sqlite3*, const char*, int pages) {
+        static_cast<DigestCache*>(cache)->m_logPages = pages;
+        return SQLITE_OK;
+      },
+      this);
   if (sqlite3_db_readonly(m_db, "main") == 1) {
     Failed(SQLITE_READONLY);
     return false;
@@ -320,9 +345,42 @@ void DigestCache::Recall(const FileStamp& stamp, std::vector<KnownDigest>& known
 void DigestCache::Remember(const FileStamp& stamp, const std::vector<KnownDigest>& learned) {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_db) return;
+  m_learned.push_back({stamp, learned});
+  if (m_learned.size() >= kFilesPerWrite) WriteLearned();
+}
+
+void DigestCache::Flush() {
+  std::lock_guard<std::mutex> lock(m_mutex);
+  WriteLearned();
+}
+
+void DigestCache::WriteLearned() {
+  if (!m_db || m_learned.empty()) return;
   int rc = SQLITE_OK;
   Exec("BEGIN IMMEDIATE", rc);
-  if (rc != SQLITE_OK) return Failed(sqlite3_extended_errcode(m_db));
+  if (rc != SQLITE_OK) {
+    m_learned.clear();
+    return Failed(sqlite3_extended_errcode(m_db));
+  }
+  rc = SQLITE_DONE;
+  for (const Learned& file : m_learned) {
+    if (rc != SQLITE_DONE) break;
+    rc = Put(file.stamp, file.digests);
+  }
+  m_learned.clear();
+  if (rc == SQLITE_DONE) {
+    rc = SQLITE_OK;
+    Exec("COMMIT", rc);
+  }
+  if (rc != SQLITE_OK) {
+    const int failed = sqlite3_extended_errcode(m_db);
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    Failed(failed == SQLITE_OK ? rc : failed);
+  }
+}
+
+int DigestCache::Put(const FileStamp& stamp, const std::vector<KnownDigest>& learned) {
+  int rc;
   bool same = false;
   {
     sqlite3_stmt* find = m_statements[kFindFile];
@@ -364,13 +422,5 @@ void DigestCache::Remember(const FileStamp& stamp, const std::vector<KnownDigest
     sqlite3_bind_text(put, 7, digest.value.c_str(), static_cast<int>(digest.value.size()), SQLITE_TRANSIENT);
     rc = sqlite3_step(put);
   }
-  if (rc == SQLITE_DONE) {
-    rc = SQLITE_OK;
-    Exec("COMMIT", rc);
-  }
-  if (rc != SQLITE_OK) {
-    const int failed = sqlite3_extended_errcode(m_db);
-    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
-    Failed(failed == SQLITE_OK ? rc : failed);
-  }
+  return rc;
 }

@@ -4,8 +4,9 @@
 // again. It never gives a wrong answer: a cache that cannot be used (damaged, locked,
 // unwritable) is told once and the run goes on without it; a damaged one is set aside
 // (NAME.damaged) and the next run makes it anew. The workers of a run share one
-// connection, one call at a time (its calls are short beside the reads they save); the
-// hits are counted in one write at the end.
+// connection, one call at a time (its calls are short beside the reads they save);
+// what they learn is written a few hundred files at a time, and the hits are counted
+// in one write at the end.
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -30,6 +31,8 @@ class DigestCache : public romtrim::DigestMemory {
   // Opens (or makes, its folder too) the cache at path; false when it is not used,
   // the reason then waiting for Tell.
   bool Open(const std::string& path);
+  // Writes what the run learned and has not written yet (a failure waits for Tell).
+  void Flush();
   // Prints the reason the cache is not used, once per run (on the thread that prints).
   void Tell();
 
@@ -43,6 +46,12 @@ class DigestCache : public romtrim::DigestMemory {
   void Failed(int rc, const char* what = nullptr);
   // Writes the hits counted so far, in one step.
   void WriteHits();
+  // Writes what was learned and not yet written, in one step.
+  void WriteLearned();
+  // One file's row and digests, within a step; SQLITE_DONE when written.
+  int Put(const romtrim::FileStamp& stamp, const std::vector<romtrim::KnownDigest>& learned);
+  // Puts a long log into the database and empties it.
+  void EmptyLog();
   void Close();
   void Exec(const char* sql, int& rc);
 
@@ -50,7 +59,13 @@ class DigestCache : public romtrim::DigestMemory {
   std::string m_path;
   sqlite3* m_db = nullptr;
   sqlite3_stmt* m_statements[6] = {};
+  struct Learned {
+    romtrim::FileStamp stamp;
+    std::vector<romtrim::KnownDigest> digests;
+  };
+  std::vector<Learned> m_learned;          // not yet written
   std::vector<romtrim::FileStamp> m_hits;  // files answered from the cache, not yet counted in it
   std::string m_reason;                    // why it is not used
   bool m_told = false;
+  int m_logPages = 0;  // in the log after this run's last commit
 };

@@ -109,6 +109,7 @@ int RunRomtrim(int argc, const char* const* argv) {
         if (progress.On()) progress.Show(meter.State());
       });
   progress.Clear();
+  cache.Flush();
   cache.Tell();
   tally.Stopped(InterruptStatus());
   report.Summary(tally);

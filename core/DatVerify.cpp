@@ -108,17 +108,11 @@ Fault JudgeTrim(const DatIndex& index, const FillRunCrc& runs, KeptDigests& imag
   return fault;
 }
 
-bool DatVerifier::Buffer() {
-  if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
-  return m_haveBuffer;
-}
-
 Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& length, bool restore) {
   ImageInput input;
   input.ReportTo(m_progress);
   Fault fault = input.Open(m_files, path);
   length = input.Length();
-  if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   FileDigests file(m_library, input, m_buffer, CHUNK);
   Recollection memory(fault == ImageFault::None ? m_memory : nullptr, input);
   RecalledDigests digests(file, input.Length(), memory.Known());
@@ -143,12 +137,11 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   input.ReportTo(m_progress);
   Fault fault = input.Open(m_files, path);
   plan.length = input.Length();
-  if (fault == ImageFault::None && !Buffer()) fault = ImageFault::OutOfMemory;
   FileDigests file(m_library, input, m_buffer, CHUNK);
   Recollection memory(fault == ImageFault::None ? m_memory : nullptr, input);
   RecalledDigests digests(file, input.Length(), memory.Known());
   if (fault == ImageFault::None && !digests.KnownKept(kind, plan.kept)) {
-    fault = FindKeptLength(input, kind, m_buffer, plan.kept);
+    fault = m_buffer.Reserve(CHUNK) ? FindKeptLength(input, kind, m_buffer, plan.kept) : ImageFault::OutOfMemory;
     if (fault == ImageFault::None) digests.LearnKept(kind, plan.kept);
   }
   digests.Keep(plan.kept);

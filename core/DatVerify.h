@@ -42,7 +42,7 @@ class DatVerifier {
   static constexpr uint32_t CHUNK = 1u << 20;
 
   DatVerifier(FileSystem& files, HashLibrary& library, const DatIndex& index)
-      : m_files(files), m_library(library), m_index(index), m_runs(library) {}
+      : m_files(files), m_library(library), m_index(index) {}
   DatVerifier(const DatVerifier&) = delete;
   DatVerifier& operator=(const DatVerifier&) = delete;
   // The bytes each look-up reads are told to progress (nullptr: to none).
@@ -60,15 +60,13 @@ class DatVerifier {
   Fault PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan& plan);
 
  private:
-  bool Buffer();
   Fault Look(const std::string& path, DatMatch& match, uint32_t& length, bool restore);
 
   FileSystem& m_files;
   HashLibrary& m_library;
   const DatIndex& m_index;
   FillRunCrc m_runs;
-  ImageBuffer m_buffer;
-  bool m_haveBuffer = false;
+  ImageBuffer m_buffer;  // allocated at the first read: a look-up the cache answers reads none
   ByteProgress* m_progress = nullptr;
   DigestMemory* m_memory = nullptr;
 };

@@ -13,6 +13,7 @@ bool AllOf(const uint8_t* bytes, uint32_t count, uint8_t fill) {
 }  // namespace
 
 Fault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest) {
+  if (from < to && !m_buffer.Reserve(m_bufferSize)) return ImageFault::OutOfMemory;
   for (uint32_t at = from; at < to;) {
     const uint32_t count = to - at < m_bufferSize ? to - at : m_bufferSize;
     const Fault fault = m_input.ReadAt(at, m_buffer.data(), count);

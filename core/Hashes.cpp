@@ -10,7 +10,7 @@ const size_t kRunChunk = 64 * 1024;
 
 // The product of two polynomials mod the CRC-32 polynomial, in the bit order of its
 // register (the top bit is x^0), as zlib combines CRC-32s.
-uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+constexpr uint32_t MultiplyModP(uint32_t a, uint32_t b) {
   uint32_t product = 0;
   for (uint32_t bit = 1u << 31; bit != 0 && a != 0; bit >>= 1) {
     if (a & bit) {
@@ -22,37 +22,60 @@ uint32_t MultiplyModP(uint32_t a, uint32_t b) {
   return product;
 }
 
-const uint32_t kOne = 1u << 31;  // x^0
+constexpr uint32_t kOne = 1u << 31;  // x^0
 
-}  // namespace
+constexpr uint32_t Crc32OfByte(uint8_t byte) {
+  uint32_t crc = 0xFFFFFFFFu ^ byte;
+  for (int bit = 0; bit < 8; ++bit) crc = crc & 1 ? (crc >> 1) ^ 0xEDB88320u : crc >> 1;
+  return ~crc;
+}
+
+// A run of m fill bytes: x^(8m) (the shift it applies to what went before) and the
+// CRC-32 of the run itself, for 0xFF and 0x00 fill.
+struct Run {
+  uint32_t shift, ff, zero;
+};
 
 // A run of a bytes then one of b: what went before is shifted by both, and the CRC-32
 // of the first run by the second's length (crc(A B) = crc(A) x^(8|B|) + crc(B)).
-FillRunCrc::Run FillRunCrc::Then(const Run& a, const Run& b) {
+constexpr Run Then(const Run& a, const Run& b) {
   return {MultiplyModP(a.shift, b.shift), MultiplyModP(a.ff, b.shift) ^ b.ff, MultiplyModP(a.zero, b.shift) ^ b.zero};
 }
 
-FillRunCrc::FillRunCrc(HashLibrary& library) {
-  const uint8_t ff = 0xFF, zero = 0x00;
-  const Run one = {kOne >> 8, library.Crc32(0, &ff, 1), library.Crc32(0, &zero, 1)};
-  Run unit = one;  // a run of 256^k bytes
-  for (int k = 0; k < DIGITS; ++k) {
-    m_runs[k][0] = {kOne, 0, 0};
-    for (int j = 1; j < 256; ++j) m_runs[k][j] = Then(m_runs[k][j - 1], unit);
-    unit = Then(m_runs[k][255], unit);
+constexpr int kDigits = 5;  // of a count, base 256
+
+// runs[k][j]: the run of j * 256^k bytes.
+struct RunTables {
+  Run runs[kDigits][256];
+};
+
+constexpr RunTables MakeRunTables() {
+  RunTables tables{};
+  Run unit = {kOne >> 8, Crc32OfByte(0xFF), Crc32OfByte(0x00)};  // a run of 256^k bytes
+  for (int k = 0; k < kDigits; ++k) {
+    tables.runs[k][0] = {kOne, 0, 0};
+    for (int j = 1; j < 256; ++j) tables.runs[k][j] = Then(tables.runs[k][j - 1], unit);
+    unit = Then(tables.runs[k][255], unit);
   }
+  return tables;
 }
 
+// Made by the compiler: every worker's look-ups share them and none pays to build them.
+constexpr RunTables kRunTables = MakeRunTables();
+
+}  // namespace
+
 void FillRunCrc::AfterEach(uint32_t crc, uint64_t count, uint32_t& ff, uint32_t& zero) const {
+  const auto& runs = kRunTables.runs;
   Run run = {kOne, 0, 0};
   bool empty = true;
-  for (int k = 0; k < DIGITS && count != 0; ++k, count >>= 8) {
+  for (int k = 0; k < kDigits && count != 0; ++k, count >>= 8) {
     if ((count & 0xFF) == 0) continue;
-    run = empty ? m_runs[k][count & 0xFF] : Then(run, m_runs[k][count & 0xFF]);
+    run = empty ? runs[k][count & 0xFF] : Then(run, runs[k][count & 0xFF]);
     empty = false;
   }
   // Past 2^40 bytes, the rest repeats the longest run (no image comes near it).
-  for (; count != 0; --count) run = Then(run, Then(m_runs[DIGITS - 1][255], m_runs[DIGITS - 1][1]));
+  for (; count != 0; --count) run = Then(run, Then(runs[kDigits - 1][255], runs[kDigits - 1][1]));
   const uint32_t shifted = MultiplyModP(crc, run.shift);
   ff = shifted ^ run.ff;
   zero = shifted ^ run.zero;

@@ -45,25 +45,14 @@ uint32_t Crc32WithRun(HashLibrary& library, uint32_t crc, uint8_t byte, uint64_t
 
 // The CRC-32 of bytes followed by a run of 0xFF or 0x00 fill of any length below 2^40,
 // for the many sizes a DAT lists: a few multiplications (mod the CRC-32 polynomial)
-// of values looked up in tables of the runs of j * 256^k bytes, built once from the
-// library's CRC-32 of one byte. Copies share nothing mutable: one per worker.
+// of values looked up in tables of the runs of j * 256^k bytes. The tables are the
+// standard CRC-32's, made at compile time and shared: a copy costs nothing.
 class FillRunCrc {
  public:
-  explicit FillRunCrc(HashLibrary& library);
   // crc (of some bytes) followed by count copies of fill (0xFF or 0x00).
   uint32_t After(uint32_t crc, uint8_t fill, uint64_t count) const;
   // The same for both fills at once, at little more than the cost of one.
   void AfterEach(uint32_t crc, uint64_t count, uint32_t& ff, uint32_t& zero) const;
-
- private:
-  static constexpr int DIGITS = 5;  // of a count, base 256
-  // A run of m fill bytes: x^(8m) (the shift it applies to what went before) and the
-  // CRC-32 of the run itself, for 0xFF and 0x00 fill.
-  struct Run {
-    uint32_t shift, ff, zero;
-  };
-  static Run Then(const Run& a, const Run& b);
-  Run m_runs[DIGITS][256];
 };
 
 // Feeds count copies of byte to hasher from one filled buffer.

@@ -67,11 +67,6 @@ bool StreamedImages::Buffer() {
   return m_haveBuffer;
 }
 
-const FillRunCrc& StreamedImages::Runs() {
-  if (!m_runs) m_runs = std::make_unique<FillRunCrc>(m_library);
-  return *m_runs;
-}
-
 Fault StreamedImages::Trim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan,
                            StreamFound* found, DatTrimPlan* guard) {
   return NoThrow([&] { return RunTrim(source, request, report, plan, found, guard); });
@@ -105,7 +100,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   const uint32_t length = reader.Length();
   StreamedRule rule(request.kind, length, request.checkTail);
   StreamOutput output(m_files, request, m_compare, CHUNK);
-  StreamDigests digests(m_library, Runs());
+  StreamDigests digests(m_library, m_runs);
   if (!fault.Failed() && guard) fault = digests.Start(*m_index);
   bool headRead = false, begun = false, keptTold = false;
   const auto unchanged = [&] { return rule.Kept() == length && !request.writeWhenUnchanged; };
@@ -151,7 +146,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
     guard->kept = report.kept;
     if (image.Failed() && image != ImageFault::TailHoldsData) return image;
     fault = digests.End(report.kept);
-    if (!fault.Failed()) fault = JudgeTrim(*m_index, Runs(), digests, m_files.NameOf(request.output), *guard);
+    if (!fault.Failed()) fault = JudgeTrim(*m_index, m_runs, digests, m_files.NameOf(request.output), *guard);
     if (fault.Failed()) return fault;
     if (guard->verdict != DatTrimVerdict::Cut && guard->verdict != DatTrimVerdict::NothingToCut) return Fault();
   }
@@ -178,7 +173,7 @@ Fault StreamedImages::RunRestore(ByteSource& source, const RestoreRequest& reque
   const uint32_t length = reader.Length();
   report.length = length;
   StreamOutput output(m_files, request, m_compare, CHUNK);
-  StreamDigests digests(m_library, Runs());
+  StreamDigests digests(m_library, m_runs);
   if (target) fault = digests.Start(*m_index);
   if (fault.Failed()) return fault;
   uint8_t header[NDS_HEADER_BYTES] = {};
@@ -214,7 +209,7 @@ Fault StreamedImages::RunRestore(ByteSource& source, const RestoreRequest& reque
   RestoreRequest asked = request;
   if (target) {
     fault = digests.End(length);
-    if (!fault.Failed()) fault = RestoreTarget(*m_index, Runs(), digests, m_files.NameOf(request.output), *target);
+    if (!fault.Failed()) fault = RestoreTarget(*m_index, m_runs, digests, m_files.NameOf(request.output), *target);
     if (fault.Failed()) return fault;
     // No rom, or roms that restore differently: nothing to restore to.
     if (target->form == DatForm::None || !target->conflicting.empty()) return Fault();
@@ -238,11 +233,11 @@ Fault StreamedImages::RunVerify(ByteSource& source, const std::string& fileName,
   Fault fault = reader.Open();
   if (fault.Failed()) return fault;
   length = reader.Length();
-  StreamDigests digests(m_library, Runs());
+  StreamDigests digests(m_library, m_runs);
   fault = digests.Start(*m_index);
   if (!fault.Failed()) fault = ReadWhole(reader, m_buffer.data(), digests);
   if (!fault.Failed()) fault = digests.End(length);
-  if (!fault.Failed()) fault = FindInDat(*m_index, Runs(), digests, fileName, match);
+  if (!fault.Failed()) fault = FindInDat(*m_index, m_runs, digests, fileName, match);
   return fault;
 }
 

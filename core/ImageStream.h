@@ -83,8 +83,6 @@ class StreamedImages {
   Fault RunVerify(ByteSource& source, const std::string& fileName, DatMatch& match, uint32_t& length);
   // Allocates the read buffer at the first call; false when the memory cannot be had.
   bool Buffer();
-  // The fill runs' CRC-32 tables, made at the first DAT call.
-  const FillRunCrc& Runs();
 
   FileSystem& m_files;
   HashLibrary& m_library;
@@ -92,7 +90,7 @@ class StreamedImages {
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
   ImageBuffer m_compare;  // an existing output's bytes, compared as the stream passes
-  std::unique_ptr<FillRunCrc> m_runs;
+  FillRunCrc m_runs;      // the fill runs' CRC-32s
   ByteProgress* m_progress = nullptr;
   const CancelFlag* m_cancel = nullptr;
 };

@@ -13,7 +13,7 @@ namespace romtrim {
 
 class FileDigests : public ImageDigests {
  public:
-  // input stays open and buffer (of bufferSize bytes) stays allocated while this is used.
+  // input stays open while this is used; buffer is given bufferSize bytes at the first read.
   FileDigests(HashLibrary& library, ImageInput& input, ImageBuffer& buffer, uint32_t bufferSize)
       : m_library(library), m_input(input), m_buffer(buffer), m_bufferSize(bufferSize) {}
 

@@ -286,6 +286,10 @@ TEST(CliCacheJobs, EightWorkersShareOneCache) {
   const CliRun again = RunRomtrim(args, dir.path());
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(again.out, runs[0].out);
+  // Each run's first connection reads the whole log: 401 commits above, yet it is short.
+  struct stat log;
+  ASSERT_EQ(stat((dir / "c.sqlite-wal").c_str(), &log), 0);
+  EXPECT_LT(log.st_size, 64 * (4096 + 24) + 32);
   const std::string hits = HitsOf(dir.path(), "c.sqlite", names);
   for (const std::string& name : names) EXPECT_NE(hits.find(name + " "), std::string::npos) << hits;
   EXPECT_EQ(hits.find(" 0"), std::string::npos) << hits;

@@ -81,7 +81,7 @@ class DatMatchTest : public ::testing::Test {
   DatMatch Find(const Bytes& image) {
     MemoryDigests digests(image);
     DatMatch match;
-    EXPECT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
+    EXPECT_EQ(FindInDat(index, FillRunCrc(), digests, "", match), ImageFault::None);
     return match;
   }
 };
@@ -150,7 +150,7 @@ TEST_F(DatMatchTest, TheStrongestHashTheRomListsDecides) {
     one.Seal();
     MemoryDigests digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(one, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
+    ASSERT_EQ(FindInDat(one, FillRunCrc(), digests, "", match), ImageFault::None);
     EXPECT_EQ(match.form, c.matches ? DatForm::Exact : DatForm::None);
   }
 }
@@ -189,7 +189,7 @@ TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
   {
     Counting digests(image);
     DatMatch match;
-    ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
+    ASSERT_EQ(FindInDat(index, FillRunCrc(), digests, "", match), ImageFault::None);
     EXPECT_EQ(match.form, DatForm::None);
     EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 1);
     EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha256)], 1);
@@ -197,7 +197,7 @@ TEST(DatMatchHostile, EachPaddedFormIsHashedOnceAndHugeRomsAreNoCandidates) {
   const std::string text = "0123456789abcdef";
   Counting digests(Bytes(text.begin(), text.end()));
   DatMatch match;
-  ASSERT_EQ(FindInDat(index, FillRunCrc(SystemHashes()), digests, "", match), ImageFault::None);
+  ASSERT_EQ(FindInDat(index, FillRunCrc(), digests, "", match), ImageFault::None);
   EXPECT_EQ(match.form, DatForm::None);
   EXPECT_EQ(digests.padded[static_cast<int>(HashKind::Sha1)], 0);
 }
@@ -258,7 +258,7 @@ TEST(DatChoice, TheNamedRomThenTheFirstAndRestoreRefusesASplit) {
     SCOPED_TRACE(c.file);
     MemoryDigests digests(image);
     DatMatch match;
-    ASSERT_EQ(RestoreTarget(index, FillRunCrc(SystemHashes()), digests, c.file, match), ImageFault::None);
+    ASSERT_EQ(RestoreTarget(index, FillRunCrc(), digests, c.file, match), ImageFault::None);
     ASSERT_NE(match.rom, nullptr);
     EXPECT_EQ(match.rom->game, c.chosen);
     EXPECT_EQ(match.all.size(), 3u);
@@ -274,7 +274,7 @@ TEST(DatChoice, TheNamedRomThenTheFirstAndRestoreRefusesASplit) {
   twins.Seal();
   MemoryDigests digests(image);
   DatMatch match;
-  ASSERT_EQ(RestoreTarget(twins, FillRunCrc(SystemHashes()), digests, "x.nds", match), ImageFault::None);
+  ASSERT_EQ(RestoreTarget(twins, FillRunCrc(), digests, "x.nds", match), ImageFault::None);
   ASSERT_NE(match.rom, nullptr);
   EXPECT_EQ(match.rom->game, "Small");
   EXPECT_EQ(match.all.size(), 2u);

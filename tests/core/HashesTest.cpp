@@ -55,7 +55,7 @@ TEST(Hashes, ARunOfOneByteIsCombinedAsIfItWereRead) {
       EXPECT_EQ(Crc32OfRun(SystemHashes(), byte, count), SystemHashes().Crc32(0, run.data(), run.size()));
       const uint32_t after = SystemHashes().Crc32(SystemHashes().Crc32(0, kDigits, 9), run.data(), run.size());
       EXPECT_EQ(Crc32WithRun(SystemHashes(), SystemHashes().Crc32(0, kDigits, 9), byte, count), after);
-      EXPECT_EQ(FillRunCrc(SystemHashes()).After(SystemHashes().Crc32(0, kDigits, 9), byte, count), after);
+      EXPECT_EQ(FillRunCrc().After(SystemHashes().Crc32(0, kDigits, 9), byte, count), after);
       std::unique_ptr<Hasher> fed = SystemHashes().Start(HashKind::Sha1);
       ASSERT_TRUE(fed);
       FeedRun(*fed, byte, count);
@@ -84,7 +84,7 @@ TEST(Hashes, RunsPastTwoGibibytes) {
       {0, 0xFF, 3 * (1ull << 30) + 5, "6af4bec3"},
       {digits, 0xFF, (5ull << 29) + 7, "2db3ab0d"},
   };
-  const FillRunCrc runs(SystemHashes());
+  const FillRunCrc runs{};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     EXPECT_EQ(Crc32Hex(runs.After(c.before, c.fill, c.count)), c.crc);
