@@ -39,8 +39,8 @@ bool IsHex(const std::string& text) {
 // A hash of exactly digits hex digits, in either case, as lowercase; empty when absent.
 bool ReadHash(const RomFields& rom, const std::string& text, const char* name, size_t digits, std::string& hex,
               DatFault& fault) {
-  hex.clear();
-  for (char c : text) hex += Lower(c);
+  hex = text;
+  for (char& c : hex) c = Lower(c);
   if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
   fault = {rom.offset, std::string("the rom's ") + name + " is not " + std::to_string(digits) + " hex digits"};
   return false;
@@ -112,17 +112,24 @@ pugi::xml_attribute Attribute(const pugi::xml_node& node, const char* name) {
 // Where an element starts: its '<', one before its name.
 size_t Start(const pugi::xml_node& node) { return static_cast<size_t>(node.offset_debug() - 1); }
 
-RomFields XmlRom(const pugi::xml_node& rom, const std::string& game) {
+// One pass over the rom's attributes; of two names alike but for case the first counts.
+RomFields XmlRom(const pugi::xml_node& rom, const std::string& game, const char* description) {
   RomFields fields;
   fields.game = game;
-  fields.name = Attribute(rom, "name").value();
-  fields.hasSize = !Attribute(rom, "size").empty();
-  fields.size = Attribute(rom, "size").value();
-  fields.crc = Attribute(rom, "crc").value();
-  fields.md5 = Attribute(rom, "md5").value();
-  fields.sha1 = Attribute(rom, "sha1").value();
-  fields.sha256 = Attribute(rom, "sha256").value();
-  fields.status = Attribute(rom, "status").value();
+  fields.description = description;
+  std::string* const slots[] = {&fields.name, &fields.size,   &fields.crc,   &fields.md5,
+                                &fields.sha1, &fields.sha256, &fields.status};
+  static const char* const names[] = {"name", "size", "crc", "md5", "sha1", "sha256", "status"};
+  unsigned seen = 0;
+  for (pugi::xml_attribute a : rom.attributes()) {
+    for (unsigned i = 0; i < sizeof names / sizeof names[0]; ++i) {
+      if ((seen & 1u << i) || !SameNoCase(a.name(), names[i])) continue;
+      seen |= 1u << i;
+      *slots[i] = a.value();
+      break;
+    }
+  }
+  fields.hasSize = (seen & 2u) != 0;
   fields.offset = Start(rom);
   return fields;
 }
@@ -142,9 +149,9 @@ bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, RomSink& si
     ++header.games;
     const std::string name = Attribute(game, "name").value();
     bool first = true;
+    const char* const description = game.child_value("description");
     for (pugi::xml_node rom : game.children("rom")) {
-      RomFields fields = XmlRom(rom, name);
-      fields.description = game.child_value("description");
+      RomFields fields = XmlRom(rom, name, description);
       fields.firstOfGame = first;
       first = false;
       if (!sink.Add(fields, fault)) return false;
@@ -172,20 +179,21 @@ void PutUtf8(std::string& out, uint32_t c) {
 }
 
 // A UTF-16 DAT (by its byte order mark, or an ASCII character as its first unit) as
-// UTF-8, so that
-// the parser's offsets and the LINE:COLUMN told count in one text; other text as it is.
-std::string AsUtf8(const std::string& bytes) {
+// UTF-8, so that the parser's offsets and the LINE:COLUMN told count in one text;
+// false for other text (left as it is).
+bool Utf16AsUtf8(const std::string& bytes, std::string& text) {
   const auto unit = [&](size_t at, bool big) {
     const unsigned char a = bytes[at], b = bytes[at + 1];
     return static_cast<uint32_t>(big ? a << 8 | b : b << 8 | a);
   };
-  if (bytes.size() < 2) return bytes;
+  if (bytes.size() < 2) return false;
   const bool bigBom = bytes.compare(0, 2, "\xFE\xFF") == 0, littleBom = bytes.compare(0, 2, "\xFF\xFE") == 0;
   const auto ascii = [](char c) { return c > '\0' && static_cast<unsigned char>(c) < 0x80; };
   const bool big = bigBom || (bytes[0] == '\0' && ascii(bytes[1]));
   const bool little = littleBom || (ascii(bytes[0]) && bytes[1] == '\0');
-  if (!big && !little) return bytes;
-  std::string text;
+  if (!big && !little) return false;
+  text.clear();
+  text.reserve(bytes.size() / 2);
   for (size_t at = bigBom || littleBom ? 2 : 0; at + 1 < bytes.size(); at += 2) {
     uint32_t c = unit(at, big);
     if (c >= 0xD800 && c < 0xDC00 && at + 3 < bytes.size()) {
@@ -197,7 +205,7 @@ std::string AsUtf8(const std::string& bytes) {
     }
     PutUtf8(text, c >= 0xD800 && c < 0xE000 ? 0xFFFD : c);
   }
-  return text;
+  return true;
 }
 
 // The file's bytes; false with the system's reason (e.g. "Is a directory") when it
@@ -210,6 +218,14 @@ bool ReadWhole(const std::string& path, std::string& text, std::string& reason) 
   std::FILE* file = std::fopen(PathOf(path).c_str(), "rb");
 #endif
   bool ok = file != nullptr;
+  // A file's length, where it has one, is room made at once (a large DAT grown by
+  // doubling cost a tenth of its load); a FIFO has none.
+  if (ok && std::fseek(file, 0, SEEK_END) == 0) {
+    const long length = std::ftell(file);
+    if (length > 0) text.reserve(static_cast<size_t>(length));
+    ok = std::fseek(file, 0, SEEK_SET) == 0;
+  }
+  if (ok) errno = 0;  // a FIFO's refused seek is no fault
   char chunk[1 << 16];
   for (size_t got = 0; ok && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
   if (ok && std::ferror(file)) ok = false;
@@ -260,9 +276,9 @@ bool ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader
 // A DAT's text, read from path or from an archive's entry (path is then ARCHIVE:ENTRY).
 bool LoadDatText(const std::string& path, std::string text, DatIndex& index, RomSink& sink, DatHeader& header,
                  std::string& error) {
-  const std::string utf8 = AsUtf8(text);
-  const bool converted = utf8.size() != text.size() || utf8 != text;
-  text = utf8;
+  std::string utf8;
+  const bool converted = Utf16AsUtf8(text, utf8);
+  if (converted) text.swap(utf8);
   header.path = path;
   DatFault fault;
   if (LooksLikeClrmamepro(text)) {

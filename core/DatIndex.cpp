@@ -22,7 +22,21 @@ void DatIndex::Add(DatRom rom) {
 }
 
 void DatIndex::Seal() {
-  std::stable_sort(m_roms.begin(), m_roms.end(), Before);
+  // Sorted as keys with their places, then moved once: moving the roms themselves at
+  // each step of the sort cost more than reading the DAT.
+  struct Key {
+    uint64_t size;
+    uint32_t crc32, at;
+  };
+  std::vector<Key> keys(m_roms.size());
+  for (size_t i = 0; i < m_roms.size(); ++i) keys[i] = {m_roms[i].size, m_roms[i].crc32, static_cast<uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    return a.size != b.size ? a.size < b.size : a.crc32 != b.crc32 ? a.crc32 < b.crc32 : a.at < b.at;
+  });
+  std::vector<DatRom> sorted;
+  sorted.reserve(m_roms.size());
+  for (const Key& key : keys) sorted.push_back(std::move(m_roms[key.at]));
+  m_roms.swap(sorted);
   m_sizes.clear();
   for (const DatRom& rom : m_roms)
     if (m_sizes.empty() || m_sizes.back() != rom.size) m_sizes.push_back(rom.size);

@@ -1,6 +1,7 @@
 // romtrim verify, trim --dat and restore --dat as a process, against DATs the tests
 // write with hashes worked out apart from the program: by crc32, sha1sum and
 // sha256sum, once, over the fixture images made here, written to files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <functional>
 #include <sstream>
+#include <thread>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
@@ -314,11 +316,33 @@ TEST_F(CliVerify, BothFormsOfOneDatVerifyAlike) {
                                              TextGame("GBA", gba))));
   const std::vector<std::string> images = {"ds_ff.nds", "ds_ff_trim.nds", "ds_00_trim.nds", "gba_trim.gba",
                                            "unknown.nds"};
+  // A FIFO (a shell's <(cat twins.dat)) is read to its end as a file is.
+  Bytes text;
+  ASSERT_TRUE(ReadFileBytes(dir / "twins.dat", text));
+  ASSERT_EQ(mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
+  const auto feed = [&] {
+    int fd = -1;
+    for (int i = 0; i < 1000 && fd < 0; ++i) {  // until the reader opens it (ENXIO before)
+      fd = open((dir / "pipe.dat").c_str(), O_WRONLY | O_NONBLOCK);
+      if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (fd < 0) return;
+    fcntl(fd, F_SETFL, 0);
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t put = write(fd, text.data() + at, text.size() - at);
+      if (put <= 0) break;
+      at += static_cast<size_t>(put);
+    }
+    close(fd);
+  };
   std::vector<std::vector<Json>> runs;
-  for (const char* dat : {"twins.xml", "twins.dat"}) {
+  for (const char* dat : {"twins.xml", "twins.dat", "pipe.dat"}) {
     std::vector<std::string> args = {"verify", "--json", "--dat", dat};
     args.insert(args.end(), images.begin(), images.end());
+    std::thread feeder;
+    if (std::string(dat) == "pipe.dat") feeder = std::thread(feed);
     const CliRun run = Run(args);
+    if (feeder.joinable()) feeder.join();
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "");
     runs.push_back(run.Lines());
@@ -329,6 +353,7 @@ TEST_F(CliVerify, BothFormsOfOneDatVerifyAlike) {
     runs.back()[5]["summary"].erase("dats");
   }
   EXPECT_EQ(runs[0], runs[1]);
+  EXPECT_EQ(runs[2], runs[1]);
   EXPECT_EQ(runs[1][0]["game"], "FF (Europe)");
   EXPECT_EQ(runs[1][1]["match"], "trimmed");
   EXPECT_EQ(runs[1][2]["game"], "Say \"Zero\"");
