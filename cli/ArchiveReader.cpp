@@ -5,6 +5,8 @@
 
 #include <cstdio>
 
+#include "cli/EntryName.h"
+
 #ifdef _WIN32
 #include "files/win32/WidePath.h"
 #else
@@ -172,7 +174,9 @@ int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
   header.sized = archive_entry_size_is_set(entry) != 0;
   header.size = header.sized && archive_entry_size(entry) > 0 ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
   header.encrypted = archive_entry_is_encrypted(entry) != 0;
-  m_source.Start(header.size);
+  std::string file;
+  if (!EntryFileName(header.name, file)) file.clear();  // such an entry fails unread
+  m_source.Start(header.size, file);
   return 1;
 }
 

@@ -48,16 +48,19 @@ class ArchiveReader {
   class EntrySource : public romtrim::ByteSource {
    public:
     explicit EntrySource(ArchiveReader& owner) : m_owner(owner) {}
-    void Start(uint64_t length) {
+    void Start(uint64_t length, std::string name) {
       m_length = length;
+      m_name = std::move(name);
       m_read = 0;
     }
     uint64_t Length() const override { return m_length; }
     romtrim::SystemError Read(void* out, uint32_t count, uint32_t& got) override;
+    std::string Name() const override { return m_name; }
 
    private:
     ArchiveReader& m_owner;
     uint64_t m_length = 0;
+    std::string m_name;
     uint64_t m_read = 0;
   };
 

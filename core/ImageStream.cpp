@@ -146,7 +146,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
     guard->kept = report.kept;
     if (image.Failed() && image != ImageFault::TailHoldsData) return image;
     fault = digests.End(report.kept);
-    if (!fault.Failed()) fault = JudgeTrim(*m_index, m_runs, digests, m_files.NameOf(request.output), *guard);
+    if (!fault.Failed()) fault = JudgeTrim(*m_index, m_runs, digests, source.Name(), *guard);
     if (fault.Failed()) return fault;
     if (guard->verdict != DatTrimVerdict::Cut && guard->verdict != DatTrimVerdict::NothingToCut) return Fault();
   }
@@ -209,7 +209,7 @@ Fault StreamedImages::RunRestore(ByteSource& source, const RestoreRequest& reque
   RestoreRequest asked = request;
   if (target) {
     fault = digests.End(length);
-    if (!fault.Failed()) fault = RestoreTarget(*m_index, m_runs, digests, m_files.NameOf(request.output), *target);
+    if (!fault.Failed()) fault = RestoreTarget(*m_index, m_runs, digests, source.Name(), *target);
     if (fault.Failed()) return fault;
     // No rom, or roms that restore differently: nothing to restore to.
     if (target->form == DatForm::None || !target->conflicting.empty()) return Fault();

@@ -29,6 +29,9 @@ class ByteSource {
   // The next bytes, up to count, into out; got is 0 at the end only. A failure carries
   // the source's own reason (a damaged archive: its library's text).
   virtual SystemError Read(void* out, uint32_t count, uint32_t& got) = 0;
+  // The image's own file name, as a file's name would be (an archive entry's last
+  // component; empty when it has none): what a DAT's name rule compares.
+  virtual std::string Name() const = 0;
 };
 
 // What a pass over a stream found, beside what its command made of it.
@@ -61,13 +64,13 @@ class StreamedImages {
   // is read whole and nothing is written. found, where given, is filled on the same
   // pass (check), and report.length and report.kept with it, whatever the output. guard,
   // where given (trim --dat), is DatVerifier::PlanTrim's verdict, made on the same pass
-  // (the output's name is the image's to the name rule): the output is put in place
+  // (the source's name is the image's to the name rule): the output is put in place
   // only when it is Cut or NothingToCut, as trim --dat trims a file; on another
   // verdict nothing is written and the fault is None.
   Fault Trim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan = false,
              StreamFound* found = nullptr, DatTrimPlan* guard = nullptr);
   // Restorer::Restore of the stream into request.output; target, where given (restore
-  // --dat), is RestoreTarget's rom, chosen on the same pass (the output's name is the
+  // --dat), is RestoreTarget's rom, chosen on the same pass (the source's name is the
   // image's to the name rule): its size and fill are then the restore's, and nothing is
   // written (the fault None) when there is none or the roms conflict.
   Fault Restore(ByteSource& source, const RestoreRequest& request, RestoreReport& report, bool plan = false,

@@ -81,18 +81,19 @@ StreamCheck::StreamCheck(const DatIndex* index)
 
 std::string StreamCheck::FileInput(ImageKind kind) const { return SystemFiles().Join(m_file, "game" + Ext(kind)); }
 std::string StreamCheck::Archive() const { return SystemFiles().Join(m_stream, "games.zip"); }
-std::string StreamCheck::FileOutput(ImageKind kind) const {
-  return SystemFiles().Join(m_file, "game_Trim" + Ext(kind));
+std::string StreamCheck::FileOutput(ImageKind kind, const char* suffix) const {
+  return SystemFiles().Join(m_file, "game" + std::string(suffix) + Ext(kind));
 }
-std::string StreamCheck::StreamOutput(ImageKind kind) const {
-  return SystemFiles().Join(m_stream, "game_Trim" + Ext(kind));
+std::string StreamCheck::StreamOutput(ImageKind kind, const char* suffix) const {
+  return SystemFiles().Join(m_stream, "game" + std::string(suffix) + Ext(kind));
 }
 
 void StreamCheck::Clean() {
-  for (ImageKind kind : {ImageKind::Nds, ImageKind::Gba}) {
-    std::remove(FileOutput(kind).c_str());
-    std::remove(StreamOutput(kind).c_str());
-  }
+  for (ImageKind kind : {ImageKind::Nds, ImageKind::Gba})
+    for (const char* suffix : {"_Trim", "_Restored"}) {
+      std::remove(FileOutput(kind, suffix).c_str());
+      std::remove(StreamOutput(kind, suffix).c_str());
+    }
 }
 
 bool StreamCheck::NoWorkingFile(const std::string& label) {
@@ -135,6 +136,7 @@ bool StreamCheck::SameTrim(ImageKind kind, const Bytes& image, const std::string
   if (trimmed) fileFault = trimmer.Trim(fileRequest, fileReport, plan);
 
   MemorySource source(image);
+  source.Named("game" + Ext(kind));  // the file's own name
   StreamFound found;
   DatTrimPlan streamPlan;
   TrimReport streamReport;
@@ -183,9 +185,9 @@ bool StreamCheck::SameRestore(ImageKind kind, const Bytes& image, const std::str
   RestoreRequest fileRequest = base, streamRequest = base;
   fileRequest.kind = streamRequest.kind = kind;
   fileRequest.input = FileInput(kind);
-  fileRequest.output = FileOutput(kind);
+  fileRequest.output = FileOutput(kind, "_Restored");
   streamRequest.input = Archive();
-  streamRequest.output = StreamOutput(kind);
+  streamRequest.output = StreamOutput(kind, "_Restored");
 
   DatMatch fileTarget;
   Fault fileFault;
@@ -204,6 +206,7 @@ bool StreamCheck::SameRestore(ImageKind kind, const Bytes& image, const std::str
   if (restored) fileFault = restorer.Restore(fileRequest, fileReport, plan);
 
   MemorySource source(image);
+  source.Named("game" + Ext(kind));  // the file's own name
   DatMatch streamTarget;
   RestoreReport streamReport;
   const Fault streamFault =
@@ -242,6 +245,7 @@ bool StreamCheck::SameVerify(ImageKind kind, const Bytes& image, const std::stri
   uint32_t fileLength = 0, streamLength = 0;
   const Fault fileFault = verifier.Verify(FileInput(kind), fileMatch, fileLength);
   MemorySource source(image);
+  source.Named("game" + Ext(kind));  // the file's own name
   const Fault streamFault = m_streams.Verify(source, "game" + Ext(kind), streamMatch, streamLength);
   const ::testing::AssertionResult same = SameMatch(streamMatch, fileMatch);
   const bool ok = streamFault == fileFault.kind && streamLength == fileLength && same;

@@ -16,8 +16,9 @@ class StreamCheck {
   // The file's input and the stream's archive (which is never there).
   std::string FileInput(romtrim::ImageKind kind) const;
   std::string Archive() const;
-  std::string FileOutput(romtrim::ImageKind kind) const;
-  std::string StreamOutput(romtrim::ImageKind kind) const;
+  // The outputs' names: the input's with suffix ("_Trim", or a restore's "_Restored").
+  std::string FileOutput(romtrim::ImageKind kind, const char* suffix = "_Trim") const;
+  std::string StreamOutput(romtrim::ImageKind kind, const char* suffix = "_Trim") const;
 
   // Trim (base gives the options; input and output are set here), and with found and
   // guard when a DAT is given: the stream's outcome equals the file's, no working file

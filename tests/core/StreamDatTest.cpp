@@ -61,6 +61,7 @@ struct Dats {
     const Bytes twin = FilledGbaImage(0x5000, 0x20000, 0xFF, 17);
     Bytes stray = FilledDsImage(0x40000, 0x10000, 0, 0, 18);
     stray[0x30000] = 1;
+    const Bytes named = FilledGbaImage(0x6000, 0x20000, 0xFF, 19);
     Bytes twinLarger = twin;
     twinLarger.resize(0x40000, 0xFF);
     index.AddDat("test");
@@ -73,6 +74,9 @@ struct Dats {
     index.Add(Rom("stray.nds", stray, "sha1"));
     index.Add(Rom("twin.gba", twin, "sha1"));
     index.Add(Rom("twin-large.gba", twinLarger, "sha1"));
+    // The same bytes under two names: the image's own name ("game") chooses.
+    index.Add(Rom("other.gba", named, "sha1"));
+    index.Add(Rom("game.gba", named, "sha1"));
     index.Seal();
     const ImageKind g = ImageKind::Gba, n = ImageKind::Nds;
     cases = {
@@ -90,6 +94,8 @@ struct Dats {
         {"a rom of a CRC-32 alone", g, crcOnly},
         {"a dump whose trimmed form is two roms", g, twin},
         {"the larger of the two", g, twinLarger},
+        {"a dump listed under two names, one the image's", g, named},
+        {"the same, trimmed", g, Head(named, 0x6000)},
         {"a dump holding data past its kept bytes", n, stray},
         {"in no DAT", g, FilledGbaImage(0x3000, 0x20000, 0xFF, 99)},
         {"a DS image in no DAT, holding data in its tail", n,

@@ -33,7 +33,7 @@ MadeSource Image(uint64_t data, const Bytes& head) {
   return MadeSource(kLength, [data, head](uint64_t at, uint8_t* out, uint32_t count) {
     for (uint32_t i = 0; i < count; ++i) {
       const uint64_t p = at + i;
-      out[i] = p < head.size() ? head[p] : p < data ? static_cast<uint8_t>(p * 7 + 1 | 1) : 0xFF;
+      out[i] = p < head.size() ? head[p] : p < data ? static_cast<uint8_t>((p * 7 + 1) | 1) : 0xFF;
     }
   });
 }

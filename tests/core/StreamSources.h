@@ -18,6 +18,11 @@ class MemorySource : public romtrim::ByteSource {
     m_declared = length;
     return *this;
   }
+  // The image's file name (the DAT's name rule); "game.nds" unless named.
+  MemorySource& Named(std::string name) {
+    m_name = std::move(name);
+    return *this;
+  }
   // Every read from this offset on fails with the library's reason.
   MemorySource& FailAt(uint64_t at) {
     m_failAt = at;
@@ -26,9 +31,11 @@ class MemorySource : public romtrim::ByteSource {
   uint64_t Length() const override { return m_declared; }
   romtrim::SystemError Read(void* out, uint32_t count, uint32_t& got) override;
   uint64_t Position() const { return m_at; }
+  std::string Name() const override { return m_name; }
 
  private:
   const Bytes& m_bytes;
+  std::string m_name = "game.nds";
   uint64_t m_declared;
   uint64_t m_failAt = UINT64_MAX;
   uint64_t m_at = 0;
@@ -42,6 +49,7 @@ class MadeSource : public romtrim::ByteSource {
       : m_length(length), m_make(std::move(make)) {}
   uint64_t Length() const override { return m_length; }
   romtrim::SystemError Read(void* out, uint32_t count, uint32_t& got) override;
+  std::string Name() const override { return "game.nds"; }
 
  private:
   uint64_t m_length;
