@@ -1,10 +1,8 @@
 #include "cli/ArchiveReader.h"
 
-#include <archive.h>
-#include <archive_entry.h>
-
 #include <cstdio>
 
+#include "cli/ArchiveLibrary.h"
 #include "cli/EntryName.h"
 
 #ifdef _WIN32
@@ -31,8 +29,8 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
 }
 
 // The library's text on one line: some of its texts end in a line break.
-std::string LibraryReason(struct archive* a) {
-  const char* given = a ? archive_error_string(a) : nullptr;
+std::string LibraryReason(const ArchiveCalls& lib, struct archive* a) {
+  const char* given = a ? lib.archive_error_string(a) : nullptr;
   std::string text = given ? given : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   for (char& c : text)
@@ -44,18 +42,18 @@ std::string LibraryReason(struct archive* a) {
 // Paths on Windows are UTF-8. libarchive keeps a name it read as UTF-8 in UTF-16 there
 // (its UTF-8 form goes through the ANSI code page and is lost past it): the UTF-16 name
 // is the whole one. A name that cannot be had so is no name.
-std::string EntryName(struct archive_entry* entry) {
-  const wchar_t* wide = archive_entry_pathname_w(entry);
+std::string EntryName(const ArchiveCalls& lib, struct archive_entry* entry) {
+  const wchar_t* wide = lib.archive_entry_pathname_w(entry);
   if (wide) return Utf8Text(wide);
-  const char* utf8 = archive_entry_pathname_utf8(entry);
+  const char* utf8 = lib.archive_entry_pathname_utf8(entry);
   return utf8 ? utf8 : "";
 }
 #else
 // The name as UTF-8 where the library can make it so, else its bytes as the archive
 // holds them (POSIX paths are bytes).
-std::string EntryName(struct archive_entry* entry) {
-  const char* utf8 = archive_entry_pathname_utf8(entry);
-  const char* name = utf8 ? utf8 : archive_entry_pathname(entry);
+std::string EntryName(const ArchiveCalls& lib, struct archive_entry* entry) {
+  const char* utf8 = lib.archive_entry_pathname_utf8(entry);
+  const char* name = utf8 ? utf8 : lib.archive_entry_pathname(entry);
   return name ? name : "";
 }
 #endif
@@ -73,8 +71,8 @@ struct ArchiveCallbacks {
     const uint32_t count = left < kPiece ? static_cast<uint32_t>(left) : kPiece;
     const SystemError error = self->m_file->ReadAt(self->m_position, self->m_buffer.data(), count);
     if (error.Failed()) {
-      archive_set_error(a, error.code != 0 ? error.code : -1, "%s",
-                        error.text.empty() ? "the archive could not be read" : error.text.c_str());
+      self->m_lib->archive_set_error(a, error.code != 0 ? error.code : -1, "%s",
+                                     error.text.empty() ? "the archive could not be read" : error.text.c_str());
       return ARCHIVE_FATAL;
     }
     self->m_position += count;
@@ -124,7 +122,7 @@ ArchiveReader::Utf8Locale::~Utf8Locale() {
 #endif
 
 ArchiveReader::~ArchiveReader() {
-  if (m_archive) archive_read_free(m_archive);
+  if (m_archive) m_lib->archive_read_free(m_archive);
 }
 
 bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string& reason) {
@@ -139,41 +137,49 @@ bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string
     reason = WithReason("the file could not be read", measured.text);
     return false;
   }
+  std::string why;
+  m_lib = ArchiveLibrary(why);
+  if (!m_lib) {
+    reason = "the archive could not be read: " + why;
+    return false;
+  }
   m_buffer.resize(kPiece);
-  m_archive = archive_read_new();
+  m_archive = m_lib->archive_read_new();
   if (!m_archive) {
     reason = DescribeImageFault(ImageFault::OutOfMemory);
     return false;
   }
   // Only the two formats: no other reader (tar, cpio, an ISO) is ever given the bytes.
-  archive_read_support_format_zip(m_archive);
-  archive_read_support_format_7zip(m_archive);
-  archive_read_set_callback_data(m_archive, this);
-  archive_read_set_read_callback(m_archive, ArchiveCallbacks::Read);
-  archive_read_set_skip_callback(m_archive, ArchiveCallbacks::Skip);
-  archive_read_set_seek_callback(m_archive, ArchiveCallbacks::Seek);
-  if (archive_read_open1(m_archive) != ARCHIVE_OK) {
-    reason = "the archive could not be read: " + LibraryReason(m_archive);
+  m_lib->archive_read_support_format_zip(m_archive);
+  m_lib->archive_read_support_format_7zip(m_archive);
+  m_lib->archive_read_set_callback_data(m_archive, this);
+  m_lib->archive_read_set_read_callback(m_archive, ArchiveCallbacks::Read);
+  m_lib->archive_read_set_skip_callback(m_archive, ArchiveCallbacks::Skip);
+  m_lib->archive_read_set_seek_callback(m_archive, ArchiveCallbacks::Seek);
+  if (m_lib->archive_read_open1(m_archive) != ARCHIVE_OK) {
+    reason = "the archive could not be read: " + LibraryReason(*m_lib, m_archive);
     return false;
   }
   return true;
 }
 
-std::string ArchiveReader::LastReason() const { return LibraryReason(m_archive); }
+std::string ArchiveReader::LastReason() const { return LibraryReason(*m_lib, m_archive); }
 
 int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
   struct archive_entry* entry = nullptr;
-  const int status = archive_read_next_header(m_archive, &entry);
+  const int status = m_lib->archive_read_next_header(m_archive, &entry);
   if (status == ARCHIVE_EOF) return 0;
   if (status < ARCHIVE_WARN || !entry) {
-    reason = "the archive could not be read: " + LibraryReason(m_archive);
+    reason = "the archive could not be read: " + LibraryReason(*m_lib, m_archive);
     return -1;
   }
-  header.name = EntryName(entry);
-  header.regular = archive_entry_filetype(entry) == AE_IFREG;
-  header.sized = archive_entry_size_is_set(entry) != 0;
-  header.size = header.sized && archive_entry_size(entry) > 0 ? static_cast<uint64_t>(archive_entry_size(entry)) : 0;
-  header.encrypted = archive_entry_is_encrypted(entry) != 0;
+  header.name = EntryName(*m_lib, entry);
+  header.regular = m_lib->archive_entry_filetype(entry) == AE_IFREG;
+  header.sized = m_lib->archive_entry_size_is_set(entry) != 0;
+  header.size = header.sized && m_lib->archive_entry_size(entry) > 0
+                    ? static_cast<uint64_t>(m_lib->archive_entry_size(entry))
+                    : 0;
+  header.encrypted = m_lib->archive_entry_is_encrypted(entry) != 0;
   std::string file;
   if (!EntryFileName(header.name, file)) file.clear();  // such an entry fails unread
   m_source.Start(header.size, file);
@@ -184,8 +190,9 @@ SystemError ArchiveReader::EntrySource::Read(void* out, uint32_t count, uint32_t
   got = 0;
   // One byte past the declared length is asked for too: an entry that inflates past
   // what it declares is damaged, not cut short.
-  const la_ssize_t read = archive_read_data(m_owner.m_archive, out, count);
-  if (read < 0) return SystemError(FileError::Other, archive_errno(m_owner.m_archive), m_owner.LastReason());
+  const ArchiveCalls& lib = *m_owner.m_lib;
+  const la_ssize_t read = lib.archive_read_data(m_owner.m_archive, out, count);
+  if (read < 0) return SystemError(FileError::Other, lib.archive_errno(m_owner.m_archive), m_owner.LastReason());
   m_read += static_cast<uint64_t>(read);
   if (m_read > m_length) return SystemError(FileError::Other, 0, "the entry inflates past the size it declares");
   got = static_cast<uint32_t>(read);

@@ -12,6 +12,7 @@
 
 struct archive;
 struct archive_entry;
+struct ArchiveCalls;
 
 // One entry's header, as the archive declares it.
 struct ArchiveEntryHeader {
@@ -85,6 +86,7 @@ class ArchiveReader {
   uint64_t m_length = 0;
   uint64_t m_position = 0;
   std::vector<unsigned char> m_buffer;
+  const ArchiveCalls* m_lib = nullptr;  // loaded by Open
   struct archive* m_archive = nullptr;
   EntrySource m_source{*this};
 };

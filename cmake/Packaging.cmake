@@ -61,6 +61,8 @@ the DATs, so that every trimmed image still restores to its dump. Output is
 text or JSON Lines, for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The library dependencies worked out from the binary by dpkg-shlibdeps.
+# The library dependencies worked out from the binary by dpkg-shlibdeps, and libarchive,
+# which the binary loads when it meets an archive (cli/ArchiveLibrary), not at its start.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.6)")
 include(CPack)

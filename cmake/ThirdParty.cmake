@@ -1,18 +1,24 @@
 # The libraries the archive reader and the digest cache link, as one target each that
-# both builds define alike: archive_lib (libarchive, reading .zip and .7z) and sqlite_lib
-# (SQLite). Natively they are Debian's packages; for Windows the static builds of
+# both builds define alike: archive_lib (libarchive, reading .zip and .7z), archive_calls
+# (what the archive reader is built with) and sqlite_lib (SQLite). Natively they are Debian's packages; for Windows the static builds of
 # scripts/mingw-libs.sh, found under the mingw prefixes only (never the host's), with
 # what they need linked static too, so the .exe imports system DLLs only.
 add_library(archive_lib INTERFACE)
 add_library(sqlite_lib INTERFACE)
+# archive_calls: what cli/ArchiveLibrary needs. Natively libarchive's headers and the
+# loader (the library itself is loaded at the first archive met); for Windows archive_lib.
+add_library(archive_calls INTERFACE)
 
 if(NOT WIN32)
   find_package(LibArchive 3.6 REQUIRED)
   find_package(SQLite3 REQUIRED)
   target_link_libraries(archive_lib INTERFACE LibArchive::LibArchive)
   target_link_libraries(sqlite_lib INTERFACE SQLite::SQLite3)
+  target_include_directories(archive_calls SYSTEM INTERFACE ${LibArchive_INCLUDE_DIRS})
+  target_link_libraries(archive_calls INTERFACE ${CMAKE_DL_LIBS})
   return()
 endif()
+target_link_libraries(archive_calls INTERFACE archive_lib)
 
 # romtrim_mingw_library(VAR FILE HEADER): the static library FILE and the folder of
 # HEADER from the mingw prefixes, or a stop that says how to make them.

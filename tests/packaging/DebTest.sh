@@ -29,6 +29,12 @@ fi
 gzip -t "$out/root/usr/share/doc/romtrim/changelog.gz" || status=1
 "$out/root/usr/bin/romtrim" --version | grep -q '^romtrim ' || { echo "the packaged romtrim does not run"; status=1; }
 
+# The libraries it links, and libarchive, which it loads when it meets an archive.
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libc6 libsqlite3-0 libarchive13; do
+  grep -q "$library" <<<"$depends" || { echo "the package does not depend on $library: $depends"; status=1; }
+done
+
 # The description tells every command, verify and its DATs too.
 description=$(dpkg-deb -f "$deb" Description)
 for word in trim restore verif DAT; do

@@ -1,0 +1,58 @@
+#include "cli/ArchiveLibrary.h"
+
+#include <mutex>
+
+#ifndef _WIN32
+#include <dlfcn.h>
+#endif
+
+namespace {
+
+#ifndef _WIN32
+// The name the library's major version is installed under (Debian's libarchive13).
+static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000,
+              "libarchive 3 is libarchive.so.13");
+const char* const kLibrary = "libarchive.so.13";
+#endif
+
+struct Loaded {
+  ArchiveCalls calls;
+  bool ok = false;
+  std::string reason;
+};
+
+void Load(Loaded& loaded) {
+#ifdef _WIN32
+#define ROMTRIM_ARCHIVE_LINKED(name) loaded.calls.name = &::name;
+  ROMTRIM_ARCHIVE_CALLS(ROMTRIM_ARCHIVE_LINKED)
+#undef ROMTRIM_ARCHIVE_LINKED
+  loaded.ok = true;
+#else
+  // Kept for the process: the reader's callbacks live in it while any archive is open.
+  void* const library = dlopen(kLibrary, RTLD_NOW | RTLD_LOCAL);
+  if (!library) {
+    const char* why = dlerror();
+    loaded.reason = why ? why : std::string(kLibrary) + " could not be loaded";
+    return;
+  }
+#define ROMTRIM_ARCHIVE_FOUND(name)                                                         \
+  loaded.calls.name = reinterpret_cast<decltype(loaded.calls.name)>(dlsym(library, #name)); \
+  if (!loaded.calls.name) {                                                                 \
+    loaded.reason = std::string(kLibrary) + " has no " #name;                               \
+    return;                                                                                 \
+  }
+  ROMTRIM_ARCHIVE_CALLS(ROMTRIM_ARCHIVE_FOUND)
+#undef ROMTRIM_ARCHIVE_FOUND
+  loaded.ok = true;
+#endif
+}
+
+}  // namespace
+
+const ArchiveCalls* ArchiveLibrary(std::string& reason) {
+  static Loaded loaded;
+  static std::once_flag once;
+  std::call_once(once, [] { Load(loaded); });
+  if (!loaded.ok) reason = loaded.reason;
+  return loaded.ok ? &loaded.calls : nullptr;
+}
