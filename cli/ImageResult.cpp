@@ -29,3 +29,9 @@ const char* ActionName(Action action) {
   }
   return "failed";
 }
+
+ImageResult& Fail(ImageResult& result, const std::string& reason) {
+  result.action = Action::Failed;
+  result.reason = reason;
+  return result;
+}

@@ -67,3 +67,6 @@ struct ImageResult {
   bool verified = false;  // verify's fields below are set
   DatFields dat;
 };
+
+// result, failed for reason.
+ImageResult& Fail(ImageResult& result, const std::string& reason);

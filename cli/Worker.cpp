@@ -11,12 +11,6 @@ namespace {
 
 const char* const kGbaGuess = "a GBA size is a guess (no header field holds it): --size sets it";
 
-ImageResult& Fail(ImageResult& result, const std::string& reason) {
-  result.action = Action::Failed;
-  result.reason = reason;
-  return result;
-}
-
 }  // namespace
 
 void AddCheckWarnings(ImageResult& result) {

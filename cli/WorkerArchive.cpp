@@ -14,12 +14,6 @@ namespace {
 
 const char* const kChanged = "the archive changed since its entries were listed";
 
-ImageResult& Fail(ImageResult& result, const std::string& reason) {
-  result.action = Action::Failed;
-  result.reason = reason;
-  return result;
-}
-
 ImageResult& FailBy(ImageResult& result, const Fault& fault) {
   return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
 }
