@@ -30,7 +30,8 @@ class DigestCache : public romtrim::DigestMemory {
   // Opens (or makes, its folder too) the cache at path; false when it is not used,
   // the reason then waiting for Tell.
   bool Open(const std::string& path);
-  // Prints the reason the cache is not used, once per run (on the thread that prints).
+  // Prints the reason the cache is not used, once per run (on the thread that prints),
+  // after what stdout was given before: stdout is flushed first when there is one.
   void Tell();
 
   void Recall(const romtrim::FileStamp& stamp, std::vector<romtrim::KnownDigest>& known, bool& settled) override;
