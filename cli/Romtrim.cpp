@@ -104,7 +104,13 @@ int RunRomtrim(int argc, const char* const* argv) {
   RunMeter meter(entries, options.jobs, progress.On());
   unsigned leftOut = 0;  // by the claims made while working
   RunInOrder(
-      SystemFiles(), options, entries, meter, [&](ImageResult& result) { report.MakeLines(result, result.lines); },
+      SystemFiles(), options, entries, meter,
+      // Many workers make their images' lines themselves, or the run's own thread, which
+      // prints every image in order, would be the run's limit; one worker leaves them to
+      // that thread, which would wait for it otherwise.
+      [&](ImageResult& result) {
+        if (options.jobs > 1) report.MakeLines(result, result.lines);
+      },
       [&](const ImageResult& result) {
         progress.Clear();
         cache.Tell();  // a cache given up during the run
