@@ -20,6 +20,9 @@ void Decide(FileSystem& files, const CliOptions& options, const std::vector<Inpu
   std::vector<RunJob> jobs;
   std::vector<size_t> entryOf;
   std::vector<bool> archiveJob;  // the archive itself: claimed once, as any input is
+  jobs.reserve(entries.size());
+  entryOf.reserve(entries.size());
+  archiveJob.reserve(entries.size());
   size_t lastGroup = SIZE_MAX;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].type != InputEntry::Type::Image) continue;
