@@ -1,5 +1,7 @@
 #include "cli/ArchiveInputs.h"
 
+#include <algorithm>
+
 #include "cli/ArchiveReader.h"
 #include "cli/EntryName.h"
 
@@ -82,6 +84,10 @@ void ListOne(FileSystem& files, const InputEntry& archive, size_t group, std::ve
 }  // namespace
 
 void ListArchives(FileSystem& files, std::vector<InputEntry>& entries) {
+  const bool any = std::any_of(entries.begin(), entries.end(), [](const InputEntry& entry) {
+    return entry.isArchive && entry.type == InputEntry::Type::Image;
+  });
+  if (!any) return;
   std::vector<InputEntry> listed;
   listed.reserve(entries.size());
   size_t group = 0;

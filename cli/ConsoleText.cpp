@@ -100,22 +100,38 @@ int FlushText(std::FILE* stream) {
   return ErrorOf(stream);
 }
 
-void PrintText(std::FILE* stream, const char* format, ...) {
+namespace {
+
+void AppendFormatted(std::string& text, const char* format, va_list args) {
   // Formatted once where the line fits the buffer (nearly every line), twice where not.
   char line[512];
-  va_list args;
-  va_start(args, format);
   va_list again;
   va_copy(again, args);
   const int length = std::vsnprintf(line, sizeof line, format, args);
-  va_end(args);
-  std::string text;
   if (length > 0 && static_cast<size_t>(length) < sizeof line) {
-    text.assign(line, static_cast<size_t>(length));
+    text.append(line, static_cast<size_t>(length));
   } else if (length > 0) {
-    text.assign(static_cast<size_t>(length), '\0');
-    std::vsnprintf(&text[0], text.size() + 1, format, again);
+    const size_t at = text.size();
+    text.resize(at + static_cast<size_t>(length));
+    std::vsnprintf(&text[at], static_cast<size_t>(length) + 1, format, again);
   }
   va_end(again);
+}
+
+}  // namespace
+
+void PrintText(std::FILE* stream, const char* format, ...) {
+  std::string text;
+  va_list args;
+  va_start(args, format);
+  AppendFormatted(text, format, args);
+  va_end(args);
   PutText(stream, text);
+}
+
+void AppendText(std::string& text, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  AppendFormatted(text, format, args);
+  va_end(args);
 }

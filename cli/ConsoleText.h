@@ -7,6 +7,8 @@
 void PutText(std::FILE* stream, const std::string& text);
 // printf into the stream through PutText.
 void PrintText(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// printf onto the end of text (lines made on one thread, printed on another).
+void AppendText(std::string& text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 
 // Flushes what went through PutText; the first failure of any write to stream so far
 // as an errno value (EPIPE for a reader that went away, on Windows too: a closed pipe is

@@ -294,6 +294,7 @@ void DigestCache::Tell() {
   std::lock_guard<std::mutex> lock(m_mutex);
   if (m_reason.empty() || m_told) return;
   m_told = true;
+  FlushText(stdout);
   PrintText(stderr, "romtrim: the digest cache is not used: %s\n", PrintablePath(m_reason).c_str());
 }
 

@@ -33,7 +33,8 @@ class DigestCache : public romtrim::DigestMemory {
   bool Open(const std::string& path);
   // Writes what the run learned and has not written yet (a failure waits for Tell).
   void Flush();
-  // Prints the reason the cache is not used, once per run (on the thread that prints).
+  // Prints the reason the cache is not used, once per run (on the thread that prints),
+  // after what stdout was given before: stdout is flushed first when there is one.
   void Tell();
 
   void Recall(const romtrim::FileStamp& stamp, std::vector<romtrim::KnownDigest>& known, bool& settled) override;

@@ -47,6 +47,13 @@ struct DatFields {
   std::vector<uint32_t> gameIds;  // of every rom it is (DatRom::gameId), for --missing
 };
 
+// The report's lines of one image, made before the run's own thread prints them: the
+// line on stderr (a failure or a skip) and the lines on stdout.
+struct ReportLines {
+  bool made = false;
+  std::string error, out;
+};
+
 struct ImageResult {
   std::string path;
   // An archive's entry (path is ARCHIVE:ENTRY): the archive's path and the entry's name.
@@ -66,6 +73,7 @@ struct ImageResult {
   CheckFields check;
   bool verified = false;  // verify's fields below are set
   DatFields dat;
+  ReportLines lines;  // made on the worker's thread (Report::MakeLines)
 };
 
 // result, failed for reason.

@@ -1,6 +1,9 @@
 #include "cli/Inputs.h"
 
 #include <algorithm>
+#include <atomic>
+#include <memory>
+#include <thread>
 
 #include "cli/ArchiveReader.h"
 
@@ -63,40 +66,84 @@ void AddFolder(FileSystem& files, const std::string& folder, const std::string& 
     } else if (child.isFolder) {
       if (HoldsImage(files, entry.path)) ++unsearched;
     } else if (child.isFile && image) {  // a FIFO or device too, to be refused by name
-      out.push_back(entry);
+      out.push_back(std::move(entry));
     }
+  }
+}
+
+// The images of one named path, and its line of unsearched subfolders where it has one.
+void ExpandPath(FileSystem& files, const std::string& path, bool recursive, std::vector<InputEntry>& out,
+                std::string& unsearched) {
+  PathFacts facts;
+  SystemError error;
+  const Answer there = files.Look(path, facts, error);
+  if (there == Answer::No) {
+    out.push_back(Failed(path, "no such file or folder"));
+  } else if (there == Answer::CouldNotTell) {
+    out.push_back(Failed(path, "the file could not be opened"));
+  } else if (facts.isFolder) {
+    unsigned subfolders = 0;
+    AddFolder(files, path, "", recursive, out, subfolders);
+    if (subfolders > 0)
+      unsearched = path + ": " + std::to_string(subfolders) + (subfolders == 1 ? " subfolder" : " subfolders") +
+                   " not searched (use -r)";
+  } else {
+    InputEntry entry;
+    entry.path = path;
+    entry.isArchive = IsArchiveName(path);
+    if (!entry.isArchive && !KindOfName(path, entry.kind)) {
+      entry.type = InputEntry::Type::Skipped;
+      entry.reason = "not a .nds, .dsi, .srl or .gba file";
+    }
+    out.push_back(std::move(entry));
   }
 }
 
 }  // namespace
 
 std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::string>& paths, bool recursive,
-                                    std::vector<std::string>* unsearched) {
-  std::vector<InputEntry> out;
-  for (const std::string& path : paths) {
-    PathFacts facts;
-    SystemError error;
-    const Answer there = files.Look(path, facts, error);
-    if (there == Answer::No) {
-      out.push_back(Failed(path, "no such file or folder"));
-    } else if (there == Answer::CouldNotTell) {
-      out.push_back(Failed(path, "the file could not be opened"));
-    } else if (facts.isFolder) {
-      unsigned subfolders = 0;
-      AddFolder(files, path, "", recursive, out, subfolders);
-      if (subfolders > 0 && unsearched)
-        unsearched->push_back(path + ": " + std::to_string(subfolders) +
-                              (subfolders == 1 ? " subfolder" : " subfolders") + " not searched (use -r)");
-    } else {
-      InputEntry entry;
-      entry.path = path;
-      entry.isArchive = IsArchiveName(path);
-      if (!entry.isArchive && !KindOfName(path, entry.kind)) {
-        entry.type = InputEntry::Type::Skipped;
-        entry.reason = "not a .nds, .dsi, .srl or .gba file";
+                                    std::vector<std::string>* unsearched, unsigned threads) {
+  // Each named path on its own, several at once: a walk is mostly the system's listing
+  // and the names' strings, and four folders of 25,000 images take a quarter of a second
+  // on one thread. Put together in the order named, it is the walk of one thread.
+  std::vector<std::vector<InputEntry>> parts(paths.size());
+  std::vector<std::string> lines(paths.size());
+  std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[paths.size()]);
+  for (size_t i = 0; i < paths.size(); ++i) done[i] = false;
+  std::atomic<size_t> next{0};
+  const auto walk = [&] {
+    for (size_t i = next++; i < paths.size(); i = next++) {
+      try {
+        ExpandPath(files, paths[i], recursive, parts[i], lines[i]);
+        done[i] = true;
+      } catch (const std::exception&) {
+        parts[i].clear();
+        lines[i].clear();
       }
-      out.push_back(entry);
     }
+  };
+  std::vector<std::thread> helpers;
+  for (size_t t = 1; t < threads && t < paths.size(); ++t) {
+    try {
+      helpers.emplace_back(walk);
+    } catch (const std::exception&) {
+      break;
+    }
+  }
+  walk();
+  for (std::thread& helper : helpers) helper.join();
+  // A path whose walk failed in its thread (an allocation) is walked again here, where a
+  // failure is the caller's as it would be without threads.
+  size_t count = 0;
+  for (size_t i = 0; i < paths.size(); ++i) {
+    if (!done[i]) ExpandPath(files, paths[i], recursive, parts[i], lines[i]);
+    count += parts[i].size();
+  }
+  std::vector<InputEntry> out;
+  out.reserve(count);
+  for (size_t i = 0; i < paths.size(); ++i) {
+    for (InputEntry& entry : parts[i]) out.push_back(std::move(entry));
+    if (!lines[i].empty() && unsearched) unsearched->push_back(std::move(lines[i]));
   }
   return out;
 }

@@ -35,6 +35,7 @@ struct InputEntry {
 // is never followed. An archive is one entry (isArchive) until ListArchives. A path that is missing or a folder that
 // cannot be read is Failed. Every path is looked at and every folder listed through files. Without recursive, a named
 // folder whose direct subfolders hold images (at any depth; the search of each stops at its first image) is told once
-// in unsearched, where given: "roms/: 3 subfolders not searched (use -r)".
+// in unsearched, where given: "roms/: 3 subfolders not searched (use -r)". The named
+// paths are walked on up to threads threads at once (files is asked from each).
 std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive,
-                                    std::vector<std::string>* unsearched = nullptr);
+                                    std::vector<std::string>* unsearched = nullptr, unsigned threads = 1);

@@ -88,9 +88,15 @@ std::string Base64(const std::string& bytes) {
 }
 
 // Invalid UTF-8 in a path (bytes on POSIX) is replaced, not a reason to stop.
+void Print(const Json& line, std::string& out) {
+  out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out += '\n';
+}
+
 void Print(const Json& line) {
-  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  PutText(stdout, text + "\n");
+  std::string text;
+  Print(line, text);
+  PutText(stdout, text);
 }
 
 std::string Key(Action action) {
@@ -113,7 +119,7 @@ void AddEntryPaths(Json& line, const ImageResult& result) {
   AddPath(line, "entry", result.entry);
 }
 
-void Report::JsonLine(const ImageResult& result) {
+void Report::JsonLine(const ImageResult& result, std::string& out) const {
   Json line;
   AddPath(line, "path", result.path);
   AddEntryPaths(line, result);
@@ -127,7 +133,7 @@ void Report::JsonLine(const ImageResult& result) {
   if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
   if (result.checked) AddCheckFields(line, result);
-  Print(line);
+  Print(line, out);
 }
 
 void Report::Summary(const Tally& tally) {

@@ -8,13 +8,21 @@
 
 using namespace romtrim;
 
-void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries) {
+namespace {
+
+// What the claims make of the entries, without changing them: those left out (an input
+// named twice, a walked file another input writes) and those that fail, with why.
+void Decide(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
+            std::vector<bool>& repeat, std::vector<std::pair<size_t, std::string>>& failed) {
   // check and verify write nothing; an output that cannot go anywhere is told by the
   // worker, in its place.
   const bool writes = options.command == Command::Trim || options.command == Command::Restore;
   std::vector<RunJob> jobs;
   std::vector<size_t> entryOf;
   std::vector<bool> archiveJob;  // the archive itself: claimed once, as any input is
+  jobs.reserve(entries.size());
+  entryOf.reserve(entries.size());
+  archiveJob.reserve(entries.size());
   size_t lastGroup = SIZE_MAX;
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].type != InputEntry::Type::Image) continue;
@@ -35,17 +43,17 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
     job.walked = entries[i].walked && !inArchive;
     std::string reason;
     if (writes && !OutputOf(files, options, entries[i], job.output, reason)) job.output.clear();
-    jobs.push_back(job);
+    jobs.push_back(std::move(job));
     entryOf.push_back(i);
     archiveJob.push_back(false);
   }
   const std::vector<JobClaim> claims = ClaimRun(files, jobs, SharedOutputs::Refused, options.jobs);
-  // The other job is named as the reports name it (an entry as ARCHIVE:ENTRY).
-  std::vector<RunJob> shown = jobs;
-  for (size_t j = 0; j < jobs.size(); ++j) shown[j].input = archiveJob[j] ? jobs[j].input : entries[entryOf[j]].path;
-  std::vector<bool> repeat(entries.size(), false);
+  repeat.assign(entries.size(), false);
+  // The other job is named as the reports name it (an entry as ARCHIVE:ENTRY); the
+  // names are copied only for a run where some job fails by its claim.
+  std::vector<RunJob> shown;
   for (size_t j = 0; j < jobs.size(); ++j) {
-    InputEntry& entry = entries[entryOf[j]];
+    const InputEntry& entry = entries[entryOf[j]];
     const bool left = claims[j].claim == RunClaim::Repeat || claims[j].claim == RunClaim::OutputOfAnother;
     if (left && archiveJob[j]) {
       // An archive named twice: all of its entries go with it.
@@ -54,15 +62,39 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
     } else if (left) {
       repeat[entryOf[j]] = true;
     } else if (claims[j].claim != RunClaim::Take && !archiveJob[j]) {
-      entry.type = InputEntry::Type::Failed;
-      entry.reason = DescribeClaim(claims[j], shown);
+      if (shown.empty()) {
+        shown = jobs;
+        for (size_t k = 0; k < jobs.size(); ++k)
+          shown[k].input = archiveJob[k] ? jobs[k].input : entries[entryOf[k]].path;
+      }
+      failed.emplace_back(entryOf[j], DescribeClaim(claims[j], shown));
     }
   }
+}
+
+}  // namespace
+
+void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries) {
+  std::vector<bool> repeat;
+  std::vector<std::pair<size_t, std::string>> failed;
+  Decide(files, options, entries, repeat, failed);
+  for (auto& failure : failed) {
+    entries[failure.first].type = InputEntry::Type::Failed;
+    entries[failure.first].reason = std::move(failure.second);
+  }
+  if (std::find(repeat.begin(), repeat.end(), true) == repeat.end()) return;
   std::vector<InputEntry> kept;
   kept.reserve(entries.size());
   for (size_t i = 0; i < entries.size(); ++i)
     if (!repeat[i]) kept.push_back(std::move(entries[i]));
   entries = std::move(kept);
+}
+
+std::vector<bool> InputsLeftOut(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries) {
+  std::vector<bool> repeat;
+  std::vector<std::pair<size_t, std::string>> failed;
+  Decide(files, options, entries, repeat, failed);
+  return repeat;
 }
 
 std::vector<std::string> FoldersToMake(FileSystem& files, const CliOptions& options,

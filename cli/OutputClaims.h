@@ -15,6 +15,12 @@
 // met in a folder that another input of the run writes is left out: it is that output.
 void ClaimOutputs(romtrim::FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);
 
+// For a run that writes nothing (check, verify), whose claims leave inputs out (one
+// named twice) and fail none: which entries ClaimOutputs would leave out, the entries
+// left as they are, so that workers may read them meanwhile.
+std::vector<bool> InputsLeftOut(romtrim::FileSystem& files, const CliOptions& options,
+                                const std::vector<InputEntry>& entries);
+
 // The folders a real run would make for its outputs (-o), each once, in the order of
 // the images: the deepest of each chain (out/usa stands for out too).
 std::vector<std::string> FoldersToMake(romtrim::FileSystem& files, const CliOptions& options,

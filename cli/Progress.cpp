@@ -66,12 +66,12 @@ size_t TerminalColumns() {
 
 }  // namespace
 
+bool Progress::Draws(ProgressMode mode, bool quiet, size_t images) {
+  return images > 0 && mode != ProgressMode::Never && (mode == ProgressMode::Always || (!quiet && StderrIsTerminal()));
+}
+
 Progress::Progress(ProgressMode mode, bool quiet, size_t images)
-    : m_on(images > 0 && mode != ProgressMode::Never &&
-           (mode == ProgressMode::Always || (!quiet && StderrIsTerminal()))),
-      m_terminal(StderrIsTerminal()),
-      m_start(Clock::now()),
-      m_last(m_start) {}
+    : m_on(Draws(mode, quiet, images)), m_terminal(StderrIsTerminal()), m_start(Clock::now()), m_last(m_start) {}
 
 std::string Progress::Line(const ProgressState& state, bool terminal) const {
   const double seconds = std::chrono::duration<double>(Clock::now() - m_start).count();

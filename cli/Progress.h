@@ -14,6 +14,8 @@ class Progress {
  public:
   // Auto draws on a terminal only, and not with quiet.
   Progress(ProgressMode mode, bool quiet, size_t images);
+  // Whether a Progress made so would draw any line at all.
+  static bool Draws(ProgressMode mode, bool quiet, size_t images);
   // Draws state when its time has come; sooner calls draw nothing.
   void Show(const ProgressState& state);
   void Clear();

@@ -12,20 +12,27 @@
 class Report {
  public:
   explicit Report(const CliOptions& options) : m_options(options) {}
+  // The lines of result, from it and the options alone: a worker's thread makes them
+  // while the run's own thread prints the images before.
+  void MakeLines(const ImageResult& result, ReportLines& lines) const;
+  // Prints the lines of result (those made ahead, else made here); a line on stderr
+  // comes after every line given to stdout before it. stdout is flushed only there:
+  // the caller flushes it after each batch of images.
   void Image(const ImageResult& result);
   void Summary(const Tally& tally);
   // verify: which games of the catalog (DatGame) an image of the run verified.
   const std::vector<bool>& GamesHad() const { return m_had; }
 
  private:
-  void TextLine(const ImageResult& result);
-  void CheckLines(const ImageResult& result);
-  void RefusedLine(const ImageResult& result);
-  void JsonLine(const ImageResult& result);
+  // Each appends its lines to out.
+  void TextLine(const ImageResult& result, std::string& out) const;
+  void CheckLines(const ImageResult& result, std::string& out) const;
+  void RefusedLine(const ImageResult& result, std::string& out) const;
+  void JsonLine(const ImageResult& result, std::string& out) const;
   void TextSummary(const Tally& tally);
   // verify's forms (VerifyReport.cpp).
-  void VerifyTextLine(const ImageResult& result);
-  void VerifyJsonLine(const ImageResult& result);
+  void VerifyTextLine(const ImageResult& result, std::string& out) const;
+  void VerifyJsonLine(const ImageResult& result, std::string& out) const;
   void VerifySummary(const Tally& tally);
   void MissingLines();
   void NoteGames(const ImageResult& result);

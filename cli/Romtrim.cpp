@@ -1,5 +1,6 @@
 #include "cli/Romtrim.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -70,7 +71,8 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.digests = &cache;
   cache.Tell();
   std::vector<std::string> unsearched;
-  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched);
+  std::vector<InputEntry> entries =
+      ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched, options.jobs);
   const std::string archiveInPlace = RefuseArchivesInPlace(options, entries);
   if (!archiveInPlace.empty()) {
     PrintText(stderr, "romtrim: %s\n", PrintablePath(archiveInPlace).c_str());
@@ -87,7 +89,12 @@ int RunRomtrim(int argc, const char* const* argv) {
       return 2;
     }
   }
-  ClaimOutputs(SystemFiles(), options, entries);
+  // check writes nothing, and its claims only leave out an input named twice: they are
+  // made while its workers start on the images, and no image is told before they are.
+  // Where a progress line counts the images, they are claimed first, as for the rest.
+  const bool claimWhileWorking =
+      options.command == Command::Check && !Progress::Draws(options.progress, options.quiet, entries.size());
+  if (!claimWhileWorking) ClaimOutputs(SystemFiles(), options, entries);
   if (options.dryRun && !options.quiet)
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
       PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());
@@ -95,18 +102,31 @@ int RunRomtrim(int argc, const char* const* argv) {
   Tally tally;
   Progress progress(options.progress, options.quiet, entries.size());
   RunMeter meter(entries, options.jobs, progress.On());
+  unsigned leftOut = 0;  // by the claims made while working
   RunInOrder(
       SystemFiles(), options, entries, meter,
+      // Many workers make their images' lines themselves, or the run's own thread, which
+      // prints every image in order, would be the run's limit; one worker leaves them to
+      // that thread, which would wait for it otherwise.
+      [&](ImageResult& result) {
+        if (options.jobs > 1) report.MakeLines(result, result.lines);
+      },
       [&](const ImageResult& result) {
         progress.Clear();
         cache.Tell();  // a cache given up during the run
         report.Image(result);
         tally.Add(result);
-        // A reader that went away wants no more: no image is started after.
-        return FlushText(stdout) != EPIPE;
       },
+      // A reader that went away wants no more: no image is started after.
+      [&] { return FlushText(stdout) != EPIPE; },
       [&] {
         if (progress.On()) progress.Show(meter.State());
+      },
+      [&] {
+        std::vector<bool> left;
+        if (claimWhileWorking) left = InputsLeftOut(SystemFiles(), options, entries);
+        leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
+        return left;
       });
   progress.Clear();
   cache.Flush();
@@ -124,7 +144,7 @@ int RunRomtrim(int argc, const char* const* argv) {
       if (status == 0) status = 1;
     }
   }
-  const unsigned notStarted = static_cast<unsigned>(entries.size()) - tally.Images();
+  const unsigned notStarted = static_cast<unsigned>(entries.size()) - leftOut - tally.Images();
   if (tally.WasStopped() && notStarted > 0)
     PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
   return ReportStatus(status);

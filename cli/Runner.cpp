@@ -38,7 +38,14 @@ std::vector<size_t> UnitEnds(const std::vector<InputEntry>& entries) {
   return ends;
 }
 
-void Record(ResultSlots& slots, size_t i, ImageResult result) {
+// The result's report lines are made here, on the worker's thread; where they could not
+// be (an allocation), the run's own thread makes them as it prints.
+void Record(ResultSlots& slots, size_t i, ImageResult result, const std::function<void(ImageResult&)>& prepare) {
+  try {
+    prepare(result);
+  } catch (const std::exception&) {
+    result.lines = ReportLines();
+  }
   auto held = std::make_unique<ImageResult>(std::move(result));
   std::lock_guard<std::mutex> hold(slots.lock);
   slots.results[i] = std::move(held);
@@ -48,7 +55,7 @@ void Record(ResultSlots& slots, size_t i, ImageResult result) {
 
 void Work(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
           const std::vector<size_t>& ends, std::atomic<size_t>& next, ResultSlots& slots, RunMeter& meter,
-          unsigned self) {
+          const std::function<void(ImageResult&)>& prepare, unsigned self) {
   Worker worker(files, options, &meter.Of(self));
   // After a stop no image is taken: those taken are always a prefix of the entries.
   while (!Cancelled(options.cancel) && !slots.stop) {
@@ -60,7 +67,7 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
       meter.Start(self, i);
       ImageResult result = worker.Run(entries[i]);
       meter.Finish(self);
-      Record(slots, i, std::move(result));
+      Record(slots, i, std::move(result), prepare);
       continue;
     }
     worker.RunArchive(
@@ -72,7 +79,7 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
         },
         [&](size_t k, ImageResult result) {
           meter.Finish(self);
-          Record(slots, k, std::move(result));
+          Record(slots, k, std::move(result), prepare);
         });
   }
   std::lock_guard<std::mutex> hold(slots.lock);
@@ -83,7 +90,9 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
 }  // namespace
 
 void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
-                const std::function<bool(const ImageResult&)>& emit, const std::function<void()>& progress) {
+                const std::function<void(ImageResult&)>& prepare, const std::function<void(const ImageResult&)>& emit,
+                const std::function<bool()>& delivered, const std::function<void()>& progress,
+                const std::function<std::vector<bool>()>& leftOut) {
   ResultSlots slots;
   slots.results.resize(entries.size());
   std::atomic<size_t> next{0};
@@ -92,7 +101,18 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
   std::vector<std::thread> threads;
   for (size_t t = 0; t < count; ++t)
     threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::cref(ends), std::ref(next),
-                         std::ref(slots), std::ref(meter), static_cast<unsigned>(t));
+                         std::ref(slots), std::ref(meter), std::cref(prepare), static_cast<unsigned>(t));
+  std::vector<bool> left;
+  try {
+    if (leftOut) left = leftOut();
+    left.resize(entries.size(), false);
+  } catch (...) {
+    // Nothing is emitted: the workers stop after the images they hold, as the caller
+    // is told what threw.
+    slots.stop = true;
+    for (std::thread& thread : threads) thread.join();
+    throw;
+  }
   size_t shownDone = 0;
   std::vector<std::unique_ptr<ImageResult>> ready;
   for (size_t emitted = 0; emitted < entries.size();) {
@@ -108,12 +128,10 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
     // Every worker stopped, and this entry was never taken: a stop, and the rest untaken too.
     if (ready.empty() && done == shownDone && slots.idle == count) break;
     hold.unlock();
-    bool wanted = true;
-    for (size_t r = 0; r < ready.size() && wanted; ++r) {
-      wanted = emit(*ready[r]);
-      if (wanted) ++emitted;
-    }
-    if (!wanted) {
+    for (size_t r = 0; r < ready.size(); ++r)
+      if (!left[emitted + r]) emit(*ready[r]);
+    emitted += ready.size();
+    if (!ready.empty() && !delivered()) {
       slots.stop = true;
       break;
     }

@@ -15,7 +15,11 @@ const char* WhatChanged(Command command, bool done) {
   return done ? "saved" : "saves";
 }
 
-void PrintIndented(const std::string& text) { PrintText(stdout, "    %s\n", text.c_str()); }
+void Indented(std::string& out, const std::string& text) {
+  out += "    ";
+  out += text;
+  out += '\n';
+}
 
 std::string YesNo(bool value) { return value ? "yes" : "no"; }
 
@@ -25,19 +29,19 @@ std::string CrcText(CrcCheck check) {
 
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 
-void DsLines(const DsHeaderInfo& ds) {
-  PrintIndented("DS " + Quoted(ds.title) + " " + Quoted(ds.gameCode) + ", unit " + DsUnitName(ds.unitCode) +
-                "; header CRC " + (ds.headerCrcOk ? "ok" : "differs") + ", logo CRC " +
-                (ds.logoCrcOk ? "ok" : "differs") + ", secure-area CRC " + CrcText(ds.secureAreaCrc));
+void DsLines(const DsHeaderInfo& ds, std::string& out) {
+  Indented(out, "DS " + Quoted(ds.title) + " " + Quoted(ds.gameCode) + ", unit " + DsUnitName(ds.unitCode) +
+                    "; header CRC " + (ds.headerCrcOk ? "ok" : "differs") + ", logo CRC " +
+                    (ds.logoCrcOk ? "ok" : "differs") + ", secure-area CRC " + CrcText(ds.secureAreaCrc));
   const std::string capacity = ds.chipCapacity ? HumanSize(ds.chipCapacity) : "invalid";
   const std::string dsi = ds.hasDsiTotal ? std::to_string(ds.dsiTotal) : "-";
-  PrintIndented("chip " + capacity + ", used size " + std::to_string(ds.usedSize) + ", DSi total " + dsi +
-                ", Download Play signature " + YesNo(ds.downloadPlaySignature));
+  Indented(out, "chip " + capacity + ", used size " + std::to_string(ds.usedSize) + ", DSi total " + dsi +
+                    ", Download Play signature " + YesNo(ds.downloadPlaySignature));
 }
 
-void GbaLines(const GbaHeaderInfo& gba) {
-  PrintIndented("GBA " + Quoted(gba.title) + " " + Quoted(gba.gameCode) + "; fixed byte " +
-                (gba.fixedByteOk ? "ok" : "wrong") + ", header complement " + (gba.complementOk ? "ok" : "wrong"));
+void GbaLines(const GbaHeaderInfo& gba, std::string& out) {
+  Indented(out, "GBA " + Quoted(gba.title) + " " + Quoted(gba.gameCode) + "; fixed byte " +
+                    (gba.fixedByteOk ? "ok" : "wrong") + ", header complement " + (gba.complementOk ? "ok" : "wrong"));
 }
 
 }  // namespace
@@ -68,7 +72,7 @@ std::string HumanSize(uint64_t bytes) {
   return text;
 }
 
-void Report::TextLine(const ImageResult& result) {
+void Report::TextLine(const ImageResult& result, std::string& out) const {
   const bool done = m_options.command != Command::Check && !m_options.dryRun;
   const uint64_t before = result.size.value_or(0);
   const uint64_t after = result.after.value_or(0);
@@ -77,58 +81,70 @@ void Report::TextLine(const ImageResult& result) {
   // An output not beside its input says where it went.
   const std::string where =
       m_options.outputDir.empty() || result.output.empty() ? "" : " -> " + PrintablePath(result.output);
-  PrintText(stdout, "%-16s %10s -> %-10s  %-16s  %s%s\n", ActionName(result.action), HumanSize(before).c_str(),
-            HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str());
+  AppendText(out, "%-16s %10s -> %-10s  %-16s  %s%s\n", ActionName(result.action), HumanSize(before).c_str(),
+             HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str());
 }
 
-void Report::RefusedLine(const ImageResult& result) {
-  PrintText(stdout, "%-16s %10s                                %s: %s\n", ActionName(result.action),
-            HumanSize(result.size.value_or(0)).c_str(), PrintablePath(result.path).c_str(),
-            PrintablePath(result.reason).c_str());
+void Report::RefusedLine(const ImageResult& result, std::string& out) const {
+  AppendText(out, "%-16s %10s                                %s: %s\n", ActionName(result.action),
+             HumanSize(result.size.value_or(0)).c_str(), PrintablePath(result.path).c_str(),
+             PrintablePath(result.reason).c_str());
 }
 
-void Report::CheckLines(const ImageResult& result) {
+void Report::CheckLines(const ImageResult& result, std::string& out) const {
   const ImageInfo& info = result.check.info;
   // A file that failed is told by its failure alone: no header fields it does not have.
   if (result.action == Action::Failed) return;
   if (!info.hasHeader)
-    PrintIndented("no header: the file is too short to hold one");
+    Indented(out, "no header: the file is too short to hold one");
   else if (info.kind == ImageKind::Nds)
-    DsLines(info.ds);
+    DsLines(info.ds, out);
   else
-    GbaLines(info.gba);
+    GbaLines(info.gba, out);
   if (result.after) {
     std::string kept = "keeps " + std::to_string(*result.after) + " bytes";
     if (result.check.tailAllFill)
       kept += *result.check.tailAllFill ? "; the tail is all fill" : "; the tail holds data";
-    PrintIndented(kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
+    Indented(out, kept + "; " + (result.action == Action::AlreadyTrimmed ? "already trimmed" : "not trimmed"));
   }
   // Trim's refusal heads the image already.
   if (!result.check.trim.empty() && result.action != Action::WouldFail)
-    PrintIndented("trim: " + PrintablePath(result.check.trim));
+    Indented(out, "trim: " + PrintablePath(result.check.trim));
 }
 
-void Report::Image(const ImageResult& result) {
+void Report::MakeLines(const ImageResult& result, ReportLines& lines) const {
+  lines.made = true;
   if (result.action == Action::Failed || result.action == Action::Skipped) {
     const char* skipped = result.action == Action::Skipped ? "skipped: " : "";
     const std::string& about = result.failedPath.empty() ? result.path : result.failedPath;
-    PrintText(stderr, "romtrim: %s: %s%s\n", PrintablePath(about).c_str(), skipped,
-              PrintablePath(result.reason).c_str());
+    AppendText(lines.error, "romtrim: %s: %s%s\n", PrintablePath(about).c_str(), skipped,
+               PrintablePath(result.reason).c_str());
   }
-  if (m_options.command == Command::Verify) {
-    NoteGames(result);
-    return m_options.json ? VerifyJsonLine(result) : VerifyTextLine(result);
-  }
-  if (m_options.json) return JsonLine(result);
+  std::string& out = lines.out;
+  if (m_options.command == Command::Verify)
+    return m_options.json ? VerifyJsonLine(result, out) : VerifyTextLine(result, out);
+  if (m_options.json) return JsonLine(result, out);
   if (m_options.quiet) return;
   const bool refused =
       result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail;
-  if (!refused) TextLine(result);
+  if (!refused) TextLine(result, out);
   // The facts of a refused image are headed by its name too, not left under the last one.
-  if (refused && result.checked && result.size) RefusedLine(result);
-  if (result.checked && result.size) CheckLines(result);
-  if (!result.note.empty()) PrintIndented("note: " + result.note);
-  for (const std::string& warning : result.warnings) PrintIndented("warning: " + warning);
+  if (refused && result.checked && result.size) RefusedLine(result, out);
+  if (result.checked && result.size) CheckLines(result, out);
+  if (!result.note.empty()) Indented(out, "note: " + result.note);
+  for (const std::string& warning : result.warnings) Indented(out, "warning: " + warning);
+}
+
+void Report::Image(const ImageResult& result) {
+  if (m_options.command == Command::Verify) NoteGames(result);
+  ReportLines made;
+  if (!result.lines.made) MakeLines(result, made);
+  const ReportLines& lines = result.lines.made ? result.lines : made;
+  if (!lines.error.empty()) {
+    FlushText(stdout);
+    PutText(stderr, lines.error);
+  }
+  if (!lines.out.empty()) PutText(stdout, lines.out);
 }
 
 void Report::TextSummary(const Tally& tally) {

@@ -26,9 +26,15 @@ std::string MatchedFormText(const ImageResult& result) {
 
 Json TextOrNull(bool known, const std::string& text) { return known ? Json(text) : Json(nullptr); }
 
+void Print(const Json& line, std::string& out) {
+  out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out += '\n';
+}
+
 void Print(const Json& line) {
-  const std::string text = line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  PutText(stdout, text + "\n");
+  std::string text;
+  Print(line, text);
+  PutText(stdout, text);
 }
 
 std::string Games(size_t games) { return std::to_string(games) + (games == 1 ? " game" : " games"); }
@@ -94,7 +100,7 @@ void Report::NoteGames(const ImageResult& result) {
     if (id < m_had.size()) m_had[id] = true;
 }
 
-void Report::VerifyTextLine(const ImageResult& result) {
+void Report::VerifyTextLine(const ImageResult& result, std::string& out) const {
   if (m_options.quiet || result.action == Action::Failed || result.action == Action::Skipped) return;
   std::string line = result.path;
   if (result.action == Action::Verified) {
@@ -109,11 +115,11 @@ void Report::VerifyTextLine(const ImageResult& result) {
     if (dat.alsoMatches > 0)
       line += ", and " + std::to_string(dat.alsoMatches) + (dat.alsoMatches == 1 ? " other entry" : " other entries");
   }
-  PrintText(stdout, "%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value_or(0)).c_str(),
-            MatchedFormText(result).c_str(), PrintablePath(line).c_str());
+  AppendText(out, "%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value_or(0)).c_str(),
+             MatchedFormText(result).c_str(), PrintablePath(line).c_str());
 }
 
-void Report::VerifyJsonLine(const ImageResult& result) {
+void Report::VerifyJsonLine(const ImageResult& result, std::string& out) const {
   const DatFields& dat = result.dat;
   const bool found = result.verified && dat.form != DatForm::None;
   Json line;
@@ -133,7 +139,7 @@ void Report::VerifyJsonLine(const ImageResult& result) {
   line["crc32"] = TextOrNull(result.verified, Crc32Hex(dat.crc32));
   line["sha1"] = TextOrNull(result.verified, dat.sha1);
   line["also_matches"] = found ? Json(dat.alsoMatches) : Json(nullptr);
-  Print(line);
+  Print(line, out);
 }
 
 // verify --missing: each game that lists a dump and that no image verified, in the

@@ -73,6 +73,9 @@ class File {
  public:
   virtual ~File() = default;
   virtual SystemError GetLength(uint64_t& length) = 0;
+  // The length as the open found it, where the back end looked at it then (the same
+  // question asked once, not twice); GetLength where it did not.
+  virtual SystemError LengthAtOpen(uint64_t& length) { return GetLength(length); }
   // The permissions a file made from this one is given (POSIX mode bits; Windows
   // keeps none, and a new file there takes its folder's).
   virtual SystemError GetPermissions(uint32_t& bits) = 0;

@@ -1,6 +1,7 @@
 #include "core/Trim.h"
 
 #include "core/internal/GbaScan.h"
+#include "core/internal/HeadInfo.h"
 #include "core/internal/HeaderFacts.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
@@ -134,6 +135,10 @@ Fault Trimmer::RunCheck(const TrimRequest& measure, const TrimRequest* plan, Che
   input.StopWhen(measure.cancel);
   input.ReportTo(m_progress);
   report.infoFault = input.Open(m_files, measure.input);
+  // The header's facts read the head; the rules read much of it again (a small image's
+  // all of it), from memory then. A head that cannot be had is read again instead.
+  if (!m_haveHead) m_haveHead = m_head.Allocate(IMAGE_HEAD_BYTES);
+  if (m_haveHead) input.HoldHead(m_head.data(), IMAGE_HEAD_BYTES);
   report.info.kind = measure.kind;
   report.info.length = input.Length();
   if (!report.infoFault.Failed()) report.infoFault = ReadHeaderFacts(input, measure.kind, report.info);

@@ -84,6 +84,8 @@ class Trimmer {
   FileSystem& m_files;
   ImageBuffer m_buffer;
   bool m_haveBuffer = false;
+  ImageBuffer m_head;  // check's reads of an image's head, held for its rules' reads after
+  bool m_haveHead = false;
   ByteProgress* m_progress = nullptr;
 };
 

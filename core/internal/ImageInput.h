@@ -31,6 +31,14 @@ class ImageInput {
   // (nullptr: to none).
   void ReportTo(ByteProgress* progress) { m_progress = progress; }
   ByteProgress* Progress() const { return m_progress; }
+  // The bytes read from the start of the file are kept in head (capacity bytes, lent by
+  // the caller for as long as this input is open), and a later read of bytes among them
+  // is served from there: a small image's rules read the file once, not once each.
+  void HoldHead(uint8_t* head, uint32_t capacity) {
+    m_head = head;
+    m_headCapacity = capacity;
+    m_headHeld = 0;
+  }
   // ReadError when the close fails (a file that is not open closes).
   Fault Close();
   // The open file, for a copy the back end makes itself; nullptr when none is open.
@@ -42,6 +50,9 @@ class ImageInput {
   uint32_t m_permissions = NEW_FILE_PERMISSIONS;
   const CancelFlag* m_cancel = nullptr;
   ByteProgress* m_progress = nullptr;
+  uint8_t* m_head = nullptr;
+  uint32_t m_headCapacity = 0;
+  uint32_t m_headHeld = 0;  // bytes 0..m_headHeld of the file are in m_head
 };
 
 }  // namespace romtrim

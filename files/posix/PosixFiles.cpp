@@ -1,5 +1,6 @@
 #include "files/posix/PosixFiles.h"
 
+#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -30,9 +31,16 @@ SystemError OfErrno() { return SystemErrorOfErrno(errno); }
 // Owns one file descriptor.
 class PosixFile : public File {
  public:
-  // bits: the permissions as the open found them, -1 when not looked at yet.
-  PosixFile(int fd, CopyCalls& calls, int bits = -1) : m_fd(fd), m_calls(calls), m_bits(bits) {}
+  // bits and length: as the open found them, -1 when not looked at yet.
+  PosixFile(int fd, CopyCalls& calls, int bits = -1, int64_t length = -1)
+      : m_fd(fd), m_calls(calls), m_bits(bits), m_openLength(length) {}
   ~PosixFile() override { Close(); }
+
+  SystemError LengthAtOpen(uint64_t& length) override {
+    if (m_openLength < 0) return GetLength(length);
+    length = static_cast<uint64_t>(m_openLength);
+    return SystemError();
+  }
 
   SystemError GetLength(uint64_t& length) override {
     struct stat info;
@@ -170,11 +178,12 @@ class PosixFile : public File {
   int m_fd;
   CopyCalls& m_calls;
   int m_bits;
+  int64_t m_openLength;
 };
 
 // A regular file only: a folder opens for reading on POSIX, but is no image. Opened
 // without waiting, so that a FIFO is refused at once instead of blocking the open.
-int OpenRegular(const std::string& path, int flags, SystemError& error, int& bits) {
+int OpenRegular(const std::string& path, int flags, SystemError& error, int& bits, int64_t& length) {
   const int fd = open(path.c_str(), flags | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) {
     error = SystemErrorOfErrno(errno);
@@ -187,6 +196,7 @@ int OpenRegular(const std::string& path, int flags, SystemError& error, int& bit
     return -1;
   }
   bits = static_cast<int>(info.st_mode & 0777);
+  length = static_cast<int64_t>(info.st_size);
   // F_SETFL sets the status flags alone (the access mode stays): those we opened with,
   // less O_NONBLOCK, without asking the system for them first.
   if (fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0) {
@@ -305,9 +315,10 @@ SystemError PosixFiles::Open(const std::string& path, OpenMode mode, std::unique
   file.reset();
   SystemError error;
   int bits = -1;
-  const int fd = OpenRegular(path, mode == OpenMode::Read ? O_RDONLY : O_RDWR, error, bits);
+  int64_t length = -1;
+  const int fd = OpenRegular(path, mode == OpenMode::Read ? O_RDONLY : O_RDWR, error, bits, length);
   if (fd < 0) return error;
-  file = std::make_unique<PosixFile>(fd, m_calls, bits);
+  file = std::make_unique<PosixFile>(fd, m_calls, bits, length);
   return SystemError();
 }
 
@@ -401,19 +412,67 @@ Answer PosixFiles::Look(const std::string& path, PathFacts& facts, SystemError& 
   return Answer::Yes;
 }
 
-SystemError PosixFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
-  namespace fs = std::filesystem;
-  std::error_code error;
-  for (fs::directory_iterator it(fs::path(folder), error), end; !error && it != end; it.increment(error)) {
-    FolderEntry entry;
-    entry.name = it->path().filename().native();
-    std::error_code ignored;
-    entry.isFolder = it->is_directory(ignored);
-    entry.isLink = it->is_symlink(ignored);
-    entry.isFile = it->is_regular_file(ignored) || it->is_other(ignored);
-    entries.push_back(entry);
+namespace {
+
+// Owns one open folder.
+class FolderHandle {
+ public:
+  explicit FolderHandle(DIR* dir) : m_dir(dir) {}
+  ~FolderHandle() {
+    if (m_dir) closedir(m_dir);
   }
-  return error ? SystemErrorOfErrno(error.value()) : SystemError();
+  FolderHandle(const FolderHandle&) = delete;
+  FolderHandle& operator=(const FolderHandle&) = delete;
+  DIR* Get() const { return m_dir; }
+
+ private:
+  DIR* m_dir;
+};
+
+// What a name is where the listing gave no type, or what a link leads to: a folder, or
+// a file of any other kind; a link to nothing is neither.
+void TypeAt(int folder, const char* name, FolderEntry& entry) {
+  struct stat info;
+  if (fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  entry.isLink = S_ISLNK(info.st_mode);
+  if (entry.isLink && fstatat(folder, name, &info, 0) != 0) return;
+  entry.isFolder = S_ISDIR(info.st_mode);
+  entry.isFile = !entry.isFolder;
+}
+
+}  // namespace
+
+SystemError PosixFiles::ListFolder(const std::string& folder, std::vector<FolderEntry>& entries) {
+  // The types come from the listing itself: a name is looked at on its own only for a
+  // link (what it leads to) or where the file system gives no type.
+  const FolderHandle dir(opendir(folder.c_str()));
+  if (!dir.Get()) return OfErrno();
+  const int fd = dirfd(dir.Get());
+  for (;;) {
+    errno = 0;
+    const dirent* found = readdir(dir.Get());
+    if (!found) return errno == 0 ? SystemError() : OfErrno();
+    const char* name = found->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    FolderEntry entry;
+    entry.name = name;
+    switch (found->d_type) {
+      case DT_DIR:
+        entry.isFolder = true;
+        break;
+      case DT_REG:
+      case DT_FIFO:
+      case DT_CHR:
+      case DT_BLK:
+      case DT_SOCK:
+        entry.isFile = true;
+        break;
+      default:  // a link, or a file system that gives no type
+        TypeAt(fd, name, entry);
+        break;
+    }
+    entries.push_back(std::move(entry));
+  }
 }
 
 std::string PosixFiles::FolderOf(const std::string& path) {

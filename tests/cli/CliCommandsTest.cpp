@@ -2,11 +2,13 @@
 // with folders, -r and -j, usage errors, and the progress bar on a terminal.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 
 #include "CliImages.h"
@@ -131,6 +133,56 @@ TEST(CliOrder, FoldersByNameRecursionOnAskAndJobsKeepTheOrder) {
   EXPECT_EQ(Paths(run.Lines()),
             (Names{"m.nds", "sub/a.nds", "sub/deeper/k.gba", "sub/z.nds", "b.gba", "x.txt", "c.NDS"}));
   EXPECT_EQ(run.status, 1);  // x.txt was named and skipped
+}
+
+// stdout is written image by image in batches while stderr is not buffered: a failure's
+// line on stderr must still come after every line of the images before it, and before
+// its own. An input named again (the folder, a file, a hard link) is told once, where
+// first met, though its claim is made while the workers already read the images.
+TEST(CliOrder, AFailureOnStderrFollowsTheLinesBeforeItAndRepeatsAreToldOnce) {
+  ScratchFolder dir;
+  Names expected;
+  for (uint32_t i = 0; i < 120; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%03u.nds", i);
+    const bool bad = i % 17 == 5;  // no DS header: failed, told on stderr
+    ASSERT_TRUE(WriteFileBytes(dir / name, bad ? Pattern(0x9000, i) : DsImage(0x9000, 0x4000 + i * 8, 0, i)));
+    expected.push_back(name);
+  }
+  ASSERT_EQ(link((dir / "003.nds").c_str(), (dir / "zz-same-as-003.nds").c_str()), 0);
+  CliStdout merged;
+  merged.stderrToo = true;
+  for (const std::string jobs : {"1", "4", "16"}) {
+    SCOPED_TRACE(jobs);
+    const CliRun run = RunRomtrim({"check", "-j", jobs, ".", "./007.nds", "."}, dir.path(), merged);
+    EXPECT_EQ(run.status, 1);
+    // Each line's image: "romtrim: ./NAME: ..." on stderr, the first line of an image on
+    // stdout ends with ./NAME (or "./NAME: REASON" when refused); indented lines follow.
+    Names order;
+    std::set<std::string> headed;  // the images whose first line on stdout came
+    size_t failures = 0;
+    std::string summary;
+    for (const std::string& line : run.OutLines()) {
+      if (line.rfind("    ", 0) == 0) continue;
+      const size_t at = line.find("./");
+      if (at == std::string::npos) {
+        summary = line;
+        continue;
+      }
+      const std::string name = line.substr(
+          at + 2, line.find(':', at) == std::string::npos ? std::string::npos : line.find(':', at) - at - 2);
+      if (line.rfind("romtrim: ", 0) == 0) {
+        ++failures;
+        EXPECT_EQ(headed.count(name), 0u) << "a failure told after its own lines: " << line;
+      } else {
+        EXPECT_TRUE(headed.insert(name).second) << "an image told twice: " << line;
+      }
+      if (order.empty() || order.back() != name) order.push_back(name);
+    }
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(failures, 7u);
+    EXPECT_EQ(summary.rfind("120 images (113 would trim, 7 failed)", 0), 0u) << summary;
+  }
 }
 
 TEST(CliUsage, AUsageErrorIsOneLineThenTheUsageAndStatusTwo) {

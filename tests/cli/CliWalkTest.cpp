@@ -77,6 +77,29 @@ TEST_F(CliWalk, AFlatWalkTakesTheFolderOwnImagesAndNamedPathsAreTold) {
                 });
 }
 
+// The named paths are walked on several threads at once; put together, the list and
+// the lines of unsearched subfolders are those of one thread, in the order named.
+TEST_F(CliWalk, NamedPathsWalkedOnSeveralThreadsAreTheWalkOfOne) {
+  const std::vector<std::string> paths = {"roms/sub", "missing.nds",    "roms", "roms/b.gba",
+                                          "out",      "roms/notes.txt", "roms", "roms/sub/deeper"};
+  for (const bool recursive : {false, true}) {
+    SCOPED_TRACE(recursive ? "recursive" : "flat");
+    std::vector<std::string> oneLines, manyLines;
+    const std::vector<InputEntry> one = ExpandPaths(files, paths, recursive, &oneLines, 1);
+    const std::vector<InputEntry> many = ExpandPaths(files, paths, recursive, &manyLines, 4);
+    ASSERT_EQ(many.size(), one.size());
+    for (size_t i = 0; i < one.size(); ++i) {
+      EXPECT_EQ(many[i].path, one[i].path) << i;
+      EXPECT_EQ(many[i].below, one[i].below) << i;
+      EXPECT_EQ(many[i].walked, one[i].walked) << i;
+      EXPECT_EQ(many[i].type, one[i].type) << i;
+      EXPECT_EQ(many[i].reason, one[i].reason) << i;
+    }
+    EXPECT_EQ(manyLines, oneLines);
+    EXPECT_EQ(oneLines.empty(), recursive);
+  }
+}
+
 TEST_F(CliWalk, IntoOneOutputFolderTwoInputsOfOneNameAreOneOutput) {
   ExpectEntries(
       Run({"roms/a.nds", "roms/sub/deeper/a.nds"}, false, "out"),

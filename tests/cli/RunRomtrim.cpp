@@ -78,7 +78,7 @@ CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folde
       close(1);
     else
       dup2(stdoutTo.fd >= 0 ? stdoutTo.fd : out, 1);
-    dup2(err, 2);
+    dup2(stdoutTo.stderrToo ? 1 : err, 2);
     Exec(args, folder);
   }
   close(out);

@@ -19,8 +19,9 @@ struct CliRun {
 
 // What the process gets for its stdout: a file the run reads back, or what a test made.
 struct CliStdout {
-  int fd = -1;          // >= 0: this descriptor (a pipe, /dev/full); -1: a file read back into out
-  bool closed = false;  // no stdout at all
+  int fd = -1;             // >= 0: this descriptor (a pipe, /dev/full); -1: a file read back into out
+  bool closed = false;     // no stdout at all
+  bool stderrToo = false;  // stderr goes where stdout goes: out holds both, as written
 };
 
 // args after the program name; the process starts in folder. A run that takes longer

@@ -6,6 +6,7 @@
 
 #include "Backend.h"
 #include "core/ImageInfo.h"
+#include "core/Trim.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
 
@@ -145,6 +146,63 @@ TEST_F(Info, AFileTooShortForAHeaderHasNone) {
   }
   ImageInfo info;
   EXPECT_EQ(ReadImageInfo(SystemFiles(), dir / "missing.nds", ImageKind::Nds, info), ImageFault::InputOpen);
+}
+
+// check reads an image's head once and its rules read what they need of it again from
+// memory: each verdict must be the one its parts give read alone, for images whose
+// rules' reads end inside the head, straddle its end or lie past it, one trimmer
+// checking them all in turn (a head held from the image before would show).
+TEST_F(Info, CheckFromOneReadOfTheHeadIsEachPartReadAlone) {
+  const uint32_t head = 0x8000;
+  struct Case {
+    const char* name;
+    ImageKind kind;
+    Bytes image;
+  };
+  const auto poke = [](Bytes image, size_t at) {
+    image[at] = 0x5A;
+    return image;
+  };
+  const std::vector<Case> cases = {
+      {"DS shorter than the head", ImageKind::Nds, DsImage(0x6000, 0x3000)},
+      {"DS with a right secure-area CRC", ImageKind::Nds, WithSecureArea(DsImage(0x10000, 0x9000), true)},
+      {"DS with a wrong secure-area CRC", ImageKind::Nds, WithSecureArea(DsImage(0x10000, 0x9000), false)},
+      {"DS tail from inside the head, data past it", ImageKind::Nds, poke(DsImage(0x10000, head - 0x10), head + 4)},
+      {"DS tail from inside the head, data inside it", ImageKind::Nds, poke(DsImage(0x10000, head - 0x10), head - 8)},
+      {"DS short tail across the head's end, data past it", ImageKind::Nds,
+       poke(DsImage(head + 0x1000, head - 0x10), head + 0x800)},
+      {"DS short tail across the head's end, all fill", ImageKind::Nds, DsImage(head + 0x1000, head - 0x10)},
+      {"DS tail data in the last byte", ImageKind::Nds, poke(DsImage(0x10000, 0x4000), 0xFFFF)},
+      {"DS used area past the head", ImageKind::Nds, DsImage(0x18000, head + 0x100)},
+      {"DS tail from the head's end", ImageKind::Nds, poke(DsImage(0x10000, head), head)},
+      {"GBA shorter than the head", ImageKind::Gba, FilledGbaImage(0x3000, 0x5C00)},
+      {"GBA data to the byte before the head's end", ImageKind::Gba, FilledGbaImage(head - 1, 0x20000)},
+      {"GBA data one byte past the head", ImageKind::Gba, FilledGbaImage(head + 1, 0x20000, 0x00)},
+      {"GBA data in the last block", ImageKind::Gba, poke(FilledGbaImage(0x1000, 0x20000), 0x1FC00)},
+  };
+  Trimmer checker(SystemFiles());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteFileBytes(path, c.image));
+    TrimRequest request;
+    request.kind = c.kind;
+    request.input = path;
+    request.checkTail = true;
+    CheckReport check;
+    checker.Check(request, nullptr, check);
+    ImageInfo alone;
+    EXPECT_EQ(ReadImageInfo(SystemFiles(), path, c.kind, alone), check.infoFault.kind);
+    EXPECT_EQ(check.info.length, c.image.size());
+    EXPECT_EQ(check.info.ds.usedSize, alone.ds.usedSize);
+    EXPECT_EQ(check.info.ds.headerCrcOk, alone.ds.headerCrcOk);
+    EXPECT_EQ(check.info.ds.secureAreaCrc, alone.ds.secureAreaCrc);
+    EXPECT_EQ(check.info.gba.complementOk, alone.gba.complementOk);
+    TrimReport measured;
+    Trimmer measurer(SystemFiles());
+    EXPECT_EQ(measurer.Measure(request, measured), check.measureFault.kind);
+    EXPECT_EQ(check.measured.kept, measured.kept);
+    EXPECT_EQ(check.measured.length, measured.length);
+  }
 }
 
 }  // namespace
