@@ -77,7 +77,9 @@ class Trimmer {
   Fault Keep(ImageInput& input, const TrimRequest& request, TrimReport& report);
   // With the input measured (fault: what the measure found), the write or its plan;
   // the input is closed after.
-  Fault Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan);
+  // outputAbsent: the trim's first check found nothing at the output's name.
+  Fault Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
+            bool outputAbsent);
   // Allocates the copy buffer at the first call; false when the memory cannot be had.
   bool AllocateBuffer();
 
