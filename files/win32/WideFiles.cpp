@@ -28,17 +28,7 @@ HANDLE OpenFor(const std::string& path, OpenMode mode) {
 
 // No sharing but a move: a second trim of the same output fails here instead of
 // mixing bytes, and the finished file is moved into place before it is closed.
-// The name is ours, made by us in one spelling (WorkingFileName): it is asked for as
-// spelled. Wine looks a name it does not find as spelled up in every case, reading the
-// whole folder, unless the open asks for exact case; CREATE_NEW still fails on any
-// file at this spelling (a stale one of ours, another trim's), and a file whose name
-// differs from it in case only is not ours and stays as it is. Windows keeps its own
-// rule for the case of names (NTFS: one name in any case, unless the folder or the
-// system is set to tell case apart) and refuses CREATE_NEW on every name it counts as
-// this one.
-HANDLE CreateNew(const std::string& path) {
-  return OpenHandle(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW, FILE_FLAG_POSIX_SEMANTICS);
-}
+HANDLE CreateNew(const std::string& path) { return OpenHandle(path, GENERIC_WRITE, FILE_SHARE_DELETE, CREATE_NEW); }
 
 const DWORD kNotPlain = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE;
 const DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
