@@ -30,15 +30,19 @@ Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent
 // The input stays open while its bytes go into the working file. The output takes
 // the input's permission bits, as an output of gzip does.
 Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content,
-                   bool outputExists, OutputDone& done) {
-  SafeOutput output(files);
-  Fault fault = output.Create(target.output, input.Permissions(), !outputExists);
-  if (!fault.Failed()) fault = content.WriteNew(output);
-  if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
-  if (!fault.Failed()) fault = output.Finish();
+                   bool outputExists, OutputDone& done, std::unique_ptr<PendingOutput>* pending) {
+  auto output = std::make_unique<SafeOutput>(files);
+  Fault fault = output->Create(target.output, input.Permissions(), !outputExists);
+  if (!fault.Failed()) fault = content.WriteNew(*output);
+  if (!fault.Failed()) fault = output->SetPermissions(input.Permissions());
+  if (!fault.Failed() && !pending) fault = output->Finish();
   fault = FirstFault(fault, input.Close());
   if (fault.Failed()) return fault;
-  return MoveNewFile(files, target, output, outputExists, done);
+  if (pending) {
+    *pending = std::make_unique<PendingOutput>(files, target, std::move(output), outputExists);
+    return fault;
+  }
+  return MoveNewFile(files, target, *output, outputExists, done);
 }
 
 }  // namespace
@@ -84,8 +88,9 @@ Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target, bool* out
 }
 
 Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
-                OutputDone& done, bool outputAbsent) {
+                OutputDone& done, bool outputAbsent, std::unique_ptr<PendingOutput>* pending) {
   done = OutputDone{};
+  if (pending) pending->reset();
   Fault fault;
   if (target.inPlace) {
     // Closed before the check: our own handle would count as another program's.
@@ -100,9 +105,9 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
     bool exists = false;
     fault = CheckNewTarget(files, target, input.Opened(), exists, outputAbsent);
     if (fault.Failed() || plan) return FirstFault(fault, input.Close());
-    fault = WriteNewFile(files, target, input, content, exists, done);
+    fault = WriteNewFile(files, target, input, content, exists, done, pending);
   }
-  done.written = !fault.Failed() && !plan;
+  done.written = !fault.Failed() && !plan && !(pending && *pending);
   return fault;
 }
 

@@ -68,12 +68,20 @@ Fault Trimmer::Trim(const TrimRequest& request, TrimReport& report, bool plan) {
   return Guarded(request, report, plan ? Stage::Plan : Stage::Write);
 }
 
+Fault Trimmer::Trim(const TrimRequest& request, TrimReport& report, std::unique_ptr<PendingOutput>& pending) {
+  pending.reset();
+  const Fault fault = Guarded(request, report, Stage::Write, &pending);
+  if (fault.Failed()) pending.reset();
+  return fault;
+}
+
 Fault Trimmer::Measure(const TrimRequest& request, TrimReport& report) {
   return Guarded(request, report, Stage::Measure);
 }
 
-Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage) {
-  return NoThrow([&] { return Run(request, report, stage); });
+Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage,
+                       std::unique_ptr<PendingOutput>* pending) {
+  return NoThrow([&] { return Run(request, report, stage, pending); });
 }
 
 bool Trimmer::AllocateBuffer() {
@@ -94,15 +102,16 @@ Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& r
 }
 
 Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
-                   bool outputAbsent) {
+                   bool outputAbsent, std::unique_ptr<PendingOutput>* pending) {
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault.Failed() || unchanged) return FirstFault(fault, input.Close());
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
-  return PutOutput(m_files, request, input, content, plan, report, outputAbsent);
+  return PutOutput(m_files, request, input, content, plan, report, outputAbsent, pending);
 }
 
-Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
+Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage,
+                   std::unique_ptr<PendingOutput>* pending) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
   // A request to write over the input that did not ask for it is refused before the
@@ -119,7 +128,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   report.length = input.Length();
   if (!fault.Failed()) fault = Keep(input, request, report);
   if (stage == Stage::Measure) return FirstFault(fault, input.Close());
-  return Put(input, request, report, fault, stage == Stage::Plan, outputAbsent);
+  return Put(input, request, report, fault, stage == Stage::Plan, outputAbsent, pending);
 }
 
 void Trimmer::Check(const TrimRequest& measure, const TrimRequest* plan, CheckReport& report) {

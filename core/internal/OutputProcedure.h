@@ -9,6 +9,7 @@
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
 #include "core/OutputTarget.h"
+#include "core/PendingOutput.h"
 #include "core/internal/ImageInput.h"
 #include "core/internal/OutputChecks.h"
 #include "core/internal/OutputCompare.h"
@@ -41,9 +42,11 @@ Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target, bool* out
 // clone (Always) that cannot be made; Cancelled before the input is changed or the
 // output replaced once the target's flag is set. An output found missing (by its
 // checks, or before by CheckOutputTarget: outputAbsent) is only ever made, never
-// replaced: one that appears meanwhile is OutputExists, and stays as it is.
+// replaced: one that appears meanwhile is OutputExists, and stays as it is. With
+// pending, a new output written whole is not flushed nor moved: pending takes it, and
+// its Finish ends the work (done.written stays false until then).
 Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
-                OutputDone& done, bool outputAbsent = false);
+                OutputDone& done, bool outputAbsent = false, std::unique_ptr<PendingOutput>* pending = nullptr);
 
 // The checks of a new output before anything is created, as PutOutput makes them
 // (a streamed image makes the same): CheckNewOutput, then CheckClone of the input
