@@ -18,12 +18,13 @@ bool Asked(Answer answer, const SystemError& error, Fault& fault) {
 
 }  // namespace
 
-Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output) {
+Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output, bool* absent) {
   // One spelling is one file; a missing output is no file at all, and only two
   // spellings of existing files cost the system's word. A guess is never taken for it.
   if (input == output) return ImageFault::OutputIsInput;
   SystemError error;
   Answer answer = files.Exists(output, error);
+  if (absent) *absent = answer == Answer::No;
   if (answer == Answer::Yes) answer = files.SameFile(input, output, error);
   switch (answer) {
     case Answer::No:
@@ -42,10 +43,11 @@ bool WorkingPathFits(FileSystem& files, const std::string& output) {
 }
 
 Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
-                     ProtectedOutput protectedOutput, bool& exists) {
+                     ProtectedOutput protectedOutput, bool& exists, bool knownAbsent) {
   exists = false;
   SystemError error;
-  const Answer there = files.Exists(output, error);
+  // Under Wine each ask of a name that is not there reads the whole folder.
+  const Answer there = knownAbsent ? Answer::No : files.Exists(output, error);
   if (there == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
   exists = there == Answer::Yes;
   if (exists) {

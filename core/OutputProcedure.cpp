@@ -30,15 +30,19 @@ Fault ChangeInPlace(FileSystem& files, const OutputTarget& target, OutputContent
 // The input stays open while its bytes go into the working file. The output takes
 // the input's permission bits, as an output of gzip does.
 Fault WriteNewFile(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content,
-                   bool outputExists, OutputDone& done) {
-  SafeOutput output(files);
-  Fault fault = output.Create(target.output, input.Permissions());
-  if (!fault.Failed()) fault = content.WriteNew(output);
-  if (!fault.Failed()) fault = output.SetPermissions(input.Permissions());
-  if (!fault.Failed()) fault = output.Finish();
+                   bool outputExists, OutputDone& done, std::unique_ptr<PendingOutput>* pending) {
+  auto output = std::make_unique<SafeOutput>(files);
+  Fault fault = output->Create(target.output, input.Permissions(), !outputExists);
+  if (!fault.Failed()) fault = content.WriteNew(*output);
+  if (!fault.Failed()) fault = output->SetPermissions(input.Permissions());
+  if (!fault.Failed() && !pending) fault = output->Finish();
   fault = FirstFault(fault, input.Close());
   if (fault.Failed()) return fault;
-  return MoveNewFile(files, target, output, outputExists, done);
+  if (pending) {
+    *pending = std::make_unique<PendingOutput>(files, target, std::move(output), outputExists);
+    return fault;
+  }
+  return MoveNewFile(files, target, *output, outputExists, done);
 }
 
 }  // namespace
@@ -56,7 +60,8 @@ Fault MoveNewFile(FileSystem& files, const OutputTarget& target, SafeOutput& out
     error = files.ClearAttributes(target.output, saved);
     if (error.Failed()) return Fault(ImageFault::OutputOpen, error.text);
   }
-  const Fault fault = output.MoveIntoPlace(target.replaceExisting);
+  // An output found missing is only made: one made since was never checked.
+  const Fault fault = output.MoveIntoPlace(target.replaceExisting && outputExists);
   if (fault.Failed()) {
     // Once moved, the name is no longer the file whose attributes were saved.
     if (fault != ImageFault::OutputChanged) return WithRestored(fault, files.RestoreAttributes(target.output, saved));
@@ -68,21 +73,24 @@ Fault MoveNewFile(FileSystem& files, const OutputTarget& target, SafeOutput& out
   return fault;
 }
 
-Fault CheckNewTarget(FileSystem& files, const OutputTarget& target, File* input, bool& exists) {
-  Fault fault = CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists);
+Fault CheckNewTarget(FileSystem& files, const OutputTarget& target, File* input, bool& exists, bool outputAbsent) {
+  Fault fault =
+      CheckNewOutput(files, target.output, target.replaceExisting, target.protectedOutput, exists, outputAbsent);
   if (fault.Failed()) return fault;
   if (input) return CheckClone(files, *input, target.output, target.clone);
   return target.clone == CloneMode::Always ? Fault(ImageFault::CannotClone) : Fault();
 }
 
-Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target) {
+Fault CheckOutputTarget(FileSystem& files, const OutputTarget& target, bool* outputAbsent) {
+  if (outputAbsent) *outputAbsent = false;
   if (target.inPlace) return ImageFault::None;
-  return CheckOutputIsNotInput(files, target.input, target.output);
+  return CheckOutputIsNotInput(files, target.input, target.output, outputAbsent);
 }
 
 Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input, OutputContent& content, bool plan,
-                OutputDone& done) {
+                OutputDone& done, bool outputAbsent, std::unique_ptr<PendingOutput>* pending) {
   done = OutputDone{};
+  if (pending) pending->reset();
   Fault fault;
   if (target.inPlace) {
     // Closed before the check: our own handle would count as another program's.
@@ -90,16 +98,16 @@ Fault PutOutput(FileSystem& files, const OutputTarget& target, ImageInput& input
     if (!fault.Failed()) fault = ChangeInPlace(files, target, content, plan);
   } else {
     // Before the working file is made: a second run over its own outputs writes nothing.
-    if (target.keepSameOutput && OutputHolds(files, target.output, content, target.cancel)) {
+    if (target.keepSameOutput && !outputAbsent && OutputHolds(files, target.output, content, target.cancel)) {
       done.upToDate = true;
       return input.Close();
     }
     bool exists = false;
-    fault = CheckNewTarget(files, target, input.Opened(), exists);
+    fault = CheckNewTarget(files, target, input.Opened(), exists, outputAbsent);
     if (fault.Failed() || plan) return FirstFault(fault, input.Close());
-    fault = WriteNewFile(files, target, input, content, exists, done);
+    fault = WriteNewFile(files, target, input, content, exists, done, pending);
   }
-  done.written = !fault.Failed() && !plan;
+  done.written = !fault.Failed() && !plan && !(pending && *pending);
   return fault;
 }
 

@@ -53,11 +53,12 @@ SafeOutput::~SafeOutput() {
   if (ours) m_files.Remove(m_working);  // failing, it leaves our own file, which the next trim takes over
 }
 
-Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions) {
+Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions, bool outputMissing) {
   if (!m_files.PathFits(outputPath)) return ImageFault::OutputOpen;
-  // A move over a FIFO or device would replace it: such a name is no output.
+  // A move over a FIFO or device would replace it: such a name is no output. A move
+  // that replaces nothing refuses anything made at the name since it was found missing.
   SystemError error;
-  const Answer special = m_files.IsSpecial(outputPath, error);
+  const Answer special = outputMissing ? Answer::No : m_files.IsSpecial(outputPath, error);
   if (special == Answer::Yes) return ImageFault::NotRegularFile;
   if (special == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
   const std::string working = romtrim::WorkingPath(m_files, outputPath);

@@ -69,12 +69,20 @@ Fault Trimmer::Trim(const TrimRequest& request, TrimReport& report, bool plan) {
   return Guarded(request, report, plan ? Stage::Plan : Stage::Write);
 }
 
+Fault Trimmer::Trim(const TrimRequest& request, TrimReport& report, std::unique_ptr<PendingOutput>& pending) {
+  pending.reset();
+  const Fault fault = Guarded(request, report, Stage::Write, &pending);
+  if (fault.Failed()) pending.reset();
+  return fault;
+}
+
 Fault Trimmer::Measure(const TrimRequest& request, TrimReport& report) {
   return Guarded(request, report, Stage::Measure);
 }
 
-Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage) {
-  return NoThrow([&] { return Run(request, report, stage); });
+Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage stage,
+                       std::unique_ptr<PendingOutput>* pending) {
+  return NoThrow([&] { return Run(request, report, stage, pending); });
 }
 
 bool Trimmer::AllocateBuffer() {
@@ -94,21 +102,24 @@ Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& r
   return fault;
 }
 
-Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan) {
+Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
+                   bool outputAbsent, std::unique_ptr<PendingOutput>* pending) {
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
   const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
   if (fault.Failed() || unchanged) return FirstFault(fault, input.Close());
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
-  return PutOutput(m_files, request, input, content, plan, report);
+  return PutOutput(m_files, request, input, content, plan, report, outputAbsent, pending);
 }
 
-Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) {
+Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage,
+                   std::unique_ptr<PendingOutput>* pending) {
   report = TrimReport{};
   report.inPlace = request.inPlace;
   // A request to write over the input that did not ask for it is refused before the
   // input is even read.
+  bool outputAbsent = false;
   if (stage != Stage::Measure) {
-    const Fault same = CheckOutputTarget(m_files, request);
+    const Fault same = CheckOutputTarget(m_files, request, &outputAbsent);
     if (same.Failed()) return same;
   }
   ImageInput input;
@@ -118,7 +129,7 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage) 
   report.length = input.Length();
   if (!fault.Failed()) fault = Keep(input, request, report);
   if (stage == Stage::Measure) return FirstFault(fault, input.Close());
-  return Put(input, request, report, fault, stage == Stage::Plan);
+  return Put(input, request, report, fault, stage == Stage::Plan, outputAbsent, pending);
 }
 
 void Trimmer::Check(const TrimRequest& measure, const TrimRequest* plan, CheckReport& report) {
@@ -150,7 +161,8 @@ Fault Trimmer::RunCheck(const TrimRequest& measure, const TrimRequest* plan, Che
   }
   TrimReport& planned = report.planned;
   planned.inPlace = plan->inPlace;
-  report.planFault = CheckOutputTarget(m_files, *plan);
+  bool outputAbsent = false;
+  report.planFault = CheckOutputTarget(m_files, *plan, &outputAbsent);
   if (report.planFault.Failed()) {
     input.Close();  // a read-only close: its fault would tell nothing the plan's does not
     return ImageFault::None;
@@ -162,7 +174,7 @@ Fault Trimmer::RunCheck(const TrimRequest& measure, const TrimRequest* plan, Che
   Fault kept = report.measureFault;
   if (kept == ImageFault::TailHoldsData && !plan->checkTail) kept = ImageFault::None;
   if (!kept.Failed() && plan->checkTail && !measure.checkTail) kept = Keep(input, *plan, planned);
-  report.planFault = Put(input, *plan, planned, kept, true);
+  report.planFault = Put(input, *plan, planned, kept, true, outputAbsent);
   return ImageFault::None;
 }
 

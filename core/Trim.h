@@ -11,6 +11,7 @@
 #include "core/ImageInfo.h"
 #include "core/ImageKind.h"
 #include "core/OutputTarget.h"
+#include "core/PendingOutput.h"
 
 namespace romtrim {
 
@@ -59,6 +60,11 @@ class Trimmer {
   // out the report, touching no file: a plan differs from the trim only by writing
   // nothing. Nothing escapes as an exception. A fault carries the system's reason.
   Fault Trim(const TrimRequest& request, TrimReport& report, bool plan = false);
+  // Trims, but a new output written whole is left in pending, its flush and move still
+  // to come (PendingOutput::Finish): None then, and report.written false until the
+  // finish. An in-place trim, one that writes nothing and a failure end here, pending
+  // empty.
+  Fault Trim(const TrimRequest& request, TrimReport& report, std::unique_ptr<PendingOutput>& pending);
   // The rule and the tail check alone: what a trim of the input would keep, whatever
   // its output.
   Fault Measure(const TrimRequest& request, TrimReport& report);
@@ -70,14 +76,17 @@ class Trimmer {
 
  private:
   enum class Stage : uint8_t { Measure, Plan, Write };
-  Fault Guarded(const TrimRequest& request, TrimReport& report, Stage stage);
-  Fault Run(const TrimRequest& request, TrimReport& report, Stage stage);
+  Fault Guarded(const TrimRequest& request, TrimReport& report, Stage stage,
+                std::unique_ptr<PendingOutput>* pending = nullptr);
+  Fault Run(const TrimRequest& request, TrimReport& report, Stage stage, std::unique_ptr<PendingOutput>* pending);
   Fault RunCheck(const TrimRequest& measure, const TrimRequest* plan, CheckReport& report);
   // The rule and, where the request asks, the tail check, on the open input.
   Fault Keep(ImageInput& input, const TrimRequest& request, TrimReport& report);
   // With the input measured (fault: what the measure found), the write or its plan;
   // the input is closed after.
-  Fault Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan);
+  // outputAbsent: the trim's first check found nothing at the output's name.
+  Fault Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
+            bool outputAbsent, std::unique_ptr<PendingOutput>* pending = nullptr);
   // Allocates the copy buffer at the first call; false when the memory cannot be had.
   bool AllocateBuffer();
 

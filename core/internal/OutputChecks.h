@@ -13,7 +13,9 @@ namespace romtrim {
 
 // OutputIsInput when output names input: the same spelling, or one file reached
 // through a hard or symbolic link. OutputUnchecked when the system cannot tell.
-Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output);
+// absent, where given, is set when the system said nothing is at output.
+Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output,
+                            bool* absent = nullptr);
 
 // A new output, before anything is created: OutputUnchecked when the system cannot
 // tell whether it is there, NotRegularFile when a FIFO or device is at its name,
@@ -22,9 +24,11 @@ Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const s
 // it or its working file's path is too long, or when no file may be made in its
 // folder (a read-only mount, a folder the user may not write: the system's reason),
 // OutputProtected when it is protected and to be refused. exists tells whether the
-// output is there already.
+// output is there already. knownAbsent: the system said nothing is at output during
+// this same trim (CheckOutputIsNotInput), and it is not asked again: an output made
+// since is refused by the move, which replaces nothing where exists is false.
 Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceExisting,
-                     ProtectedOutput protectedOutput, bool& exists);
+                     ProtectedOutput protectedOutput, bool& exists, bool knownAbsent = false);
 
 // A new output that must be a clone (CloneMode::Always): CannotClone when the
 // output's file system cannot clone the open input there, OutputUnchecked when the

@@ -41,7 +41,9 @@ class SafeOutput {
   // working file; NotRegularFile when a FIFO or device is at the output's name;
   // InTheWay when a file that is not ours is at the working file's name. The new
   // file is given permissions (an input's, so a copy is as open as its source).
-  Fault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS);
+  // outputMissing: the output's checks have just found nothing at its name, and the
+  // move will replace nothing (MoveIntoPlace(false)); no FIFO or device is asked for.
+  Fault Create(const std::string& outputPath, uint32_t permissions = NEW_FILE_PERMISSIONS, bool outputMissing = false);
   // Puts the first length bytes of input at the same places of the working file,
   // which is still empty: cloned as mode allows, or copied chunk bytes at a time
   // through buffer. Cancelled once cancel is set (the working file is removed with

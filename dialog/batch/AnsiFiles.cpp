@@ -166,6 +166,13 @@ Answer AnsiFiles::SameFile(const std::string& a, const std::string& b, SystemErr
 
 std::string AnsiFiles::NameKey(const std::string& path) { return m_files.NameKey(In(path)); }
 
+std::vector<FileSystem::PathKey> AnsiFiles::PathKeys(const std::vector<std::string>& paths, unsigned lookups) {
+  std::vector<std::string> converted;
+  converted.reserve(paths.size());
+  for (const std::string& path : paths) converted.push_back(In(path));
+  return m_files.PathKeys(converted, lookups);
+}
+
 Answer AnsiFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {
   return Told(m_files.Identify(In(path), identity, error), error);
 }

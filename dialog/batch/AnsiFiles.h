@@ -38,6 +38,9 @@ class AnsiFiles : public romtrim::FileSystem {
   romtrim::Answer SameFile(const std::string& a, const std::string& b, romtrim::SystemError& error) override;
   // The back end's key: keys are compared, never shown.
   std::string NameKey(const std::string& path) override;
+  // The back end's, every path converted: it reads a folder once for all its names.
+  std::vector<romtrim::FileSystem::PathKey> PathKeys(const std::vector<std::string>& paths,
+                                                     unsigned lookups = 1) override;
   romtrim::Answer Identify(const std::string& path, romtrim::FileIdentity& identity,
                            romtrim::SystemError& error) override;
   romtrim::Answer Look(const std::string& path, romtrim::PathFacts& facts, romtrim::SystemError& error) override;

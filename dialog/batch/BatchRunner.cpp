@@ -13,6 +13,7 @@
 #include "batch/BatchReport.h"
 #include "batch/DialogTrim.h"
 #include "batch/JobTable.h"
+#include "batch/OutputFinisher.h"
 #include "core/RunClaims.h"
 #include "skin/SkinKit.h"
 
@@ -71,9 +72,18 @@ void SetUpSkinForThisThread() {
   SkinSetDialogSection("Dialog");
 }
 
-Fault TrimJob(const BatchJob& job, Trimmer& trimmer) {
-  return job.kind == RomKind::Nds ? TrimNdsImage(job.input, job.output, trimmer, job.inPlace)
-                                  : TrimGbaImage(job.input, job.output, trimmer, job.inPlace);
+// A new output is left in pending, to be flushed and moved by the finisher.
+Fault TrimJob(const BatchJob& job, Trimmer& trimmer, std::unique_ptr<PendingOutput>& pending) {
+  const ImageKind kind = job.kind == RomKind::Nds ? ImageKind::Nds : ImageKind::Gba;
+  return TrimImageToFinish(kind, job.input, job.output, trimmer, job.inPlace, pending);
+}
+
+// Two jobs whose outputs have one name (in any case) may be one output, reached through
+// another spelling of its folder: the later waits for the earlier's move, as if each
+// were trimmed in one go.
+bool MayShareOutput(const BatchJob& a, const BatchJob& b) {
+  FileSystem& files = DialogFiles();
+  return files.CaseFolded(files.NameOf(a.output.GetString())) == files.CaseFolded(files.NameOf(b.output.GetString()));
 }
 
 bool StopRequested() { return State().stopRequested.load(); }
@@ -88,30 +98,70 @@ std::vector<JobClaim> ClaimJobs(const std::vector<BatchJob>& jobs, std::vector<R
   return ClaimRun(DialogFiles(), run, SharedOutputs::Allowed);
 }
 
-// Trims the jobs in order, the bar after each. False when the batch ends early: on a
-// DS open failure (its box shown) or a stop.
+// Tells one job's result, the bar after it. False when the batch ends there: on a DS
+// open failure (its box shown).
+bool TellJob(const std::vector<BatchJob>& jobs, uint32_t i, const Fault& result, const BatchWindows& windows,
+             BatchReport& report) {
+  const uint32_t count = static_cast<uint32_t>(jobs.size());
+  if (jobs[i].kind == RomKind::Nds && IsOpenFailure(result)) {
+    if (!StopRequested()) windows.Box("Error in open file !", "Error");
+    return false;
+  }
+  if (result.Failed())
+    report.AddFailure(jobs[i].input, DescribeOutputFault(DialogFiles(), result, jobs[i].output.GetString()).c_str());
+  windows.SetPos(TrimProgressPosition(i + 1, count));
+  return true;
+}
+
+// The job whose new output the finisher holds, told once it is finished.
+struct JobInHand {
+  bool any = false;
+  uint32_t job = 0;
+};
+
+// Trims the jobs in order, each told in order, the bar after each. A job's new output
+// is flushed and moved by the finisher while the next job is trimmed up to its own
+// flush; that job is told, and its output handed over, only once the one before it is
+// told. Nothing of a job is seen before then: a batch that ends at a job leaves no
+// output of a later one (its working file goes), and no input is cut in place before
+// every job before it has ended. False when the batch ends early: on a DS open failure
+// (its box shown) or a stop.
 bool RunJobs(const std::vector<BatchJob>& jobs, const BatchWindows& windows, BatchReport& report) {
   Trimmer trimmer(DialogFiles());  // one copy buffer for every job, released when the batch ends
   const uint32_t count = static_cast<uint32_t>(jobs.size());
   std::vector<RunJob> run;
   const std::vector<JobClaim> claims = ClaimJobs(jobs, run);
+  OutputFinisher finisher;  // declared after the trimmer: its output in hand is finished first
+  JobInHand inHand;
+  // Tells the job in hand once its output is finished; false when the batch ends there.
+  const auto settle = [&]() {
+    if (!inHand.any) return true;
+    inHand.any = false;
+    return TellJob(jobs, inHand.job, finisher.Wait(), windows, report);
+  };
   for (uint32_t i = 0; i < count; ++i) {
-    if (StopRequested()) return false;
+    if (StopRequested()) {
+      settle();  // a job begun is ended, as a trim in one go ends
+      return false;
+    }
     if (claims[i].claim != RunClaim::Take) {
+      if (!settle()) return false;
       if (claims[i].claim != RunClaim::Repeat) report.AddFailure(jobs[i].input, DescribeClaim(claims[i], run).c_str());
       windows.SetPos(TrimProgressPosition(i + 1, count));
       continue;
     }
-    const Fault result = TrimJob(jobs[i], trimmer);
-    if (jobs[i].kind == RomKind::Nds && IsOpenFailure(result)) {
-      if (!StopRequested()) windows.Box("Error in open file !", "Error");
-      return false;
+    if ((jobs[i].inPlace || (inHand.any && MayShareOutput(jobs[inHand.job], jobs[i]))) && !settle()) return false;
+    std::unique_ptr<PendingOutput> pending;
+    const Fault result = TrimJob(jobs[i], trimmer, pending);
+    if (!settle()) return false;  // pending, if any, goes unfinished: its working file with it
+    if (pending) {
+      finisher.Start(std::move(pending));
+      inHand = JobInHand{true, i};
+      continue;
     }
-    if (result.Failed())
-      report.AddFailure(jobs[i].input, DescribeOutputFault(DialogFiles(), result, jobs[i].output.GetString()).c_str());
-    windows.SetPos(TrimProgressPosition(i + 1, count));
+    if (!TellJob(jobs, i, result, windows, report)) return false;
   }
-  return true;
+  return settle();
 }
 
 // "Trim OK !" only when every job was trimmed; otherwise the list of what was not.

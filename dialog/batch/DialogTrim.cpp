@@ -6,8 +6,8 @@ using namespace romtrim;
 
 namespace {
 
-Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath,
-                    bool inPlace) {
+Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, const CString& outputPath, bool inPlace,
+                    std::unique_ptr<PendingOutput>* pending = nullptr) {
   TrimRequest request;
   request.kind = kind;
   request.input = inputPath.GetString();
@@ -15,6 +15,7 @@ Fault TrimForDialog(Trimmer& trimmer, ImageKind kind, const CString& inputPath, 
   request.inPlace = inPlace;
   request.protectedOutput = ProtectedOutputByKind(kind);
   TrimReport report;
+  if (pending) return trimmer.Trim(request, report, *pending);
   return trimmer.Trim(request, report);
 }
 
@@ -26,6 +27,11 @@ Fault TrimNdsImage(const CString& inputPath, const CString& outputPath, Trimmer&
 
 Fault TrimGbaImage(const CString& inputPath, const CString& outputPath, Trimmer& trimmer, bool inPlace) {
   return TrimForDialog(trimmer, ImageKind::Gba, inputPath, outputPath, inPlace);
+}
+
+Fault TrimImageToFinish(ImageKind kind, const CString& inputPath, const CString& outputPath, Trimmer& trimmer,
+                        bool inPlace, std::unique_ptr<PendingOutput>& pending) {
+  return TrimForDialog(trimmer, kind, inputPath, outputPath, inPlace, &pending);
 }
 
 bool IsOpenFailure(const Fault& fault) { return fault == ImageFault::InputOpen || fault == ImageFault::OutputOpen; }

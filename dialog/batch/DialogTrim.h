@@ -4,6 +4,8 @@
 // trims. The output is the input itself only in place (the OverWrite mode);
 // otherwise an output that is the input, through a link too, is OutputIsInput, and
 // the user's file is never left partly written.
+#include <memory>
+
 #include "afx/AfxString.h"
 #include "batch/AnsiFiles.h"
 #include "core/ImageFault.h"
@@ -19,6 +21,13 @@ romtrim::Fault TrimNdsImage(const CString& inputPath, const CString& outputPath,
 // it ends in none, of 0x00 fill; block 0 always stays.
 romtrim::Fault TrimGbaImage(const CString& inputPath, const CString& outputPath, romtrim::Trimmer& trimmer,
                             bool inPlace);
+
+// Either trim (kind), but a new output written whole is left in pending, its flush and
+// move to be made by its Finish: the batch flushes one output while it trims the next.
+// In place, and on a failure, the trim ends here and pending stays empty.
+romtrim::Fault TrimImageToFinish(romtrim::ImageKind kind, const CString& inputPath, const CString& outputPath,
+                                 romtrim::Trimmer& trimmer, bool inPlace,
+                                 std::unique_ptr<romtrim::PendingOutput>& pending);
 
 // The failures the batch treats as "the input or its output failed to open": on a DS
 // image it ends there; every other fault is reported and the batch goes on.

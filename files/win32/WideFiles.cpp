@@ -4,6 +4,7 @@
 
 #include "files/win32/WideFile.h"
 #include "files/win32/WideFolder.h"
+#include "files/win32/WideKeys.h"
 #include "files/win32/WidePath.h"
 #include "files/win32/WorkingFile.h"
 
@@ -328,6 +329,10 @@ SystemError WideFiles::RestoreAttributes(const std::string& path, const SavedAtt
 }
 
 std::string WideFiles::NameKey(const std::string& path) { return NameKeyOfWide(WideText(path)); }
+
+std::vector<FileSystem::PathKey> WideFiles::PathKeys(const std::vector<std::string>& paths, unsigned) {
+  return WidePathKeys(*this, paths);
+}
 
 Answer WideFiles::Identify(const std::string& path, FileIdentity& identity, SystemError& error) {
   error = SystemError();

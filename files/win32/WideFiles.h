@@ -38,6 +38,8 @@ class WideFiles : public FileSystem {
   // Made full and resolved (NameKeyOfWide), its letters folded as the file system
   // compares names.
   std::string NameKey(const std::string& path) override;
+  // A folder's missing names from one listing of it (WidePathKeys).
+  std::vector<PathKey> PathKeys(const std::vector<std::string>& paths, unsigned lookups = 1) override;
   // The volume serial number and the file index (IdentityOfHandle), read through an
   // attributes-only open (which a file held without sharing allows); none where the
   // file system gives no index.

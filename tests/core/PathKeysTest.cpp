@@ -1,8 +1,9 @@
 // The claims' keys of many paths asked at once (FileSystem::PathKeys) are the keys of
 // each path asked alone (NameKey, Identify), whatever is at the path: a plain file by
 // any spelling, links to files and folders, a dangling link, a missing name, "." and
-// "..", alone or shared among threads. The POSIX back end takes a shortcut for the plain
-// names of a folder.
+// "..", alone or shared among threads. Both back ends take a shortcut for the plain
+// names of a folder (Windows: a folder's missing names from one listing of it), which
+// must give each name, missing or there in another case, the key of its own ask.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -34,6 +35,17 @@ TEST(PathKeys, AgreeWithEachPathAskedAlone) {
       root + "/roms/hard.nds",
       root + "/roms/dangling.nds",
       root + "/roms/missing.nds",
+      root + "/roms/missing_Trim.nds",
+      root + "/roms//missing.nds",
+      root + "/roms/usa/../missing.nds",
+      root + "/roms/A.NDS",
+      root + "/roms/Missing.Nds",
+      root + "/roms/\xE5\x85\xB3\xE4\xBA\x8E.nds",
+      root + "/roms/trailing.",
+      root + "/roms/A~1.NDS",
+      root + "/roms/nul.nds",
+      root + "/roms/usa/c.gba",
+      root + "/roms/usa/B.GBA",
       root + "/roms/usa/b.gba",
       root + "/linked/b.gba",
       root + "/linked/../a.nds",

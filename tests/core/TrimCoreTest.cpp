@@ -499,10 +499,11 @@ TEST_F(CoreTrim, TheMoveReplacesOnlyWhatWasAskedAndTheOutputMustBeOurs) {
        [&](const std::string&) { Put(output, theirs); },
        ImageFault::OutputExists,
        {"game.img", "game_Trim.img", "other.doc"}},
+      // The checks found no output: one made since was never checked, and stays.
       {"an output made during the copy, replacing asked for",
        true,
        [&](const std::string&) { Put(output, theirs); },
-       ImageFault::None,
+       ImageFault::OutputExists,
        {"game.img", "game_Trim.img", "other.doc"}},
       {"the working file swapped for another file",
        false,

@@ -261,25 +261,32 @@ TEST_F(BatchRunnerTest, APickedFileIsNeverAnotherJobsOutput) {
   SetOutputMode(OutputMode::NewFile);
 }
 
-// Two jobs write one output: what it holds at the end tells which job ran last.
+// Two jobs write one output, by one spelling or two: what it holds at the end tells
+// which job ran last. The second is trimmed while the first's output is still being
+// flushed, and must find it there: replaced, never refused as another's.
 TEST_F(BatchRunnerTest, JobsOfBothKindsRunInTableOrderEachByItsRule) {
   const Image ds = DsImage(0x2800, 0xC00, 5), gba = GbaImage(4, 4, 6);
   const std::string dsPath = dir / "x.nds", gbaPath = dir / "y.gba", shared = dir / "shared.bin";
   ASSERT_TRUE(WriteFileBytes(dsPath, ds.bytes));
   ASSERT_TRUE(WriteFileBytes(gbaPath, gba.bytes));
+  ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
   const struct {
     RomKind first, second;
     const Image* last;
   } orders[] = {{RomKind::Nds, RomKind::Gba, &gba}, {RomKind::Gba, RomKind::Nds, &ds}};
-  for (const auto& order : orders) {
-    ClearJobs();
-    AddJob(order.first == RomKind::Nds ? dsPath : gbaPath, shared, order.first);
-    AddJob(order.second == RomKind::Nds ? dsPath : gbaPath, shared, order.second);
-    const BatchRun run = driver.Run(kWaitMs);
-    ExpectEnded(run);
-    ExpectOneBox(run, "OK", "Trim OK !", 5);
-    EXPECT_TRUE(HoldsBytes(shared, order.last->trimmed));
-  }
+  for (const std::string& again : {shared, dir / "SHARED.BIN", dir / "sub\\..\\Shared.bin"})
+    for (const auto& order : orders) {
+      SCOPED_TRACE(again);
+      ClearJobs();
+      ASSERT_TRUE(DeleteFileA(shared.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND);
+      AddJob(order.first == RomKind::Nds ? dsPath : gbaPath, shared, order.first);
+      AddJob(order.second == RomKind::Nds ? dsPath : gbaPath, again, order.second);
+      const BatchRun run = driver.Run(kWaitMs);
+      ExpectEnded(run);
+      ExpectOneBox(run, "OK", "Trim OK !", 5);
+      EXPECT_TRUE(HoldsBytes(shared, order.last->trimmed));
+      EXPECT_EQ(dir.List(), (std::vector<std::string>{"shared.bin", "sub", "x.nds", "y.gba"}));
+    }
   EXPECT_TRUE(HoldsBytes(dsPath, ds.bytes));
   EXPECT_TRUE(HoldsBytes(gbaPath, gba.bytes));
 }
