@@ -237,6 +237,16 @@ TEST_F(CliCache, AnUnusableCacheIsToldOnceAndTheRunGoesOn) {
   EXPECT_EQ(readOnly.err, "romtrim: the digest cache is not used: c.sqlite: attempt to write a readonly database\n");
 }
 
+// Each run's first connection reads the whole log back, and each run writes to it (its
+// hits): the log is put into the database once it is long, so 80 runs leave it short.
+TEST_F(CliCache, RunAfterRunTheLogStaysShort) {
+  for (int i = 0; i < 80; ++i) ASSERT_EQ(Verify({"--cache", "c.sqlite"}).err, "") << i;
+  struct stat log;
+  ASSERT_EQ(stat((dir / "c.sqlite-wal").c_str(), &log), 0);
+  EXPECT_LT(log.st_size, 64 * (4096 + 24) + 32);
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds 79\nds_full.nds 79\ngba_trim.gba 79\nunknown.nds 79");
+}
+
 // The default place: $XDG_CACHE_HOME/romtrim/digests.sqlite, its folders made.
 TEST_F(CliCache, TheDefaultCacheIsTheUsersCacheFolder) {
   const char* saved = std::getenv("XDG_CACHE_HOME");
@@ -286,10 +296,6 @@ TEST(CliCacheJobs, EightWorkersShareOneCache) {
   const CliRun again = RunRomtrim(args, dir.path());
   EXPECT_EQ(again.err, "");
   EXPECT_EQ(again.out, runs[0].out);
-  // Each run's first connection reads the whole log: 401 commits above, yet it is short.
-  struct stat log;
-  ASSERT_EQ(stat((dir / "c.sqlite-wal").c_str(), &log), 0);
-  EXPECT_LT(log.st_size, 64 * (4096 + 24) + 32);
   const std::string hits = HitsOf(dir.path(), "c.sqlite", names);
   for (const std::string& name : names) EXPECT_NE(hits.find(name + " "), std::string::npos) << hits;
   EXPECT_EQ(hits.find(" 0"), std::string::npos) << hits;
