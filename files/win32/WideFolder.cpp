@@ -2,27 +2,13 @@
 
 #include <windows.h>
 
+#include "files/win32/FindHandle.h"
 #include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
 
 namespace romtrim {
 
 namespace {
-
-// Owns one search handle of FindFirstFileW.
-class FindHandle {
- public:
-  explicit FindHandle(HANDLE handle) : m_handle(handle) {}
-  ~FindHandle() {
-    if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle);
-  }
-  FindHandle(const FindHandle&) = delete;
-  FindHandle& operator=(const FindHandle&) = delete;
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
 
 bool IsDots(const wchar_t* name) { return lstrcmpW(name, L".") == 0 || lstrcmpW(name, L"..") == 0; }
 

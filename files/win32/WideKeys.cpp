@@ -7,27 +7,13 @@
 #include <system_error>
 #include <unordered_set>
 
+#include "files/win32/FindHandle.h"
 #include "files/win32/WidePath.h"
 #include "files/win32/WorkingFile.h"
 
 namespace romtrim {
 
 namespace {
-
-// Owns one search handle of FindFirstFileExW.
-class Search {
- public:
-  explicit Search(HANDLE handle) : m_handle(handle) {}
-  ~Search() {
-    if (m_handle != INVALID_HANDLE_VALUE) FindClose(m_handle);
-  }
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
-  HANDLE Get() const { return m_handle; }
-
- private:
-  HANDLE m_handle;
-};
 
 bool IsReservedStem(const std::wstring& upper) {
   static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"NUL", L"CONIN$", L"CONOUT$"};
@@ -59,8 +45,8 @@ bool ListedNames(const std::wstring& folder, std::unordered_set<std::wstring>& n
   if (pattern.back() != L'\\') pattern += L'\\';
   pattern += L'*';
   WIN32_FIND_DATAW data;
-  const Search search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
-                                       FIND_FIRST_EX_LARGE_FETCH));
+  const FindHandle search(FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+                                           FIND_FIRST_EX_LARGE_FETCH));
   if (search.Get() == INVALID_HANDLE_VALUE) return false;
   do {
     names.insert(UpcasedName(data.cFileName));

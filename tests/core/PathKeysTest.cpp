@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "Backend.h"
+#include "support/PathKeysCheck.h"
 #include "support/Scratch.h"
 
 using namespace romtrim;
@@ -71,17 +72,7 @@ TEST(PathKeys, AgreeWithEachPathAskedAlone) {
     ASSERT_EQ(shared[i].identified, keys[of].identified) << many[i];
     ASSERT_EQ(shared[i].identity.file, keys[of].identity.file) << many[i];
   }
-  for (size_t i = 0; i < paths.size(); ++i) {
-    SCOPED_TRACE(paths[i]);
-    EXPECT_EQ(keys[i].name, files.NameKey(paths[i]));
-    FileIdentity identity;
-    SystemError error;
-    const bool identified = files.Identify(paths[i], identity, error) == Answer::Yes;
-    ASSERT_EQ(keys[i].identified, identified);
-    if (!identified) continue;
-    EXPECT_EQ(keys[i].identity.volume, identity.volume);
-    EXPECT_EQ(keys[i].identity.file, identity.file);
-  }
+  ExpectKeysOfEachPath(files, paths, keys);
 }
 
 // Relative paths resolve against the current folder, as NameKey's do.

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include "files/win32/WideFiles.h"
+#include "support/PathKeysCheck.h"
 #include "support/Scratch.h"
 
 using namespace romtrim;
@@ -40,17 +41,7 @@ TEST(WideKeys, AgreeWithEachPathAskedAlone) {
   WideFiles files;
   const std::vector<FileSystem::PathKey> keys = files.PathKeys(paths);
   ASSERT_EQ(keys.size(), paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    SCOPED_TRACE(paths[i]);
-    EXPECT_EQ(keys[i].name, files.NameKey(paths[i]));
-    FileIdentity identity;
-    SystemError error;
-    const bool identified = files.Identify(paths[i], identity, error) == Answer::Yes;
-    ASSERT_EQ(keys[i].identified, identified);
-    if (!identified) continue;
-    EXPECT_EQ(keys[i].identity.volume, identity.volume);
-    EXPECT_EQ(keys[i].identity.file, identity.file);
-  }
+  ExpectKeysOfEachPath(files, paths, keys);
   // One missing output by three spellings of its folder is one key.
   EXPECT_EQ(keys[3].name, keys[4].name);
   EXPECT_EQ(keys[3].name, keys[5].name);
