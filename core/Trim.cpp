@@ -6,6 +6,7 @@
 #include "core/internal/ImageInput.h"
 #include "core/internal/KeptLength.h"
 #include "core/internal/NoThrow.h"
+#include "core/internal/OutputChecks.h"
 #include "core/internal/OutputProcedure.h"
 #include "core/internal/SafeOutput.h"
 
@@ -111,6 +112,35 @@ Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& re
   return PutOutput(m_files, request, input, content, plan, report, outputAbsent, pending);
 }
 
+// A file that nothing stands in the way of is measured and cut on one read-write open:
+// its tail is read once, and what is cut is what was measured. Anything in the way (a
+// protection, another program's handle, a refused open) is left to the measure on a
+// read-only open and the checks after it, which tell it only where there is a cut to
+// make; measured is false then and nothing was read.
+Fault Trimmer::CutOnOneOpen(const TrimRequest& request, TrimReport& report, bool& measured) {
+  measured = false;
+  if (CheckInPlace(m_files, request.input, request.protectedOutput).Failed()) return ImageFault::None;
+  // A protection the trim would clear is cleared only for a cut that is sure to come.
+  SystemError error;
+  const bool asked = request.protectedOutput == ProtectedOutput::Refuse;  // and found none
+  if (!asked && m_files.IsProtected(request.input, error) != Answer::No) return ImageFault::None;
+  ImageInput file;
+  file.StopWhen(request.cancel);
+  file.ReportTo(m_progress);
+  if (file.Open(m_files, request.input, OpenMode::ReadWrite).Failed()) {
+    file.Close();
+    return ImageFault::None;
+  }
+  measured = true;
+  Fault fault = Keep(file, request, report);
+  const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
+  if (fault.Failed() || unchanged) return FirstFault(fault, file.Close());
+  if (Cancelled(request.cancel)) return FirstFault(ImageFault::Cancelled, file.Close());
+  fault = CutInPlace(*file.Opened(), report.kept);
+  report.written = !fault.Failed();
+  return fault;
+}
+
 Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage,
                    std::unique_ptr<PendingOutput>* pending) {
   report = TrimReport{};
@@ -121,6 +151,11 @@ Fault Trimmer::Run(const TrimRequest& request, TrimReport& report, Stage stage,
   if (stage != Stage::Measure) {
     const Fault same = CheckOutputTarget(m_files, request, &outputAbsent);
     if (same.Failed()) return same;
+  }
+  if (stage == Stage::Write && request.inPlace) {
+    bool measured = false;
+    const Fault cut = CutOnOneOpen(request, report, measured);
+    if (measured) return cut;
   }
   ImageInput input;
   input.StopWhen(request.cancel);

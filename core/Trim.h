@@ -87,6 +87,9 @@ class Trimmer {
   // outputAbsent: the trim's first check found nothing at the output's name.
   Fault Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
             bool outputAbsent, std::unique_ptr<PendingOutput>* pending = nullptr);
+  // An in-place trim measured and cut on one read-write open, where nothing stands in
+  // its way; measured false when it was not (nothing was read then).
+  Fault CutOnOneOpen(const TrimRequest& request, TrimReport& report, bool& measured);
   // Allocates the copy buffer at the first call; false when the memory cannot be had.
   bool AllocateBuffer();
 

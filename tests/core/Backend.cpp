@@ -49,6 +49,6 @@ const char* SystemFilesName() {
 
 SystemError FailingReads::Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) {
   const SystemError error = m_real.Open(path, mode, file);
-  if (file && mode == OpenMode::Read) file = std::make_unique<FailingFile>(std::move(file), m_failAt);
+  if (file) file = std::make_unique<FailingFile>(std::move(file), m_failAt);
   return error;
 }

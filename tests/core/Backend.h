@@ -105,8 +105,8 @@ class ForwardingFiles : public romtrim::FileSystem {
   romtrim::FileSystem& m_real;
 };
 
-// Every read that covers the byte at failAt fails, as on a disk with a bad sector
-// in the middle of an image.
+// Every read that covers the byte at failAt fails, whatever the file was opened for,
+// as on a disk with a bad sector in the middle of an image.
 class FailingReads : public ForwardingFiles {
  public:
   FailingReads(romtrim::FileSystem& real, uint64_t failAt) : ForwardingFiles(real), m_failAt(failAt) {}

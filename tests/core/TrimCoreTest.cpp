@@ -334,15 +334,18 @@ TEST_F(CoreTrim, AReadFailureDuringTheGbaScanWritesNothing) {
   EXPECT_EQ(dir.List(), (std::vector<std::string>{"game.img", "game_Trim.img"}));
 }
 
-// Grows the file by a block of data as it is opened for the cut, as another program
-// might write to it after the trim measured it.
-// Another program changes the input just before the cut opens it: change gets its
-// bytes and gives them back changed.
+// Another program holds the input when the trim first opens it for the cut (the open
+// is refused), then changes it and lets it go before the trim's next open for the cut:
+// change gets its bytes and gives them back changed.
 class ChangesBeforeTheCut : public ForwardingFiles {
  public:
   ChangesBeforeTheCut(FileSystem& real, std::function<void(Bytes&)> change)
       : ForwardingFiles(real), m_change(std::move(change)) {}
   SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+    if (mode == OpenMode::ReadWrite && !m_refused) {
+      m_refused = true;
+      return SystemError(FileError::Other, 32, "The process cannot access the file");
+    }
     if (mode == OpenMode::ReadWrite) {
       Bytes bytes;
       if (ReadFileBytes(path, bytes)) {
@@ -355,11 +358,12 @@ class ChangesBeforeTheCut : public ForwardingFiles {
 
  private:
   std::function<void(Bytes&)> m_change;
+  bool m_refused = false;
 };
 
-// The in-place cut checks, on the very file it cuts, that the input is still what was
-// measured: one that grew, or whose tail now holds data at the same length, is not
-// cut, and keeps every byte it now holds.
+// An input measured on one open and cut on another is checked again, on the very file
+// it cuts, to be what was measured: one that grew, or whose tail now holds data at the
+// same length, is not cut, and keeps every byte it now holds.
 TEST_F(CoreTrim, AnInputThatChangesBeforeTheCutIsNotCut) {
   const struct {
     const char* name;
@@ -379,6 +383,68 @@ TEST_F(CoreTrim, AnInputThatChangesBeforeTheCutIsNotCut) {
       change.change(changed);
       EXPECT_TRUE(HoldsBytes(input, changed));
     }
+  }
+}
+
+// Counts the opens of files and the bytes read from them.
+class CountingReads : public ForwardingFiles {
+ public:
+  using ForwardingFiles::ForwardingFiles;
+  int opens = 0;
+  uint64_t bytesRead = 0;
+  SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
+    const SystemError error = m_real.Open(path, mode, file);
+    if (file) {
+      ++opens;
+      file = std::make_unique<Counted>(std::move(file), bytesRead);
+    }
+    return error;
+  }
+
+ private:
+  class Counted : public ForwardingFile {
+   public:
+    Counted(std::unique_ptr<File> real, uint64_t& read) : ForwardingFile(std::move(real)), m_read(read) {}
+    SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override {
+      m_read += count;
+      return m_real->ReadAt(offset, out, count);
+    }
+
+   private:
+    uint64_t& m_read;
+  };
+};
+
+// An in-place trim that nothing stands in the way of opens its input once and reads
+// no byte of it twice (a tail of hundreds of MiB is read once, not once to measure and
+// again to cut); it is cut all the same, and the tail's check still refuses data.
+TEST_F(CoreTrim, AnInPlaceTrimReadsItsInputOnce) {
+  Bytes data = DsImage(3 * MIB, MIB + 0x10);
+  data[3 * MIB - 0x20] = 0x42;
+  const struct {
+    const char* name;
+    ImageKind kind;
+    Bytes image;
+    ImageFault fault;
+  } cases[] = {
+      {"DS", ImageKind::Nds, DsImage(3 * MIB, MIB + 0x10), ImageFault::None},
+      {"DS, data in the tail", ImageKind::Nds, data, ImageFault::TailHoldsData},
+      {"GBA", ImageKind::Gba, FilledGbaImage(MIB + 0x123, 3 * MIB, 0xFF), ImageFault::None},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Put(input, c.image);
+    TrimRequest request;
+    request.kind = c.kind;
+    request.input = input;
+    TrimReport measured;
+    ASSERT_EQ(trimmer.Measure(request, measured).kind, c.fault);
+    ASSERT_LT(measured.kept, c.image.size());
+    CountingReads counting(SystemFiles());
+    EXPECT_EQ(TrimThrough(counting, c.kind, input), c.fault);
+    EXPECT_EQ(counting.opens, 1);
+    EXPECT_LE(counting.bytesRead, c.image.size());
+    EXPECT_TRUE(HoldsBytes(input, c.fault == ImageFault::None ? Head(c.image, measured.kept) : c.image));
   }
 }
 
@@ -680,8 +746,9 @@ class ToldFiles : public ForwardingFiles {
 
 // What the back end tells reaches the user with its reason, and the file stays as it
 // was: a read short of the measured length is "the file changed"; a question the
-// system cannot answer leaves the output unchecked; a failed clear of the attributes
-// stops the trim; a failed put-back after a failed trim is added to its reason.
+// system cannot answer leaves the output unchecked; a failed clear of a protected
+// input's attributes stops the trim; a failed put-back after a failed trim is added to
+// its reason.
 TEST_F(CoreTrim, WhatTheBackEndTellsIsToldWithItsReason) {
   const Bytes gba = FilledGbaImage(0x3000, 0x4000, 0xFF);
   const Bytes ds = DsImage(0x9000, 0x4000);
@@ -692,13 +759,14 @@ TEST_F(CoreTrim, WhatTheBackEndTellsIsToldWithItsReason) {
     void (*set)(ToldFiles&);
     ImageFault fault;
     const char* reason;
+    bool protectedInput = false;
   } cases[] = {
       {"a read past the real end", ImageKind::Gba, false, [](ToldFiles& f) { f.longerThanItIs = true; },
        ImageFault::ReadError, "the file changed"},
       {"a holder the system cannot tell", ImageKind::Nds, true, [](ToldFiles& f) { f.heldUnknown = true; },
        ImageFault::OutputUnchecked, "Input/output error"},
       {"a clear that fails", ImageKind::Nds, true, [](ToldFiles& f) { f.clearFails = true; }, ImageFault::OutputOpen,
-       "Operation not permitted"},
+       "Operation not permitted", true},
       {"a failed cut whose attributes are not put back", ImageKind::Nds, true,
        [](ToldFiles& f) { f.cutRefused = f.restoreFails = true; }, ImageFault::OutputOpen,
        "Permission denied; its attributes were not put back: Read-only file system"},
@@ -707,6 +775,9 @@ TEST_F(CoreTrim, WhatTheBackEndTellsIsToldWithItsReason) {
     SCOPED_TRACE(std::string(c.name) + " (" + SystemFilesName() + ")");
     const Bytes& image = c.kind == ImageKind::Gba ? gba : ds;
     Put(input, image);
+    if (c.protectedInput) {
+      ASSERT_TRUE(SetReadOnly(input, true));
+    }
     ToldFiles files(SystemFiles());
     c.set(files);
     Trimmer told(files);
@@ -723,6 +794,9 @@ TEST_F(CoreTrim, WhatTheBackEndTellsIsToldWithItsReason) {
     EXPECT_FALSE(report.written);
     EXPECT_TRUE(HoldsBytes(input, image));
     EXPECT_EQ(dir.List(), std::vector<std::string>{"game.img"});
+    if (c.protectedInput) {
+      ASSERT_TRUE(SetReadOnly(input, false));
+    }
   }
 }
 
