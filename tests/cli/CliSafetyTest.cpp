@@ -250,8 +250,7 @@ TEST(CliReport, AReportThatDoesNotReachStdoutIsNoSuccess) {
 }
 
 // Every command, text and JSON, ends quietly when its reader goes away, and starts no
-// image after: the one in hand and the one the next worker took. 400 small images
-// overflow a pipe's buffer, so that a reader that takes one line is gone before the end.
+// image after: the one in hand and the one the next worker took.
 TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
   ScratchFolder dir;
   // A DAT of one game that no image is (a DAT of none would be warned of on stderr).
@@ -284,8 +283,12 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
     EXPECT_EQ(run.err, "");
     EXPECT_LE(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
   }
-  // A reader that takes one line and goes, as head -1 does.
-  for (const char* command : {"verify --json --dat other.dat in", "check in", "trim -n --json in"}) {
+  // A reader that takes one line and goes, as head -1 does: 1500 images' lines are
+  // more than the pipe holds and head reads, whichever command and however they are
+  // batched, so the run meets the reader gone.
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "more"));
+  for (int i = 0; i < 1500; ++i) ASSERT_TRUE(WriteFileBytes(dir / "more/" + std::to_string(1000 + i) + ".gba", gba));
+  for (const char* command : {"verify --json --dat other.dat more", "check more", "trim -n --json more"}) {
     SCOPED_TRACE(command);
     const std::string line = std::string("cd '") + dir.path() + "' && '" + ROMTRIM_BIN + "' " + command +
                              " 2>err.txt | head -1 >/dev/null; echo ${PIPESTATUS[0]}";
