@@ -79,10 +79,10 @@ done
 printf "| %s | %s | %s | %s |\n" "-j 1 vs -j 4 (new file)" "$(row jobs 1)" "$(row jobs 2)" "$(ratio jobs)"
 
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ { printf "%.1f MiB", $2 / 1024 }'; }
-rm -f "$work"/out/*
-echo "peak memory, new file -j 1: $(peak "$romtrim" trim -q -o "$work/out" "$work/src")"
-rm -f "$work"/out/*
-echo "peak memory, new file -j 4: $(peak "$romtrim" trim -q -j 4 -o "$work/out" "$work/src")"
+for jobs in 1 4 "$(nproc)"; do
+  rm -f "$work"/out/*
+  echo "peak memory, new file -j $jobs: $(peak "$romtrim" trim -q -j "$jobs" -o "$work/out" "$work/src")"
+done
 # One image of 1 GiB (a sparse GBA file whose whole tail is 0x00 fill, read to the end).
 rm -rf "$work"/out/* "$work/inplace" && mkdir "$work/big"
 head -c 1048576 "$work/src/09_gba_04_ff.gba" >"$work/big/huge.gba" && truncate -s 1G "$work/big/huge.gba"

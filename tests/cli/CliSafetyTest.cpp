@@ -183,6 +183,7 @@ TEST(CliSpecialFiles, AFifoIsRefusedAtOnceWhereverItIs) {
   const std::vector<Case> cases = {
       {"check of a FIFO", "f.nds", {"check", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
       {"trim of a FIFO", "f.nds", {"trim", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
+      {"in-place trim of a FIFO", "f.nds", {"trim", "-i", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
       {"dry run of a FIFO", "f.nds", {"trim", "-n", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
       {"restore dry run of a FIFO", "f.nds", {"restore", "-n", "f.nds"}, "romtrim: f.nds: not a regular file\n"},
       {"a FIFO in a folder", "f.nds", {"check", "."}, "romtrim: ./f.nds: not a regular file\n"},
