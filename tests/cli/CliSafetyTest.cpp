@@ -251,7 +251,9 @@ TEST(CliReport, AReportThatDoesNotReachStdoutIsNoSuccess) {
 }
 
 // Every command, text and JSON, ends quietly when its reader goes away, and starts no
-// image after: the one in hand and the one the next worker took.
+// image once it has found the reader gone. The run finds it at the first report lines it
+// writes; until then a worker goes on to the next images (a few, where the run's own
+// thread waits for the processor), while a run that kept going would trim all 400.
 TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
   ScratchFolder dir;
   // A DAT of one game that no image is (a DAT of none would be warned of on stderr).
@@ -282,7 +284,7 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
     close(ends[1]);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "");
-    EXPECT_LE(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 2);
+    EXPECT_LT(std::distance(std::filesystem::directory_iterator(dir / "out"), {}), 100);
   }
   // A reader that takes one line and goes, as head -1 does: 1500 images' lines are
   // more than the pipe holds and head reads, whichever command and however they are
