@@ -83,7 +83,7 @@ void ListOne(FileSystem& files, const InputEntry& archive, size_t group, std::ve
 
 }  // namespace
 
-void ListArchives(FileSystem& files, std::vector<InputEntry>& entries) {
+void ListArchives(FileSystem& files, std::vector<InputEntry>& entries, const CancelFlag* cancel) {
   const bool any = std::any_of(entries.begin(), entries.end(), [](const InputEntry& entry) {
     return entry.isArchive && entry.type == InputEntry::Type::Image;
   });
@@ -92,6 +92,7 @@ void ListArchives(FileSystem& files, std::vector<InputEntry>& entries) {
   listed.reserve(entries.size());
   size_t group = 0;
   for (InputEntry& entry : entries) {
+    if (Cancelled(cancel)) return;
     if (entry.isArchive && entry.type == InputEntry::Type::Image)
       ListOne(files, entry, group++, listed);
     else

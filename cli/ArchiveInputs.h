@@ -16,8 +16,10 @@ constexpr uint64_t MAX_ARCHIVE_ENTRIES = 1u << 16;
 // Lists each archive of entries. One that cannot be read is one Failed input (the
 // library's reason); an image entry whose name cannot be used, that is no plain file
 // or declares no size is a Failed input of its own. A named archive that holds no
-// image is Skipped; a walked one is left out, as a folder's other files are.
-void ListArchives(romtrim::FileSystem& files, std::vector<InputEntry>& entries);
+// image is Skipped; a walked one is left out, as a folder's other files are. Once
+// cancel is set no other archive is listed (the list is then of no use).
+void ListArchives(romtrim::FileSystem& files, std::vector<InputEntry>& entries,
+                  const romtrim::CancelFlag* cancel = nullptr);
 
 // -i with an archive among the inputs: the usage error's line (the archive is never
 // changed); empty when there is none.

@@ -22,9 +22,14 @@ bool IsDatEntryName(const std::string& name) {
 }
 
 // The entry's bytes whole, bounded by what it declares (itself bounded).
-bool ReadEntry(ByteSource& source, std::string& text, std::string& reason) {
+bool ReadEntry(ByteSource& source, const CancelFlag* cancel, std::string& text, std::string& reason) {
   std::vector<char> piece(1u << 16);
+  text.reserve(static_cast<size_t>(source.Length()));
   for (uint32_t got = 0;;) {
+    if (Cancelled(cancel)) {
+      reason = "interrupted";
+      return false;
+    }
     const SystemError error = source.Read(piece.data(), static_cast<uint32_t>(piece.size()), got);
     if (error.Failed()) {
       reason = error.text;
@@ -42,7 +47,8 @@ bool ReadEntry(ByteSource& source, std::string& text, std::string& reason) {
 
 }  // namespace
 
-bool ReadDatEntries(const std::string& path, const OnDatEntry& onDat, std::string& error) {
+bool ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBudget& budget, const CancelFlag* cancel,
+                    std::string& error) {
   ArchiveReader reader;
   std::string reason;
   if (!reader.Open(SystemFiles(), path, reason)) {
@@ -53,6 +59,10 @@ bool ReadDatEntries(const std::string& path, const OnDatEntry& onDat, std::strin
   size_t dats = 0;
   uint64_t met = 0;
   for (int status; (status = reader.Next(header, reason)) != 0; ++met) {
+    if (Cancelled(cancel)) {
+      error = path + ": interrupted";
+      return false;
+    }
     if (status < 0) {
       error = path + ": the DAT could not be read: " + reason;
       return false;
@@ -69,8 +79,12 @@ bool ReadDatEntries(const std::string& path, const OnDatEntry& onDat, std::strin
                             : std::string("the entry declares no size"));
       return false;
     }
+    if (!budget.TakeBytes(header.size, reason)) {
+      error = where + ": " + reason;
+      return false;
+    }
     std::string text;
-    if (!ReadEntry(reader.Entry(), text, reason)) {
+    if (!ReadEntry(reader.Entry(), cancel, text, reason)) {
       error = where + ": the DAT could not be read: " + reason;
       return false;
     }

@@ -1,14 +1,13 @@
 #include "cli/DatFile.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <pugixml.hpp>
 
 #include "cli/ArchiveReader.h"
 #include "cli/ClrmameproDat.h"
 #include "cli/DatArchive.h"
+#include "cli/DatBudget.h"
 #include "cli/PathText.h"
 #include "cli/SystemFiles.h"
 #include "core/ImageFault.h"
@@ -20,9 +19,6 @@ namespace {
 
 // A fault in a DAT: where it is in the text (in bytes), and what.
 using DatFault = TextDatFault;
-
-// No DAT of real dumps lists more; a larger one would only cost memory.
-constexpr size_t kMostRoms = 1u << 22;
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -55,15 +51,23 @@ bool ReadSize(const RomFields& rom, uint64_t& size, DatFault& fault) {
   return ok;
 }
 
-// A DAT's roms checked alike in both forms, into the index.
+const char* const kInterrupted = "interrupted";
+
+// A DAT's roms checked alike in both forms, into the index; the run's bound and its
+// stop looked at for each.
 class RomSink {
  public:
-  RomSink(DatIndex& index, DatCatalog* catalog, size_t dat) : m_index(index), m_catalog(catalog), m_dat(dat) {}
+  RomSink(DatIndex& index, DatBudget& budget, const DatLoadOptions& options, size_t dat)
+      : m_index(index), m_budget(budget), m_catalog(options.catalog), m_cancel(options.cancel), m_dat(dat) {}
 
   // false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and
   // is left out, as is one marked "nodump" that lists no stronger hash.
   bool Add(const RomFields& rom, DatFault& fault) {
     if (rom.firstOfGame) m_newGame = true;  // even when this rom is left out
+    if (Cancelled(m_cancel)) {
+      fault = {rom.offset, kInterrupted};
+      return false;
+    }
     DatRom entry;
     std::string crc;
     if (!ReadHash(rom, rom.crc, "crc", 8, crc, fault) || !ReadHash(rom, rom.md5, "md5", 32, entry.md5, fault) ||
@@ -74,8 +78,8 @@ class RomSink {
     if (SameNoCase(rom.status.c_str(), "nodump") && entry.md5.empty() && entry.sha1.empty() && entry.sha256.empty())
       return true;
     if (!ReadSize(rom, entry.size, fault)) return false;
-    if (++m_roms > kMostRoms) {
-      fault = {rom.offset, "the DAT lists more than " + std::to_string(kMostRoms) + " roms"};
+    if (!m_budget.TakeRom(fault.what)) {
+      fault.offset = rom.offset;
       return false;
     }
     entry.crc32 = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
@@ -96,10 +100,11 @@ class RomSink {
 
  private:
   DatIndex& m_index;
+  DatBudget& m_budget;
   DatCatalog* m_catalog;
+  const CancelFlag* m_cancel;
   size_t m_dat;
   bool m_newGame = false;
-  size_t m_roms = 0;
 };
 
 // The attribute of that name in any case; an empty one when there is none.
@@ -208,40 +213,60 @@ bool Utf16AsUtf8(const std::string& bytes, std::string& text) {
   return true;
 }
 
-// The file's bytes; false with the system's reason (e.g. "Is a directory") when it
-// cannot be read. Read as a stream: a FIFO (a shell's <(...)) is a DAT too.
-bool ReadWhole(const std::string& path, std::string& text, std::string& reason) {
-  errno = 0;
-#ifdef _WIN32
-  std::FILE* file = _wfopen(PathOf(path).c_str(), L"rb");
-#else
-  std::FILE* file = std::fopen(PathOf(path).c_str(), "rb");
-#endif
-  bool ok = file != nullptr;
-  // A file's length, where it has one, is room made at once (a large DAT grown by
-  // doubling cost a tenth of its load); a FIFO has none.
-  if (ok && std::fseek(file, 0, SEEK_END) == 0) {
-    const long length = std::ftell(file);
-    if (length > 0) text.reserve(static_cast<size_t>(length));
-    ok = std::fseek(file, 0, SEEK_SET) == 0;
+// The file's bytes, read through the file interface in pieces: a regular file, or a
+// pipe where one is asked for (a shell's <(...)); false with the words after "PATH: "
+// when it cannot be, when it passes its own bound or the run's, or once cancel is set.
+bool ReadWhole(const std::string& path, StreamFrom from, DatBudget& budget, const CancelFlag* cancel, std::string& text,
+               std::string& error) {
+  const auto unread = [&](const std::string& reason) {
+    error = "the DAT could not be read: " + reason;
+    return false;
+  };
+  std::unique_ptr<ReadStream> stream;
+  const SystemError opened = SystemFiles().OpenStream(path, from, cancel, stream);
+  if (opened == FileError::Cancelled) {
+    error = kInterrupted;
+    return false;
   }
-  if (ok) errno = 0;  // a FIFO's refused seek is no fault
-  char chunk[1 << 16];
-  for (size_t got = 0; ok && (got = std::fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, got);
-  if (ok && std::ferror(file)) ok = false;
-  const int error = errno;
-  if (file) std::fclose(file);
-  if (!ok) reason = error != 0 ? std::strerror(error) : "";
-  return ok;
+  if (opened == FileError::NotRegular) return unread("it is neither a regular file nor a pipe");
+  if (opened.Failed()) return unread(opened.text.empty() ? "system error " + std::to_string(opened.code) : opened.text);
+  const std::string tooLarge = "it is larger than " + std::to_string(MAX_DAT_ENTRY_BYTES >> 20) + " MiB";
+  // A file's length is room made at once (a large DAT grown by doubling cost a tenth of
+  // its load), and what passes a bound is refused before it is read.
+  uint64_t length = 0;
+  if (stream->Length(length)) {
+    if (length > MAX_DAT_ENTRY_BYTES) return unread(tooLarge);
+    if (!budget.Fits(length)) return budget.TakeBytes(length, error);
+    text.reserve(static_cast<size_t>(length));
+  }
+  std::vector<char> piece(1u << 16);
+  for (uint32_t got = 0;;) {
+    const SystemError read = stream->Read(piece.data(), static_cast<uint32_t>(piece.size()), got);
+    if (read == FileError::Cancelled) {
+      error = kInterrupted;
+      return false;
+    }
+    if (read.Failed()) return unread(read.text);
+    if (got == 0) break;
+    if (text.size() + got > MAX_DAT_ENTRY_BYTES) return unread(tooLarge);
+    if (!budget.Fits(text.size() + got)) return budget.TakeBytes(text.size() + got, error);
+    text.append(piece.data(), got);
+  }
+  return budget.TakeBytes(text.size(), error);
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Past a UTF-8 byte order mark and white space: nothing, or "<".
-bool LooksLikeXml(const std::string& text) {
+// Where the text starts past a UTF-8 byte order mark and white space.
+size_t FirstCharacter(const std::string& text) {
   size_t at = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
   while (at < text.size() && IsSpace(text[at])) ++at;
-  return at == text.size() || text[at] == '<';
+  return at;
+}
+
+bool LooksLikeXml(const std::string& text) {
+  const size_t at = FirstCharacter(text);
+  return at < text.size() && text[at] == '<';
 }
 
 bool ReadXml(const std::string& text, bool converted, DatIndex& index, RomSink& sink, DatHeader& header,
@@ -281,6 +306,10 @@ bool LoadDatText(const std::string& path, std::string text, DatIndex& index, Rom
   if (converted) text.swap(utf8);
   header.path = path;
   DatFault fault;
+  if (FirstCharacter(text) == text.size()) {
+    error = path + ": the DAT is empty";
+    return false;
+  }
   if (LooksLikeClrmamepro(text)) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     if (ReadText(text, index, sink, header, fault)) return true;
@@ -290,17 +319,25 @@ bool LoadDatText(const std::string& path, std::string text, DatIndex& index, Rom
     error = path + ": the DAT is neither Logiqx XML nor a clrmamepro DAT";
     return false;
   }
-  error = path + ":" + LineColumn(text, fault.offset) + ": " + fault.what;
+  error = fault.what == kInterrupted ? fault.what : path + ":" + LineColumn(text, fault.offset) + ": " + fault.what;
   return false;
 }
 
-bool LoadDat(const std::string& path, DatIndex& index, RomSink& sink, DatHeader& header, std::string& error) {
-  std::string text, reason;
-  if (!ReadWhole(path, text, reason)) {
-    error = path + ": the DAT could not be read" + (reason.empty() ? "" : ": " + reason);
+// A DAT named itself, or met in a folder (a regular file only).
+struct DatPath {
+  std::string path;
+  bool walked = false;
+};
+
+bool LoadDat(const DatPath& dat, DatIndex& index, RomSink& sink, DatHeader& header, DatBudget& budget,
+             const CancelFlag* cancel, std::string& error) {
+  std::string text;
+  const StreamFrom from = dat.walked ? StreamFrom::File : StreamFrom::FileOrPipe;
+  if (!ReadWhole(dat.path, from, budget, cancel, text, error)) {
+    if (error != kInterrupted) error = dat.path + ": " + error;
     return false;
   }
-  return LoadDatText(path, std::move(text), index, sink, header, error);
+  return LoadDatText(dat.path, std::move(text), index, sink, header, error);
 }
 
 bool IsDatName(const std::string& name) {
@@ -311,8 +348,10 @@ bool IsDatName(const std::string& name) {
 }
 
 // The DATs below folder, each folder's sorted by name as the walk over images sorts
-// them; a link met here is not followed (a linked folder may lead back up the tree).
-bool AddDatFolder(FileSystem& files, const std::string& folder, std::vector<std::string>& dats, std::string& error) {
+// them; a link met here is not followed (a linked folder may lead back up the tree),
+// and a file by a DAT's name that is no regular file is skipped (a FIFO would wait).
+bool AddDatFolder(FileSystem& files, const std::string& folder, const DatLoadOptions& options,
+                  std::vector<DatPath>& dats, std::string& error) {
   std::vector<FolderEntry> children;
   const SystemError listed = files.ListFolder(folder, children);
   if (listed.Failed()) {
@@ -322,26 +361,37 @@ bool AddDatFolder(FileSystem& files, const std::string& folder, std::vector<std:
   std::sort(children.begin(), children.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return NameBefore(a.name, b.name); });
   for (const FolderEntry& child : children) {
+    if (Cancelled(options.cancel)) {
+      error = kInterrupted;
+      return false;
+    }
     const std::string path = files.Join(folder, child.name);
     if (child.isLink) continue;
-    if (child.isFolder && !AddDatFolder(files, path, dats, error)) return false;
-    if (!child.isFolder && child.isFile && (IsDatName(child.name) || IsArchiveName(child.name))) dats.push_back(path);
+    if (child.isFolder && !AddDatFolder(files, path, options, dats, error)) return false;
+    if (child.isFolder || !child.isFile || !(IsDatName(child.name) || IsArchiveName(child.name))) continue;
+    SystemError unknown;
+    if (files.IsSpecial(path, unknown) == Answer::Yes) {
+      if (options.skipped) options.skipped->push_back(path + ": skipped: not a regular file");
+      continue;
+    }
+    dats.push_back({path, true});  // one that could not be told is opened as a regular file only
   }
   return true;
 }
 
 // Each path a DAT, or a folder of them.
-bool ExpandDatPaths(const std::vector<std::string>& paths, std::vector<std::string>& dats, std::string& error) {
+bool ExpandDatPaths(const std::vector<std::string>& paths, const DatLoadOptions& options, std::vector<DatPath>& dats,
+                    std::string& error) {
   FileSystem& files = SystemFiles();
   for (const std::string& path : paths) {
     PathFacts facts;
     SystemError unknown;
     if (files.Look(path, facts, unknown) != Answer::Yes || !facts.isFolder) {
-      dats.push_back(path);  // read as a file: what cannot be is told with its reason
+      dats.push_back({path, false});  // read as a file: what cannot be is told with its reason
       continue;
     }
     const size_t before = dats.size();
-    if (!AddDatFolder(files, path, dats, error)) return false;
+    if (!AddDatFolder(files, path, options, dats, error)) return false;
     if (dats.size() == before) {
       error = path + ": the folder holds no .dat or .xml file";
       return false;
@@ -353,23 +403,35 @@ bool ExpandDatPaths(const std::vector<std::string>& paths, std::vector<std::stri
 }  // namespace
 
 bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
-              std::string& error, DatCatalog* catalog) {
-  std::vector<std::string> dats;
-  if (!ExpandDatPaths(paths, dats, error)) return false;
-  for (const std::string& path : dats) {
-    if (IsArchiveName(path)) {
+              std::string& error, const DatLoadOptions& options) {
+  std::vector<DatPath> dats;
+  if (!ExpandDatPaths(paths, options, dats, error)) return false;
+  DatBudget budget;
+  for (const DatPath& dat : dats) {
+    if (Cancelled(options.cancel)) {
+      error = kInterrupted;
+      return false;
+    }
+    if (IsArchiveName(dat.path)) {
       const OnDatEntry onDat = [&](const std::string& entry, const std::string& text, std::string& fault) {
         headers.emplace_back();
-        headers.back().file = path;
-        RomSink sink(index, catalog, headers.size() - 1);
-        return LoadDatText(path + ":" + entry, text, index, sink, headers.back(), fault);
+        headers.back().file = dat.path;
+        RomSink sink(index, budget, options, headers.size() - 1);
+        return LoadDatText(dat.path + ":" + entry, text, index, sink, headers.back(), fault);
       };
-      if (!ReadDatEntries(path, onDat, error)) return false;
+      if (!ReadDatEntries(dat.path, onDat, budget, options.cancel, error)) {
+        if (Cancelled(options.cancel)) error = kInterrupted;
+        return false;
+      }
       continue;
     }
     headers.emplace_back();
-    RomSink sink(index, catalog, headers.size() - 1);
-    if (!LoadDat(path, index, sink, headers.back(), error)) return false;
+    RomSink sink(index, budget, options, headers.size() - 1);
+    if (!LoadDat(dat, index, sink, headers.back(), budget, options.cancel, error)) return false;
+  }
+  if (Cancelled(options.cancel)) {
+    error = kInterrupted;
+    return false;
   }
   index.Seal();
   return true;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/ClrmameproDat.h"
+#include "core/Cancel.h"
 #include "core/DatIndex.h"
 
 // What verify's summary says of a DAT.
@@ -25,9 +26,22 @@ struct DatGame {
 };
 using DatCatalog = std::vector<DatGame>;
 
-// Reads each DAT in turn (a folder: every .dat and .xml below it, by name) into index
-// and seals it; headers gets one per DAT read. False at the first that cannot be read
-// or parsed, with error naming the file and, for a fault in it, LINE:COLUMN. With a
-// catalog, the games are kept there too.
+// How a run's DATs are read, beside the paths.
+struct DatLoadOptions {
+  DatCatalog* catalog = nullptr;  // with one, the games are kept there too
+  // Looked at between blocks of the reads, between roms and between DATs: once set,
+  // LoadDats ends false at once (error then says "interrupted").
+  const romtrim::CancelFlag* cancel = nullptr;
+  // A file by a DAT's name met in a folder that is no regular file (a FIFO, a device)
+  // is not read; its line goes here: "dats/x.dat: skipped: not a regular file".
+  std::vector<std::string>* skipped = nullptr;
+};
+
+// Reads each DAT in turn (a folder: every regular .dat and .xml file below it, by
+// name; one named itself may be a pipe, as a shell's <(...) is, never a device) into
+// index and seals it; headers gets one per DAT read. False at the first that cannot
+// be read or parsed, with error naming the file and, for a fault in it, LINE:COLUMN;
+// false too once the DATs together pass the run's bound (DatBudget.h), or a DAT its own
+// (MAX_DAT_ENTRY_BYTES).
 bool LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::vector<DatHeader>& headers,
-              std::string& error, DatCatalog* catalog = nullptr);
+              std::string& error, const DatLoadOptions& options = {});

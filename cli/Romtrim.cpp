@@ -34,6 +34,13 @@ int ReportStatus(int status) {
   return 1;
 }
 
+// A stop asked for before the first image: nothing was started or written, and no
+// summary is told of images never looked at.
+int StoppedBeforeImages() {
+  std::fprintf(stderr, "romtrim: interrupted: no image was started\n");
+  return InterruptStatus();
+}
+
 }  // namespace
 
 int RunRomtrim(int argc, const char* const* argv) {
@@ -50,13 +57,24 @@ int RunRomtrim(int argc, const char* const* argv) {
   std::vector<DatHeader> headers;
   DatCatalog games;
   const bool keepGames = options.missing || !options.fixDat.empty();
+  // Each step before the run's loop is followed by a look at the stop; the long ones
+  // (the DATs, the walk, the archives' listings) look at it as they go too.
+  const auto stopped = [] { return InterruptStatus() != 0; };
   if (!options.datFiles.empty()) {
     std::string error;
-    if (!LoadDats(options.datFiles, dats, headers, error, keepGames ? &games : nullptr) ||
-        (!options.fixDat.empty() && !FixDatPathFree(options.fixDat, headers, error))) {
+    std::vector<std::string> skipped;
+    DatLoadOptions load;
+    load.catalog = keepGames ? &games : nullptr;
+    load.cancel = options.cancel;
+    load.skipped = &skipped;
+    const bool loaded = LoadDats(options.datFiles, dats, headers, error, load);
+    if (stopped()) return StoppedBeforeImages();
+    if (!loaded || (!options.fixDat.empty() && !FixDatPathFree(options.fixDat, headers, error))) {
       std::fprintf(stderr, "romtrim: %s\n", error.c_str());
       return 2;
     }
+    if (!options.quiet)
+      for (const std::string& line : skipped) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
     if (keepGames) options.datGames = &games;
     for (const DatHeader& header : headers)
       if (header.games == 0 && !options.quiet)
@@ -70,15 +88,18 @@ int RunRomtrim(int argc, const char* const* argv) {
       cache.Open(options.cacheFile.empty() ? DigestCache::DefaultPath() : options.cacheFile))
     options.digests = &cache;
   cache.Tell();
+  if (stopped()) return StoppedBeforeImages();
   std::vector<std::string> unsearched;
   std::vector<InputEntry> entries =
-      ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched, options.jobs);
+      ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched, options.jobs, options.cancel);
+  if (stopped()) return StoppedBeforeImages();
   const std::string archiveInPlace = RefuseArchivesInPlace(options, entries);
   if (!archiveInPlace.empty()) {
     PrintText(stderr, "romtrim: %s\n", PrintablePath(archiveInPlace).c_str());
     return 2;
   }
-  ListArchives(SystemFiles(), entries);
+  ListArchives(SystemFiles(), entries, options.cancel);
+  if (stopped()) return StoppedBeforeImages();
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
   for (const InputEntry& entry : entries) {
@@ -95,6 +116,7 @@ int RunRomtrim(int argc, const char* const* argv) {
   const bool claimWhileWorking =
       options.command == Command::Check && !Progress::Draws(options.progress, options.quiet, entries.size());
   if (!claimWhileWorking) ClaimOutputs(SystemFiles(), options, entries);
+  if (stopped()) return StoppedBeforeImages();
   if (options.dryRun && !options.quiet)
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
       PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());

@@ -132,6 +132,25 @@ class File {
   ByteProgress* m_copyProgress = nullptr;
 };
 
+// A file read once from its start to its end, as text is read whole (a DAT): a
+// regular file or, where it was asked for, a pipe (a FIFO, a shell's <(...)).
+class ReadStream {
+ public:
+  virtual ~ReadStream() = default;
+  // The next bytes, up to count, into out; got is 0 at the end only. Cancelled once
+  // the open's cancel is set: looked at on every call, and while a pipe is waited on
+  // (for its writer or its bytes) at least every tenth of a second.
+  virtual SystemError Read(void* out, uint32_t count, uint32_t& got) = 0;
+  // The length a regular file had at its open, room to make at once; false for a pipe.
+  virtual bool Length(uint64_t& length) const = 0;
+};
+
+// Which files OpenStream takes.
+enum class StreamFrom : uint8_t {
+  File,        // a regular file only (else NotRegular)
+  FileOrPipe,  // a pipe too; a device or a socket is NotRegular
+};
+
 // Both open a regular file only (else NotRegular), and never wait on a FIFO.
 enum class OpenMode : uint8_t {
   Read,       // an existing file, read only
@@ -178,6 +197,12 @@ class FileSystem {
   // Opened without sharing where the system can refuse others (Windows): no other
   // program can open the file while the core holds it. file is set when it opened.
   virtual SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
+  // A file to read once, in order, shared with other readers; a FIFO's open never
+  // waits for its writer (its first Read does, as cancel allows). cancel may be
+  // nullptr. The default reads a regular file through Open; a back end that can wait
+  // on a pipe takes one too.
+  virtual SystemError OpenStream(const std::string& path, StreamFrom from, const CancelFlag* cancel,
+                                 std::unique_ptr<ReadStream>& stream);
   // Our own working file, made anew and exclusively: never opened through a link,
   // never another's file emptied. A stale one in the way is removed and made again
   // only when it is a plain file with one name, of this user, that no program holds;

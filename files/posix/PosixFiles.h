@@ -14,6 +14,10 @@ class PosixFiles : public FileSystem {
   // Copies into working files go through calls (a test's), which must outlive this.
   explicit PosixFiles(CopyCalls& calls) : m_calls(calls) {}
   SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  // O_NONBLOCK, then fstat: a regular file, or a FIFO or pipe where from allows,
+  // waited on by poll (PosixStream.cpp).
+  SystemError OpenStream(const std::string& path, StreamFrom from, const CancelFlag* cancel,
+                         std::unique_ptr<ReadStream>& stream) override;
   // O_CREAT|O_EXCL|O_NOFOLLOW, then flock; a stale file is taken over as FileApi
   // says (st_uid is this user's).
   SystemError CreateWorking(const std::string& path, uint32_t permissions, std::unique_ptr<File>& file) override;

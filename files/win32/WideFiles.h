@@ -12,6 +12,10 @@ class WideFiles : public FileSystem {
  public:
   // No sharing: no other program can open the file while the core holds it.
   SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
+  // Shared for reading and writing, as the C library opens a file; a pipe is read by
+  // what PeekNamedPipe says waits in it (WideStream.cpp); a device is NotRegular.
+  SystemError OpenStream(const std::string& path, StreamFrom from, const CancelFlag* cancel,
+                         std::unique_ptr<ReadStream>& stream) override;
   // CREATE_NEW without sharing but a delete (a move): the lock and the file are made
   // in one step. A stale file is taken over only when it proves itself ours
   // (RemoveStaleWorking). New files take their folder's permissions.
