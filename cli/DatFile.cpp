@@ -400,12 +400,31 @@ bool ExpandDatPaths(const std::vector<std::string>& paths, const DatLoadOptions&
   return true;
 }
 
+// The DAT files' lengths together within the run's bound, before any is read: DATs
+// that pass it fail at once, not after a gigabyte of reading. What each holds is
+// counted again as it is read (a pipe, an archive's entries, a file that grew).
+bool FilesFit(const std::vector<DatPath>& dats, std::string& error) {
+  DatBudget lengths;
+  for (const DatPath& dat : dats) {
+    PathFacts facts;
+    SystemError unknown;
+    if (IsArchiveName(dat.path) || SystemFiles().Look(dat.path, facts, unknown) != Answer::Yes) continue;
+    if (facts.size > MAX_DAT_ENTRY_BYTES) continue;  // told as too large itself, when it is read
+    if (!lengths.TakeBytes(facts.size, error)) {
+      error = dat.path + ": " + error;
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
               std::string& error, const DatLoadOptions& options) {
   std::vector<DatPath> dats;
   if (!ExpandDatPaths(paths, options, dats, error)) return false;
+  if (!FilesFit(dats, error)) return false;
   DatBudget budget;
   for (const DatPath& dat : dats) {
     if (Cancelled(options.cancel)) {

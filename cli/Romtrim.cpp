@@ -153,6 +153,7 @@ int RunRomtrim(int argc, const char* const* argv) {
   progress.Clear();
   cache.Flush();
   cache.Tell();
+  if (InterruptStatus() != 0 && tally.Images() == 0) return StoppedBeforeImages();
   tally.Stopped(InterruptStatus());
   report.Summary(tally);
   int status = tally.ExitStatus();

@@ -1,4 +1,6 @@
 // The worker's DAT commands: verify, and what trim and restore do with --dat.
+#include <algorithm>
+
 #include "cli/DatResult.h"
 #include "cli/Report.h"
 #include "cli/Worker.h"
@@ -23,13 +25,30 @@ void SetDatFields(ImageResult& result, const DatIndex& index, const DatMatch& ma
   for (const DatCandidate& candidate : match.all) dat.gameIds.push_back(candidate.rom->gameId);
 }
 
-// "matches 2 DAT entries that restore differently: Big (256.0 KiB, ff), Small (...)".
+// "matches 2 DAT entries that restore differently: Big (256.0 KiB, ff), Small (...)";
+// entries that restore alike are named together, as one way: "matches 5 DAT entries
+// that restore 3 ways: A, B, C (256.0 KiB, ff); D (128.0 KiB, ff); E (128.0 KiB, 00)".
 std::string DescribeConflict(const std::vector<DatCandidate>& conflicting) {
-  std::string text = "matches " + std::to_string(conflicting.size()) + " DAT entries that restore differently: ";
-  for (size_t i = 0; i < conflicting.size(); ++i) {
-    const DatCandidate& entry = conflicting[i];
-    const std::string form = entry.form == DatForm::Exact ? "as it is" : entry.fill == 0x00 ? "00" : "ff";
-    text += (i ? ", " : "") + entry.rom->game + " (" + HumanSize(entry.fullSize) + ", " + form + ")";
+  const auto alike = [](const DatCandidate& a, const DatCandidate& b) {
+    return a.form == b.form && a.fullSize == b.fullSize && (a.form != DatForm::Trimmed || a.fill == b.fill);
+  };
+  std::vector<std::vector<const DatCandidate*>> ways;
+  for (const DatCandidate& entry : conflicting) {
+    auto way = std::find_if(ways.begin(), ways.end(), [&](const auto& w) { return alike(*w.front(), entry); });
+    if (way == ways.end())
+      ways.push_back({&entry});
+    else
+      way->push_back(&entry);
+  }
+  const bool grouped = ways.size() < conflicting.size();
+  std::string text = "matches " + std::to_string(conflicting.size()) + " DAT entries that restore " +
+                     (grouped ? std::to_string(ways.size()) + " ways: " : std::string("differently: "));
+  for (size_t i = 0; i < ways.size(); ++i) {
+    const DatCandidate& first = *ways[i].front();
+    const std::string form = first.form == DatForm::Exact ? "as it is" : first.fill == 0x00 ? "00" : "ff";
+    text += i == 0 ? "" : grouped ? "; " : ", ";
+    for (size_t j = 0; j < ways[i].size(); ++j) text += (j ? ", " : "") + ways[i][j]->rom->game;
+    text += " (" + HumanSize(first.fullSize) + ", " + form + ")";
   }
   return text;
 }
