@@ -261,7 +261,8 @@ TEST_F(CliVerify, ADatThatCannotBeReadIsAUsageError) {
        "romtrim: bad.dat:2:16: the rom's crc is not 8 hex digits\n"},
       {"<datafile>\n<game name=\"a\">\n<rom name=\"a\" size=\"1k\" crc=\"cbf43926\"/></game></datafile>\n",
        "romtrim: bad.dat:3:1: the rom's size is not a number of bytes\n"},
-      {"", "romtrim: bad.dat:1:1: the DAT is not valid XML: No document element found\n"},
+      {"", "romtrim: bad.dat: the DAT is empty\n"},
+      {"\xEF\xBB\xBF \r\n\t", "romtrim: bad.dat: the DAT is empty\n"},
       {wide, "romtrim: bad.dat:3:18: the rom's crc is not 8 hex digits\n"},
       {Utf16(wide, false, true), "romtrim: bad.dat:3:18: the rom's crc is not 8 hex digits\n"},
       {Utf16(wide, true, true), "romtrim: bad.dat:3:18: the rom's crc is not 8 hex digits\n"},
@@ -483,6 +484,13 @@ TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
   const std::string dumpAndTrimmed =
       "matches 2 DAT entries that restore differently: Full (128.0 KiB, ff), Trimmed (36.0 KiB, as it is)";
   const std::string fills = GameLine("FF", f, false, true) + GameLine("Zero", z, false, true);
+  // Entries that restore alike are named together.
+  const std::string fiveEntries = GameLine("FF", f, false, true) + GameLine("FF Rev 1", f, false, true) +
+                                  GameLine("Zero", z, false, true) + GameLine("FF Beta", f, false, true) +
+                                  GameLine("Trimmed", t, false, true);
+  const std::string threeWays =
+      "matches 5 DAT entries that restore 3 ways: FF, FF Rev 1, FF Beta (128.0 KiB, ff); Zero (128.0 KiB, 00); "
+      "Trimmed (36.0 KiB, as it is)";
   const std::string dumps = GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, true);
   const std::string weakTrimmed = GameLine("Full", f, false, true) + GameLine("Trimmed", t, false, false);
   const struct {
@@ -497,6 +505,7 @@ TEST_F(CliVerify, TrimCutsOnlyWhenRestoreGivesBackTheImage) {
       {"size and crc alone", GameLine("Full", f, false, false), &full, "x.nds", weak},
       {"the same data under two fills, named as neither", fills, &full, "x.nds", twoFills},
       {"the same data under two fills, named as neither: 00", fills, &zero, "x.nds", twoFills},
+      {"five entries that restore three ways, named as none", fiveEntries, &full, "x.nds", threeWays},
       {"two fills, the ff one named", fills, &full, "ff.NDS", ""},
       {"two fills, the 00 one named", fills, &zero, "Zero.nds", ""},
       {"two fills, the name is the other dump's", fills, &zero, "FF.nds", other + "FF"},

@@ -406,7 +406,8 @@ const std::vector<BrokenDat>& BrokenDats() {
        "romtrim: bad.dat:2:16: the rom's crc is not 8 hex digits\n"},
       {"<datafile>\n<game name=\"a\">\n<rom name=\"a\" size=\"1k\" crc=\"cbf43926\"/></game></datafile>\n",
        "romtrim: bad.dat:3:1: the rom's size is not a number of bytes\n"},
-      {"", "romtrim: bad.dat:1:1: the DAT is not valid XML: No document element found\n"},
+      {"", "romtrim: bad.dat: the DAT is empty\n"},
+      {"\xEF\xBB\xBF \r\n\t", "romtrim: bad.dat: the DAT is empty\n"},
       // After names outside ASCII (columns count characters), with Windows line ends.
       {"<datafile>\r\n<game name=\"ゲーム\"><rom name=\"Ωmega\" size=\"1\" crc=\"cbf43926\" "
        "sha1=\"xyz\"/>\r\n</game></datafile>\r\n",
