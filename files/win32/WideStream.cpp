@@ -47,10 +47,12 @@ class WideStream : public ReadStream {
   }
 
  private:
-  // A pipe whose writer closed it has ended; anything else is the system's failure.
+  // A pipe whose writer closed it (or a server that disconnected) has ended; anything
+  // else is the system's failure.
   static SystemError EndOrError() {
     const DWORD error = GetLastError();
-    return error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF ? SystemError() : SystemErrorOf(error);
+    const bool end = error == ERROR_BROKEN_PIPE || error == ERROR_PIPE_NOT_CONNECTED || error == ERROR_HANDLE_EOF;
+    return end ? SystemError() : SystemErrorOf(error);
   }
 
   HANDLE m_handle;

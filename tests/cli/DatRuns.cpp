@@ -1,10 +1,34 @@
 #include "DatRuns.h"
 
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <cstring>
+#endif
+
 #include <filesystem>
 
 #include "CliImages.h"
 
 namespace {
+
+// The system's own words for a file that is not there, as the back end tells them
+// (Windows: the message of ERROR_FILE_NOT_FOUND, its full stop and line break cut).
+std::string MissingFileReason() {
+#ifdef _WIN32
+  char text[512] = {};
+  DWORD length =
+      FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, ERROR_FILE_NOT_FOUND,
+                     MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), text, sizeof text, nullptr);
+  while (length > 0 &&
+         (text[length - 1] == '\r' || text[length - 1] == '\n' || text[length - 1] == ' ' || text[length - 1] == '.'))
+    --length;
+  return std::string(text, length);
+#else
+  return std::strerror(ENOENT);
+#endif
+}
 
 // The full dumps, each as its DAT lists it.
 Bytes DsFull() { return DsImage(0x20000, 0x9000, 0, 21); }
@@ -238,7 +262,7 @@ const std::vector<DatRun>& DatRuns() {
        {"verify", "--dat", "all.dat", "--dat", "none.dat", "ds.nds"},
        2,
        "",
-       "romtrim: none.dat: the DAT could not be read: No such file or directory\n"},
+       "romtrim: none.dat: the DAT could not be read: " + MissingFileReason() + "\n"},
       // named.nds is in names.dat alone: not in the DAT given.
       {"trim --dat",
        {"trim", "--json", "--dat", "all.dat", "ds.nds", "gba.gba", "unknown.nds", "named.nds"},

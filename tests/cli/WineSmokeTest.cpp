@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "DatRuns.h"
@@ -511,6 +512,43 @@ TEST(WineCli, ADatNamedOutsideTheCodePage) {
   run = RunCliApart({"verify", "--dat", "Ωmega.dat", "named.nds"}, dir, err);
   EXPECT_EQ(run.status, 2u);
   EXPECT_EQ(err, "romtrim: Ωmega.dat:1:3: the DAT is not valid XML: Start-end tags mismatch\r\n");
+}
+
+// A device is no DAT (NUL read as an empty file once); a named pipe is, read to its
+// writer's end however slowly it comes.
+TEST(WineCli, ADatFromAPipeIsReadAndADeviceRefused) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  std::string err;
+  ExeRun run = RunCliApart({"verify", "--dat", "NUL", "ds.nds"}, dir, err);
+  EXPECT_EQ(run.status, 2u);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(err, "romtrim: NUL: the DAT could not be read: it is neither a regular file nor a pipe\r\n");
+
+  const char* const pipeName = "\\\\.\\pipe\\romtrim-dat-test";
+  const HANDLE pipe =
+      CreateNamedPipeA(pipeName, PIPE_ACCESS_OUTBOUND, PIPE_TYPE_BYTE | PIPE_WAIT, 1, 1 << 16, 0, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+  Bytes dat;
+  ASSERT_TRUE(ReadFileBytes(dir / "all.dat", dat));
+  std::thread writer([&] {
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return;
+    const size_t half = dat.size() / 2;  // in two writes, the second late
+    DWORD put = 0;
+    WriteFile(pipe, dat.data(), static_cast<DWORD>(half), &put, nullptr);
+    Sleep(200);
+    WriteFile(pipe, dat.data() + half, static_cast<DWORD>(dat.size() - half), &put, nullptr);
+    FlushFileBuffers(pipe);
+    CloseHandle(pipe);  // the writer's end: the reader's is the pipe's end
+  });
+  run = RunCliApart({"verify", "--dat", pipeName, "ds.nds"}, dir, err);
+  // A run that never opened the pipe leaves the writer waiting for its reader: this is one.
+  const HANDLE late = CreateFileA(pipeName, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (late != INVALID_HANDLE_VALUE) CloseHandle(late);
+  writer.join();
+  EXPECT_EQ(run.status, 0u) << err;
+  EXPECT_EQ(err, "");
+  EXPECT_NE(run.out.find("DAT: Both Systems (1): 2 games"), std::string::npos) << run.out;
 }
 
 }  // namespace
