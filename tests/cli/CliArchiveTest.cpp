@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
@@ -298,6 +299,66 @@ TEST_F(CliArchive, AnArchiveNameIsNeverAPathStep) {
     EXPECT_EQ(run.status, 0) << run.err;
     const std::string folder = name == ".zip" ? name : name.substr(0, name.rfind('.'));
     EXPECT_EQ(Content(here / ("out/" + folder + "/s.nds")), Head(kDs, 0x9000));
+  }
+}
+
+// A file's output named as another input's folder below -o (roms/g.nds beside
+// roms/g.nds.zip, whose entries go to out/g.nds/): the file fails by its claim, before any
+// work, in the dry run as in the real run and at any -j; the archive's entries go on.
+TEST_F(CliArchive, AFileOutputNeverTakesAnotherInputsFolder) {
+  struct Layout {
+    const char* what;
+    std::function<void(const ScratchFolder&)> make;
+    Names args;
+    std::string file, other, folderOutput;
+  };
+  const Layout layouts[] = {
+      {"an archive's folder",
+       [](const ScratchFolder& at) {
+         ASSERT_EQ(mkdir((at / "roms").c_str(), 0755), 0);
+         ASSERT_TRUE(WriteFileBytes(at / "roms/g.nds", kTrimmed));
+         MakeZip(at / "roms/g.nds.zip", {{"s.nds", kDs}});
+       },
+       {"roms"},
+       "roms/g.nds",
+       "roms/g.nds.zip",
+       "out/g.nds/s.nds"},
+      {"a mirrored folder of another named tree",
+       [](const ScratchFolder& at) {
+         for (const char* folder : {"x", "y", "y/g.nds"}) ASSERT_EQ(mkdir((at / folder).c_str(), 0755), 0);
+         ASSERT_TRUE(WriteFileBytes(at / "x/g.nds", kTrimmed));
+         ASSERT_TRUE(WriteFileBytes(at / "y/g.nds/s.nds", kDs));
+       },
+       {"x", "y"},
+       "x/g.nds",
+       "y/g.nds/s.nds",
+       "out/g.nds/s.nds"},
+  };
+  for (const Layout& layout : layouts) {
+    for (const char* jobs : {"1", "4"}) {
+      for (const bool dry : {true, false}) {
+        SCOPED_TRACE(std::string(layout.what) + " -j " + jobs + (dry ? " -n" : ""));
+        ScratchFolder here;
+        layout.make(here);
+        Names args{"trim", "-j", jobs, "-r", "-o", "out"};
+        if (dry) args.insert(args.begin() + 1, "-n");
+        args.insert(args.end(), layout.args.begin(), layout.args.end());
+        const CliRun run = RunRomtrim(args, here.path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        // One failure, the file's by its claim; the folder is still made for the other.
+        const std::string failure =
+            "romtrim: " + layout.file + ": another input's folder has the same name: " + layout.other + "\n";
+        EXPECT_EQ(
+            run.err,
+            (dry ? "romtrim: would make the folder out\nromtrim: would make the folder out/g.nds\n" : "") + failure);
+        EXPECT_NE(run.out.find(dry ? "1 would trim" : "1 trimmed"), std::string::npos) << run.out;
+        if (dry) {
+          EXPECT_FALSE(PathExists(here / "out"));
+        } else {
+          EXPECT_EQ(Content(here / layout.folderOutput), Head(kDs, 0x9000));
+        }
+      }
+    }
   }
 }
 
