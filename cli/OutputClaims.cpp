@@ -112,7 +112,7 @@ std::vector<std::string> FoldersToMake(FileSystem& files, const CliOptions& opti
   std::vector<std::string> folders;
   if (options.outputDir.empty() || options.inPlace) return folders;
   if (options.command != Command::Trim && options.command != Command::Restore) return folders;
-  std::unordered_set<std::string> told;
+  std::unordered_set<std::string> known;  // folders told, or found there already
   std::vector<std::string> chain;
   for (const InputEntry& entry : entries) {
     std::string output, reason;
@@ -120,17 +120,14 @@ std::vector<std::string> FoldersToMake(FileSystem& files, const CliOptions& opti
     // The output's folder and each missing one above it, made from the top down.
     chain.clear();
     SystemError error;
-    for (std::string folder = files.FolderOf(output); !told.count(folder);) {
+    for (std::string folder = files.FolderOf(output); known.insert(folder).second;) {
       if (files.Exists(folder, error) != Answer::No) break;
       chain.push_back(folder);
       std::string above = files.FolderOf(folder);
-      if (above.size() >= folder.size()) break;
+      if (above == folder) break;
       folder = std::move(above);
     }
-    for (auto made = chain.rbegin(); made != chain.rend(); ++made) {
-      told.insert(*made);
-      folders.push_back(*made);
-    }
+    folders.insert(folders.end(), chain.rbegin(), chain.rend());
   }
   return folders;
 }

@@ -24,7 +24,7 @@ std::string FolderMadeIn(FileSystem& files, const std::string& output) {
   SystemError error;
   while (files.Exists(folder, error) == Answer::No) {
     std::string above = files.FolderOf(folder);
-    if (above.size() >= folder.size()) break;
+    if (above == folder) break;
     folder = std::move(above);
   }
   return folder;

@@ -137,7 +137,7 @@ void RefuseOutputsNamedAsFolders(FileSystem& files, const std::vector<Keys>& out
     // Once a folder is known, so are the folders above it.
     while (folders.emplace(folder, i).second) {
       std::string above = files.FolderOf(folder);
-      if (above.size() >= folder.size()) break;
+      if (above == folder) break;
       folder = std::move(above);
     }
   }
