@@ -141,6 +141,7 @@ TEST_P(CliClone, ADryRunOfAlwaysSaysWhatTheRealRunDoes) {
       {{"restore", "--json", "--reflink=always", "short.nds"}, "would restore", "restored"},
       // A folder still to be made is asked about where it will be made.
       {{"trim", "--json", "--reflink=always", "-o", "new/deeper", "game.nds"}, "would trim", "trimmed"},
+      {{"restore", "--json", "--reflink=always", "-o", "full", "short.nds"}, "would restore", "restored"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.done);
@@ -157,6 +158,7 @@ TEST_P(CliClone, ADryRunOfAlwaysSaysWhatTheRealRunDoes) {
   EXPECT_TRUE(Content(*dir / "game_Trim.nds") == trimmed);
   EXPECT_TRUE(Content(*dir / "short_Restored.nds") == image);
   EXPECT_TRUE(Content(*dir / "new/deeper/game.nds") == trimmed);
+  EXPECT_TRUE(Content(*dir / "full/short.nds") == image);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopFileSystems, CliClone, ::testing::Values(kBtrfs, kXfs),
