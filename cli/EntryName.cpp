@@ -3,6 +3,7 @@
 #include <cstring>
 
 const char* const ENTRY_NAME_UNUSABLE = "the archive entry has no usable name";
+const char* const ARCHIVE_NAME_UNUSABLE = "the archive's name cannot be a folder name";
 
 namespace {
 
@@ -20,6 +21,15 @@ bool IsDeviceName(const std::string& file) {
 
 }  // namespace
 
+bool IsUsableName(const std::string& name) {
+  if (name.empty() || name == "." || name == ".." || name.back() == '.' || name.back() == ' ') return false;
+  for (const char c : name) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7F || std::strchr("/\\:*?\"<>|", c)) return false;
+  }
+  return !IsDeviceName(name);
+}
+
 bool IsFolderEntryName(const std::string& entryName) {
   return !entryName.empty() && (entryName.back() == '/' || entryName.back() == '\\');
 }
@@ -27,10 +37,5 @@ bool IsFolderEntryName(const std::string& entryName) {
 bool EntryFileName(const std::string& entryName, std::string& file) {
   const size_t cut = entryName.find_last_of("/\\");
   file = cut == std::string::npos ? entryName : entryName.substr(cut + 1);
-  if (file.empty() || file == "." || file == "..") return false;
-  for (const char c : file) {
-    const unsigned char byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7F || std::strchr(":*?\"<>|", c)) return false;
-  }
-  return !IsDeviceName(file);
+  return IsUsableName(file);
 }

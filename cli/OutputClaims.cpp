@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <unordered_set>
 
 #include "cli/OutputPath.h"
 #include "core/RunClaims.h"
@@ -19,11 +20,14 @@ void Decide(FileSystem& files, const CliOptions& options, const std::vector<Inpu
   const bool writes = options.command == Command::Trim || options.command == Command::Restore;
   std::vector<RunJob> jobs;
   std::vector<size_t> entryOf;
-  std::vector<bool> archiveJob;  // the archive itself: claimed once, as any input is
+  std::vector<bool> archiveJob;   // the archive itself: claimed once, as any input is
+  std::vector<size_t> archiveOf;  // an entry's job: its archive's job (itself for any other)
   jobs.reserve(entries.size());
   entryOf.reserve(entries.size());
   archiveJob.reserve(entries.size());
+  archiveOf.reserve(entries.size());
   size_t lastGroup = SIZE_MAX;
+  size_t archiveAt = 0;  // the job of the archive last met
   for (size_t i = 0; i < entries.size(); ++i) {
     if (entries[i].type != InputEntry::Type::Image) continue;
     const bool inArchive = !entries[i].archive.empty();
@@ -32,10 +36,13 @@ void Decide(FileSystem& files, const CliOptions& options, const std::vector<Inpu
       RunJob archive;
       archive.input = entries[i].archive;
       archive.walked = entries[i].walked;
+      archiveAt = jobs.size();
+      archiveOf.push_back(archiveAt);
       jobs.push_back(archive);
       entryOf.push_back(i);
       archiveJob.push_back(true);
     }
+    archiveOf.push_back(inArchive ? archiveAt : jobs.size());
     RunJob job;
     // An entry's own key is below its archive's name, where no file can be.
     job.input =
@@ -67,7 +74,10 @@ void Decide(FileSystem& files, const CliOptions& options, const std::vector<Inpu
         for (size_t k = 0; k < jobs.size(); ++k)
           shown[k].input = archiveJob[k] ? jobs[k].input : entries[entryOf[k]].path;
       }
-      failed.emplace_back(entryOf[j], DescribeClaim(claims[j], shown));
+      // The folder of an archive's entries is the archive's: it is named.
+      JobClaim claim = claims[j];
+      if (claim.claim == RunClaim::AnothersFolder) claim.other = archiveOf[claim.other];
+      failed.emplace_back(entryOf[j], DescribeClaim(claim, shown));
     }
   }
 }
@@ -102,23 +112,22 @@ std::vector<std::string> FoldersToMake(FileSystem& files, const CliOptions& opti
   std::vector<std::string> folders;
   if (options.outputDir.empty() || options.inPlace) return folders;
   if (options.command != Command::Trim && options.command != Command::Restore) return folders;
+  std::unordered_set<std::string> known;  // folders told, or found there already
+  std::vector<std::string> chain;
   for (const InputEntry& entry : entries) {
     std::string output, reason;
     if (entry.type != InputEntry::Type::Image || !OutputOf(files, options, entry, output, reason)) continue;
-    const std::string folder = files.FolderOf(output);
+    // The output's folder and each missing one above it, made from the top down.
+    chain.clear();
     SystemError error;
-    if (files.Exists(folder, error) != Answer::No) continue;
-    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    for (std::string folder = files.FolderOf(output); known.insert(folder).second;) {
+      if (files.Exists(folder, error) != Answer::No) break;
+      chain.push_back(folder);
+      std::string above = files.FolderOf(folder);
+      if (above == folder) break;
+      folder = std::move(above);
+    }
+    folders.insert(folders.end(), chain.rbegin(), chain.rend());
   }
-  // A folder made on the way to a deeper one is not told apart.
-  std::vector<std::string> deepest;
-  for (const std::string& folder : folders) {
-    bool above = false;
-    for (const std::string& other : folders)
-      if (other.size() > folder.size() && other.compare(0, folder.size(), folder) == 0 &&
-          (other[folder.size()] == '/' || other[folder.size()] == '\\'))
-        above = true;
-    if (!above) deepest.push_back(folder);
-  }
-  return deepest;
+  return folders;
 }

@@ -22,6 +22,6 @@ std::vector<bool> InputsLeftOut(romtrim::FileSystem& files, const CliOptions& op
                                 const std::vector<InputEntry>& entries);
 
 // The folders a real run would make for its outputs (-o), each once, in the order of
-// the images: the deepest of each chain (out/usa stands for out too).
+// the images, each missing folder above an output's told before the one below it.
 std::vector<std::string> FoldersToMake(romtrim::FileSystem& files, const CliOptions& options,
                                        const std::vector<InputEntry>& entries);

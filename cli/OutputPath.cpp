@@ -7,11 +7,13 @@ using namespace romtrim;
 namespace {
 
 // The folder an archive's outputs go to below -o: its name less its extension (set for
-// set.zip), or its whole name when nothing is left.
-std::string ArchiveFolderName(FileSystem& files, const std::string& archive) {
+// set.zip), or its whole name when nothing is left. False when that is no usable name
+// (...zip would be "..", a step out of -o).
+bool ArchiveFolderName(FileSystem& files, const std::string& archive, std::string& folder) {
   const std::string name = files.NameOf(archive);
   const size_t dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  folder = dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+  return IsUsableName(folder);
 }
 
 // An archive's entry: a plain image beside the archive (by its last name component
@@ -38,9 +40,14 @@ bool EntryOutputOf(FileSystem& files, const CliOptions& options, const InputEntr
     output = files.Join(options.outputDir, file);
     return true;
   }
+  std::string own;
+  if (!ArchiveFolderName(files, entry.archive, own)) {
+    reason = ARCHIVE_NAME_UNUSABLE;
+    return false;
+  }
   const std::string mirrored = entry.below.empty() ? "." : files.FolderOf(entry.below);
   std::string folder = mirrored == "." ? options.outputDir : files.Join(options.outputDir, mirrored);
-  output = files.Join(files.Join(folder, ArchiveFolderName(files, entry.archive)), file);
+  output = files.Join(files.Join(folder, own), file);
   return true;
 }
 

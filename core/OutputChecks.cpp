@@ -16,6 +16,20 @@ bool Asked(Answer answer, const SystemError& error, Fault& fault) {
   return answer == Answer::Yes;
 }
 
+// The folder a new output's file will be made in, or where that folder is still to be
+// made, the nearest one above it that is there: the folder will be made there, on its
+// file system, by the real run.
+std::string FolderMadeIn(FileSystem& files, const std::string& output) {
+  std::string folder = files.FolderOf(output);
+  SystemError error;
+  while (files.Exists(folder, error) == Answer::No) {
+    std::string above = files.FolderOf(folder);
+    if (above == folder) break;
+    folder = std::move(above);
+  }
+  return folder;
+}
+
 }  // namespace
 
 Fault CheckOutputIsNotInput(FileSystem& files, const std::string& input, const std::string& output, bool* absent) {
@@ -64,14 +78,8 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
   }
   if (!WorkingPathFits(files, output)) return ImageFault::OutputOpen;
   // The working file is made in the output's folder: a read-only mount or a folder we
-  // may not write in refuses it. A folder still to be made is judged by the nearest
-  // one above it that is there, where it will be made.
-  std::string folder = files.FolderOf(output);
-  for (std::string above = folder; files.Exists(folder, error) == Answer::No; folder = above) {
-    above = files.FolderOf(folder);
-    if (above == folder) break;
-  }
-  switch (files.CanCreateIn(folder, error)) {
+  // may not write in refuses it.
+  switch (files.CanCreateIn(FolderMadeIn(files, output), error)) {
     case Answer::Yes:
       return ImageFault::None;
     case Answer::No:
@@ -85,7 +93,7 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
 Fault CheckClone(FileSystem& files, File& input, const std::string& output, CloneMode mode) {
   if (mode != CloneMode::Always) return ImageFault::None;
   SystemError error;
-  switch (input.CanCloneInto(files.FolderOf(output), error)) {
+  switch (input.CanCloneInto(FolderMadeIn(files, output), error)) {
     case Answer::Yes:
       return ImageFault::None;
     case Answer::No:

@@ -125,6 +125,29 @@ void LeaveOutWalkedOutputs(const std::vector<RunJob>& jobs, const std::vector<Ke
   }
 }
 
+// Fails every taken job whose output is named as a folder that another taken job's
+// output goes into, by the outputs' keys: a folder's key is its output's key cut at a
+// separator, as the keys of one folder's names share it.
+void RefuseOutputsNamedAsFolders(FileSystem& files, const std::vector<Keys>& outputKeys,
+                                 std::vector<JobClaim>& result) {
+  std::unordered_map<std::string, size_t> folders;  // each folder an output goes into, and its first job
+  for (size_t i = 0; i < result.size(); ++i) {
+    if (result[i].claim != RunClaim::Take || !outputKeys[i].any) continue;
+    std::string folder = files.FolderOf(outputKeys[i].key.name);
+    // Once a folder is known, so are the folders above it.
+    while (folders.emplace(folder, i).second) {
+      std::string above = files.FolderOf(folder);
+      if (above == folder) break;
+      folder = std::move(above);
+    }
+  }
+  for (size_t i = 0; i < result.size(); ++i) {
+    if (result[i].claim != RunClaim::Take || !outputKeys[i].any) continue;
+    const auto folder = folders.find(outputKeys[i].key.name);
+    if (folder != folders.end() && folder->second != i) result[i] = JobClaim{RunClaim::AnothersFolder, folder->second};
+  }
+}
+
 }  // namespace
 
 std::vector<FileSystem::PathKey> FileSystem::PathKeys(const std::vector<std::string>& paths, unsigned) {
@@ -171,6 +194,7 @@ std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& job
     else
       ClaimAll(outputs, keys, i);
   }
+  if (shared == SharedOutputs::Refused) RefuseOutputsNamedAsFolders(files, outputKeys, result);
   return result;
 }
 
@@ -181,6 +205,8 @@ std::string DescribeClaim(const JobClaim& claim, const std::vector<RunJob>& jobs
       return "another input has the same output: " + other;
     case RunClaim::AnotherInput:
       return "the output is another input: " + other;
+    case RunClaim::AnothersFolder:
+      return "another input's folder has the same name: " + other;
     case RunClaim::Take:
     case RunClaim::Repeat:
     case RunClaim::OutputOfAnother:

@@ -25,6 +25,7 @@ enum class RunClaim : uint8_t {
   SharedOutput,     // its output is an earlier job's output
   AnotherInput,     // its output is another job's input, by name or by identity
   OutputOfAnother,  // met in a walk, it is what a taken job writes: that job's output, left out
+  AnothersFolder,   // its output is named as a folder that another job's output goes into
 };
 
 struct JobClaim {
@@ -40,12 +41,16 @@ enum class SharedOutputs : uint8_t { Refused, Allowed };
 // place) is no claim on another: the output checks tell that one. A file met in a walk
 // that a taken job writes (x_Trim.nds beside x.nds) is that job's output, not an input
 // of its own; one the user named stays an input, and then the job writing it fails.
+// Where shared outputs are refused, a file output named as a folder of another taken
+// job's output (out/g.nds beside out/g.nds/s.nds) fails: the run makes that folder, so
+// the file could never be written, nor the folder made once the file is there.
 // lookups: how many of the paths' look-ups the back end may make at once (PathKeys).
 std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& jobs, SharedOutputs shared,
                                unsigned lookups = 1);
 
 // Why a job that is neither taken nor a repeat fails, naming the other job's input:
-// "another input has the same output: PATH", "the output is another input: PATH".
+// "another input has the same output: PATH", "the output is another input: PATH",
+// "another input's folder has the same name: PATH".
 std::string DescribeClaim(const JobClaim& claim, const std::vector<RunJob>& jobs);
 
 }  // namespace romtrim

@@ -32,7 +32,8 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
 
 // A new output that must be a clone (CloneMode::Always): CannotClone when the
 // output's file system cannot clone the open input there, OutputUnchecked when the
-// system could not tell.
+// system could not tell. A folder still to be made is asked of where it will be made
+// (the nearest folder above it that is there), as a dry run makes none.
 Fault CheckClone(FileSystem& files, File& input, const std::string& output, CloneMode mode);
 
 // The input itself, before it is changed in place (and after our own handle on it is

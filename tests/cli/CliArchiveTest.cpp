@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 
 #include "CliImages.h"
 #include "RunRomtrim.h"
@@ -236,6 +237,129 @@ TEST_F(CliArchive, HostileNamesNeverWriteOutside) {
   }
   EXPECT_NE(run.err.find("romtrim: work/set.zip:a\\x01.nds: the archive entry has no usable name\n"), std::string::npos)
       << run.err;
+}
+
+// With -r -o an archive's entries go to a folder named after it less its extension: a
+// name that is no single usable folder name (a path step, a Windows device, one that
+// Windows would change) fails the archive's entries, and no output leaves -o. Here the
+// entry s.nds sits beside roms/s.nds, another image the run keeps.
+TEST_F(CliArchive, AnArchiveNameIsNeverAPathStep) {
+  const Bytes kept = DsImage(0x20000, 0x8000, 0, 3);
+  const char* const unusable[] = {"...zip", "..zip",   "...7z",   " .zip",   "a..zip",
+                                  "a .zip", "CON.zip", "a:b.zip", "x\\..zip"};
+  for (const char* archive : unusable) {
+    for (const char* command : {"trim", "restore"}) {
+      SCOPED_TRACE(std::string(command) + " " + archive);
+      ScratchFolder here;
+      ASSERT_EQ(mkdir((here / "roms").c_str(), 0755), 0);
+      ASSERT_TRUE(WriteFileBytes(here / "roms/s.nds", kept));
+      const std::string name = archive;
+      // An entry each command has work for: trim cuts it, restore fills it.
+      const bool trim = std::string(command) == "trim";
+      const Bytes image = trim ? kDs : Head(kDs, 0x9000);
+      if (name.compare(name.size() - 3, 3, ".7z") == 0)
+        Make7z(here / ("roms/" + name), {{"s.nds", image}});
+      else
+        MakeZip(here / ("roms/" + name), {{"s.nds", image}});
+      const std::string entry = "roms/" + name + ":s.nds: the archive's name cannot be a folder name\n";
+      for (const char* dry : {"-n", "-f"}) {
+        const CliRun run = RunRomtrim({command, dry, "-r", "-o", "roms/out", "roms"}, here.path());
+        EXPECT_EQ(run.status, 1) << dry << run.err;
+        EXPECT_NE(run.err.find("romtrim: " + entry), std::string::npos) << dry << run.err;
+        EXPECT_EQ(Content(here / "roms/s.nds"), kept);
+        Names left{name, "s.nds"};
+        if (std::string(dry) == "-f") left.push_back("out");
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(ListFolder(here / "roms"), left) << dry;
+      }
+      // The plain image beside it had its own output, into -o itself.
+      EXPECT_EQ(ListFolder(here / "roms/out"), (Names{"s.nds"}));
+      // Without -r every entry goes into -o itself; without -o beside the archive, by the
+      // entry's name alone: the archive's name plays no part.
+      CliRun run = RunRomtrim({command, "-o", "flat", "roms/" + name}, here.path());
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(ListFolder(here / "flat"), (Names{"s.nds"}));
+      run = RunRomtrim({command, "roms/" + name}, here.path());
+      EXPECT_EQ(run.status, 0) << run.err;
+      EXPECT_EQ(Content(here / (trim ? "roms/s_Trim.nds" : "roms/s_Restored.nds")), trim ? Head(kDs, 0x9000) : kDs);
+      EXPECT_EQ(Content(here / "roms/s.nds"), kept);
+    }
+  }
+  // A name with dots inside or before its extension alone is a name as any other.
+  for (const char* archive : {"a.b.zip", ".zip", "Game (v1.1).7z"}) {
+    SCOPED_TRACE(archive);
+    ScratchFolder here;
+    ASSERT_EQ(mkdir((here / "roms").c_str(), 0755), 0);
+    const std::string name = archive;
+    if (name.back() == 'z')
+      Make7z(here / ("roms/" + name), {{"s.nds", kDs}});
+    else
+      MakeZip(here / ("roms/" + name), {{"s.nds", kDs}});
+    const CliRun run = RunRomtrim({"trim", "-r", "-o", "out", "roms"}, here.path());
+    EXPECT_EQ(run.status, 0) << run.err;
+    const std::string folder = name == ".zip" ? name : name.substr(0, name.rfind('.'));
+    EXPECT_EQ(Content(here / ("out/" + folder + "/s.nds")), Head(kDs, 0x9000));
+  }
+}
+
+// A file's output named as another input's folder below -o (roms/g.nds beside
+// roms/g.nds.zip, whose entries go to out/g.nds/): the file fails by its claim, before any
+// work, in the dry run as in the real run and at any -j; the archive's entries go on.
+TEST_F(CliArchive, AFileOutputNeverTakesAnotherInputsFolder) {
+  struct Layout {
+    const char* what;
+    std::function<void(const ScratchFolder&)> make;
+    Names args;
+    std::string file, other, folderOutput;
+  };
+  const Layout layouts[] = {
+      {"an archive's folder",
+       [](const ScratchFolder& at) {
+         ASSERT_EQ(mkdir((at / "roms").c_str(), 0755), 0);
+         ASSERT_TRUE(WriteFileBytes(at / "roms/g.nds", kTrimmed));
+         MakeZip(at / "roms/g.nds.zip", {{"s.nds", kDs}});
+       },
+       {"roms"},
+       "roms/g.nds",
+       "roms/g.nds.zip",
+       "out/g.nds/s.nds"},
+      {"a mirrored folder of another named tree",
+       [](const ScratchFolder& at) {
+         for (const char* folder : {"x", "y", "y/g.nds"}) ASSERT_EQ(mkdir((at / folder).c_str(), 0755), 0);
+         ASSERT_TRUE(WriteFileBytes(at / "x/g.nds", kTrimmed));
+         ASSERT_TRUE(WriteFileBytes(at / "y/g.nds/s.nds", kDs));
+       },
+       {"x", "y"},
+       "x/g.nds",
+       "y/g.nds/s.nds",
+       "out/g.nds/s.nds"},
+  };
+  for (const Layout& layout : layouts) {
+    for (const char* jobs : {"1", "4"}) {
+      for (const bool dry : {true, false}) {
+        SCOPED_TRACE(std::string(layout.what) + " -j " + jobs + (dry ? " -n" : ""));
+        ScratchFolder here;
+        layout.make(here);
+        Names args{"trim", "-j", jobs, "-r", "-o", "out"};
+        if (dry) args.insert(args.begin() + 1, "-n");
+        args.insert(args.end(), layout.args.begin(), layout.args.end());
+        const CliRun run = RunRomtrim(args, here.path());
+        EXPECT_EQ(run.status, 1) << run.err;
+        // One failure, the file's by its claim; the folder is still made for the other.
+        const std::string failure =
+            "romtrim: " + layout.file + ": another input's folder has the same name: " + layout.other + "\n";
+        EXPECT_EQ(
+            run.err,
+            (dry ? "romtrim: would make the folder out\nromtrim: would make the folder out/g.nds\n" : "") + failure);
+        EXPECT_NE(run.out.find(dry ? "1 would trim" : "1 trimmed"), std::string::npos) << run.out;
+        if (dry) {
+          EXPECT_FALSE(PathExists(here / "out"));
+        } else {
+          EXPECT_EQ(Content(here / layout.folderOutput), Head(kDs, 0x9000));
+        }
+      }
+    }
+  }
 }
 
 TEST_F(CliArchive, InPlaceIsAUsageErrorForAnArchive) {

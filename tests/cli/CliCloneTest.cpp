@@ -139,6 +139,9 @@ TEST_P(CliClone, ADryRunOfAlwaysSaysWhatTheRealRunDoes) {
   } cases[] = {
       {{"trim", "--json", "--reflink=always", "game.nds"}, "would trim", "trimmed"},
       {{"restore", "--json", "--reflink=always", "short.nds"}, "would restore", "restored"},
+      // A folder still to be made is asked about where it will be made.
+      {{"trim", "--json", "--reflink=always", "-o", "new/deeper", "game.nds"}, "would trim", "trimmed"},
+      {{"restore", "--json", "--reflink=always", "-o", "full", "short.nds"}, "would restore", "restored"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.done);
@@ -154,6 +157,8 @@ TEST_P(CliClone, ADryRunOfAlwaysSaysWhatTheRealRunDoes) {
   }
   EXPECT_TRUE(Content(*dir / "game_Trim.nds") == trimmed);
   EXPECT_TRUE(Content(*dir / "short_Restored.nds") == image);
+  EXPECT_TRUE(Content(*dir / "new/deeper/game.nds") == trimmed);
+  EXPECT_TRUE(Content(*dir / "full/short.nds") == image);
 }
 
 INSTANTIATE_TEST_SUITE_P(LoopFileSystems, CliClone, ::testing::Values(kBtrfs, kXfs),
@@ -175,6 +180,11 @@ TEST(CliCloneAcross, AlwaysFailsAndAutoCopiesBetweenTwoFileSystems) {
   run = RunRomtrim({"trim", "-n", "--reflink=always", "-o", to.path(), from / "game.nds"}, from.path());
   EXPECT_EQ(run.status, 1) << "the dry run knows";
   EXPECT_EQ(run.err, "romtrim: " + (from / "game.nds") + ": this file system cannot clone\n");
+  // A folder still to be made there is on the other file system too.
+  run = RunRomtrim({"trim", "-n", "--reflink=always", "-o", to / "new/deeper", from / "game.nds"}, from.path());
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("romtrim: " + (from / "game.nds") + ": this file system cannot clone\n"), std::string::npos)
+      << run.err;
   run = RunRomtrim({"trim", "--json", "-o", to.path(), from / "game.nds"}, from.path());
   EXPECT_EQ(run.status, 0) << run.err;
   ASSERT_EQ(run.Lines().size(), 2u) << run.out;

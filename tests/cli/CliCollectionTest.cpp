@@ -56,21 +56,32 @@ TEST(CliOutputFolder, MissingFoldersAreMadeAndTheTreeIsMirrored) {
     std::vector<std::string> args;
     std::string made;  // the top folder the run makes (none after its dry run)
     std::vector<std::pair<std::string, Bytes>> outputs;
+    std::string told;  // every folder the dry run says it would make, parents first
   };
   Bytes restored = kGba;
   restored.resize(0x10000, 0x00);
   const Case cases[] = {
       // Missing parents made; a file named directly goes to DIR/NAME.
-      {{"trim", "-o", "a/b/c", "tree/usa/game.nds"}, "a", {{"a/b/c/game.nds", Head(kTrimmable, 0x9000)}}},
+      {{"trim", "-o", "a/b/c", "tree/usa/game.nds"},
+       "a",
+       {{"a/b/c/game.nds", Head(kTrimmable, 0x9000)}},
+       "a\na/b\na/b/c\n"},
       {{"trim", "-r", "-o", "out", "tree", "tree/usa/game.nds"},
        "out",
        {{"out/usa/game.nds", Head(kTrimmable, 0x9000)},
         {"out/eur/game.nds", Head(DsImage(0x20000, 0x8000, 0, 9), 0x8000)},
         {"out/top.nds", kFull},  // nothing to cut: copied whole all the same
-        {"out/eur/deep/x.gba", Head(kGba, 0x3000)}}},
+        {"out/eur/deep/x.gba", Head(kGba, 0x3000)}},
+       "out\nout/eur\nout/eur/deep\nout/usa\n"},
+      // The output folder inside the tree walked: its top is made too.
+      {{"trim", "-r", "-o", "tree/out", "tree"},
+       "tree/out",
+       {{"tree/out/top.nds", kFull}, {"tree/out/eur/game.nds", Head(DsImage(0x20000, 0x8000, 0, 9), 0x8000)}},
+       "tree/out\ntree/out/eur\ntree/out/eur/deep\ntree/out/usa\n"},
       {{"restore", "--size", "64KiB", "--fill", "00", "-o", "full/", "tree/eur/deep/x.gba"},
        "full",
-       {{"full/x.gba", restored}}},
+       {{"full/x.gba", restored}},
+       "full\n"},
   };
   for (const Case& c : cases) {
     ScratchFolder dir;
@@ -80,7 +91,13 @@ TEST(CliOutputFolder, MissingFoldersAreMadeAndTheTreeIsMirrored) {
     dry.insert(dry.begin() + 1, "-n");
     const CliRun plan = RunRomtrim(dry, dir.path());
     EXPECT_EQ(plan.status, 0) << plan.err;
-    EXPECT_NE(plan.err.find("romtrim: would make the folder "), std::string::npos) << plan.err;
+    std::string told;
+    for (size_t at = 0; (at = plan.err.find("romtrim: would make the folder ", at)) != std::string::npos;) {
+      at += std::strlen("romtrim: would make the folder ");
+      const size_t end = plan.err.find('\n', at);
+      told += plan.err.substr(at, end - at + 1);
+    }
+    EXPECT_EQ(told, c.told) << plan.err;
     EXPECT_FALSE(Exists(dir / c.made));
     const CliRun run = RunRomtrim(c.args, dir.path());
     EXPECT_EQ(run.status, 0) << run.err << run.out;

@@ -113,4 +113,45 @@ TEST(WineArchives, TrimCheckAndRestoreEntriesOfZipAnd7z) {
   EXPECT_EQ(run.status, 2u) << run.out;
 }
 
+// With -r -o an archive's folder is named after it less its extension: where that is no
+// plain name (".." from ...zip, "a." from a..zip, which Windows would make "a") its
+// entries fail and nothing leaves -o; a file output named as an archive's folder, in
+// another case, fails by its claim while the entries go on.
+TEST(WineArchives, AnArchiveNameNeverLeavesTheOutputFolder) {
+  const std::string archives = FromEnvironment("ROMTRIM_ARCHIVES");
+  ASSERT_FALSE(archives.empty()) << "ROMTRIM_ARCHIVES names no folder";
+  Bytes expected, zip;
+  ASSERT_TRUE(ReadFileBytes(archives + "\\expected.nds", expected));
+  ASSERT_TRUE(ReadFileBytes(archives + "\\set.zip", zip));
+  ScratchFolder dir;
+  ASSERT_TRUE(CreateDirectoryA((dir / "roms").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(dir / "roms\\...zip", zip));
+  ASSERT_TRUE(WriteFileBytes(dir / "roms\\a..zip", zip));
+  ASSERT_TRUE(WriteFileBytes(dir / "roms\\Game.nds", expected));  // nothing to cut: copied to -o
+  ExeRun run = RunCli("trim -f -r -o roms\\out roms", dir.path());
+  EXPECT_EQ(run.status, 1u) << run.out;
+  for (const char* archive : {"...zip", "a..zip"})
+    EXPECT_NE(run.out.find(std::string("romtrim: roms\\") + archive +
+                           ":Game.nds: the archive's name cannot be a folder name"),
+              std::string::npos)
+        << run.out;
+  Bytes got;
+  EXPECT_TRUE(ReadFileBytes(dir / "roms\\Game.nds", got) && got == expected) << "an input was written over";
+  EXPECT_TRUE(ReadFileBytes(dir / "roms\\out\\Game.nds", got) && got == expected);
+  EXPECT_EQ(GetFileAttributesA((dir / "roms\\a").c_str()), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA((dir / "roms\\out\\a").c_str()), INVALID_FILE_ATTRIBUTES);
+
+  ASSERT_TRUE(CreateDirectoryA((dir / "more").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(dir / "more\\g.nds", expected));
+  ASSERT_TRUE(WriteFileBytes(dir / "more\\G.nds.zip", zip));
+  for (const char* dry : {"-n ", ""}) {
+    run = RunCli(std::string("trim ") + dry + "-r -o out more", dir.path());
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find("romtrim: more\\g.nds: another input's folder has the same name: more\\G.nds.zip"),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_TRUE(ReadFileBytes(dir / "out\\G.nds\\Game.nds", got) && got == expected);
+}
+
 }  // namespace
