@@ -225,10 +225,11 @@ void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   sub->callback([&options] { options.command = Command::Trim; });
   AddCommon(*sub, options);
   AddOutput(*sub, options, reflink);
-  sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
+  sub->add_flag("--cut-data,--no-verify", options.noVerify, "DS: cut a tail even where it holds data (told)");
   AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
   AddCache(*sub, options);
-  sub->footer(std::string("-f also cuts a DS image whose tail holds data.\n") + kExitStatus);
+  sub->footer(std::string("-f only replaces outputs; a DS tail that holds data is cut only with --cut-data.\n") +
+              kExitStatus);
 }
 
 void AddCheck(CLI::App& app, CliOptions& options) {

@@ -7,4 +7,7 @@ void Tally::Add(const ImageResult& result) {
   if (result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail) return;
   m_size += result.size.value_or(0);
   m_after += result.after.value_or(0);
+  if (result.dataCut == 0) return;
+  ++m_dataCutImages;
+  m_dataCut += result.dataCut;
 }

@@ -13,6 +13,9 @@ class Tally {
   unsigned Images() const { return m_images; }
   uint64_t Size() const { return m_size; }
   uint64_t After() const { return m_after; }
+  // The images whose cut took data (--cut-data), and its bytes.
+  unsigned DataCutImages() const { return m_dataCutImages; }
+  uint64_t DataCut() const { return m_dataCut; }
   // 0 when every image succeeded or needed nothing, 1 when any failed, was skipped
   // or is in no DAT; a run that was stopped, the status of its stop (130, 143).
   int ExitStatus() const {
@@ -27,5 +30,7 @@ class Tally {
   unsigned m_images = 0;
   uint64_t m_size = 0;
   uint64_t m_after = 0;
+  unsigned m_dataCutImages = 0;
+  uint64_t m_dataCut = 0;
   int m_stopStatus = 0;
 };

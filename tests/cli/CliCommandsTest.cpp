@@ -53,7 +53,7 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
   EXPECT_EQ(lines[1]["reason"], "the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["trim"], "would fail: the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["tail_all_fill"], false);
-  EXPECT_EQ(lines[1]["warnings"], Json::parse(R"(["the tail holds data: trim cuts it only with --force"])"));
+  EXPECT_EQ(lines[1]["warnings"], Json::parse(R"(["the tail holds data: trim cuts it only with --cut-data"])"));
   EXPECT_EQ(lines[2]["title"], "HOMEBREW");
   EXPECT_EQ(lines[2]["kept"], 0x3000);
   EXPECT_EQ(lines[2]["fixed_byte_ok"], false);
