@@ -133,6 +133,7 @@ void Report::JsonLine(const ImageResult& result, std::string& out) const {
   if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
   if (result.dataCut != 0) line["data_cut"] = result.dataCut;
+  if (result.fillGuessed) line["fill"] = "guessed";
   if (result.checked) AddCheckFields(line, result);
   Print(line, out);
 }

@@ -157,9 +157,19 @@ std::string UsageMessage(const CLI::ParseError& error) {
 }
 
 // CLI11's help, but for the blank line it leaves for the options it does not list (the
-// second of a pair of opposites, named beside the first).
+// second of a pair of opposites, named beside the first), and with the paths told on one
+// line under the usage: the help fits a screen.
 class HelpFormat : public CLI::Formatter {
  public:
+  std::string make_positionals(const CLI::App* app) const override {
+    std::string lines;
+    for (const CLI::Option* opt : app->get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+      std::string name = "  " + opt->get_name() + "...";
+      name.resize(std::max(name.size() + 1, get_column_width()), ' ');
+      lines += name + opt->get_description() + "\n";
+    }
+    return lines;
+  }
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
     std::string help = CLI::Formatter::make_help(app, std::move(name), mode);
     for (size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
@@ -169,7 +179,7 @@ class HelpFormat : public CLI::Formatter {
 
 // The options every subcommand takes.
 void AddCommon(CLI::App& sub, CliOptions& options) {
-  sub.add_option("PATH", options.paths, ".nds/.gba files, .zip/.7z archives of them, or folders")
+  sub.add_option("PATH", options.paths, ".nds, .dsi, .srl and .gba images, .zip/.7z archives of them, or folders")
       ->required()
       ->type_name("");
   sub.add_flag("-r,--recursive", options.recursive, "take the images of subfolders too");
@@ -179,9 +189,9 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
       ->type_name("N");
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
-  // Each pair of opposites takes one line of the help, so that it fits a screen.
-  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second); --no-progress: none");
-  sub.add_flag("--no-progress", "no progress line")->group("");
+  sub.add_flag("-v,--verbose", options.verbose, "a line for each image already up to date too");
+  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second)");
+  sub.add_flag("--no-progress", "no progress line, even on a terminal");
 }
 
 // The options of the subcommands that write.
@@ -343,6 +353,7 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     options.jobs = cores == 0 ? 1 : cores < MAX_DEFAULT_JOBS ? cores : MAX_DEFAULT_JOBS;
   }
   options.fill = fill == "00" ? 0x00 : 0xFF;
+  options.fillGiven = options.command == Command::Restore && sub->count("--fill") != 0;
   if (!size.empty()) ParseSize(size, options.size);  // checked while parsing
   options.reflink = reflink == "always" ? CloneMode::Always : reflink == "never" ? CloneMode::Never : CloneMode::Auto;
   return -1;

@@ -30,10 +30,12 @@ struct CliOptions {
   unsigned jobs = 0;  // 0 (the default): as many as the cores, at most MAX_DEFAULT_JOBS
   bool json = false;
   bool quiet = false;
+  bool verbose = false;  // text: the images already up to date get a line too
   ProgressMode progress = ProgressMode::Auto;
   bool noVerify = false;
   uint8_t fill = 0xFF;
-  uint64_t size = 0;  // GBA restore size; 0: the next power of two
+  bool fillGiven = false;  // --fill: the fill is the user's, not a guess
+  uint64_t size = 0;       // GBA restore size; 0: the next power of two
   romtrim::CloneMode reflink = romtrim::CloneMode::Auto;
   std::vector<std::string> datFiles;            // --dat: verify's, and trim's and restore's guard
   const romtrim::DatIndex* dat = nullptr;       // datFiles, loaded before the run

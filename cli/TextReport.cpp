@@ -132,6 +132,8 @@ void Report::MakeLines(const ImageResult& result, ReportLines& lines) const {
   if (m_options.quiet) return;
   const bool refused =
       result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail;
+  // As make and rsync do: what is up to date is no news, unless asked for.
+  if (result.action == Action::UpToDate && !m_options.verbose) return;
   if (!refused) TextLine(result, out);
   // The facts of a refused image are headed by its name too, not left under the last one.
   if (refused && result.checked && result.size) RefusedLine(result, out);
@@ -163,6 +165,11 @@ void Report::TextSummary(const Tally& tally) {
     const unsigned n = tally.Count(static_cast<Action>(a));
     if (n == 0) continue;
     counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + ActionName(static_cast<Action>(a));
+  }
+  // A run that found everything up to date (or failed) did nothing to tell in bytes.
+  if (tally.Measured() == 0) {
+    PrintText(stdout, "%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
+    return;
   }
   const uint64_t change = tally.Size() > tally.After() ? tally.Size() - tally.After() : tally.After() - tally.Size();
   const bool done = m_options.command != Command::Check && !m_options.dryRun;

@@ -10,6 +10,11 @@ using namespace romtrim;
 namespace {
 
 const char* const kGbaGuess = "a GBA size is a guess (no header field holds it): --size sets it";
+const char* const kFillGuess =
+    "the fill is a guess (a trimmed image keeps none): --fill sets it; restore --dat gives the exact dump";
+const char* const kBothGuessed =
+    "the fill and the GBA size are guesses (no header field holds them): --fill and --size set them; restore --dat "
+    "gives the exact dump";
 
 }  // namespace
 
@@ -252,6 +257,11 @@ ImageResult& Worker::RestoreDone(ImageResult& result, const RestoreRequest& requ
   }
   result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;
   result.output = request.output;
+  // A trimmed image keeps no trace of its fill: without a DAT or --fill it is a guess.
+  if (!m_options.dat && !m_options.fillGiven) {
+    result.fillGuessed = true;
+    result.note = report.guessed ? kBothGuessed : kFillGuess;
+  }
   if (report.folderNotFlushed)
     result.note +=
         std::string(result.note.empty() ? "" : "; ") + WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);

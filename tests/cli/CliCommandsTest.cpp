@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <set>
@@ -69,6 +70,50 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
   EXPECT_NE(text.out.find("Download Play signature yes"), std::string::npos) << text.out;
 }
 
+// A trimmed image keeps no trace of its fill, a GBA image none of its size: a restore
+// without a DAT says which it guessed, on its line and in JSON.
+TEST(CliRestore, ARestoreWithoutADatSaysWhatItGuessed) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x9000, 0x9000, 0, 9)));
+  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", FilledGbaImage(5000, 5000)));
+  const std::string fill =
+      "the fill is a guess (a trimmed image keeps none): --fill sets it; restore --dat gives the exact dump";
+  const std::string both =
+      "the fill and the GBA size are guesses (no header field holds them): --fill and --size set them; restore --dat "
+      "gives the exact dump";
+  const std::string size = "a GBA size is a guess (no header field holds it): --size sets it";
+  const struct {
+    std::vector<std::string> args;
+    std::string note;
+    bool fillGuessed;
+  } cases[] = {
+      {{"a.nds"}, fill, true},
+      {{"--fill", "00", "a.nds"}, "", false},
+      {{"-n", "a.nds"}, fill, true},
+      {{"g.gba"}, both, true},
+      {{"--fill", "ff", "g.gba"}, size, false},
+      {{"--size", "8KiB", "g.gba"}, fill, true},
+      {{"--fill", "ff", "--size", "8KiB", "g.gba"}, "", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"restore", "-f", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args.back() + " " + c.args.front());
+    std::filesystem::remove(dir / "a_Restored.nds");
+    std::filesystem::remove(dir / "g_Restored.gba");
+    CliRun run = RunRomtrim(args, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json line = run.Lines()[0];
+    EXPECT_EQ(line.value("note", ""), c.note);
+    EXPECT_EQ(line.value("fill", ""), c.fillGuessed ? "guessed" : "");
+    args.erase(args.begin() + 2);  // the text line tells it too
+    std::filesystem::remove(dir / "a_Restored.nds");
+    std::filesystem::remove(dir / "g_Restored.gba");
+    run = RunRomtrim(args, dir.path());
+    EXPECT_EQ(run.out.find("note: " + c.note) != std::string::npos, !c.note.empty()) << run.out;
+  }
+}
+
 TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   ScratchFolder dir;
   const Bytes full = DsImage(0x20000, 0x9000);
@@ -83,11 +128,15 @@ TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   EXPECT_TRUE(lines[0]["cloned"].is_boolean()) << lines[0];  // as the scratch folder's file system can
   lines[0].erase("cloned");
   EXPECT_EQ(lines[0], Json::parse(R"({"path":"./a.nds","kind":"nds","size":36864,"padded":131072,)"
-                                  R"("action":"restored","output":"./a_Restored.nds"})"));
+                                  R"("action":"restored","output":"./a_Restored.nds","fill":"guessed",)"
+                                  R"("note":"the fill is a guess (a trimmed image keeps none): --fill sets it; )"
+                                  R"(restore --dat gives the exact dump"})"));
   EXPECT_EQ(Content(dir / "a_Restored.nds"), full);  // trim and restore give the dump back
   EXPECT_EQ(lines[1]["reason"], "the chip capacity (byte 0x14) is less than the image");
   EXPECT_EQ(lines[2]["padded"], 8192);
-  EXPECT_EQ(lines[2]["note"], "a GBA size is a guess (no header field holds it): --size sets it");
+  EXPECT_EQ(lines[2]["note"],
+            "the fill and the GBA size are guesses (no header field holds them): --fill and --size set them; "
+            "restore --dat gives the exact dump");
   EXPECT_EQ(lines[3]["summary"]["restored"], 2);
   EXPECT_EQ(lines[3]["summary"]["failed"], 1);
 

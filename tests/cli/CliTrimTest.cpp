@@ -189,6 +189,35 @@ TEST_F(CliTrim, ADsTailThatHoldsDataIsCutOnlyWithCutDataAndTheCutIsTold) {
   EXPECT_EQ(json.err, told);
 }
 
+// As make and rsync: a second run tells only what it did, and its bytes are its own.
+TEST_F(CliTrim, ASecondRunIsQuietAndItsSummaryIsItsOwn) {
+  ASSERT_EQ(Run({"trim", "-o", "out", "a.nds", "b.GBA", "c.nds"}).status, 0);
+  CliRun run = Run({"trim", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "3 images (3 up to date)\n");
+  EXPECT_EQ(run.err, "");
+  run = Run({"trim", "-v", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i].rfind("up to date", 0), 0u) << lines[i];
+  run = Run({"trim", "--json", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  const std::vector<Json> json = run.Lines();
+  ASSERT_EQ(json.size(), 4u) << run.out;  // JSON lists every image always
+  EXPECT_EQ(json[3]["summary"]["up_to_date"], 3);
+  EXPECT_EQ(json[3]["summary"]["saved"], 0);
+  // One input changed: only its line, and only its bytes.
+  Bytes other = ds;
+  other[0x300] ^= 0xFF;
+  SealDsHeader(other);
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", other));
+  run = Run({"trim", "-f", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> changed = run.OutLines();
+  ASSERT_EQ(changed.size(), 2u) << run.out;
+  EXPECT_EQ(changed[0].rfind("trimmed", 0), 0u) << changed[0];
+  EXPECT_EQ(changed[1], "3 images (1 trimmed, 2 up to date): 128.0 KiB -> 36.0 KiB, saved 92.0 KiB");
+}
+
 TEST_F(CliTrim, DryRunChangesNothing) {
   for (const char* where : {"-i", "-f"}) {
     SCOPED_TRACE(where);
