@@ -128,6 +128,7 @@ int RunRomtrim(int argc, const char* const* argv) {
         leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
         return left;
       });
+  progress.Finish(meter.State());
   progress.Clear();
   cache.Flush();
   cache.Tell();

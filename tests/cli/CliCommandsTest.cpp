@@ -386,10 +386,18 @@ TEST(CliProgress, ProgressDrawsOffATerminalAsPlainLinesAndNoProgressNever) {
     size_t count = 0;
     std::istringstream err(run.err);
     const std::regex plain(
-        R"(romtrim: \d/2 images, [0-9.]+ KiB of 256\.0 KiB, (-|[0-9.]+ \S+/s), (-|\d+:\d\d) left(: .*)?)");
-    for (std::string text; std::getline(err, text); ++count) EXPECT_TRUE(std::regex_match(text, plain)) << text;
+        R"(romtrim: \d/2 images, [0-9.]+ KiB of 256\.0 KiB(, [0-9.]+ \S+/s)?(, \d+:\d\d left)?(: .*)?)");
+    std::string last;
+    for (std::string text; std::getline(err, text); ++count) {
+      EXPECT_TRUE(std::regex_match(text, plain)) << text;
+      EXPECT_EQ(text.find(" -"), std::string::npos) << "nothing unmeasured is shown: " << text;
+      last = text;
+    }
     EXPECT_GE(count, 1u) << run.err;
-    EXPECT_LE(count, static_cast<size_t>(seconds) + 1) << run.err;
+    // A line a second, and the last one: the run's end is always told.
+    EXPECT_LE(count, static_cast<size_t>(seconds) + 2) << run.err;
+    EXPECT_EQ(last.rfind("romtrim: 2/2 images, 256.0 KiB of 256.0 KiB", 0), 0u) << run.err;
+    EXPECT_EQ(last.find(" left"), std::string::npos) << last;
   }
   EXPECT_EQ(Redraws(RunRomtrimOnTerminal({"check", "--no-progress", "."}, dir.path()).out).size(), 0u);
   EXPECT_EQ(RunRomtrim({"check", "--no-progress", "."}, dir.path()).err, "");
