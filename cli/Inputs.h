@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Glob.h"
 #include "core/FileApi.h"
 #include "core/ImageNames.h"
 
@@ -36,6 +37,9 @@ struct InputEntry {
 // cannot be read is Failed. Every path is looked at and every folder listed through files. Without recursive, a named
 // folder whose direct subfolders hold images (at any depth; the search of each stops at its first image) is told once
 // in unsearched, where given: "roms/: 3 subfolders not searched (use -r)". The named
-// paths are walked on up to threads threads at once (files is asked from each).
+// paths are walked on up to threads threads at once (files is asked from each). What a
+// walk meets that excludes matches is left out, a folder with all below it; a path named
+// is never excluded.
 std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive,
-                                    std::vector<std::string>* unsearched = nullptr, unsigned threads = 1);
+                                    std::vector<std::string>* unsearched = nullptr, unsigned threads = 1,
+                                    const Excludes* excludes = nullptr);

@@ -182,7 +182,12 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
   sub.add_option("PATH", options.paths, ".nds, .dsi, .srl and .gba images, .zip/.7z archives of them, or folders")
       ->required()
       ->type_name("");
+  // -h is where everyone looks: its line goes, so that the help fits a screen.
+  if (CLI::Option* help = sub.get_help_ptr()) help->group("");
   sub.add_flag("-r,--recursive", options.recursive, "take the images of subfolders too");
+  sub.add_option("--exclude", options.excludes, "leave out what a walk meets that matches PATTERN (again for more)")
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
   sub.add_option("-j,--jobs", options.jobs,
                  "images at a time (default and 0: the cores, at most 16); output stays in order")
       ->check(CLI::Range(0u, 64u).description(""))

@@ -23,7 +23,8 @@ struct CliOptions {
   Command command = Command::Trim;
   std::vector<std::string> paths;
   bool recursive = false;
-  std::string outputDir;  // empty: beside the input
+  std::vector<std::string> excludes;  // --exclude: patterns a walk leaves out (cli/Glob.h)
+  std::string outputDir;              // empty: beside the input
   bool inPlace = false;
   bool force = false;
   bool dryRun = false;

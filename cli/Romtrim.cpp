@@ -71,8 +71,9 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.digests = &cache;
   cache.Tell();
   std::vector<std::string> unsearched;
+  const Excludes excludes(options.excludes);
   std::vector<InputEntry> entries =
-      ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched, options.jobs);
+      ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched, options.jobs, &excludes);
   const std::string archiveInPlace = RefuseArchivesInPlace(options, entries);
   if (!archiveInPlace.empty()) {
     PrintText(stderr, "romtrim: %s\n", PrintablePath(archiveInPlace).c_str());

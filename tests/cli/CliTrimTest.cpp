@@ -218,6 +218,20 @@ TEST_F(CliTrim, ASecondRunIsQuietAndItsSummaryIsItsOwn) {
   EXPECT_EQ(changed[1], "3 images (1 trimmed, 2 up to date): 128.0 KiB -> 36.0 KiB, saved 92.0 KiB");
 }
 
+// --exclude leaves out of a walk what the user names, trim and check alike.
+TEST_F(CliTrim, ExcludedImagesOfAWalkAreLeftAlone) {
+  std::filesystem::create_directory(dir / "beta");
+  ASSERT_TRUE(WriteFileBytes(dir / "beta/x.nds", ds));
+  CliRun run = Run({"trim", "-r", "--exclude", "*.GBA", "--exclude", "beta/", "--exclude", "c.*", "."});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "a_Trim.nds", "b.GBA", "beta", "c.nds"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "beta/x_Trim.nds"));
+  run = Run({"check", "--json", "-r", "--exclude", "*.nds", "."});
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0]["path"], "./b.GBA");
+}
+
 TEST_F(CliTrim, DryRunChangesNothing) {
   for (const char* where : {"-i", "-f"}) {
     SCOPED_TRACE(where);
