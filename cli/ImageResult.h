@@ -68,6 +68,8 @@ struct ImageResult {
   std::string output;          // what was (or would be) written
   std::optional<bool> cloned;  // known for an output written: it shares the input's blocks
   std::string note;
+  bool fillGuessed = false;  // restore: padded with a fill that neither the user nor a DAT gave
+  uint64_t dataCut = 0;      // trim --cut-data: the bytes cut from a tail that held data
   std::vector<std::string> warnings;
   bool checked = false;  // check's fields below are set
   CheckFields check;

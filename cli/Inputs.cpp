@@ -39,10 +39,12 @@ bool HoldsImage(FileSystem& files, const std::string& folder) {
   return false;
 }
 
-// below is folder's own path below the folder named ("" for that one); unsearched
-// counts, without recursive, the subfolders that hold images.
-void AddFolder(FileSystem& files, const std::string& folder, const std::string& below, bool recursive,
-               const CancelFlag* cancel, std::vector<InputEntry>& out, unsigned& unsearched) {
+// below is folder's own path below the folder named ("" for that one), rel the same with
+// `/` between names (what --exclude matches); unsearched counts, without recursive, the
+// subfolders that hold images.
+void AddFolder(FileSystem& files, const std::string& folder, const std::string& below, const std::string& rel,
+               bool recursive, const CancelFlag* cancel, const Excludes* excludes, std::vector<InputEntry>& out,
+               unsigned& unsearched) {
   std::vector<FolderEntry> children;
   if (files.ListFolder(folder, children).Failed()) {
     out.push_back(Failed(folder, "the folder could not be read"));
@@ -52,6 +54,8 @@ void AddFolder(FileSystem& files, const std::string& folder, const std::string& 
             [](const FolderEntry& a, const FolderEntry& b) { return NameBefore(a.name, b.name); });
   for (const FolderEntry& child : children) {
     if (Cancelled(cancel)) return;
+    const std::string childRel = rel.empty() ? child.name : rel + "/" + child.name;
+    if (excludes && excludes->Excluded(childRel, child.name, child.isFolder && !child.isLink)) continue;
     InputEntry entry;
     entry.path = files.Join(folder, child.name);
     entry.below = below.empty() ? child.name : files.Join(below, child.name);
@@ -63,7 +67,7 @@ void AddFolder(FileSystem& files, const std::string& folder, const std::string& 
     if (child.isLink) {
       if (image || (recursive && child.isFolder)) out.push_back(Skipped(entry.path, kWalkedLink));
     } else if (recursive && child.isFolder) {
-      AddFolder(files, entry.path, entry.below, recursive, cancel, out, unsearched);
+      AddFolder(files, entry.path, entry.below, childRel, recursive, cancel, excludes, out, unsearched);
     } else if (child.isFolder) {
       if (HoldsImage(files, entry.path)) ++unsearched;
     } else if (child.isFile && image) {  // a FIFO or device too, to be refused by name
@@ -74,7 +78,7 @@ void AddFolder(FileSystem& files, const std::string& folder, const std::string& 
 
 // The images of one named path, and its line of unsearched subfolders where it has one.
 void ExpandPath(FileSystem& files, const std::string& path, bool recursive, const CancelFlag* cancel,
-                std::vector<InputEntry>& out, std::string& unsearched) {
+                const Excludes* excludes, std::vector<InputEntry>& out, std::string& unsearched) {
   PathFacts facts;
   SystemError error;
   const Answer there = files.Look(path, facts, error);
@@ -84,7 +88,7 @@ void ExpandPath(FileSystem& files, const std::string& path, bool recursive, cons
     out.push_back(Failed(path, "the file could not be opened"));
   } else if (facts.isFolder) {
     unsigned subfolders = 0;
-    AddFolder(files, path, "", recursive, cancel, out, subfolders);
+    AddFolder(files, path, "", "", recursive, cancel, excludes, out, subfolders);
     if (subfolders > 0)
       unsearched = path + ": " + std::to_string(subfolders) + (subfolders == 1 ? " subfolder" : " subfolders") +
                    " not searched (use -r)";
@@ -103,7 +107,8 @@ void ExpandPath(FileSystem& files, const std::string& path, bool recursive, cons
 }  // namespace
 
 std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::string>& paths, bool recursive,
-                                    std::vector<std::string>* unsearched, unsigned threads, const CancelFlag* cancel) {
+                                    std::vector<std::string>* unsearched, unsigned threads, const CancelFlag* cancel,
+                                    const Excludes* excludes) {
   // Each named path on its own, several at once: a walk is mostly the system's listing
   // and the names' strings, and four folders of 25,000 images take a quarter of a second
   // on one thread. Put together in the order named, it is the walk of one thread.
@@ -115,7 +120,7 @@ std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::st
   const auto walk = [&] {
     for (size_t i = next++; i < paths.size(); i = next++) {
       try {
-        ExpandPath(files, paths[i], recursive, cancel, parts[i], lines[i]);
+        ExpandPath(files, paths[i], recursive, cancel, excludes, parts[i], lines[i]);
         done[i] = true;
       } catch (const std::exception&) {
         parts[i].clear();
@@ -137,7 +142,7 @@ std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::st
   // failure is the caller's as it would be without threads.
   size_t count = 0;
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (!done[i]) ExpandPath(files, paths[i], recursive, cancel, parts[i], lines[i]);
+    if (!done[i]) ExpandPath(files, paths[i], recursive, cancel, excludes, parts[i], lines[i]);
     count += parts[i].size();
   }
   std::vector<InputEntry> out;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/Glob.h"
 #include "core/FileApi.h"
 #include "core/ImageNames.h"
 
@@ -37,7 +38,9 @@ struct InputEntry {
 // folder whose direct subfolders hold images (at any depth; the search of each stops at its first image) is told once
 // in unsearched, where given: "roms/: 3 subfolders not searched (use -r)". The named
 // paths are walked on up to threads threads at once (files is asked from each). Once
-// cancel is set, each walk ends at its next name (what it holds then is of no use).
+// cancel is set, each walk ends at its next name (what it holds then is of no use). What
+// a walk meets that excludes matches is left out, a folder with all below it; a path
+// named is never excluded.
 std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive,
                                     std::vector<std::string>* unsearched = nullptr, unsigned threads = 1,
-                                    const romtrim::CancelFlag* cancel = nullptr);
+                                    const romtrim::CancelFlag* cancel = nullptr, const Excludes* excludes = nullptr);

@@ -132,6 +132,8 @@ void Report::JsonLine(const ImageResult& result, std::string& out) const {
   if (!result.output.empty()) AddPath(line, "output", result.output);
   if (result.cloned) line["cloned"] = *result.cloned;
   if (!result.note.empty()) line["note"] = result.note;
+  if (result.dataCut != 0) line["data_cut"] = result.dataCut;
+  if (result.fillGuessed) line["fill"] = "guessed";
   if (result.checked) AddCheckFields(line, result);
   Print(line, out);
 }
@@ -163,6 +165,7 @@ void Report::Summary(const Tally& tally) {
     summary["would_fail"] = tally.Count(Action::WouldFail);
   else
     summary["up_to_date"] = tally.Count(Action::UpToDate);
+  if (tally.DataCut() != 0) summary["data_cut"] = tally.DataCut();
   if (tally.WasStopped()) summary["interrupted"] = true;  // only then: the other keys stay as they were
   Print(Json{{"summary", summary}});
 }

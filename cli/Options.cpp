@@ -157,9 +157,19 @@ std::string UsageMessage(const CLI::ParseError& error) {
 }
 
 // CLI11's help, but for the blank line it leaves for the options it does not list (the
-// second of a pair of opposites, named beside the first).
+// second of a pair of opposites, named beside the first), and with the paths told on one
+// line under the usage: the help fits a screen.
 class HelpFormat : public CLI::Formatter {
  public:
+  std::string make_positionals(const CLI::App* app) const override {
+    std::string lines;
+    for (const CLI::Option* opt : app->get_options([](const CLI::Option* o) { return o->get_positional(); })) {
+      std::string name = "  " + opt->get_name() + "...";
+      name.resize(std::max(name.size() + 1, get_column_width()), ' ');
+      lines += name + opt->get_description() + "\n";
+    }
+    return lines;
+  }
   std::string make_help(const CLI::App* app, std::string name, CLI::AppFormatMode mode) const override {
     std::string help = CLI::Formatter::make_help(app, std::move(name), mode);
     for (size_t at; (at = help.find("\n\n\n")) != std::string::npos;) help.erase(at, 1);
@@ -169,19 +179,24 @@ class HelpFormat : public CLI::Formatter {
 
 // The options every subcommand takes.
 void AddCommon(CLI::App& sub, CliOptions& options) {
-  sub.add_option("PATH", options.paths, ".nds/.gba files, .zip/.7z archives of them, or folders")
+  sub.add_option("PATH", options.paths, ".nds, .dsi, .srl and .gba images, .zip/.7z archives of them, or folders")
       ->required()
       ->type_name("");
+  // -h is where everyone looks: its line goes, so that the help fits a screen.
+  if (CLI::Option* help = sub.get_help_ptr()) help->group("");
   sub.add_flag("-r,--recursive", options.recursive, "take the images of subfolders too");
+  sub.add_option("--exclude", options.excludes, "leave out what a walk meets that matches PATTERN (again for more)")
+      ->type_name("PATTERN")
+      ->allow_extra_args(false);
   sub.add_option("-j,--jobs", options.jobs,
                  "images at a time (default and 0: the cores, at most 16); output stays in order")
       ->check(CLI::Range(0u, 64u).description(""))
       ->type_name("N");
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
-  // Each pair of opposites takes one line of the help, so that it fits a screen.
-  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second); --no-progress: none");
-  sub.add_flag("--no-progress", "no progress line")->group("");
+  sub.add_flag("-v,--verbose", options.verbose, "a line for each image already up to date too");
+  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second)");
+  sub.add_flag("--no-progress", "no progress line, even on a terminal");
 }
 
 // The options of the subcommands that write.
@@ -225,10 +240,11 @@ void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   sub->callback([&options] { options.command = Command::Trim; });
   AddCommon(*sub, options);
   AddOutput(*sub, options, reflink);
-  sub->add_flag("--no-verify", options.noVerify, "DS: cut without reading that the tail is all fill");
+  sub->add_flag("--cut-data,--no-verify", options.noVerify, "DS: cut a tail even where it holds data (told)");
   AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
   AddCache(*sub, options);
-  sub->footer(std::string("-f also cuts a DS image whose tail holds data.\n") + kExitStatus);
+  sub->footer(std::string("-f only replaces outputs; a DS tail that holds data is cut only with --cut-data.\n") +
+              kExitStatus);
 }
 
 void AddCheck(CLI::App& app, CliOptions& options) {
@@ -342,6 +358,7 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     options.jobs = cores == 0 ? 1 : cores < MAX_DEFAULT_JOBS ? cores : MAX_DEFAULT_JOBS;
   }
   options.fill = fill == "00" ? 0x00 : 0xFF;
+  options.fillGiven = options.command == Command::Restore && sub->count("--fill") != 0;
   if (!size.empty()) ParseSize(size, options.size);  // checked while parsing
   options.reflink = reflink == "always" ? CloneMode::Always : reflink == "never" ? CloneMode::Never : CloneMode::Auto;
   return -1;

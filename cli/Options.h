@@ -23,17 +23,20 @@ struct CliOptions {
   Command command = Command::Trim;
   std::vector<std::string> paths;
   bool recursive = false;
-  std::string outputDir;  // empty: beside the input
+  std::vector<std::string> excludes;  // --exclude: patterns a walk leaves out (cli/Glob.h)
+  std::string outputDir;              // empty: beside the input
   bool inPlace = false;
   bool force = false;
   bool dryRun = false;
   unsigned jobs = 0;  // 0 (the default): as many as the cores, at most MAX_DEFAULT_JOBS
   bool json = false;
   bool quiet = false;
+  bool verbose = false;  // text: the images already up to date get a line too
   ProgressMode progress = ProgressMode::Auto;
   bool noVerify = false;
   uint8_t fill = 0xFF;
-  uint64_t size = 0;  // GBA restore size; 0: the next power of two
+  bool fillGiven = false;  // --fill: the fill is the user's, not a guess
+  uint64_t size = 0;       // GBA restore size; 0: the next power of two
   romtrim::CloneMode reflink = romtrim::CloneMode::Auto;
   std::vector<std::string> datFiles;            // --dat: verify's, and trim's and restore's guard
   const romtrim::DatIndex* dat = nullptr;       // datFiles, loaded before the run

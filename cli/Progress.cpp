@@ -82,8 +82,11 @@ std::string Progress::Line(const ProgressState& state, bool terminal) const {
   const std::string counts = std::to_string(state.imagesDone) + "/" + std::to_string(state.images);
   const std::string bytes = HumanSize(state.done) + " of " + HumanSize(state.total);
   const std::string name = state.inHand.empty() ? "" : ImageName(state.inHand);
+  // A plain line says only what is measured: no rate before there is one, no time left
+  // once nothing is.
   if (!terminal)
-    return "romtrim: " + counts + " images, " + bytes + ", " + rateText + ", " + left + " left" +
+    return "romtrim: " + counts + " images, " + bytes + (rate > 0 ? ", " + rateText : "") +
+           (rate > 0 && state.imagesDone < state.images ? ", " + left + " left" : "") +
            (name.empty() ? "" : ": " + name);
   // Images that grew since the run began may take the bytes past the total.
   const size_t share = state.total ? static_cast<size_t>(std::min(state.done, state.total) * kBarWidth / state.total)
@@ -107,6 +110,7 @@ void Progress::Show(const ProgressState& state) {
   m_shown = true;
   if (!m_terminal) {
     PutText(stderr, Line(state, false) + "\n");
+    m_shownDone = state.imagesDone == state.images;
     return;
   }
   const std::string line = Line(state, true);
@@ -114,6 +118,13 @@ void Progress::Show(const ProgressState& state) {
   PutText(stderr, "\r" + line + std::string(wipe, ' '));
   std::fflush(stderr);
   m_width = line.size();
+}
+
+void Progress::Finish(const ProgressState& state) {
+  // Plain lines come once a second: a run that ended between two gets its last one.
+  if (!m_on || m_terminal || m_shownDone) return;
+  PutText(stderr, Line(state, false) + "\n");
+  m_shownDone = true;
 }
 
 void Progress::Clear() {

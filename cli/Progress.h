@@ -18,6 +18,8 @@ class Progress {
   static bool Draws(ProgressMode mode, bool quiet, size_t images);
   // Draws state when its time has come; sooner calls draw nothing.
   void Show(const ProgressState& state);
+  // At the run's end: off a terminal, the last line where the one shown was not it.
+  void Finish(const ProgressState& state);
   void Clear();
   // Whether any line is drawn at all.
   bool On() const { return m_on; }
@@ -31,7 +33,8 @@ class Progress {
   Clock::time_point m_start;
   Clock::time_point m_last;
   bool m_shown = false;
-  size_t m_width = 0;  // of the line on the terminal; 0 when none is drawn
+  bool m_shownDone = false;  // a plain line of the finished run was shown
+  size_t m_width = 0;        // of the line on the terminal; 0 when none is drawn
 };
 
 // Whether stderr is a terminal (a console on Windows).

@@ -90,8 +90,9 @@ int RunRomtrim(int argc, const char* const* argv) {
   cache.Tell();
   if (stopped()) return StoppedBeforeImages();
   std::vector<std::string> unsearched;
-  std::vector<InputEntry> entries =
-      ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched, options.jobs, options.cancel);
+  const Excludes excludes(options.excludes);
+  std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched,
+                                                options.jobs, options.cancel, &excludes);
   if (stopped()) return StoppedBeforeImages();
   const std::string archiveInPlace = RefuseArchivesInPlace(options, entries);
   if (!archiveInPlace.empty()) {
@@ -150,6 +151,7 @@ int RunRomtrim(int argc, const char* const* argv) {
         leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
         return left;
       });
+  progress.Finish(meter.State());
   progress.Clear();
   cache.Flush();
   cache.Tell();

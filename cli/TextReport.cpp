@@ -120,6 +120,11 @@ void Report::MakeLines(const ImageResult& result, ReportLines& lines) const {
     AppendText(lines.error, "romtrim: %s: %s%s\n", PrintablePath(about).c_str(), skipped,
                PrintablePath(result.reason).c_str());
   }
+  // A cut of data is told wherever the run's lines go, -q and --json too.
+  if (result.dataCut != 0)
+    AppendText(lines.error, "romtrim: %s: warning: %s %s that %s not padding after the used size\n",
+               PrintablePath(result.path).c_str(), result.action == Action::WouldTrim ? "would cut" : "cut",
+               HumanSize(result.dataCut).c_str(), result.dataCut == 1 ? "is" : "are");
   std::string& out = lines.out;
   if (m_options.command == Command::Verify)
     return m_options.json ? VerifyJsonLine(result, out) : VerifyTextLine(result, out);
@@ -127,6 +132,8 @@ void Report::MakeLines(const ImageResult& result, ReportLines& lines) const {
   if (m_options.quiet) return;
   const bool refused =
       result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail;
+  // As make and rsync do: what is up to date is no news, unless asked for.
+  if (result.action == Action::UpToDate && !m_options.verbose) return;
   if (!refused) TextLine(result, out);
   // The facts of a refused image are headed by its name too, not left under the last one.
   if (refused && result.checked && result.size) RefusedLine(result, out);
@@ -159,9 +166,18 @@ void Report::TextSummary(const Tally& tally) {
     if (n == 0) continue;
     counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + ActionName(static_cast<Action>(a));
   }
+  // A run that found everything up to date (or failed) did nothing to tell in bytes.
+  if (tally.Measured() == 0) {
+    PrintText(stdout, "%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
+    return;
+  }
   const uint64_t change = tally.Size() > tally.After() ? tally.Size() - tally.After() : tally.After() - tally.Size();
   const bool done = m_options.command != Command::Check && !m_options.dryRun;
   PrintText(stdout, "%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s",
             counts.c_str(), HumanSize(tally.Size()).c_str(), HumanSize(tally.After()).c_str(),
             WhatChanged(m_options.command, done), HumanSize(change).c_str());
+  if (tally.DataCutImages() != 0)
+    PrintText(stdout, "%s %s that %s not padding from %u image%s\n", done ? "cut" : "would cut",
+              HumanSize(tally.DataCut()).c_str(), tally.DataCut() == 1 ? "was" : "were", tally.DataCutImages(),
+              tally.DataCutImages() == 1 ? "" : "s");
 }

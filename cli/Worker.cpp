@@ -10,6 +10,11 @@ using namespace romtrim;
 namespace {
 
 const char* const kGbaGuess = "a GBA size is a guess (no header field holds it): --size sets it";
+const char* const kFillGuess =
+    "the fill is a guess (a trimmed image keeps none): --fill sets it; restore --dat gives the exact dump";
+const char* const kBothGuessed =
+    "the fill and the GBA size are guesses (no header field holds them): --fill and --size set them; restore --dat "
+    "gives the exact dump";
 
 }  // namespace
 
@@ -28,7 +33,7 @@ void AddCheckWarnings(ImageResult& result) {
   if (info.ds.secureAreaCrc == CrcCheck::Differs)
     result.warnings.push_back("the secure-area CRC differs (as on a dump whose secure area was decrypted)");
   if (result.check.tailAllFill == false)
-    result.warnings.push_back("the tail holds data: trim cuts it only with --force");
+    result.warnings.push_back("the tail holds data: trim cuts it only with --cut-data");
 }
 
 ImageResult Worker::ResultFor(const InputEntry& entry) {
@@ -111,7 +116,9 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   request.inPlace = m_options.inPlace;
   request.protectedOutput = ProtectedOutput::Refuse;
   request.replaceExisting = m_options.force;
-  request.checkTail = !m_options.noVerify && !m_options.force;
+  // -f replaces outputs, nothing more: data in a tail goes only on --cut-data's word.
+  request.checkTail = true;
+  request.cutData = m_options.noVerify;
   // Into a folder of its own, the whole set arrives: an image with nothing to cut is copied.
   request.writeWhenUnchanged = !m_options.outputDir.empty() && !m_options.inPlace;
   request.keepSameOutput = true;
@@ -159,6 +166,7 @@ ImageResult& Worker::TrimDone(ImageResult& result, const TrimRequest& request, c
   }
   result.action = m_options.dryRun ? Action::WouldTrim : Action::Trimmed;
   result.output = request.output;
+  result.dataCut = report.dataCut;
   if (report.folderNotFlushed) result.note = WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
   return result;
 }
@@ -175,6 +183,8 @@ ImageResult Worker::Check(const InputEntry& entry) {
   ImageResult planned = ResultFor(entry);
   TrimRequest plan;
   const bool hasPlan = TrimRequestFor(entry, planned, plan);
+  // check --no-verify reads no tail, not even for trim's plan.
+  if (m_options.noVerify) plan.checkTail = false;
   CheckReport check;
   m_trimmer.Check(request, hasPlan ? &plan : nullptr, check);
   result.check.info = check.info;
@@ -247,6 +257,11 @@ ImageResult& Worker::RestoreDone(ImageResult& result, const RestoreRequest& requ
   }
   result.action = m_options.dryRun ? Action::WouldRestore : Action::Restored;
   result.output = request.output;
+  // A trimmed image keeps no trace of its fill: without a DAT or --fill it is a guess.
+  if (!m_options.dat && !m_options.fillGiven) {
+    result.fillGuessed = true;
+    result.note = report.guessed ? kBothGuessed : kFillGuess;
+  }
   if (report.folderNotFlushed)
     result.note +=
         std::string(result.note.empty() ? "" : "; ") + WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);

@@ -98,7 +98,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   StreamReader reader(source, request.cancel, m_progress);
   Fault fault = reader.Open();
   const uint32_t length = reader.Length();
-  StreamedRule rule(request.kind, length, request.checkTail);
+  StreamedRule rule(request.kind, length, request.checkTail, request.cutData);
   StreamOutput output(m_files, request, m_compare, CHUNK);
   StreamDigests digests(m_library, m_runs);
   if (!fault.Failed() && guard) fault = digests.Start(*m_index);
@@ -136,6 +136,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   const Fault image = fault.Failed() ? fault : rule.RuleFault();
   report.length = length;
   report.kept = rule.KeptKnown() && !HeadFault(image) ? rule.Kept() : 0;
+  if (rule.DataSeen() && !image.Failed()) report.dataCut = length - report.kept;
   if (found) {
     if (headRead) found->info = rule.Info();
     found->info.length = length;

@@ -35,7 +35,11 @@ void StreamedRule::Take(uint32_t at, const uint8_t* bytes, uint32_t count) {
   }
   if (!m_keptKnown || !m_checkTail || end <= m_kept) return;
   const uint32_t from = at > m_kept ? at : m_kept;
-  if (!AllFill(bytes + (from - at), end - from)) m_fault = ImageFault::TailHoldsData;
+  if (m_dataSeen || AllFill(bytes + (from - at), end - from)) return;
+  if (m_cutData)
+    m_dataSeen = true;
+  else
+    m_fault = ImageFault::TailHoldsData;
 }
 
 void StreamedRule::End() {

@@ -51,7 +51,9 @@ class KeptBytes : public OutputContent {
     const Fault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
     if (measured.Failed()) return measured;
     if (kept != m_kept) return ImageFault::Changed;
-    if (!m_request.checkTail || m_request.kind != ImageKind::Nds || kept == m_length) return ImageFault::None;
+    // A tail the user let go is cut whatever it holds now.
+    if (!m_request.checkTail || m_request.cutData || m_request.kind != ImageKind::Nds || kept == m_length)
+      return ImageFault::None;
     bool fill = true;
     const Fault read = TailIsFill(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, fill);
     return read.Failed() ? read : fill ? Fault() : Fault(ImageFault::Changed);
@@ -98,7 +100,12 @@ Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& r
   if (!fault.Failed() && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
     bool fill = true;
     fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
-    if (!fault.Failed() && !fill) fault = ImageFault::TailHoldsData;
+    if (!fault.Failed() && !fill) {
+      if (request.cutData)
+        report.dataCut = report.length - report.kept;
+      else
+        fault = ImageFault::TailHoldsData;
+    }
   }
   return fault;
 }
@@ -207,7 +214,10 @@ Fault Trimmer::RunCheck(const TrimRequest& measure, const TrimRequest* plan, Che
   planned.length = report.measured.length;
   planned.kept = report.measured.kept;
   Fault kept = report.measureFault;
-  if (kept == ImageFault::TailHoldsData && !plan->checkTail) kept = ImageFault::None;
+  if (kept == ImageFault::TailHoldsData && (!plan->checkTail || plan->cutData)) {
+    kept = ImageFault::None;
+    if (plan->cutData) planned.dataCut = planned.length - planned.kept;
+  }
   if (!kept.Failed() && plan->checkTail && !measure.checkTail) kept = Keep(input, *plan, planned);
   report.planFault = Put(input, *plan, planned, kept, true, outputAbsent);
   return ImageFault::None;

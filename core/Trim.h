@@ -23,6 +23,9 @@ struct TrimRequest : OutputTarget {
   // DS: TailHoldsData when the bytes cut away are not all fill. Off only on the
   // user's explicit word: a tail that holds data is never cut by default.
   bool checkTail = true;
+  // With checkTail, on the user's word: a tail that holds data is cut all the same, and
+  // how much is told in the report's dataCut.
+  bool cutData = false;
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
 };
 
@@ -32,6 +35,7 @@ struct TrimReport : OutputDone {
   uint32_t length = 0;   // the input's length
   uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
   bool inPlace = false;  // the input itself was (or would be) cut
+  uint32_t dataCut = 0;  // cutData: the bytes cut from a tail that held data
 };
 
 // What check finds of one image (Trimmer::Check). A part after a failed part is not made.

@@ -54,13 +54,13 @@ hf new_checked --prepare "$clear_out" \
   -n "romtrim new file" "$romtrim trim -q -o '$work/out' '$work/src'" \
   -n "floor new file" "bash '$work/new_checked.sh'"
 hf new_unchecked --prepare "$clear_out" \
-  -n "romtrim new file --no-verify" "$romtrim trim -q --no-verify -o '$work/out' '$work/src'" \
+  -n "romtrim new file --cut-data" "$romtrim trim -q --cut-data -o '$work/out' '$work/src'" \
   -n "floor new file with the DS tail unread" "bash '$work/new_unchecked.sh'"
 hf inplace_checked --prepare "$refill" \
   -n "romtrim in place" "$romtrim trim -q -i '$work/inplace'" \
   -n "floor in place" "bash '$work/inplace_checked.sh'"
 hf inplace_unchecked --prepare "$refill" \
-  -n "romtrim in place --no-verify" "$romtrim trim -q -i --no-verify '$work/inplace'" \
+  -n "romtrim in place --cut-data" "$romtrim trim -q -i --cut-data '$work/inplace'" \
   -n "floor in place with the DS tail unread" "bash '$work/inplace_unchecked.sh'"
 hf jobs --prepare "$clear_out" \
   -n "romtrim new file -j 1" "$romtrim trim -q -j 1 -o '$work/out' '$work/src'" \

@@ -16,8 +16,9 @@ namespace romtrim {
 
 class StreamedRule {
  public:
-  StreamedRule(ImageKind kind, uint32_t length, bool checkTail)
-      : m_kind(kind), m_length(length), m_checkTail(checkTail) {}
+  // cutData: a tail that holds data is no fault, only told (DataSeen).
+  StreamedRule(ImageKind kind, uint32_t length, bool checkTail, bool cutData = false)
+      : m_kind(kind), m_length(length), m_checkTail(checkTail), m_cutData(cutData) {}
 
   // The head: the first count = min(length, IMAGE_HEAD_BYTES) bytes, before Take.
   void Head(const uint8_t* head, uint32_t count);
@@ -34,12 +35,15 @@ class StreamedRule {
   const Fault& RuleFault() const { return m_fault; }
   bool KeptKnown() const { return m_keptKnown; }
   uint32_t Kept() const { return m_kept; }
+  bool DataSeen() const { return m_dataSeen; }
   const ImageInfo& Info() const { return m_info; }
 
  private:
   ImageKind m_kind;
   uint32_t m_length;
   bool m_checkTail;
+  bool m_cutData;
+  bool m_dataSeen = false;
   Fault m_fault;
   NdsPlan m_plan;
   bool m_waitSignature = false;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <regex>
 #include <set>
@@ -53,7 +54,7 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
   EXPECT_EQ(lines[1]["reason"], "the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["trim"], "would fail: the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["tail_all_fill"], false);
-  EXPECT_EQ(lines[1]["warnings"], Json::parse(R"(["the tail holds data: trim cuts it only with --force"])"));
+  EXPECT_EQ(lines[1]["warnings"], Json::parse(R"(["the tail holds data: trim cuts it only with --cut-data"])"));
   EXPECT_EQ(lines[2]["title"], "HOMEBREW");
   EXPECT_EQ(lines[2]["kept"], 0x3000);
   EXPECT_EQ(lines[2]["fixed_byte_ok"], false);
@@ -67,6 +68,50 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
   EXPECT_TRUE(unverified.Lines()[0]["tail_all_fill"].is_null());
   const CliRun text = RunRomtrim({"check", "a.nds"}, dir.path());
   EXPECT_NE(text.out.find("Download Play signature yes"), std::string::npos) << text.out;
+}
+
+// A trimmed image keeps no trace of its fill, a GBA image none of its size: a restore
+// without a DAT says which it guessed, on its line and in JSON.
+TEST(CliRestore, ARestoreWithoutADatSaysWhatItGuessed) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x9000, 0x9000, 0, 9)));
+  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", FilledGbaImage(5000, 5000)));
+  const std::string fill =
+      "the fill is a guess (a trimmed image keeps none): --fill sets it; restore --dat gives the exact dump";
+  const std::string both =
+      "the fill and the GBA size are guesses (no header field holds them): --fill and --size set them; restore --dat "
+      "gives the exact dump";
+  const std::string size = "a GBA size is a guess (no header field holds it): --size sets it";
+  const struct {
+    std::vector<std::string> args;
+    std::string note;
+    bool fillGuessed;
+  } cases[] = {
+      {{"a.nds"}, fill, true},
+      {{"--fill", "00", "a.nds"}, "", false},
+      {{"-n", "a.nds"}, fill, true},
+      {{"g.gba"}, both, true},
+      {{"--fill", "ff", "g.gba"}, size, false},
+      {{"--size", "8KiB", "g.gba"}, fill, true},
+      {{"--fill", "ff", "--size", "8KiB", "g.gba"}, "", false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args = {"restore", "-f", "--json"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    SCOPED_TRACE(args.back() + " " + c.args.front());
+    std::filesystem::remove(dir / "a_Restored.nds");
+    std::filesystem::remove(dir / "g_Restored.gba");
+    CliRun run = RunRomtrim(args, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const Json line = run.Lines()[0];
+    EXPECT_EQ(line.value("note", ""), c.note);
+    EXPECT_EQ(line.value("fill", ""), c.fillGuessed ? "guessed" : "");
+    args.erase(args.begin() + 2);  // the text line tells it too
+    std::filesystem::remove(dir / "a_Restored.nds");
+    std::filesystem::remove(dir / "g_Restored.gba");
+    run = RunRomtrim(args, dir.path());
+    EXPECT_EQ(run.out.find("note: " + c.note) != std::string::npos, !c.note.empty()) << run.out;
+  }
 }
 
 TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
@@ -83,11 +128,15 @@ TEST(CliRestore, PadsBackToTheCartridgeSizeOrRefuses) {
   EXPECT_TRUE(lines[0]["cloned"].is_boolean()) << lines[0];  // as the scratch folder's file system can
   lines[0].erase("cloned");
   EXPECT_EQ(lines[0], Json::parse(R"({"path":"./a.nds","kind":"nds","size":36864,"padded":131072,)"
-                                  R"("action":"restored","output":"./a_Restored.nds"})"));
+                                  R"("action":"restored","output":"./a_Restored.nds","fill":"guessed",)"
+                                  R"("note":"the fill is a guess (a trimmed image keeps none): --fill sets it; )"
+                                  R"(restore --dat gives the exact dump"})"));
   EXPECT_EQ(Content(dir / "a_Restored.nds"), full);  // trim and restore give the dump back
   EXPECT_EQ(lines[1]["reason"], "the chip capacity (byte 0x14) is less than the image");
   EXPECT_EQ(lines[2]["padded"], 8192);
-  EXPECT_EQ(lines[2]["note"], "a GBA size is a guess (no header field holds it): --size sets it");
+  EXPECT_EQ(lines[2]["note"],
+            "the fill and the GBA size are guesses (no header field holds them): --fill and --size set them; "
+            "restore --dat gives the exact dump");
   EXPECT_EQ(lines[3]["summary"]["restored"], 2);
   EXPECT_EQ(lines[3]["summary"]["failed"], 1);
 
@@ -337,10 +386,18 @@ TEST(CliProgress, ProgressDrawsOffATerminalAsPlainLinesAndNoProgressNever) {
     size_t count = 0;
     std::istringstream err(run.err);
     const std::regex plain(
-        R"(romtrim: \d/2 images, [0-9.]+ KiB of 256\.0 KiB, (-|[0-9.]+ \S+/s), (-|\d+:\d\d) left(: .*)?)");
-    for (std::string text; std::getline(err, text); ++count) EXPECT_TRUE(std::regex_match(text, plain)) << text;
+        R"(romtrim: \d/2 images, [0-9.]+ KiB of 256\.0 KiB(, [0-9.]+ \S+/s)?(, \d+:\d\d left)?(: .*)?)");
+    std::string last;
+    for (std::string text; std::getline(err, text); ++count) {
+      EXPECT_TRUE(std::regex_match(text, plain)) << text;
+      EXPECT_EQ(text.find(" -"), std::string::npos) << "nothing unmeasured is shown: " << text;
+      last = text;
+    }
     EXPECT_GE(count, 1u) << run.err;
-    EXPECT_LE(count, static_cast<size_t>(seconds) + 1) << run.err;
+    // A line a second, and the last one: the run's end is always told.
+    EXPECT_LE(count, static_cast<size_t>(seconds) + 2) << run.err;
+    EXPECT_EQ(last.rfind("romtrim: 2/2 images, 256.0 KiB of 256.0 KiB", 0), 0u) << run.err;
+    EXPECT_EQ(last.find(" left"), std::string::npos) << last;
   }
   EXPECT_EQ(Redraws(RunRomtrimOnTerminal({"check", "--no-progress", "."}, dir.path()).out).size(), 0u);
   EXPECT_EQ(RunRomtrim({"check", "--no-progress", "."}, dir.path()).err, "");

@@ -301,7 +301,12 @@ TEST_F(CliLossless, ADryRunEndsAsTheRealRunDoes) {
        "failed",
        1},
       {"a tail that holds data", [&] { WriteFileBytes(dir / "a.nds", tail); }, {"trim", "a.nds"}, "failed", 1},
-      {"a tail cut with -f", [&] { WriteFileBytes(dir / "a.nds", tail); }, {"trim", "-f", "a.nds"}, "trimmed", 0},
+      {"a tail kept with -f", [&] { WriteFileBytes(dir / "a.nds", tail); }, {"trim", "-f", "a.nds"}, "failed", 1},
+      {"a tail cut with --cut-data",
+       [&] { WriteFileBytes(dir / "a.nds", tail); },
+       {"trim", "--cut-data", "a.nds"},
+       "trimmed",
+       0},
       {"no room for the output's name", [&] { WriteFileBytes(dir / longName, ds); }, {"trim", longName}, "failed", 1},
       {"two inputs of one output",
        [&] {

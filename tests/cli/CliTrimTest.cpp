@@ -133,34 +133,103 @@ TEST_F(CliTrim, AnExistingOutputIsReplacedOnlyWithForceAndNeverWhenReadOnly) {
   EXPECT_EQ(Content(dir / "a_Trim.nds"), Head(ds, 0x9000));
 }
 
-TEST_F(CliTrim, ADsTailThatHoldsDataIsCutOnlyWithForceOrNoVerify) {
+// -f replaces outputs and nothing more: a tail that holds data goes only on --cut-data
+// (or its old name --no-verify), and every such cut is told, in text and JSON alike.
+TEST_F(CliTrim, ADsTailThatHoldsDataIsCutOnlyWithCutDataAndTheCutIsTold) {
   Bytes tail = ds;
   tail[0x1F000] = 0x42;
-  ASSERT_TRUE(WriteFileBytes(dir / "t.nds", tail));
+  const std::string told = "romtrim: t.nds: warning: cut 92.0 KiB that are not padding after the used size\n";
+  const std::string refused = "romtrim: t.nds: the tail holds data: the bytes after its used size are not padding\n";
   struct Case {
     const char* name;
     std::vector<std::string> args;
     int status;
+    const char* output;  // what is cut: the input itself (-i) or a new file
     bool cut;
+    std::string err;
   };
   const std::vector<Case> cases = {
-      {"refused", {"trim", "-i", "t.nds"}, 1, false},
-      {"forced, dry run", {"trim", "-i", "-n", "--force", "t.nds"}, 0, false},
-      {"unverified", {"trim", "-i", "--no-verify", "t.nds"}, 0, true},
+      {"refused", {"trim", "-i", "t.nds"}, 1, "t.nds", false, refused},
+      {"forced in place", {"trim", "-i", "-f", "t.nds"}, 1, "t.nds", false, refused},
+      {"forced new file", {"trim", "-f", "t.nds"}, 1, "t_Trim.nds", false, refused},
+      {"forced, dry run", {"trim", "-i", "-n", "--force", "t.nds"}, 1, "t.nds", false, refused},
+      {"cut data, dry run",
+       {"trim", "-i", "-n", "--cut-data", "t.nds"},
+       0,
+       "t.nds",
+       false,
+       "romtrim: t.nds: warning: would cut 92.0 KiB that are not padding after the used size\n"},
+      {"cut data", {"trim", "-i", "--cut-data", "t.nds"}, 0, "t.nds", true, told},
+      {"unverified", {"trim", "-i", "--no-verify", "t.nds"}, 0, "t.nds", true, told},
+      {"cut data, new file", {"trim", "-f", "--cut-data", "t.nds"}, 0, "t_Trim.nds", true, told},
+      {"quiet", {"trim", "-q", "-i", "--cut-data", "t.nds"}, 0, "t.nds", true, told},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(WriteFileBytes(dir / "t.nds", tail));
+    std::filesystem::remove(dir / "t_Trim.nds");
     const CliRun run = Run(c.args);
     EXPECT_EQ(run.status, c.status) << run.err;
-    EXPECT_EQ(Content(dir / "t.nds"), c.cut ? Head(tail, 0x9000) : tail);
-    if (c.status == 1) {
-      EXPECT_EQ(run.err, "romtrim: t.nds: the tail holds data: the bytes after its used size are not padding\n");
+    EXPECT_EQ(run.err, c.err);
+    EXPECT_EQ(Content(dir / "t.nds"), std::string(c.output) == "t.nds" && c.cut ? Head(tail, 0x9000) : tail);
+    if (std::string(c.output) == "t_Trim.nds") {
+      EXPECT_EQ(std::filesystem::exists(dir / "t_Trim.nds"), c.cut);
+      if (c.cut) EXPECT_EQ(Content(dir / "t_Trim.nds"), Head(tail, 0x9000));
     }
+    if (c.cut && c.args[1] != "-q")
+      EXPECT_NE(run.out.find("cut 92.0 KiB that were not padding from 1 image"), std::string::npos) << run.out;
   }
   ASSERT_TRUE(WriteFileBytes(dir / "t.nds", tail));
-  EXPECT_EQ(Run({"trim", "-f", "t.nds"}).status, 0);
-  EXPECT_EQ(Content(dir / "t_Trim.nds"), Head(tail, 0x9000));
+  const CliRun json = Run({"trim", "--json", "-i", "--cut-data", "t.nds"});
+  ASSERT_EQ(json.status, 0) << json.err;
+  const std::vector<Json> lines = json.Lines();
+  ASSERT_EQ(lines.size(), 2u) << json.out;
+  EXPECT_EQ(lines[0]["data_cut"], 0x20000 - 0x9000);
+  EXPECT_EQ(lines[1]["summary"]["data_cut"], 0x20000 - 0x9000);
+  EXPECT_EQ(json.err, told);
+}
+
+// As make and rsync: a second run tells only what it did, and its bytes are its own.
+TEST_F(CliTrim, ASecondRunIsQuietAndItsSummaryIsItsOwn) {
+  ASSERT_EQ(Run({"trim", "-o", "out", "a.nds", "b.GBA", "c.nds"}).status, 0);
+  CliRun run = Run({"trim", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.out, "3 images (3 up to date)\n");
+  EXPECT_EQ(run.err, "");
+  run = Run({"trim", "-v", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  const std::vector<std::string> lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 4u) << run.out;
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(lines[i].rfind("up to date", 0), 0u) << lines[i];
+  run = Run({"trim", "--json", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  const std::vector<Json> json = run.Lines();
+  ASSERT_EQ(json.size(), 4u) << run.out;  // JSON lists every image always
+  EXPECT_EQ(json[3]["summary"]["up_to_date"], 3);
+  EXPECT_EQ(json[3]["summary"]["saved"], 0);
+  // One input changed: only its line, and only its bytes.
+  Bytes other = ds;
+  other[0x300] ^= 0xFF;
+  SealDsHeader(other);
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", other));
+  run = Run({"trim", "-f", "-o", "out", "a.nds", "b.GBA", "c.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  const std::vector<std::string> changed = run.OutLines();
+  ASSERT_EQ(changed.size(), 2u) << run.out;
+  EXPECT_EQ(changed[0].rfind("trimmed", 0), 0u) << changed[0];
+  EXPECT_EQ(changed[1], "3 images (1 trimmed, 2 up to date): 128.0 KiB -> 36.0 KiB, saved 92.0 KiB");
+}
+
+// --exclude leaves out of a walk what the user names, trim and check alike.
+TEST_F(CliTrim, ExcludedImagesOfAWalkAreLeftAlone) {
+  std::filesystem::create_directory(dir / "beta");
+  ASSERT_TRUE(WriteFileBytes(dir / "beta/x.nds", ds));
+  CliRun run = Run({"trim", "-r", "--exclude", "*.GBA", "--exclude", "beta/", "--exclude", "c.*", "."});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "a_Trim.nds", "b.GBA", "beta", "c.nds"}));
+  EXPECT_FALSE(std::filesystem::exists(dir / "beta/x_Trim.nds"));
+  run = Run({"check", "--json", "-r", "--exclude", "*.nds", "."});
+  const std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0]["path"], "./b.GBA");
 }
 
 TEST_F(CliTrim, DryRunChangesNothing) {

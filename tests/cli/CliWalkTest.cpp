@@ -117,4 +117,61 @@ TEST_F(CliWalk, AnInputNamedWhereAnotherInputWritesIsThatOutput) {
                 });
 }
 
+// --exclude's patterns as rsync and tar users write them.
+TEST(CliGlob, PatternsMatchAsTheShellsDo) {
+  const struct {
+    const char* pattern;
+    const char* text;
+    bool match;
+  } cases[] = {
+      {"*.gba", "a.gba", true},
+      {"*.gba", "a.nds", false},
+      {"*.gba", "sub/a.gba", false},
+      {"a?c.nds", "abc.nds", true},
+      {"a?c.nds", "a/c.nds", false},
+      {"**/a.nds", "x/y/a.nds", true},
+      {"**/a.nds", "a.nds", true},
+      {"x/**/a.nds", "x/a.nds", true},
+      {"x/**", "x/y/z.nds", true},
+      {"[ab]*.nds", "b1.nds", true},
+      {"[!ab]*.nds", "b1.nds", false},
+      {"[a-c]?", "cz", true},
+      {"[a", "[a", true},
+      {"\\*.nds", "*.nds", true},
+      {"\\*.nds", "x.nds", false},
+      {"*", "", true},
+      {"", "a", false},
+      {"(Beta)*", "(Beta) x.nds", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GlobMatch(c.pattern, c.text), c.match) << c.pattern << " on " << c.text;
+}
+
+// A name pattern at any depth, a path pattern from the folder named, a folder left out
+// with all below it, a named path never.
+TEST_F(CliWalk, ExcludedNamesAndFoldersAreLeftOutOfTheWalk) {
+  const struct {
+    std::vector<std::string> patterns;
+    std::vector<std::string> paths;
+  } cases[] = {
+      {{"a.nds"}, {"roms/a_Trim.nds", "roms/b.gba", "roms/link.nds", "roms/linked", "roms/sub/c.NDS"}},
+      {{"/a.nds", "*.gba"},
+       {"roms/a_Trim.nds", "roms/link.nds", "roms/linked", "roms/sub/c.NDS", "roms/sub/deeper/a.nds"}},
+      {{"sub/"}, {"roms/a.nds", "roms/a_Trim.nds", "roms/b.gba", "roms/link.nds", "roms/linked"}},
+      {{"sub/*/a.nds", "link*"}, {"roms/a.nds", "roms/a_Trim.nds", "roms/b.gba", "roms/sub/c.NDS"}},
+      {{"*.nds"}, {"roms/b.gba", "roms/linked", "roms/sub/c.NDS"}},  // cases differ, as in rsync
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.patterns.front());
+    const Excludes excludes(c.patterns);
+    const std::vector<InputEntry> entries = ExpandPaths(files, {"roms"}, true, nullptr, 1, nullptr, &excludes);
+    std::vector<std::string> paths;
+    for (const InputEntry& entry : entries) paths.push_back(entry.path);
+    EXPECT_EQ(paths, c.paths);
+  }
+  const Excludes all({"*"});
+  const std::vector<InputEntry> named = ExpandPaths(files, {"roms/a.nds"}, true, nullptr, 1, nullptr, &all);
+  ASSERT_EQ(named.size(), 1u);
+  EXPECT_EQ(named[0].path, "roms/a.nds");
+}
+
 }  // namespace

@@ -155,6 +155,7 @@ bool StreamCheck::SameTrim(ImageKind kind, const Bytes& image, const std::string
     expect(streamReport.kept == fileReport.kept || fileFault.Failed(), "kept");
     expect(streamReport.written == fileReport.written, "written");
     expect(streamReport.upToDate == fileReport.upToDate, "up to date");
+    expect(streamReport.dataCut == fileReport.dataCut, "data cut");
   }
   Bytes fileOut, streamOut;
   const bool fileThere = ReadIfThere(fileRequest.output, fileOut);

@@ -149,6 +149,10 @@ TEST_F(StreamTrim, EachImageAsTheFileIsTrimmed) {
     TrimRequest unchecked;
     unchecked.checkTail = false;
     check.SameTrim(c.kind, c.image, std::string(c.name) + ", the tail unchecked", unchecked);
+    TrimRequest cutData;
+    cutData.cutData = true;
+    check.SameTrim(c.kind, c.image, std::string(c.name) + ", data cut and told", cutData);
+    check.SameTrim(c.kind, c.image, std::string(c.name) + ", data cut and told, planned", cutData, true);
     TrimRequest unwritten;
     unwritten.writeWhenUnchanged = false;
     check.SameTrim(c.kind, c.image, std::string(c.name) + ", nothing written unchanged", unwritten);

@@ -299,10 +299,33 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
     EXPECT_TRUE(HoldsBytes(input, c.fault == ImageFault::None ? Head(c.image, 0x4000) : c.image));
   }
   Put(input, image);
-  TrimRequest unchecked;  // the user's explicit word (romtrim -f, --no-verify): the rule alone decides
+  TrimRequest unchecked;  // the tail not read at all: the rule alone decides
   unchecked.checkTail = false;
   EXPECT_EQ(Trim(ImageKind::Nds, input, unchecked), ImageFault::None);
   EXPECT_TRUE(HoldsBytes(input, Head(image, 0x4000)));
+  // The user's explicit word (romtrim --cut-data): the tail is cut, and what it held is
+  // told, into a new file, in place and in a plan alike; a tail of fill tells nothing.
+  TrimRequest cutData;
+  cutData.cutData = true;
+  for (const bool inPlace : {false, true}) {
+    for (const bool plan : {true, false}) {
+      for (const Bytes* tail : std::initializer_list<const Bytes*>{&image, &fill}) {
+        SCOPED_TRACE(std::string(inPlace ? "in place" : "new file") + (plan ? ", planned" : "") +
+                     (tail == &fill ? ", fill" : ", data"));
+        Put(input, *tail);
+        TrimRequest request = cutData;
+        request.replaceExisting = true;
+        request.kind = ImageKind::Nds;
+        request.input = input;
+        request.output = inPlace ? input : output;
+        request.inPlace = inPlace;
+        TrimReport report;
+        EXPECT_EQ(trimmer.Trim(request, report, plan), ImageFault::None);
+        EXPECT_EQ(report.dataCut, tail == &image ? report.length - 0x4000 : 0u);
+        EXPECT_TRUE(HoldsBytes(input, inPlace && !plan ? Head(*tail, 0x4000) : *tail));
+      }
+    }
+  }
 }
 
 // A read that fails in the middle of the copy: the output keeps what it held and no

@@ -34,8 +34,12 @@ expect() {  # expect "WANTED LINES" WORDS...
   fi
 }
 
+# A command's -h/--help is taken but not listed (its help fits a screen): offered all the same.
 help_options() {
-  "$romtrim" "$1" --help | grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]//' | LC_ALL=C sort -u
+  {
+    "$romtrim" "$1" --help | grep -oE '(^|[ ,])--?[a-zA-Z][a-zA-Z-]*' | sed 's/^[ ,]//'
+    printf -- '-h\n--help\n'
+  } | LC_ALL=C sort -u
 }
 
 expect $'--help\n--version\n-V\ncheck\nhelp\nrestore\ntrim\nverify' ''
