@@ -175,8 +175,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opened without sharing where the system can refuse others (Windows): no other
-  // program can open the file while the core holds it. file is set when it opened.
+  // Where the system can refuse others (Windows), a read open lets other readers in and
+  // no writer, a read-write open lets no other program open the file while the core
+  // holds it. file is set when it opened.
   virtual SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // Our own working file, made anew and exclusively: never opened through a link,
   // never another's file emptied. A stale one in the way is removed and made again

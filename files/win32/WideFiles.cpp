@@ -22,9 +22,11 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD crea
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(ExtendedPath(path).c_str()); }
 
+// A reader lets other readers in (a second verify or check of the image) and keeps
+// every writer out; a cut or a write holds the image alone.
 HANDLE OpenFor(const std::string& path, OpenMode mode) {
-  const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  return OpenHandle(path, access, 0, OPEN_EXISTING);
+  if (mode == OpenMode::Read) return OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
 }
 
 // No sharing but a move: a second trim of the same output fails here instead of
@@ -311,6 +313,9 @@ SystemError WideFiles::ClearAttributes(const std::string& path, SavedAttributes&
     saved.value = former;
     return SystemError();
   }
+  // A link's protection is its target's (Wine reads and sets a Unix link's through it):
+  // the name is replaced, the file it leads to keeps its attributes.
+  if (NameIsLink(ExtendedPath(path))) return SystemError();
   DWORD refused = ERROR_SUCCESS;
   if (!OpensForReading(path, refused)) return MeansNothingThere(refused) ? SystemError() : SystemErrorOf(refused);
   there = AttributesAt(path, former, error);

@@ -10,7 +10,8 @@ namespace romtrim {
 
 class WideFiles : public FileSystem {
  public:
-  // No sharing: no other program can open the file while the core holds it.
+  // A read shares reading alone: other readers may open the file, no writer can. A
+  // read-write open shares nothing: no other program can open the file meanwhile.
   SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
   // CREATE_NEW without sharing but a delete (a move): the lock and the file are made
   // in one step. A stale file is taken over only when it proves itself ours
@@ -62,7 +63,8 @@ class WideFiles : public FileSystem {
   Answer IsProtected(const std::string& path, SystemError& error) override;
   // Only a file that opens for reading is changed (as the output probe finds it), and
   // only those three attributes go (archive and the rest stay); setting attributes
-  // leaves the file's times as they are.
+  // leaves the file's times as they are. A link at path is left alone, and so is the
+  // file it leads to (nothing saved).
   SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override;
   SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
 };
