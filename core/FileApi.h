@@ -257,7 +257,7 @@ class FileSystem {
   virtual bool PathFits(const std::string& path) = 0;
 
   // An existing file that another program holds open (Windows: a sharing violation
-  // on a read open). A missing file is not held.
+  // on a read open, told in error with the Yes). A missing file is not held.
   virtual Answer IsHeldOpen(const std::string& path, SystemError& error) = 0;
   // An existing file that may not be overwritten as it stands: read-only, or
   // hidden or system on Windows. A missing file is not.

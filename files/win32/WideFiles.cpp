@@ -175,8 +175,10 @@ SystemError WideFiles::CreateWorking(const std::string& path, uint32_t, std::uni
     const DWORD last = GetLastError();
     const DWORD attributes = AttributesOf(path);
     // A folder refuses CREATE_NEW as access denied; a name taken again in between is
-    // another trim's, which holds it.
+    // another trim's, which holds it. A name taken that shows nothing is a dangling
+    // link (Wine lists none, yet it is in the creation's way).
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+    if (attributes == INVALID_FILE_ATTRIBUTES && last == ERROR_FILE_EXISTS) return FileError::NotOurs;
     return last == ERROR_FILE_EXISTS ? SystemError(FileError::Other) : SystemErrorOf(last);
   }
   // CREATE_NEW without sharing is the lock itself, made with the file in one step: no
@@ -289,7 +291,10 @@ Answer WideFiles::IsHeldOpen(const std::string& path, SystemError& error) {
   error = SystemError();
   DWORD refused = ERROR_SUCCESS;
   if (OpensForReading(path, refused)) return Answer::No;
-  if (refused == ERROR_SHARING_VIOLATION) return Answer::Yes;
+  if (refused == ERROR_SHARING_VIOLATION) {
+    error = SystemErrorOf(refused);  // the system's words for it, for the failure told
+    return Answer::Yes;
+  }
   // Missing, or refused to us for a reason of its own: no other program holds it, and
   // the open that follows tells that reason.
   if (MeansNothingThere(refused) || refused == ERROR_ACCESS_DENIED) return Answer::No;

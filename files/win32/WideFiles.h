@@ -55,8 +55,8 @@ class WideFiles : public FileSystem {
   std::string Join(const std::string& folder, const std::string& name) override;
   // The extended form's limit: 32767 UTF-16 units in all, 255 in each name.
   bool PathFits(const std::string& path) override;
-  // A sharing violation on a read open without sharing. A file refused to us (access
-  // denied) is not held: the open that follows tells its reason.
+  // A sharing violation on a read open without sharing (Yes, with that error). A file
+  // refused to us (access denied) is not held: the open that follows tells its reason.
   Answer IsHeldOpen(const std::string& path, SystemError& error) override;
   // Read-only, hidden or system. Checked here because Wine does not refuse hidden or
   // system files and a move would not refuse any of them.
