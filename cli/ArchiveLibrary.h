@@ -13,6 +13,7 @@
   X(archive_read_free)                \
   X(archive_read_support_format_zip)  \
   X(archive_read_support_format_7zip) \
+  X(archive_read_set_format_option)   \
   X(archive_read_set_callback_data)   \
   X(archive_read_set_read_callback)   \
   X(archive_read_set_skip_callback)   \

@@ -152,6 +152,13 @@ bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string
   // Only the two formats: no other reader (tar, cpio, an ISO) is ever given the bytes.
   m_lib->archive_read_support_format_zip(m_archive);
   m_lib->archive_read_support_format_7zip(m_archive);
+  // A zip entry's name without the UTF-8 flag is CP437, as the zip format says: taken
+  // as it stands, its bytes past ASCII became control characters (Windows) or a name
+  // in no encoding (POSIX).
+  if (m_lib->archive_read_set_format_option(m_archive, "zip", "hdrcharset", "CP437") != ARCHIVE_OK) {
+    reason = "the archive could not be read: " + LibraryReason(*m_lib, m_archive);
+    return false;
+  }
   m_lib->archive_read_set_callback_data(m_archive, this);
   m_lib->archive_read_set_read_callback(m_archive, ArchiveCallbacks::Read);
   m_lib->archive_read_set_skip_callback(m_archive, ArchiveCallbacks::Skip);

@@ -194,8 +194,9 @@ class FileSystem {
  public:
   virtual ~FileSystem() = default;
 
-  // Opened without sharing where the system can refuse others (Windows): no other
-  // program can open the file while the core holds it. file is set when it opened.
+  // Where the system can refuse others (Windows), a read open lets other readers in and
+  // no writer, a read-write open lets no other program open the file while the core
+  // holds it. file is set when it opened.
   virtual SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) = 0;
   // A file to read once, in order, shared with other readers; a FIFO's open never
   // waits for its writer (its first Read does, as cancel allows). cancel may be
@@ -281,7 +282,7 @@ class FileSystem {
   virtual bool PathFits(const std::string& path) = 0;
 
   // An existing file that another program holds open (Windows: a sharing violation
-  // on a read open). A missing file is not held.
+  // on a read open, told in error with the Yes). A missing file is not held.
   virtual Answer IsHeldOpen(const std::string& path, SystemError& error) = 0;
   // An existing file that may not be overwritten as it stands: read-only, or
   // hidden or system on Windows. A missing file is not.

@@ -107,7 +107,7 @@ Fault CheckClone(FileSystem& files, File& input, const std::string& output, Clon
 Fault CheckInPlace(FileSystem& files, const std::string& path, ProtectedOutput protectedOutput) {
   SystemError error;
   Fault fault;
-  if (Asked(files.IsHeldOpen(path, error), error, fault)) return Fault(ImageFault::OutputOpen);
+  if (Asked(files.IsHeldOpen(path, error), error, fault)) return Fault(ImageFault::OutputOpen, error.text);
   if (fault.Failed() || protectedOutput != ProtectedOutput::Refuse) return fault;
   if (Asked(files.IsProtected(path, error), error, fault)) return Fault(ImageFault::OutputProtected);
   return fault;

@@ -55,7 +55,7 @@ Fault MoveNewFile(FileSystem& files, const OutputTarget& target, SafeOutput& out
   if (outputExists && target.protectedOutput == ProtectedOutput::Clear) {
     SystemError error;
     const Answer held = files.IsHeldOpen(target.output, error);
-    if (held == Answer::Yes) return ImageFault::OutputOpen;
+    if (held == Answer::Yes) return Fault(ImageFault::OutputOpen, error.text);
     if (held == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
     error = files.ClearAttributes(target.output, saved);
     if (error.Failed()) return Fault(ImageFault::OutputOpen, error.text);

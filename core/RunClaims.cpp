@@ -55,6 +55,26 @@ bool HeldByAnother(const Claims& claims, const Keys& keys, size_t self, size_t& 
   return false;
 }
 
+// The earlier input that job's keys name again, if any. A name held by another file
+// (both identified, the identities apart) is no repeat: two files whose names fold
+// alike in a folder that tells case (a Linux folder under Wine) are two inputs.
+bool RepeatedInput(const Claims& claims, const std::vector<Keys>& keys, size_t job, size_t& other) {
+  const FileSystem::PathKey& key = keys[job].key;
+  const auto named = claims.names.find(key.name);
+  if (named != claims.names.end() && named->second != job) {
+    const FileSystem::PathKey& held = keys[named->second].key;
+    if (!key.identified || !held.identified || SameIdentity()(key.identity, held.identity)) {
+      other = named->second;
+      return true;
+    }
+  }
+  if (!key.identified) return false;
+  const auto file = claims.files.find(key.identity);
+  if (file == claims.files.end() || file->second == job) return false;
+  other = file->second;
+  return true;
+}
+
 void ClaimAll(Claims& claims, const Keys& keys, size_t job) {
   if (!keys.any) return;
   claims.names.emplace(keys.key.name, job);
@@ -172,7 +192,7 @@ std::vector<JobClaim> ClaimRun(FileSystem& files, const std::vector<RunJob>& job
   inputs.names.reserve(jobs.size());
   inputs.files.reserve(jobs.size());
   for (size_t i = 0; i < jobs.size(); ++i) {
-    if (HeldByAnother(inputs, inputKeys[i], i, result[i].other))
+    if (RepeatedInput(inputs, inputKeys, i, result[i].other))
       result[i].claim = RunClaim::Repeat;
     else
       ClaimAll(inputs, inputKeys[i], i);

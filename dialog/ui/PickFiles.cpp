@@ -40,14 +40,15 @@ int SystemFold(const char* a, const char* b) { return lstrcmpiA(a, b); }
 
 bool ByName(const CString& a, const CString& b) { return NameBefore(a.GetString(), b.GetString(), SystemFold); }
 
-// The folder's own image files, sorted by name.
+// The folder's own image files, sorted by name; a link is not followed, as in the
+// command line's walk.
 void AppendFolderImages(const CString& folder, std::vector<CString>& paths) {
   const CString prefix = EndsInSeparator(folder) ? folder : folder + "\\";
   std::vector<CString> names;
   std::vector<FolderEntry> entries;
   DialogFiles().ListFolder(folder.GetString(), entries);  // what could be read of it
   for (const FolderEntry& entry : entries)
-    if (!entry.isFolder && IsListedImageName(entry.name.c_str())) names.push_back(entry.name.c_str());
+    if (!entry.isFolder && !entry.isLink && IsListedImageName(entry.name.c_str())) names.push_back(entry.name.c_str());
   std::sort(names.begin(), names.end(), ByName);
   for (const CString& name : names) paths.push_back(prefix + name);
 }

@@ -22,9 +22,11 @@ HANDLE OpenHandle(const std::string& path, DWORD access, DWORD share, DWORD crea
 
 DWORD AttributesOf(const std::string& path) { return GetFileAttributesW(ExtendedPath(path).c_str()); }
 
+// A reader lets other readers in (a second verify or check of the image) and keeps
+// every writer out; a cut or a write holds the image alone.
 HANDLE OpenFor(const std::string& path, OpenMode mode) {
-  const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  return OpenHandle(path, access, 0, OPEN_EXISTING);
+  if (mode == OpenMode::Read) return OpenHandle(path, GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING);
+  return OpenHandle(path, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING);
 }
 
 // No sharing but a move: a second trim of the same output fails here instead of
@@ -173,8 +175,10 @@ SystemError WideFiles::CreateWorking(const std::string& path, uint32_t, std::uni
     const DWORD last = GetLastError();
     const DWORD attributes = AttributesOf(path);
     // A folder refuses CREATE_NEW as access denied; a name taken again in between is
-    // another trim's, which holds it.
+    // another trim's, which holds it. A name taken that shows nothing is a dangling
+    // link (Wine lists none, yet it is in the creation's way).
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & kNotPlain) != 0) return FileError::NotOurs;
+    if (attributes == INVALID_FILE_ATTRIBUTES && last == ERROR_FILE_EXISTS) return FileError::NotOurs;
     return last == ERROR_FILE_EXISTS ? SystemError(FileError::Other) : SystemErrorOf(last);
   }
   // CREATE_NEW without sharing is the lock itself, made with the file in one step: no
@@ -287,7 +291,10 @@ Answer WideFiles::IsHeldOpen(const std::string& path, SystemError& error) {
   error = SystemError();
   DWORD refused = ERROR_SUCCESS;
   if (OpensForReading(path, refused)) return Answer::No;
-  if (refused == ERROR_SHARING_VIOLATION) return Answer::Yes;
+  if (refused == ERROR_SHARING_VIOLATION) {
+    error = SystemErrorOf(refused);  // the system's words for it, for the failure told
+    return Answer::Yes;
+  }
   // Missing, or refused to us for a reason of its own: no other program holds it, and
   // the open that follows tells that reason.
   if (MeansNothingThere(refused) || refused == ERROR_ACCESS_DENIED) return Answer::No;
@@ -311,6 +318,9 @@ SystemError WideFiles::ClearAttributes(const std::string& path, SavedAttributes&
     saved.value = former;
     return SystemError();
   }
+  // A link's protection is its target's (Wine reads and sets a Unix link's through it):
+  // the name is replaced, the file it leads to keeps its attributes.
+  if (NameIsLink(ExtendedPath(path))) return SystemError();
   DWORD refused = ERROR_SUCCESS;
   if (!OpensForReading(path, refused)) return MeansNothingThere(refused) ? SystemError() : SystemErrorOf(refused);
   there = AttributesAt(path, former, error);

@@ -10,7 +10,8 @@ namespace romtrim {
 
 class WideFiles : public FileSystem {
  public:
-  // No sharing: no other program can open the file while the core holds it.
+  // A read shares reading alone: other readers may open the file, no writer can. A
+  // read-write open shares nothing: no other program can open the file meanwhile.
   SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override;
   // Shared for reading and writing, as the C library opens a file; a pipe is read by
   // what PeekNamedPipe says waits in it (WideStream.cpp); a device is NotRegular.
@@ -58,15 +59,16 @@ class WideFiles : public FileSystem {
   std::string Join(const std::string& folder, const std::string& name) override;
   // The extended form's limit: 32767 UTF-16 units in all, 255 in each name.
   bool PathFits(const std::string& path) override;
-  // A sharing violation on a read open without sharing. A file refused to us (access
-  // denied) is not held: the open that follows tells its reason.
+  // A sharing violation on a read open without sharing (Yes, with that error). A file
+  // refused to us (access denied) is not held: the open that follows tells its reason.
   Answer IsHeldOpen(const std::string& path, SystemError& error) override;
   // Read-only, hidden or system. Checked here because Wine does not refuse hidden or
   // system files and a move would not refuse any of them.
   Answer IsProtected(const std::string& path, SystemError& error) override;
   // Only a file that opens for reading is changed (as the output probe finds it), and
   // only those three attributes go (archive and the rest stay); setting attributes
-  // leaves the file's times as they are.
+  // leaves the file's times as they are. A link at path is left alone, and so is the
+  // file it leads to (nothing saved).
   SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override;
   SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;
 };

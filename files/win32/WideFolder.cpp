@@ -5,6 +5,7 @@
 #include "files/win32/FindHandle.h"
 #include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
+#include "files/win32/WorkingFile.h"
 
 namespace romtrim {
 
@@ -38,6 +39,10 @@ SystemError ListWideFolder(const std::string& folder, std::vector<FolderEntry>& 
     const DWORD last = GetLastError();
     return last == ERROR_FILE_NOT_FOUND ? SystemError() : SystemErrorOf(last);  // an empty root
   }
+  // A Unix link to a file shows no reparse point under Wine: each file's handle tells
+  // whether its name is its own (one open per file, against the folder resolved once).
+  std::wstring resolved;
+  const bool folderResolved = ResolvedFolderName(pattern, resolved);
   do {
     if (IsDots(data.cFileName)) continue;
     FolderEntry entry;
@@ -45,6 +50,8 @@ SystemError ListWideFolder(const std::string& folder, std::vector<FolderEntry>& 
     entry.isFolder = (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
     entry.isLink = (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
     entry.isFile = !entry.isFolder;
+    if (!entry.isLink && entry.isFile && folderResolved)
+      entry.isLink = NameLeadsElsewhere(pattern + data.cFileName, resolved);
     entries.push_back(entry);
   } while (FindNextFileW(find.Get(), &data));
   const DWORD last = GetLastError();

@@ -12,7 +12,8 @@ namespace romtrim {
 // there.
 Answer LookAtWidePath(const std::string& path, PathFacts& facts, SystemError& error);
 // The folder's entries but "." and "..", in the order the system gives them (names in
-// UTF-8; a reparse point is a link); an empty root is no failure.
+// UTF-8; a reparse point is a link, and so is a file whose name NameLeadsElsewhere); an
+// empty root is no failure.
 SystemError ListWideFolder(const std::string& folder, std::vector<FolderEntry>& entries);
 
 }  // namespace romtrim

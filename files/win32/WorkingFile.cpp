@@ -284,6 +284,29 @@ SystemError RemoveStaleWorking(const std::wstring& given) {
   return SystemError();
 }
 
+bool ResolvedFolderName(const std::wstring& folder, std::wstring& resolved) {
+  std::wstring path = folder;
+  if (path.empty() || path.back() != L'\\') path += L'\\';
+  return ResolvedFolderOf(path, resolved);
+}
+
+bool NameLeadsElsewhere(const std::wstring& path, const std::wstring& resolvedFolder) {
+  const Handle named(OpenItself(path, FILE_READ_ATTRIBUTES, kShareAll));
+  if (!named.Opened()) return false;  // gone since its listing, or refused: its open tells why
+  std::wstring fileName;
+  if (resolvedFolder.empty() || !ResolvedName(named.Get(), fileName)) return false;  // it tells no name
+  return !SameNameIgnoringCase(resolvedFolder + path.substr(path.find_last_of(L"\\/") + 1), fileName);
+}
+
+bool NameIsLink(const std::wstring& given) {
+  const std::wstring path = FullPath(given);
+  const DWORD attributes = GetFileAttributesW(path.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) return true;
+  std::wstring folder;
+  if (!ResolvedFolderOf(path, folder)) return false;
+  return NameLeadsElsewhere(path, folder);
+}
+
 DWORD IdentityOfHandle(void* handle, FileIdentity& identity) {
   HandleFacts facts;
   std::wstring name;

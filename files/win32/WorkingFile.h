@@ -26,6 +26,17 @@ SystemError RemoveStaleWorking(const std::wstring& path);
 // (FolderVolumeSerial). 0 with it, or the system's error.
 unsigned long IdentityOfHandle(void* handle, FileIdentity& identity);
 
+// The resolved name of a folder (extended path) with its closing separator, for
+// NameLeadsElsewhere on each of its names; false where it tells none.
+bool ResolvedFolderName(const std::wstring& folder, std::wstring& resolved);
+// The name at path, in the folder whose resolved name is resolvedFolder, that shows no
+// reparse point is a link all the same where its handle resolves to another name (a
+// Unix symbolic link, which Wine lists and opens as a plain file; it lists no dangling
+// one). A name that cannot be opened for its attributes is not told a link.
+bool NameLeadsElsewhere(const std::wstring& path, const std::wstring& resolvedFolder);
+// The name at path is a reparse point or NameLeadsElsewhere (its folder resolved here).
+bool NameIsLink(const std::wstring& path);
+
 // The open file is the file at path itself (no link followed): Yes, No, or
 // CouldNotTell with error.
 Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error);

@@ -362,6 +362,18 @@ TEST_F(CliArchive, AFileOutputNeverTakesAnotherInputsFolder) {
   }
 }
 
+// A name without the zip's UTF-8 flag is CP437, as the format says: its output is named
+// in UTF-8 (café, not the byte 0x82), and the same name flagged UTF-8 is one output.
+TEST_F(CliArchive, AnUnflaggedNameIsReadAsCp437) {
+  MakeZip(dir / "old.zip", {{"cp437:caf\u00e9.nds", kDs}, {"cp437:dir/\u00dcn\u00f6.nds", kDs, false}});
+  const CliRun run = Run({"trim", "old.zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("old.zip:caf\u00e9.nds\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("old.zip:dir/\u00dcn\u00f6.nds\n"), std::string::npos) << run.out;
+  EXPECT_EQ(dir.List(), (Names{"caf\u00e9_Trim.nds", "old.zip", "\u00dcn\u00f6_Trim.nds"}));
+  EXPECT_EQ(Content(dir / "caf\u00e9_Trim.nds"), Head(kDs, 0x9000));
+}
+
 TEST_F(CliArchive, InPlaceIsAUsageErrorForAnArchive) {
   MakeZip(dir / "set.zip", {{"Game.nds", kDs}});
   ASSERT_EQ(mkdir((dir / "roms").c_str(), 0755), 0);

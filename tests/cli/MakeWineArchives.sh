@@ -2,10 +2,12 @@
 # Writes the archives romtrim-cli.exe reads under Wine, made on the build machine by the
 # tools collectors use: set.zip by Python's zipfile (deflate; one entry's name in UTF-8,
 # past the ANSI code page), set.7z by bsdtar, each holding a note and a DS image with a
-# tail to cut; and expected.nds, the bytes a trim of that image keeps.
+# tail to cut; old.zip, that image named in CP437 without the UTF-8 flag, as older
+# tools wrote names; and expected.nds, the bytes a trim of that image keeps.
 # usage: MakeWineArchives.sh FOLDER
 set -euo pipefail
 out=$1
+tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 rm -rf "$out" && mkdir -p "$out/staging"
 cd "$out"
 python3 - <<'PY'
@@ -41,5 +43,6 @@ with zipfile.ZipFile("set.zip", "w", compression=zipfile.ZIP_DEFLATED) as z:
     z.writestr("Game.nds", bytes(image))
     z.writestr("\u6e38\u620f/Spiel \u00fc.nds", bytes(image))
 PY
+python3 "$tools/MakeZip.py" old.zip "cp437:café.nds" deflated staging/Game.nds
 (cd staging && bsdtar --format 7zip -cf ../set.7z readme.txt Game.nds)
 rm -rf staging

@@ -154,4 +154,22 @@ TEST(WineArchives, AnArchiveNameNeverLeavesTheOutputFolder) {
   EXPECT_TRUE(ReadFileBytes(dir / "out\\G.nds\\Game.nds", got) && got == expected);
 }
 
+// A zip entry's name without the UTF-8 flag is CP437: its byte 0x82 is \u00e9, not the
+// control character U+0082, and its output is named so.
+TEST(WineArchives, AnUnflaggedNameIsReadAsCp437) {
+  const std::string archives = FromEnvironment("ROMTRIM_ARCHIVES");
+  ASSERT_FALSE(archives.empty()) << "ROMTRIM_ARCHIVES names no folder";
+  Bytes expected, zip;
+  ASSERT_TRUE(ReadFileBytes(archives + "\\expected.nds", expected));
+  ASSERT_TRUE(ReadFileBytes(archives + "\\old.zip", zip));
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "old.zip", zip));
+  const ExeRun run = RunCli("trim old.zip", dir.path());
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find("old.zip:caf\u00e9.nds\r\n"), std::string::npos) << run.out;
+  Bytes got;
+  EXPECT_TRUE(ReadWide(dir / "caf\u00e9_Trim.nds", got) && got == expected) << run.out;
+  EXPECT_FALSE(ReadWide(dir / "caf\u0082_Trim.nds", got)) << "named by the bytes as they stand";
+}
+
 }  // namespace

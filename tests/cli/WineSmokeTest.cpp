@@ -18,6 +18,7 @@
 #include "support/Images.h"
 #include "support/Links.h"
 #include "support/Scratch.h"
+#include "support/TestFiles.h"
 
 using namespace romtrim;
 
@@ -241,6 +242,85 @@ TEST(WineCli, WhatIsNotOursAtTheWorkingNameIsLeftAlone) {
   }
 }
 
+// A host link to a file, met in a folder, is not followed, as natively: Wine lists it as
+// a plain file, yet neither a cut in place nor a restore reaches the file it leads to.
+TEST(WineCli, ALinkMetInAFolderIsNotFollowed) {
+  if (!CanMakeHostLinks()) GTEST_SKIP() << "no host links here";
+  ScratchFolder dir;
+  const Bytes ds = DsImage();
+  ASSERT_TRUE(CreateDirectoryA((dir / "r").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((dir / "B").c_str(), nullptr));
+  ASSERT_TRUE(WriteFileBytes(dir / "B\\b.nds", ds));
+  ASSERT_TRUE(MakeHostLink(dir / "B\\b.nds", dir / "r\\l.nds"));
+  for (const char* args : {"trim -i r", "trim -i -r r", "restore -i -r r", "trim r"}) {
+    SCOPED_TRACE(args);
+    const ExeRun run = RunCli(args, dir);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find("romtrim: r\\l.nds: skipped: a link (named links are followed; links met in a folder are "
+                           "not)\r\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(HoldsBytes(dir / "B\\b.nds", ds));
+  }
+  EXPECT_FALSE(PathExists(dir / "r\\l_Trim.nds"));
+  EXPECT_TRUE(RemoveHostLink(dir / "r\\l.nds"));
+}
+
+// An image another program reads is read by this one too (a second check while the
+// first reads); only a cut in place needs it alone, and is refused meanwhile.
+TEST(WineCli, AnImageBeingReadIsReadAgainButNotCut) {
+  ScratchFolder dir;
+  const Bytes ds = DsImage();
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+  const HANDLE reader = CreateFileA((dir / "a.nds").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  ExeRun run = RunCli("check a.nds", dir);
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_NE(run.out.find("1 image (1 would trim)"), std::string::npos) << run.out;
+  run = RunCli("trim a.nds", dir);
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_TRUE(HoldsBytes(dir / "a_Trim.nds", Bytes(ds.begin(), ds.begin() + 0x9000)));
+  run = RunCli("trim -i a.nds", dir);
+  EXPECT_EQ(run.status, 1u) << run.out;
+  CloseHandle(reader);
+  EXPECT_TRUE(HoldsBytes(dir / "a.nds", ds));
+}
+
+// A failure of the output checks says the system's reason: an output another program
+// holds, and a dangling host link at the working name (which opens as nothing).
+TEST(WineCli, AnOutputThatCannotBeUsedSaysWhy) {
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "in.nds", DsImage()));
+  ASSERT_TRUE(WriteFileBytes(dir / "in_Trim.nds", Bytes(100, 0xEE)));
+  {
+    HeldOpen held(dir / "in_Trim.nds");
+    ASSERT_TRUE(held.ok());
+    const ExeRun run = RunCli("trim -f in.nds", dir);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find("romtrim: in.nds: the output could not be written: Sharing violation\r\n"),
+              std::string::npos)
+        << run.out;
+  }
+  EXPECT_TRUE(HoldsBytes(dir / "in_Trim.nds", Bytes(100, 0xEE)));
+  if (!CanMakeHostLinks()) return;
+  // Its target removed after it is made: Wine lists no dangling link, so none is seen.
+  const std::string working = dir / WorkingFileName("in_Trim.nds", true);
+  ASSERT_TRUE(WriteFileBytes(dir / "gone.nds", Bytes{1}));
+  ASSERT_TRUE(MakeHostLink(dir / "gone.nds", working));
+  ASSERT_TRUE(DeleteFileA((dir / "gone.nds").c_str()));
+  const ExeRun run = RunCli("trim -f in.nds", dir);
+  EXPECT_EQ(run.status, 1u) << run.out;
+  EXPECT_NE(run.out.find("romtrim: in.nds: a file that is not ours is in the way: .\\" +
+                         WorkingFileName("in_Trim.nds", true) + "\r\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_FALSE(PathExists(dir / "gone.nds"));
+  EXPECT_TRUE(HoldsBytes(dir / "in_Trim.nds", Bytes(100, 0xEE)));
+  ASSERT_TRUE(WriteFileBytes(dir / "gone.nds", Bytes{1}));  // seen again, then removed
+  EXPECT_TRUE(RemoveHostLink(working));
+}
+
 TEST(WineCli, AReportThatDoesNotReachStdoutIsNoSuccess) {
   ScratchFolder dir;
   ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage()));
@@ -391,6 +471,44 @@ TEST(WineCli, NamesTheCodePageCannotHold) {
   EXPECT_EQ(run.status, 0u) << run.out;
   EXPECT_NE(run.out.find("ゲーム\\Ωmega_Trim.nds"), std::string::npos) << run.out;
   EXPECT_TRUE(tree.Holds("ゲーム\\Ωmega_Trim.nds", ds));
+}
+
+// Two files of a Linux folder whose names differ only in case (Wine keeps the host's
+// names) are two inputs, each its own file: both are checked, and the second trim,
+// whose output name folds as the first's, fails saying so.
+TEST(WineCli, TwoFilesWhoseNamesFoldAlikeAreTwoInputs) {
+  const struct {
+    const char* first;
+    const char* second;
+  } cases[] = {{"a.nds", "A.NDS"}, {"\u0436.nds", "\u0416.nds"}, {"\u03c9.nds", "\u03a9.nds"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    ScratchFolder dir;
+    const Bytes first = DsImage();
+    Bytes second = first;
+    second[0x200] ^= 0x5A;
+    WideTree tree(dir);
+    ASSERT_TRUE(tree.Write(c.first, first));
+    // Named by the host: Wine's own create would find the first file.
+    ASSERT_TRUE(WriteFileBytes(dir / "second.tmp", second));
+    ASSERT_TRUE(RenameOnHost(dir.path(), "second.tmp", c.second));
+    const std::string both = std::string("\"") + c.first + "\" \"" + c.second + "\"";
+    ExeRun run = RunCli("check " + both, dir);
+    EXPECT_EQ(run.status, 0u) << run.out;
+    EXPECT_NE(run.out.find("2 images (2 would trim)"), std::string::npos) << run.out;
+    run = RunCli("check .", dir);
+    EXPECT_NE(run.out.find("2 images (2 would trim)"), std::string::npos) << run.out;
+    run = RunCli("trim " + both, dir);
+    EXPECT_EQ(run.status, 1u) << run.out;
+    EXPECT_NE(run.out.find(std::string("romtrim: ") + c.second + ": another input has the same output: " + c.first),
+              std::string::npos)
+        << run.out;
+    const std::string output = std::string(c.first).insert(std::string(c.first).size() - 4, "_Trim");
+    EXPECT_TRUE(tree.Holds(output, Bytes(first.begin(), first.begin() + 0x9000)));
+    // Each by its exact name, which Wine finds before any other spelling.
+    EXPECT_TRUE(DeleteFileW(tree.Path(output).c_str()));
+    EXPECT_TRUE(DeleteFileW(tree.Path(c.second).c_str()));
+  }
 }
 
 // Names that differ only in a letter's case beyond ASCII (É and é) are one name to

@@ -72,12 +72,35 @@ bool RemoveHostLink(const std::string& link) {
   return !at.empty() && RunHost("Z:\\bin\\rm -f " + Quoted(at), [&] { return !Listed(link); });
 }
 
+bool RenameOnHost(const std::string& folder, const std::string& name, const std::string& newName) {
+  const std::string host = HostPath(folder);
+  if (host.empty()) return false;
+  // The new name goes in a script's bytes: a command line would pass the code page's.
+  const std::string script = folder + "\\rename-on-host.sh";
+  const std::string text = "cd " + Quoted(host) + " && mv -n -- " + Quoted(name) + " " + Quoted(newName) + "\n";
+  const HANDLE file = CreateFileA(script.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD put = 0;
+  const bool written =
+      WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) && put == text.size();
+  CloseHandle(file);
+  const bool renamed =
+      written && RunHost("Z:\\bin\\sh " + Quoted(HostPath(script)), [&] { return !Listed(folder + "\\" + name); });
+  DeleteFileA(script.c_str());
+  return renamed;
+}
+
 #else
 #include <unistd.h>
+
+#include <cstdio>
 
 bool CanMakeHostLinks() { return true; }
 bool MakeHostLink(const std::string& target, const std::string& link) {
   return symlink(target.c_str(), link.c_str()) == 0;
 }
 bool RemoveHostLink(const std::string& link) { return unlink(link.c_str()) == 0; }
+bool RenameOnHost(const std::string& folder, const std::string& name, const std::string& newName) {
+  return std::rename((folder + "/" + name).c_str(), (folder + "/" + newName).c_str()) == 0;
+}
 #endif

@@ -10,3 +10,6 @@ bool CanMakeHostLinks();
 bool MakeHostLink(const std::string& target, const std::string& link);
 // Removes the link itself, never its target.
 bool RemoveHostLink(const std::string& link);
+// Renames name in folder to newName (UTF-8) by the host itself, whose names tell case:
+// A.NDS beside a.nds, a second file that Wine's own calls would take for the first.
+bool RenameOnHost(const std::string& folder, const std::string& name, const std::string& newName);

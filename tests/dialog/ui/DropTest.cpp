@@ -15,6 +15,7 @@
 #include "batch/JobTable.h"
 #include "res/resource.h"
 #include "support/BoxWatcher.h"
+#include "support/Links.h"
 #include "support/TestFiles.h"
 #include "ui/RomTrimDlg.h"
 
@@ -207,6 +208,24 @@ TEST_F(DropOnMainDialog, ADroppedFolderGivesItsImagesSortedByName) {
   EXPECT_TRUE(Drop({folder}).empty());
   EXPECT_EQ(OutputRows(), images);
   SendMessageA(GetDlgItem(m_main, IDC_NEW_FILE), BM_CLICK, 0, 0);
+}
+
+// A link in a dropped folder is not followed: a host link (which Wine lists as a plain
+// file) to an image elsewhere is no job, and an OverWrite batch never reaches its target.
+TEST_F(DropOnMainDialog, ALinkInADroppedFolderIsNoJob) {
+  if (!CanMakeHostLinks()) GTEST_SKIP() << "no host links here";
+  const std::string folder = m_dir / "roms";
+  const std::string away = m_dir / "away";
+  ASSERT_TRUE(CreateDirectoryA(folder.c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA(away.c_str(), nullptr));
+  MakeImages(folder, {"own.nds"});
+  MakeImages(away, {"b.nds"});
+  ASSERT_TRUE(MakeHostLink(away + "\\b.nds", folder + "\\l.nds"));
+  SendMessageA(GetDlgItem(m_main, IDC_OVERWRITE), BM_CLICK, 0, 0);
+  EXPECT_TRUE(Drop({folder}).empty());
+  SendMessageA(GetDlgItem(m_main, IDC_NEW_FILE), BM_CLICK, 0, 0);
+  EXPECT_TRUE(RemoveHostLink(folder + "\\l.nds"));
+  EXPECT_EQ(InputRows(), Rows{folder + "\\own.nds"});
 }
 
 // Each folder's images stand where the folder stood in the drop; other files are left

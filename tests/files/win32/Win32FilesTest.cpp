@@ -266,6 +266,92 @@ TEST(SafeOutput, ALinkOrFolderAtTheWorkingNameIsRefusedAndNoFileChanges) {
   }
 }
 
+// A host link met in a folder is a link, as natively, though Wine lists it as a plain
+// file: into another folder or beside its target. A second name of a file (a hard
+// link) is a file of its own, and a folder a folder.
+TEST(DialogFiles, AFolderListsAHostLinkAsALink) {
+  if (!CanMakeHostLinks()) GTEST_SKIP() << "no host links here";
+  ScratchFolder dir;
+  ScratchFolder away;
+  ASSERT_TRUE(WriteFileBytes(away / "b.nds", Bytes(0x200, 0x11)));
+  ASSERT_TRUE(WriteFileBytes(dir / "plain.nds", Bytes(0x200, 0x22)));
+  ASSERT_TRUE(CreateHardLinkA((dir / "hard.nds").c_str(), (dir / "plain.nds").c_str(), nullptr));
+  ASSERT_TRUE(CreateDirectoryA((dir / "sub").c_str(), nullptr));
+  ASSERT_TRUE(MakeHostLink(away / "b.nds", dir / "away.nds"));
+  ASSERT_TRUE(MakeHostLink(dir / "plain.nds", dir / "beside.nds"));
+  std::vector<FolderEntry> entries;
+  ASSERT_FALSE(SharedFiles().ListFolder(dir.path(), entries).Failed());
+  EXPECT_TRUE(RemoveHostLink(dir / "away.nds"));
+  EXPECT_TRUE(RemoveHostLink(dir / "beside.nds"));
+  const struct {
+    const char* name;
+    bool isLink;
+    bool isFile;
+  } expected[] = {
+      {"away.nds", true, true},   {"beside.nds", true, true}, {"hard.nds", false, true},
+      {"plain.nds", false, true}, {"sub", false, false},
+  };
+  ASSERT_EQ(entries.size(), sizeof expected / sizeof expected[0]);
+  for (const auto& e : expected) {
+    SCOPED_TRACE(e.name);
+    const auto found =
+        std::find_if(entries.begin(), entries.end(), [&](const FolderEntry& entry) { return entry.name == e.name; });
+    ASSERT_NE(found, entries.end());
+    EXPECT_EQ(found->isLink, e.isLink);
+    EXPECT_EQ(found->isFile, e.isFile);
+  }
+  EXPECT_TRUE(HoldsBytes(away / "b.nds", Bytes(0x200, 0x11)));
+}
+
+// A new output at a name that is a host link replaces the link; the file it led to
+// keeps its bytes and its read-only or hidden attribute, which Wine would clear through
+// the link.
+TEST(DialogFiles, ANewOutputAtALinkLeavesTheLinkedFileAsItWas) {
+  if (!CanMakeHostLinks()) GTEST_SKIP() << "no host links here";
+  for (const DWORD attribute : {DWORD{FILE_ATTRIBUTE_READONLY}, DWORD{FILE_ATTRIBUTE_HIDDEN}}) {
+    SCOPED_TRACE(attribute);
+    ScratchFolder dir;
+    ScratchFolder away;
+    const Bytes image = FilledDsImage(0x20000, 0x9000, 0x00, 0x00, 5);
+    const Bytes victim = Pattern(0x3000, 6);
+    const std::string input = dir / "game.nds";
+    const std::string output = dir / "game_Trim.nds";
+    const std::string target = away / "victim.nds";
+    ASSERT_TRUE(WriteFileBytes(input, image));
+    ASSERT_TRUE(WriteFileBytes(target, victim));
+    ASSERT_TRUE(SetFileAttributesA(target.c_str(), attribute));
+    ASSERT_TRUE(MakeHostLink(target, output));
+    const Fault fault = TrimNdsAlone(input.c_str(), output.c_str());
+    EXPECT_EQ(fault, ImageFault::None) << fault.reason;
+    EXPECT_TRUE(HoldsBytes(output, Bytes(image.begin(), image.begin() + 0x9000)));
+    EXPECT_TRUE(HoldsBytes(target, victim));
+    EXPECT_EQ(GetFileAttributesA(target.c_str()) & kProtectedAttributes, attribute);
+    SetFileAttributesA(target.c_str(), FILE_ATTRIBUTE_NORMAL);
+    if (fault != ImageFault::None) RemoveHostLink(output);
+  }
+}
+
+// Readers share an image: a second reader opens it while the first reads, a writer
+// does not; a file opened to be written is held alone.
+TEST(DialogFiles, ReadersShareAnImageAWriterHoldsItAlone) {
+  ScratchFolder dir;
+  const std::string path = dir / "a.nds";
+  ASSERT_TRUE(WriteFileBytes(path, Bytes(0x100, 0x33)));
+  FileSystem& files = SharedFiles();
+  std::unique_ptr<File> first;
+  std::unique_ptr<File> second;
+  std::unique_ptr<File> writer;
+  ASSERT_FALSE(files.Open(path, OpenMode::Read, first).Failed());
+  EXPECT_FALSE(files.Open(path, OpenMode::Read, second).Failed());
+  SystemError refused = files.Open(path, OpenMode::ReadWrite, writer);
+  EXPECT_EQ(refused.code, ERROR_SHARING_VIOLATION) << refused.text;
+  first.reset();
+  second.reset();
+  ASSERT_FALSE(files.Open(path, OpenMode::ReadWrite, writer).Failed());
+  refused = files.Open(path, OpenMode::Read, first);
+  EXPECT_EQ(refused.code, ERROR_SHARING_VIOLATION) << refused.text;
+}
+
 // Clearing a protected output's attributes changes them alone: its times keep every
 // 100 ns, as they were (a round trip through the file status cut them to seconds).
 TEST(DialogFiles, ClearingTheAttributesKeepsTheTimesExact) {
