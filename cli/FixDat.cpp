@@ -62,12 +62,12 @@ std::string FixDatText(const std::vector<DatHeader>& headers, const DatCatalog& 
 }
 
 // "PATH: --fixdat would write over WHAT", and the file's own name where path spells it
-// otherwise; empty when path is not that file.
-std::string Over(const std::string& path, const std::string& file, const char* what) {
-  // By its name too: a cache not made yet is made by the run.
+// otherwise; empty when path is not that file. byName: a file not made yet (a cache the
+// run makes) is that file by its name.
+std::string Over(const std::string& path, const std::string& file, const char* what, bool byName = false) {
   romtrim::FileSystem& files = SystemFiles();
   romtrim::SystemError reason;
-  if (path != file && files.NameKey(path) != files.NameKey(file) &&
+  if (path != file && !(byName && files.NameKey(path) == files.NameKey(file)) &&
       files.SameFile(path, file, reason) != romtrim::Answer::Yes)
     return std::string();
   return path + ": --fixdat would write over " + what + (path == file ? "" : ": " + file);
@@ -79,7 +79,7 @@ std::string FixDatOverReads(const std::string& path, const std::string& cache, c
   // SQLite's files beside the cache are the cache too.
   if (!cache.empty())
     for (const char* part : {"", "-wal", "-shm", "-journal"}) {
-      std::string clash = Over(path, cache + part, "the digest cache");
+      std::string clash = Over(path, cache + part, "the digest cache", true);
       if (!clash.empty()) return *part ? path + ": --fixdat would write over the digest cache: " + cache : clash;
     }
   for (const DatHeader& header : headers) {

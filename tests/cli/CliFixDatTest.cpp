@@ -191,6 +191,9 @@ TEST_F(CliFixDat, NeverTheCacheADatOrAnInputOfTheRun) {
        "romtrim: ./c.sqlite: --fixdat would write over the digest cache: c.sqlite\n"},
       {{"--cache", "c.sqlite", "--fixdat", "c.sqlite-journal"},
        "romtrim: c.sqlite-journal: --fixdat would write over the digest cache: c.sqlite\n"},
+      // A cache the run is to make.
+      {{"--cache", "new.sqlite", "--fixdat", "./new.sqlite"},
+       "romtrim: ./new.sqlite: --fixdat would write over the digest cache: new.sqlite\n"},
       {{"--no-cache", "--fixdat", "hard.dat"},
        "romtrim: hard.dat: --fixdat would write over a DAT it reads: one.dat\n"},
       {{"--no-cache", "--fixdat", "g.gba"}, "romtrim: g.gba: --fixdat would write over an image it reads\n"},
