@@ -1,6 +1,5 @@
 #include "cli/FixDat.h"
 
-#include <cstdio>
 #include <pugixml.hpp>
 #include <sstream>
 
@@ -62,31 +61,53 @@ std::string FixDatText(const std::vector<DatHeader>& headers, const DatCatalog& 
   return text.str();
 }
 
-}  // namespace
-
-bool FixDatPathFree(const std::string& path, const std::vector<DatHeader>& headers, std::string& error) {
-  for (const DatHeader& header : headers) {
-    romtrim::SystemError reason;
-    const std::string& read = header.file.empty() ? header.path : header.file;
-    if (path == read || SystemFiles().SameFile(path, read, reason) == romtrim::Answer::Yes) {
-      error = path + ": --fixdat would write over a DAT it reads";
-      return false;
-    }
-  }
-  return true;
+// "PATH: --fixdat would write over WHAT", and the file's own name where path spells it
+// otherwise; empty when path is not that file. byName: a file not made yet (a cache the
+// run makes) is that file by its name.
+std::string Over(const std::string& path, const std::string& file, const char* what, bool byName = false) {
+  romtrim::FileSystem& files = SystemFiles();
+  romtrim::SystemError reason;
+  if (path != file && !(byName && files.NameKey(path) == files.NameKey(file)) &&
+      files.SameFile(path, file, reason) != romtrim::Answer::Yes)
+    return std::string();
+  return path + ": --fixdat would write over " + what + (path == file ? "" : ": " + file);
 }
 
-bool WriteFixDat(const std::string& path, const std::vector<DatHeader>& headers, const DatCatalog& games,
-                 const std::vector<bool>& had, std::string& error) {
-  const std::string text = FixDatText(headers, games, had);
-  romtrim::OutputDone done;
-  const romtrim::Fault fault = romtrim::WriteWholeFile(SystemFiles(), path, text, done);
-  if (!fault.Failed()) {
-    if (done.folderNotFlushed)
-      std::fprintf(stderr, "romtrim: %s: %s\n", path.c_str(),
-                   romtrim::WithReason(romtrim::FOLDER_NOT_FLUSHED_NOTE, done.folderReason).c_str());
-    return true;
+}  // namespace
+
+std::string FixDatOverReads(const std::string& path, const std::string& cache, const std::vector<DatHeader>& headers) {
+  // SQLite's files beside the cache are the cache too.
+  if (!cache.empty())
+    for (const char* part : {"", "-wal", "-shm", "-journal"}) {
+      std::string clash = Over(path, cache + part, "the digest cache", true);
+      if (!clash.empty()) return *part ? path + ": --fixdat would write over the digest cache: " + cache : clash;
+    }
+  for (const DatHeader& header : headers) {
+    std::string clash = Over(path, header.file.empty() ? header.path : header.file, "a DAT it reads");
+    if (!clash.empty()) return clash;
   }
-  error = path + ": the fixdat could not be written: " + DescribeWriteFault(SystemFiles(), fault, path, false);
-  return false;
+  return std::string();
+}
+
+std::string FixDatOverInputs(const std::string& path, const std::vector<InputEntry>& entries) {
+  for (const InputEntry& entry : entries) {
+    std::string clash = Over(path, entry.archive.empty() ? entry.path : entry.archive, "an image it reads");
+    if (!clash.empty()) return clash;
+  }
+  return std::string();
+}
+
+romtrim::Fault CheckFixDat(const std::string& path, bool force) {
+  bool exists = false;
+  return romtrim::CheckWholeFile(SystemFiles(), path, force, exists);
+}
+
+romtrim::Fault WriteFixDat(const std::string& path, bool force, const std::vector<DatHeader>& headers,
+                           const DatCatalog& games, const std::vector<bool>& had, romtrim::OutputDone& done) {
+  return romtrim::WriteWholeFile(SystemFiles(), path, FixDatText(headers, games, had), force, done);
+}
+
+std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path) {
+  const std::string text = DescribeWriteFault(SystemFiles(), fault, path, false);
+  return fault == romtrim::ImageFault::OutputExists ? text + " (use -f to replace it)" : text;
 }

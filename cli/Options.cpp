@@ -285,6 +285,7 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   sub->add_option("--fixdat", options.fixDat, "write those games to FILE as a Logiqx XML DAT")
       ->type_name("FILE")
       ->allow_extra_args(false);
+  sub->add_flag("-f,--force", options.force, "replace an existing --fixdat FILE");
   AddCache(*sub, options);
   sub->footer(kVerifyExitStatus);
 }

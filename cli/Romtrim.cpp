@@ -69,7 +69,7 @@ int RunRomtrim(int argc, const char* const* argv) {
     load.skipped = &skipped;
     const bool loaded = LoadDats(options.datFiles, dats, headers, error, load);
     if (stopped()) return StoppedBeforeImages();
-    if (!loaded || (!options.fixDat.empty() && !FixDatPathFree(options.fixDat, headers, error))) {
+    if (!loaded) {
       std::fprintf(stderr, "romtrim: %s\n", error.c_str());
       return 2;
     }
@@ -83,10 +83,19 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.datHeaders = &headers;
   }
   // The DAT look-ups keep their digests for the next run.
+  const std::string cachePath = !options.dat || options.noCache ? ""
+                                : options.cacheFile.empty()     ? DigestCache::DefaultPath()
+                                                                : options.cacheFile;
+  // Before the cache is opened: a cache found damaged is set aside.
+  if (!options.fixDat.empty()) {
+    const std::string clash = FixDatOverReads(options.fixDat, cachePath, headers);
+    if (!clash.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+      return 2;
+    }
+  }
   DigestCache cache;
-  if (options.dat && !options.noCache &&
-      cache.Open(options.cacheFile.empty() ? DigestCache::DefaultPath() : options.cacheFile))
-    options.digests = &cache;
+  if (!cachePath.empty() && cache.Open(cachePath)) options.digests = &cache;
   cache.Tell();
   if (stopped()) return StoppedBeforeImages();
   std::vector<std::string> unsearched;
@@ -103,11 +112,14 @@ int RunRomtrim(int argc, const char* const* argv) {
   if (stopped()) return StoppedBeforeImages();
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
-  for (const InputEntry& entry : entries) {
-    SystemError reason;
-    const std::string& read = entry.archive.empty() ? entry.path : entry.archive;
-    if (!options.fixDat.empty() && SystemFiles().SameFile(options.fixDat, read, reason) == Answer::Yes) {
-      std::fprintf(stderr, "romtrim: %s: --fixdat would write over an image it reads\n", options.fixDat.c_str());
+  if (!options.fixDat.empty()) {
+    // Told before any image is read: the run's whole work would be lost at its end.
+    std::string refused = FixDatOverInputs(options.fixDat, entries);
+    const Fault unfit = refused.empty() ? CheckFixDat(options.fixDat, options.force) : Fault();
+    if (unfit.Failed())
+      refused = options.fixDat + ": the fixdat cannot be written: " + DescribeFixDatFault(unfit, options.fixDat);
+    if (!refused.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(refused).c_str());
       return 2;
     }
   }
@@ -159,17 +171,25 @@ int RunRomtrim(int argc, const char* const* argv) {
   tally.Stopped(InterruptStatus());
   report.Summary(tally);
   int status = tally.ExitStatus();
-  // A stopped run did not look at every image: its missing games are not known.
-  if (!options.fixDat.empty() && tally.WasStopped()) {
-    PrintText(stderr, "romtrim: %s: the fixdat was not written: the run was interrupted\n", options.fixDat.c_str());
-  } else if (!options.fixDat.empty()) {
-    std::string error;
-    if (!WriteFixDat(options.fixDat, headers, games, report.GamesHad(), error)) {
-      PrintText(stderr, "romtrim: %s\n", error.c_str());
+  const unsigned notStarted = static_cast<unsigned>(entries.size()) - leftOut - tally.Images();
+  if (!options.fixDat.empty()) {
+    // A run that did not see every image does not know its missing games: a stop, or a
+    // reader gone (the run stops at once, or would have, had no image been left).
+    const bool sawAll = notStarted == 0 && !tally.WasStopped() && FlushText(stdout) != EPIPE;
+    const std::string& path = options.fixDat;
+    OutputDone done;
+    const Fault fault = sawAll ? WriteFixDat(path, options.force, headers, games, report.GamesHad(), done) : Fault();
+    if (!sawAll) {
+      PrintText(stderr, "romtrim: %s: no fixdat written: the run did not finish\n", PrintablePath(path).c_str());
+    } else if (fault.Failed()) {
+      PrintText(stderr, "romtrim: %s: the fixdat could not be written: %s\n", PrintablePath(path).c_str(),
+                PrintablePath(DescribeFixDatFault(fault, path)).c_str());
       if (status == 0) status = 1;
+    } else if (done.folderNotFlushed) {
+      PrintText(stderr, "romtrim: %s: %s\n", PrintablePath(path).c_str(),
+                WithReason(FOLDER_NOT_FLUSHED_NOTE, done.folderReason).c_str());
     }
   }
-  const unsigned notStarted = static_cast<unsigned>(entries.size()) - leftOut - tally.Images();
   if (tally.WasStopped() && notStarted > 0)
     PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
   return ReportStatus(status);

@@ -58,6 +58,8 @@ const char* DescribeImageFault(ImageFault fault) {
       return "the size is more than 1 GiB";
     case ImageFault::EmptyImage:
       return "the file is empty";
+    case ImageFault::OutputIsLink:
+      return "the output is a link (name the file it leads to)";
   }
   return "unknown fault";
 }

@@ -39,6 +39,7 @@ enum class ImageFault : uint8_t {
   SizeBelowImage,      // the GBA size asked for is less than the image
   SizeOverLimit,       // the size (asked for, guessed or a DAT's) is more than RESTORE_LIMIT
   EmptyImage,          // an empty GBA file has no size to guess from
+  OutputIsLink,        // a whole file's output name is a link (CheckWholeFile)
 };
 
 // A fault and the system's own reason for it (its text, e.g. "No space left on

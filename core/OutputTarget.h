@@ -51,8 +51,17 @@ struct OutputDone {
   std::string folderReason;
 };
 
-// A file of these bytes at path, put there as every output is: built in a working file
-// beside it, flushed, and moved over path once whole (a file there is replaced).
-Fault WriteWholeFile(FileSystem& files, const std::string& path, const std::string& bytes, OutputDone& done);
+// A file made whole at once (the command line's fixdat), checked and put at path as a
+// new output is. The checks: OutputIsLink for a link at path (to anything, or to
+// nothing): it is neither replaced by a file nor written through; NotRegularFile for a
+// folder, FIFO or device there; OutputExists for a file there unless replaceExisting;
+// OutputProtected for a read-only one; OutputOpen where no file can be made beside it;
+// OutputUnchecked where the system cannot tell. exists: a file is there to replace.
+Fault CheckWholeFile(FileSystem& files, const std::string& path, bool replaceExisting, bool& exists);
+// The checks again, then the bytes in a working file beside path, flushed and moved over
+// it once whole; a path found empty is only made, so a file put there meanwhile stays
+// (OutputExists), and a name swapped for another file after the move is OutputChanged.
+Fault WriteWholeFile(FileSystem& files, const std::string& path, const std::string& bytes, bool replaceExisting,
+                     OutputDone& done);
 
 }  // namespace romtrim

@@ -2,8 +2,6 @@
 
 #include <cstdio>
 
-#include "core/OutputTarget.h"
-
 namespace romtrim {
 
 namespace {
@@ -138,21 +136,6 @@ Fault CutInPlace(File& file, uint32_t keptLength) {
   if (!error.Failed()) error = file.Flush();
   if (!error.Failed()) error = file.Close();
   return error.Failed() ? WriteFault(error) : ImageFault::None;
-}
-
-Fault WriteWholeFile(FileSystem& files, const std::string& path, const std::string& bytes, OutputDone& done) {
-  done = OutputDone{};
-  if (bytes.size() > 0xFFFFFFFFu) return ImageFault::TooLarge;
-  SafeOutput output(files);
-  Fault fault = output.Create(path);
-  if (!fault.Failed()) fault = output.WriteAt(0, bytes.data(), static_cast<uint32_t>(bytes.size()));
-  if (!fault.Failed()) fault = output.Finish();
-  if (!fault.Failed()) fault = output.MoveIntoPlace(true);
-  if (fault.Failed()) return fault;
-  done.written = true;
-  done.folderNotFlushed = !output.FolderFlushed();
-  done.folderReason = output.FolderReason();
-  return fault;
 }
 
 }  // namespace romtrim

@@ -526,9 +526,13 @@ SystemError PosixFiles::RestoreAttributes(const std::string& path, const SavedAt
 }
 
 std::string PosixFiles::NameKey(const std::string& path) {
+  // Made absolute first: a bare relative name whose file is missing has no existing
+  // part for weakly_canonical to resolve, and would stay relative ("a" and "./a" apart).
   std::error_code error;
-  std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
-  if (error) normal = std::filesystem::absolute(path, error).lexically_normal();
+  const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+  if (error) return std::filesystem::path(path).lexically_normal().native();
+  std::filesystem::path normal = std::filesystem::weakly_canonical(absolute, error);
+  if (error) normal = absolute.lexically_normal();
   return normal.native();
 }
 

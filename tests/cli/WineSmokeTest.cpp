@@ -727,4 +727,82 @@ TEST(WineCli, TheDigestCacheAsNatively) {
   EXPECT_TRUE(PathExists(std::string(local) + "\\romtrim\\digests.sqlite"));
 }
 
+// The fixdat of the Windows build is an output as natively (CliFixDatTest.cpp): an
+// existing file replaced only with -f, never a read-only one or a folder, never the
+// cache by another case of its name; none once the report's reader is gone. A host link
+// at its name Wine shows as a plain file: it is replaced, and the file it led to keeps
+// every byte.
+TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
+  ScratchFolder dir;
+  ScratchFolder elsewhere;
+  ASSERT_TRUE(WriteDatFixtures(dir));
+  const Bytes old(5, 'f');
+  const Bytes kept = Pattern(0x345, 8);
+  ASSERT_TRUE(WriteFileBytes(elsewhere / "kept.doc", kept));
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* err;  // empty: written
+  };
+  const std::vector<Case> cases = {
+      {"a file, not forced",
+       {},
+       "romtrim: fix.xml: the fixdat cannot be written: output exists (use -f to replace it)"},
+      {"a file, forced", {"-f"}, ""},
+      {"a read-only file, forced",
+       {"-f"},
+       "romtrim: fix.xml: the fixdat cannot be written: the output is read-only, hidden or system"},
+      {"a folder, forced", {"-f"}, "romtrim: fix.xml: the fixdat cannot be written: not a regular file"},
+      {"the cache by another case",
+       {"-f", "--cache", "FIX.XML"},
+       "romtrim: fix.xml: --fixdat would write over the digest cache: FIX.XML"},
+      {"a host link, forced", {"-f"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string name = c.name;
+    const std::string at = dir / "fix.xml";
+    if (name == "a folder, forced") {
+      ASSERT_TRUE(CreateDirectoryA(at.c_str(), nullptr));
+    } else if (name == "a host link, forced") {
+      if (!CanMakeHostLinks()) continue;
+      ASSERT_TRUE(MakeHostLink(elsewhere / "kept.doc", at));
+    } else {
+      ASSERT_TRUE(WriteFileBytes(at, old));
+      if (name == "a read-only file, forced") ASSERT_TRUE(SetReadOnly(at, true));
+    }
+    std::vector<std::string> args = {"verify", "-q", "--dat", "status.dat", "--fixdat", "fix.xml"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    if (c.args.size() < 2) args.push_back("--no-cache");
+    args.push_back("ds.nds");
+    std::string err;
+    const ExeRun run = RunCliApart(args, dir, err);
+    if (*c.err) {
+      EXPECT_EQ(run.status, 2u);
+      EXPECT_EQ(err, c.err + std::string("\r\n"));
+      if (name != "a folder, forced") EXPECT_TRUE(HoldsBytes(at, old));
+    } else {
+      EXPECT_EQ(run.status, 0u) << err;
+      EXPECT_EQ(err, "");
+      Bytes fixdat;
+      ASSERT_TRUE(ReadFileBytes(at, fixdat));
+      EXPECT_NE(std::string(fixdat.begin(), fixdat.end()).find("<game name=\"Never Seen\">"), std::string::npos);
+    }
+    EXPECT_TRUE(HoldsBytes(elsewhere / "kept.doc", kept));
+    SetReadOnly(at, false);
+    RemoveTree(at);
+  }
+  // The report's reader gone: the run is cut short, and FILE stays as it was.
+  ASSERT_TRUE(WriteFileBytes(dir / "fix.xml", old));
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE reader = nullptr, writer = nullptr;
+  ASSERT_TRUE(CreatePipe(&reader, &writer, &inherit, 0));
+  CloseHandle(reader);
+  const ExeRun run = RunCli("verify -f --no-cache --dat status.dat --fixdat fix.xml ds.nds", dir, writer);
+  CloseHandle(writer);
+  EXPECT_EQ(run.status, 1u);
+  EXPECT_EQ(run.out, "romtrim: fix.xml: no fixdat written: the run did not finish\r\n");  // stderr
+  EXPECT_TRUE(HoldsBytes(dir / "fix.xml", old));
+}
+
 }  // namespace

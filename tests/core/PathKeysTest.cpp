@@ -75,14 +75,16 @@ TEST(PathKeys, AgreeWithEachPathAskedAlone) {
   ExpectKeysOfEachPath(files, paths, keys);
 }
 
-// Relative paths resolve against the current folder, as NameKey's do.
+// Relative paths resolve against the current folder, as NameKey's do, a missing
+// name's too.
 TEST(PathKeys, RelativePathsAgreeToo) {
   ScratchFolder dir;
   ASSERT_TRUE(WriteFileBytes(dir / "c.nds", Bytes(64, 3)));
   const std::filesystem::path before = std::filesystem::current_path();
   std::filesystem::current_path(dir.path());
-  const std::vector<std::string> paths = {"c.nds", "./c.nds",
-                                          "../" + std::filesystem::path(dir.path()).filename().string() + "/c.nds"};
+  const std::string up = "../" + std::filesystem::path(dir.path()).filename().string();
+  // Each name three ways, there and missing: one key each, whatever the spelling.
+  const std::vector<std::string> paths = {"c.nds", "./c.nds", up + "/c.nds", "m.nds", "./m.nds", up + "/m.nds"};
   FileSystem& files = SystemFiles();
   const std::vector<FileSystem::PathKey> keys = files.PathKeys(paths);
   std::vector<std::string> alone;
@@ -90,7 +92,8 @@ TEST(PathKeys, RelativePathsAgreeToo) {
   std::filesystem::current_path(before);
   for (size_t i = 0; i < paths.size(); ++i) {
     EXPECT_EQ(keys[i].name, alone[i]) << paths[i];
-    EXPECT_TRUE(keys[i].identified) << paths[i];
+    EXPECT_EQ(keys[i].identified, i < 3) << paths[i];
+    EXPECT_EQ(alone[i], alone[i < 3 ? 0 : 3]) << paths[i];
   }
 }
 
