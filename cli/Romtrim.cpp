@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/ArchiveInputs.h"
+#include "cli/CacheClaims.h"
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/DigestCache.h"
@@ -64,12 +65,6 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.dat = &dats;
     options.datHeaders = &headers;
   }
-  // The DAT look-ups keep their digests for the next run.
-  DigestCache cache;
-  if (options.dat && !options.noCache &&
-      cache.Open(options.cacheFile.empty() ? DigestCache::DefaultPath() : options.cacheFile))
-    options.digests = &cache;
-  cache.Tell();
   std::vector<std::string> unsearched;
   std::vector<InputEntry> entries =
       ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched, options.jobs);
@@ -95,6 +90,19 @@ int RunRomtrim(int argc, const char* const* argv) {
   const bool claimWhileWorking =
       options.command == Command::Check && !Progress::Draws(options.progress, options.quiet, entries.size());
   if (!claimWhileWorking) ClaimOutputs(SystemFiles(), options, entries);
+  // The DAT look-ups keep their digests for the next run, in a file of the run's own.
+  DigestCache cache;
+  if (options.dat && !options.noCache) {
+    const std::string clash =
+        options.cacheFile.empty() ? "" : CacheClash(SystemFiles(), options, entries, headers, options.cacheFile);
+    if (!clash.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+      return 2;
+    }
+    if (options.cacheFile.empty() ? cache.Open(DigestCache::DefaultPath(), true) : cache.Open(options.cacheFile))
+      options.digests = &cache;
+  }
+  cache.Tell();
   if (options.dryRun && !options.quiet)
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
       PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());

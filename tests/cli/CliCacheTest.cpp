@@ -68,12 +68,40 @@ std::string HitsOf(const std::string& folder, const std::string& cache, const Na
                     "    print(name, row[0] if row else '-')\n");
 }
 
-// A file's times are older than the cache's two seconds once this returns.
-void LetSettle() { std::this_thread::sleep_for(std::chrono::milliseconds(2100)); }
+// The cache's times for the runs of a test: what was written a moment ago is kept at
+// once (settle 0 ms) instead of after two seconds, and a call waits busy ms for another
+// run's write (the tests sleep neither away).
+class CacheTimes {
+ public:
+  explicit CacheTimes(int settle = 0, int busy = 5000) {
+    if (const char* was = std::getenv("ROMTRIM_CACHE_TIMES")) m_was = was;
+    setenv("ROMTRIM_CACHE_TIMES", (std::to_string(settle) + "," + std::to_string(busy)).c_str(), 1);
+  }
+  ~CacheTimes() {
+    if (m_was.empty())
+      unsetenv("ROMTRIM_CACHE_TIMES");
+    else
+      setenv("ROMTRIM_CACHE_TIMES", m_was.c_str(), 1);
+  }
+  CacheTimes(const CacheTimes&) = delete;
+  CacheTimes& operator=(const CacheTimes&) = delete;
+
+ private:
+  std::string m_was;
+};
+
+// The bytes of the plain file at path (none for anything else: a FIFO is not opened).
+Bytes BytesOf(const std::string& path) {
+  Bytes bytes;
+  struct stat info;
+  if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode)) ReadFileBytes(path, bytes);
+  return bytes;
+}
 
 class CliCache : public ::testing::Test {
  protected:
   ScratchFolder dir;
+  CacheTimes times;
   const Names images = {"ds_ff_trim.nds", "ds_full.nds", "gba_trim.gba", "unknown.nds"};
 
   void SetUp() override {
@@ -88,7 +116,6 @@ class CliCache : public ::testing::Test {
     ASSERT_TRUE(WriteFileBytes(dir / "unknown.nds", DsImage(0x20000, 0x9000, 0, 99)));
     Python(dir.path(), kDatScript);
     ASSERT_TRUE(PathExists(dir / "all.dat"));
-    LetSettle();
   }
   CliRun Run(const Names& args) { return RunRomtrim(args, dir.path()); }
   CliRun Verify(const Names& cache) {
@@ -136,7 +163,6 @@ TEST_F(CliCache, ABytePutBackWithItsTimesIsHashedAgain) {
   ASSERT_EQ(stat((dir / "ds_ff_trim.nds").c_str(), &after), 0);
   ASSERT_EQ(after.st_size, before.st_size);
   ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
-  LetSettle();
   const CliRun second = Verify({"--cache", "c.sqlite"});
   EXPECT_EQ(second.err, "");
   ASSERT_EQ(second.Lines().size(), 5u) << second.out;
@@ -172,25 +198,154 @@ TEST_F(CliCache, TrimAndRestoreByTheDatUseIt) {
   EXPECT_TRUE(HoldsBytes(dir / "out/ds_full.nds", Head(DsImage(0x20000, 0x9000), 0x9000)));
 }
 
-// Garbage where the cache is: told once, set aside, the answers unchanged; the next run
-// makes it anew and uses it.
-TEST_F(CliCache, ADamagedCacheIsToldOnceAndSetAside) {
-  const std::string garbage(8192, 'x');
-  ASSERT_TRUE(WriteFileBytes(dir / "c.sqlite", Bytes(garbage.begin(), garbage.end())));
+// A file that is not a romtrim cache is never opened by SQLite, changed, moved or used:
+// another program's database (no tables or log mode added), any other file, a folder,
+// a FIFO (never waited on). Told once; the answers are those without a cache.
+TEST_F(CliCache, AFileNotOursIsNeverTouched) {
   const CliRun plain = Verify({"--no-cache"});
+  Python(dir.path(),
+         "import sqlite3\n"
+         "db = sqlite3.connect('other.db')\n"
+         "db.execute('CREATE TABLE notes(text)')\n"
+         "db.commit()\n");
+  const std::string garbage(8192, 'x');
+  ASSERT_TRUE(WriteFileBytes(dir / "garbage.bin", Bytes(garbage.begin(), garbage.end())));
+  ASSERT_TRUE(WriteFileBytes(dir / "empty", Bytes()));
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  for (const std::string name : {"other.db", "garbage.bin", "empty", "folder", "fifo"}) {
+    const Bytes before = BytesOf(dir / name);
+    struct stat was;
+    ASSERT_EQ(lstat((dir / name).c_str(), &was), 0);
+    const CliRun run = Verify({"--cache", name});
+    EXPECT_EQ(run.status, plain.status) << name;
+    EXPECT_EQ(run.out, plain.out) << name;
+    EXPECT_EQ(run.err, "romtrim: the digest cache is not used: " + name + " is not a romtrim cache\n");
+    struct stat now;
+    ASSERT_EQ(lstat((dir / name).c_str(), &now), 0) << name;
+    EXPECT_EQ(now.st_ino, was.st_ino) << name;
+    EXPECT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec) << name;
+    EXPECT_EQ(BytesOf(dir / name), before) << name;
+    for (const char* part : {".damaged", "-wal", "-shm", "-journal"})
+      EXPECT_FALSE(PathExists(dir / (name + part))) << name << part;
+  }
+  EXPECT_EQ(Python(dir.path(),
+                   "import sqlite3\n"
+                   "db = sqlite3.connect('other.db')\n"
+                   "print(db.execute('PRAGMA journal_mode').fetchone()[0],"
+                   " [r[0] for r in db.execute('SELECT name FROM sqlite_master')])\n"),
+            "delete ['notes']");
+}
+
+// A cache of ours that is damaged is told once and set aside, the answers unchanged;
+// the next run makes it anew and uses it. What is at NAME.damaged already stays.
+TEST_F(CliCache, ADamagedCacheOfOursIsSetAside) {
+  const CliRun plain = Verify({"--no-cache"});
+  ASSERT_EQ(Verify({"--cache", "c.sqlite"}).err, "");
+  // Its log put into it and gone, then its first page's tables overwritten.
+  Python(dir.path(), "import sqlite3\nsqlite3.connect('c.sqlite').execute('SELECT count(*) FROM files').fetchall()\n");
+  ASSERT_FALSE(PathExists(dir / "c.sqlite-wal"));
+  Bytes cache = BytesOf(dir / "c.sqlite");
+  ASSERT_GE(cache.size(), 4096u);
+  for (size_t i = 100; i < 4096; ++i) cache[i] = 'x';
+  ASSERT_TRUE(WriteFileBytes(dir / "c.sqlite", cache));
+  ASSERT_TRUE(WriteFileBytes(dir / "c.sqlite.damaged", Bytes(3, 'k')));
+  const CliRun inTheWay = Verify({"--cache", "c.sqlite"});
+  EXPECT_EQ(inTheWay.out, plain.out);
+  EXPECT_EQ(inTheWay.err,
+            "romtrim: the digest cache is not used: c.sqlite: database disk image is malformed"
+            " (it could not be set aside: c.sqlite.damaged is in the way)\n");
+  EXPECT_TRUE(HoldsBytes(dir / "c.sqlite.damaged", Bytes(3, 'k')));
+  EXPECT_TRUE(HoldsBytes(dir / "c.sqlite", cache));
+  ASSERT_EQ(unlink((dir / "c.sqlite.damaged").c_str()), 0);
   const CliRun damaged = Verify({"--cache", "c.sqlite"});
   EXPECT_EQ(damaged.status, plain.status);
   EXPECT_EQ(damaged.out, plain.out);
   EXPECT_EQ(damaged.err,
-            "romtrim: the digest cache is not used: c.sqlite: file is not a database"
+            "romtrim: the digest cache is not used: c.sqlite: database disk image is malformed"
             " (set aside as c.sqlite.damaged)\n");
-  EXPECT_TRUE(HoldsBytes(dir / "c.sqlite.damaged", Bytes(garbage.begin(), garbage.end())));
+  EXPECT_TRUE(HoldsBytes(dir / "c.sqlite.damaged", cache));
   EXPECT_FALSE(PathExists(dir / "c.sqlite"));
   const CliRun anew = Verify({"--cache", "c.sqlite"});
   EXPECT_EQ(anew.err, "");
   EXPECT_EQ(anew.out, plain.out);
   EXPECT_EQ(Verify({"--cache", "c.sqlite"}).out, plain.out);
   EXPECT_EQ(Hits(), "ds_ff_trim.nds 1\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+}
+
+// A --cache that names a file of the run is a slip (--cache *.nds): a usage error
+// before anything is read or written, the file as it was.
+TEST_F(CliCache, ACacheNamingAFileOfTheRunIsAUsageError) {
+  ASSERT_EQ(mkdir((dir / "out").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteFileBytes(dir / "ds_full_Trim.nds", Bytes(16, 1)));
+  const std::string at = ": --cache names ";
+  const struct {
+    Names args;
+    std::string err;
+  } cases[] = {
+      {{"verify", "--dat", "all.dat", "--cache", "ds_full.nds", "ds_full.nds"},
+       "ds_full.nds" + at + "an input of the run"},
+      {{"verify", "--dat", "all.dat", "--cache", "./gba_trim.gba", "gba_trim.gba"},
+       "./gba_trim.gba" + at + "an input of the run"},
+      {{"verify", "--dat", "all.dat", "--cache", "all.dat", "ds_full.nds"}, "all.dat" + at + "a DAT the run reads"},
+      {{"verify", "--dat", "all.dat", "--fixdat", "fix.dat", "--cache", "fix.dat", "ds_full.nds"},
+       "fix.dat" + at + "the fixdat"},
+      {{"trim", "--dat", "all.dat", "--cache", "ds_full_Trim.nds", "ds_full.nds"},
+       "ds_full_Trim.nds" + at + "an output of the run"},
+      {{"trim", "--dat", "all.dat", "-o", "out", "--cache", "out/ds_full.nds", "ds_full.nds"},
+       "out/ds_full.nds" + at + "an output of the run"},
+  };
+  for (const auto& test : cases) {
+    const CliRun run = Run(test.args);
+    EXPECT_EQ(run.status, 2) << test.err;
+    EXPECT_EQ(run.out, "") << test.err;
+    EXPECT_EQ(run.err, "romtrim: " + test.err + "\n");
+  }
+  EXPECT_TRUE(HoldsBytes(dir / "ds_full.nds", DsImage(0x20000, 0x9000)));
+  EXPECT_TRUE(HoldsBytes(dir / "ds_full_Trim.nds", Bytes(16, 1)));
+  EXPECT_FALSE(PathExists(dir / "fix.dat"));
+  EXPECT_FALSE(PathExists(dir / "out/ds_full.nds"));
+  EXPECT_FALSE(PathExists(dir / "ds_full.nds.damaged"));
+  const CliRun none = Run({"verify", "--dat", "all.dat", "--cache", "", "ds_full.nds"});
+  EXPECT_EQ(none.status, 2);
+  EXPECT_EQ(none.err.rfind("romtrim: --cache: no file named\n", 0), 0u) << none.err;
+}
+
+// At the default place, a cache an earlier romtrim made (no application id, the first
+// layout) is made anew and used; named by --cache, it is another's file.
+TEST_F(CliCache, AnEarlierRomtrimsCacheIsMadeAnewAtTheDefaultPlace) {
+  ASSERT_EQ(mkdir((dir / "xdg").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "xdg/romtrim").c_str(), 0755), 0);
+  Python(dir.path(),
+         "import sqlite3\n"
+         "db = sqlite3.connect('xdg/romtrim/digests.sqlite')\n"
+         "db.execute('PRAGMA journal_mode = WAL')\n"
+         "db.execute('CREATE TABLE files(volume, file, length, written, changed, hits, used)')\n"
+         "db.execute('PRAGMA user_version = 1')\n"
+         "db.commit()\n");
+  const CliRun named = Verify({"--cache", "xdg/romtrim/digests.sqlite"});
+  EXPECT_EQ(named.err, "romtrim: the digest cache is not used: xdg/romtrim/digests.sqlite is not a romtrim cache\n");
+  const char* saved = std::getenv("XDG_CACHE_HOME");
+  const std::string old = saved ? saved : "";
+  setenv("XDG_CACHE_HOME", (dir / "xdg").c_str(), 1);
+  const CliRun first = Verify({});
+  const CliRun second = Verify({});
+  if (saved)
+    setenv("XDG_CACHE_HOME", old.c_str(), 1);
+  else
+    unsetenv("XDG_CACHE_HOME");
+  EXPECT_EQ(first.err, "");
+  EXPECT_EQ(second.err, "");
+  EXPECT_EQ(second.out, named.out);
+  EXPECT_EQ(Hits(dir / "xdg/romtrim/digests.sqlite"), "ds_ff_trim.nds 1\nds_full.nds 1\ngba_trim.gba 1\nunknown.nds 1");
+}
+
+// What was written less than the settle time ago is not kept: it may change again
+// within its clock's tick, its stamp the same.
+TEST_F(CliCache, WhatChangedAMomentAgoIsNotKept) {
+  const CacheTimes longSettle(60000);
+  ASSERT_EQ(Verify({"--cache", "c.sqlite"}).err, "");
+  EXPECT_EQ(Hits(), "ds_ff_trim.nds -\nds_full.nds -\ngba_trim.gba -\nunknown.nds -");
 }
 
 // A cache that cannot be made or written: told once with the system's reason.
@@ -210,7 +365,6 @@ TEST_F(CliCache, AnUnusableCacheIsToldOnceAndTheRunGoesOn) {
   ASSERT_EQ(Verify({"--cache", "c.sqlite"}).err, "");
   ASSERT_EQ(unlink((dir / "unknown.nds").c_str()), 0);
   ASSERT_TRUE(WriteFileBytes(dir / "unknown.nds", DsImage(0x20000, 0x9000, 0, 98)));
-  LetSettle();
   const std::string lockHolder =
       "import os, sqlite3, time\n"
       "db = sqlite3.connect('c.sqlite', isolation_level=None)\n"
@@ -224,10 +378,16 @@ TEST_F(CliCache, AnUnusableCacheIsToldOnceAndTheRunGoesOn) {
   ASSERT_NE(holder, nullptr);
   char line[16] = {};
   ASSERT_NE(std::fgets(line, sizeof line, holder), nullptr);
+  const CacheTimes shortBusy(0, 100);
   const CliRun locked = Verify({"--cache", "c.sqlite"});
   EXPECT_EQ(locked.Lines().size(), 5u) << locked.out;
   for (size_t i = 0; i < 3; ++i) EXPECT_EQ(locked.Lines()[i], plain.Lines()[i]);
   EXPECT_EQ(locked.err, "romtrim: the digest cache is not used: c.sqlite: database is locked\n");
+  // Told at once, before the first image, not at the run's first write.
+  const CliRun both = RunRomtrim({"verify", "--dat", "all.dat", "-j", "1", "--cache", "c.sqlite", "ds_full.nds"},
+                                 dir.path(), CliStdout{-1, false, true});
+  ASSERT_FALSE(both.OutLines().empty()) << both.out;
+  EXPECT_EQ(both.OutLines()[0], "romtrim: the digest cache is not used: c.sqlite: database is locked") << both.out;
   WriteFileBytes(dir / "done", Bytes());
   pclose(holder);
   if (geteuid() == 0) return;  // the rest needs a user whom permissions bind
@@ -281,7 +441,7 @@ TEST(CliCacheJobs, EightWorkersShareOneCache) {
     names.push_back(std::string("roms/") + name);
   }
   Python(dir.path(), kDatScript);
-  LetSettle();
+  const CacheTimes times;
   const Names args = {"verify", "--json", "-j", "8", "--dat", "all.dat", "--cache", "c.sqlite", "roms"};
   CliRun runs[2];
   std::thread other([&] { runs[1] = RunRomtrim(args, dir.path()); });
