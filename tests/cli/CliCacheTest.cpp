@@ -462,4 +462,117 @@ TEST(CliCacheJobs, EightWorkersShareOneCache) {
   EXPECT_EQ(hits.find(" -"), std::string::npos) << hits;
 }
 
+// What a shell command prints (stdout, trailing newline gone); "" when it fails.
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (std::FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[256];
+    size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, got);
+    if (pclose(pipe) != 0) out.clear();
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// A loop device over a file, detached when the test ends (its mount first).
+class LoopMount {
+ public:
+  LoopMount(const std::string& file, const std::string& at) : m_at(at) {
+    m_device = Shell("losetup -f --show '" + file + "'");
+  }
+  ~LoopMount() {
+    Unmount();
+    if (!m_device.empty()) std::system(("losetup -d " + m_device).c_str());
+  }
+  LoopMount(const LoopMount&) = delete;
+  LoopMount& operator=(const LoopMount&) = delete;
+  bool Mount() {
+    m_mounted =
+        !m_device.empty() && std::system(("mount -t squashfs -o ro " + m_device + " '" + m_at + "'").c_str()) == 0;
+    return m_mounted;
+  }
+  // What the device reads is the file's bytes again, not what it held before.
+  bool Unmount() {
+    if (m_mounted && std::system(("umount '" + m_at + "'").c_str()) != 0) return false;
+    m_mounted = false;
+    return std::system(("blockdev --flushbufs " + m_device).c_str()) == 0;
+  }
+
+ private:
+  std::string m_at;
+  std::string m_device;
+  bool m_mounted = false;
+};
+
+// Two squashfs images, one byte apart, made with the same times and mounted in turn from
+// one loop device: device, inode, size and both times of the image are the same. The
+// stamp names no bytes there: each is hashed, told once, and restore --dat writes no
+// file the DAT does not list. Mounts need root: scripts/test.sh runs this as root.
+TEST(CliCacheMounts, EqualStampsOnSquashfsAreHashedEachTime) {
+  if (geteuid() != 0) GTEST_SKIP() << "the loop mounts need root";
+  if (Shell("command -v mksquashfs").empty()) GTEST_SKIP() << "no mksquashfs (squashfs-tools)";
+  ScratchFolder dir;
+  for (const char* folder : {"full", "a", "b", "mnt", "out"}) ASSERT_EQ(mkdir((dir / folder).c_str(), 0755), 0);
+  const Bytes ds = DsImage(0x20000, 0x9000);
+  Bytes changed = Head(ds, 0x9000);
+  changed[0x8000] ^= 0x5a;
+  ASSERT_TRUE(WriteFileBytes(dir / "full/game.nds", ds));
+  ASSERT_TRUE(WriteFileBytes(dir / "a/game.nds", Head(ds, 0x9000)));
+  ASSERT_TRUE(WriteFileBytes(dir / "b/game.nds", changed));
+  Python(dir.path(), kDatScript);
+  for (const char* side : {"a", "b"})
+    ASSERT_FALSE(Shell("cd '" + dir.path() + "' && mksquashfs " + side + " " + side +
+                       ".sqsh -noappend -quiet -all-root -noI -noD -noF -noX -all-time 1600000000"
+                       " -mkfs-time 1600000000 && echo made")
+                     .empty());
+  const Bytes first = BytesOf(dir / "a.sqsh");
+  const Bytes second = BytesOf(dir / "b.sqsh");
+  ASSERT_EQ(first.size(), second.size());
+  ASSERT_TRUE(WriteFileBytes(dir / "disk.sqsh", first));
+  LoopMount loop(dir / "disk.sqsh", dir / "mnt");
+  if (!loop.Mount()) GTEST_SKIP() << "no squashfs loop mount here";
+  struct stat was;
+  ASSERT_EQ(stat((dir / "mnt/game.nds").c_str(), &was), 0);
+
+  const CacheTimes times;
+  const Names verify = {"verify", "--json", "--dat", "all.dat", "--cache", "c.sqlite", "mnt/game.nds"};
+  const std::string told = "romtrim: the digest cache is not used on squashfs: mnt/game.nds\n";
+  const CliRun a = RunRomtrim(verify, dir.path());
+  EXPECT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(a.err, told);
+  ASSERT_EQ(a.Lines().size(), 2u) << a.out;
+  EXPECT_EQ(a.Lines()[0]["action"], "verified");
+
+  // The other image's bytes under the same device, in place.
+  ASSERT_TRUE(loop.Unmount());
+  const int fd = open((dir / "disk.sqsh").c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(pwrite(fd, second.data(), second.size(), 0), static_cast<ssize_t>(second.size()));
+  ASSERT_EQ(fsync(fd), 0);
+  close(fd);
+  ASSERT_TRUE(loop.Mount());
+  struct stat now;
+  ASSERT_EQ(stat((dir / "mnt/game.nds").c_str(), &now), 0);
+  ASSERT_EQ(now.st_dev, was.st_dev);
+  ASSERT_EQ(now.st_ino, was.st_ino);
+  ASSERT_EQ(now.st_size, was.st_size);
+  ASSERT_EQ(now.st_mtim.tv_sec, was.st_mtim.tv_sec);
+  ASSERT_EQ(now.st_mtim.tv_nsec, was.st_mtim.tv_nsec);
+  ASSERT_EQ(now.st_ctim.tv_sec, was.st_ctim.tv_sec);
+  ASSERT_EQ(now.st_ctim.tv_nsec, was.st_ctim.tv_nsec);
+  ASSERT_TRUE(HoldsBytes(dir / "mnt/game.nds", changed));
+
+  const CliRun b = RunRomtrim(verify, dir.path());
+  const CliRun plain = RunRomtrim({"verify", "--json", "--dat", "all.dat", "--no-cache", "mnt/game.nds"}, dir.path());
+  EXPECT_EQ(plain.status, 1);
+  EXPECT_EQ(b.status, plain.status) << b.out;
+  EXPECT_EQ(b.out, plain.out);
+  EXPECT_EQ(b.err, told);
+  const CliRun restore =
+      RunRomtrim({"restore", "--dat", "all.dat", "--cache", "c.sqlite", "-o", "out", "mnt/game.nds"}, dir.path());
+  EXPECT_NE(restore.status, 0) << restore.out;
+  EXPECT_TRUE(BytesOf(dir / "out/game.nds").empty()) << restore.out;
+}
+
 }  // namespace
