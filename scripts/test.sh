@@ -5,8 +5,9 @@
 # As root it installs what is missing, then runs the build and the tests as an
 # ordinary user (Wine enforces read-only files only for a user who is not root),
 # with a small full tmpfs for the disk-full tests, a folder holding another user's
-# file and btrfs and XFS loop file systems for the clone tests; then, as root, the tests
-# that mount their own (CliCacheMounts). Xvfb serves the window tests. ROMTRIM_SANITIZE=1 also runs the native tests under ASan+UBSan,
+# file and btrfs and XFS loop file systems for the clone tests; then, as root, the
+# tests that mount their own (CliCacheMounts). Xvfb serves the window tests.
+# ROMTRIM_SANITIZE=1 also runs the native tests under ASan+UBSan,
 # ROMTRIM_FUZZ_SECONDS=N the core's fuzzer (as .ci/run does).
 set -euo pipefail
 
