@@ -462,6 +462,33 @@ TEST(CliCacheJobs, EightWorkersShareOneCache) {
   EXPECT_EQ(hits.find(" -"), std::string::npos) << hits;
 }
 
+// Runs that start at once on a cache not made yet: each finds it whole, in its log
+// mode, and none is refused ("database is locked": two making one, each waiting on the
+// other). Forty rounds of eight: the fault came in about one round of forty.
+TEST(CliCacheJobs, RunsStartingAtOnceAllUseANewCache) {
+  ScratchFolder dir;
+  ASSERT_EQ(mkdir((dir / "full").c_str(), 0755), 0);
+  const Bytes image = FilledGbaImage(0x1000, 0x4000);
+  ASSERT_TRUE(WriteFileBytes(dir / "full/g.gba", image));
+  ASSERT_TRUE(WriteFileBytes(dir / "g.gba", Head(image, 0x1000)));
+  Python(dir.path(), kDatScript);
+  const CacheTimes times;
+  for (int round = 0; round < 40; ++round) {
+    const std::string cache = "c" + std::to_string(round) + ".sqlite";
+    CliRun runs[8];
+    std::vector<std::thread> threads;
+    for (CliRun& run : runs)
+      threads.emplace_back([&] {
+        run = RunRomtrim({"verify", "--dat", "all.dat", "--cache", cache, "g.gba"}, dir.path());
+      });
+    for (std::thread& thread : threads) thread.join();
+    for (const CliRun& run : runs) {
+      EXPECT_EQ(run.status, 0) << round << run.err;
+      EXPECT_EQ(run.err, "") << round;
+    }
+  }
+}
+
 // What a shell command prints (stdout, trailing newline gone); "" when it fails.
 std::string Shell(const std::string& command) {
   std::string out;
