@@ -487,6 +487,8 @@ TEST(CliCacheJobs, RunsStartingAtOnceAllUseANewCache) {
       EXPECT_EQ(run.err, "") << round;
     }
   }
+  // The caches each run made and did not move into place are gone.
+  for (const std::string& name : dir.List()) EXPECT_EQ(name.find(".new"), std::string::npos) << name;
 }
 
 // What a shell command prints (stdout, trailing newline gone); "" when it fails.
