@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "cli/CacheFile.h"
 #include "cli/ConsoleText.h"
 #include "cli/PathText.h"
 
@@ -16,18 +17,6 @@ using romtrim::FileStamp;
 using romtrim::KnownDigest;
 
 namespace {
-
-// The layout this program reads and writes. A cache of another is made anew (older) or
-// left alone (newer: a later romtrim's).
-const int kSchemaVersion = 1;
-const char* const kSchema =
-    "CREATE TABLE files(volume INTEGER NOT NULL, file INTEGER NOT NULL, length INTEGER NOT NULL,"
-    " written INTEGER NOT NULL, changed INTEGER NOT NULL, hits INTEGER NOT NULL DEFAULT 0, used INTEGER,"
-    " PRIMARY KEY(volume, file));"
-    "CREATE TABLE digests(volume INTEGER NOT NULL, file INTEGER NOT NULL, fact INTEGER NOT NULL,"
-    " prefix INTEGER NOT NULL, fill INTEGER NOT NULL, size INTEGER NOT NULL, value TEXT NOT NULL,"
-    " PRIMARY KEY(volume, file, fact, prefix, fill, size)) WITHOUT ROWID;"
-    "PRAGMA user_version = 1;";
 
 // How long a call waits for another run that is writing: well past any one write.
 const int kBusyMilliseconds = 5000;
@@ -39,6 +28,20 @@ const size_t kFilesPerWrite = 256;
 // A file changed within this much of now may change again with the same times (a
 // clock's tick, a file system that keeps coarse times): what is read of it is not kept.
 const int64_t kSettledNanoseconds = 2000000000;
+
+// Those two times, unless ROMTRIM_CACHE_TIMES=SETTLE_MS,BUSY_MS says others (not
+// documented for users: the tests make them small instead of sleeping them away).
+void CacheTimes(int64_t& settleNanoseconds, int& busyMilliseconds) {
+  settleNanoseconds = kSettledNanoseconds;
+  busyMilliseconds = kBusyMilliseconds;
+  const char* times = std::getenv("ROMTRIM_CACHE_TIMES");
+  long long settle = 0;
+  int busy = 0;
+  if (times && std::sscanf(times, "%lld,%d", &settle, &busy) == 2 && settle >= 0 && busy >= 0) {
+    settleNanoseconds = static_cast<int64_t>(settle) * 1000000;
+    busyMilliseconds = busy;
+  }
+}
 
 enum Query { kFindFile, kDigestsOf, kCountHit, kForget, kPutFile, kPutDigest };
 
@@ -67,9 +70,11 @@ class Use {
   sqlite3_stmt*& m_slot;
 };
 
+// A file's key: its device, its file system's own identity, its number there.
 void BindFile(sqlite3_stmt* statement, const FileStamp& stamp) {
   sqlite3_bind_int64(statement, 1, static_cast<sqlite3_int64>(stamp.identity.volume));
-  sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(stamp.identity.file));
+  sqlite3_bind_int64(statement, 2, static_cast<sqlite3_int64>(stamp.fileSystem));
+  sqlite3_bind_int64(statement, 3, static_cast<sqlite3_int64>(stamp.identity.file));
 }
 
 }  // namespace
@@ -100,7 +105,7 @@ void DigestCache::WriteHits() {
     if (rc != SQLITE_OK) break;
     Use use(m_statements[kCountHit]);
     BindFile(m_statements[kCountHit], stamp);
-    sqlite3_bind_int64(m_statements[kCountHit], 3, now);
+    sqlite3_bind_int64(m_statements[kCountHit], 4, now);
     if (sqlite3_step(m_statements[kCountHit]) != SQLITE_DONE) rc = sqlite3_extended_errcode(m_db);
   }
   Exec("COMMIT", rc);
@@ -144,69 +149,87 @@ void DigestCache::Failed(int rc, const char* what) {
                                                       : sqlite3_errstr(rc));
   }
   Close();
-  if (!Damaged(rc)) return;
-  // Set aside, with its log: the next run makes it anew.
-  std::error_code error;
-  const std::string aside = m_path + ".damaged";
-  std::filesystem::rename(PathOf(m_path), PathOf(aside), error);
-  if (error) {
-    m_reason += " (it could not be set aside: " + error.message() + ")";
-    return;
-  }
-  for (const char* part : {"-wal", "-shm"}) std::filesystem::remove(PathOf(m_path + part), error);
-  m_reason += " (set aside as " + aside + ")";
+  // Ours alone is set aside: the next run makes it anew.
+  if (m_ours && Damaged(rc)) m_reason += SetAsideCacheFile(m_path);
+  m_ours = false;
 }
 
 void DigestCache::Exec(const char* sql, int& rc) {
   if (rc == SQLITE_OK) rc = sqlite3_exec(m_db, sql, nullptr, nullptr, nullptr);
 }
 
-bool DigestCache::Schema() {
+bool DigestCache::Schema(bool earlier) {
+  int application = 0;
   int version = 0;
-  sqlite3_stmt* statement = nullptr;
-  int rc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &statement, nullptr);
-  if (rc == SQLITE_OK) {
-    rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW) {
-      version = sqlite3_column_int(statement, 0);
-      rc = SQLITE_OK;
+  const auto read = [&] {
+    sqlite3_stmt* statement = nullptr;
+    int rc =
+        sqlite3_prepare_v2(m_db, "SELECT * FROM pragma_application_id, pragma_user_version", -1, &statement, nullptr);
+    if (rc == SQLITE_OK) {
+      rc = sqlite3_step(statement);
+      if (rc == SQLITE_ROW) {
+        application = sqlite3_column_int(statement, 0);
+        version = sqlite3_column_int(statement, 1);
+        rc = SQLITE_OK;
+      }
     }
-  }
-  sqlite3_finalize(statement);
+    sqlite3_finalize(statement);
+    return rc;
+  };
+  int rc = read();
   if (rc != SQLITE_OK) {
     Failed(rc);
     return false;
   }
-  if (version == kSchemaVersion) return true;
-  if (version > kSchemaVersion) {
+  // Its header said so as the file was looked at; it says so still.
+  if (application != CACHE_APPLICATION_ID && !(earlier && application == 0 && version == 1)) {
+    m_ours = false;
+    if (m_reason.empty()) m_reason = m_path + " is not a romtrim cache";
+    Failed(SQLITE_ERROR);
+    return false;
+  }
+  if (version == CACHE_SCHEMA_VERSION) return true;
+  if (version > CACHE_SCHEMA_VERSION) {
     Failed(SQLITE_ERROR, "made by a later romtrim");
     return false;
   }
-  // Empty, or of an earlier layout: made anew, in one step that another run waits for.
+  // Of an earlier layout: made anew, in one step that another run waits for.
   rc = SQLITE_OK;
   Exec("BEGIN IMMEDIATE", rc);
-  if (rc == SQLITE_OK) {
-    statement = nullptr;
-    rc = sqlite3_prepare_v2(m_db, "PRAGMA user_version", -1, &statement, nullptr);
-    if (rc == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW) version = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    if (version != kSchemaVersion) {  // else another run made it meanwhile
-      Exec("DROP TABLE IF EXISTS digests; DROP TABLE IF EXISTS files", rc);
-      Exec(kSchema, rc);
-    }
-    Exec("COMMIT", rc);
+  if (rc == SQLITE_OK) rc = read();
+  if (rc == SQLITE_OK && version != CACHE_SCHEMA_VERSION) {  // else another run made it meanwhile
+    Exec("DROP TABLE IF EXISTS digests; DROP TABLE IF EXISTS files", rc);
+    Exec(CACHE_SCHEMA, rc);
+    const std::string mark = "PRAGMA application_id = " + std::to_string(CACHE_APPLICATION_ID) +
+                             "; PRAGMA user_version = " + std::to_string(CACHE_SCHEMA_VERSION);
+    Exec(mark.c_str(), rc);
   }
+  Exec("COMMIT", rc);
   if (rc != SQLITE_OK) {
     const int failed = sqlite3_extended_errcode(m_db);
+    sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
     Failed(failed == SQLITE_OK ? rc : failed);
     return false;
   }
   return true;
 }
 
-bool DigestCache::Open(const std::string& path) {
+bool DigestCache::Writable() {
+  int rc = SQLITE_OK;
+  Exec("BEGIN IMMEDIATE", rc);
+  if (rc != SQLITE_OK) {
+    const int failed = sqlite3_extended_errcode(m_db);
+    Failed(failed == SQLITE_OK ? rc : failed);
+    return false;
+  }
+  Exec("ROLLBACK", rc);
+  return true;
+}
+
+bool DigestCache::Open(const std::string& path, bool isDefault) {
   std::lock_guard<std::mutex> lock(m_mutex);
   m_path = path;
+  CacheTimes(m_settleNanoseconds, m_busyMilliseconds);
   if (path.empty()) {
     m_reason = "the system names no folder for it";
     return false;
@@ -220,7 +243,19 @@ bool DigestCache::Open(const std::string& path) {
       return false;
     }
   }
-  int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  // Known as ours before SQLite opens it; a new one is made whole beside it and moved
+  // into place, so that no run ever meets one half made (nor two make one at once).
+  CacheOwner owner = LookAtCacheFile(path, isDefault, m_reason);
+  if (owner == CacheOwner::Missing) {
+    if (!MakeCacheFile(path, m_reason)) return false;
+    owner = LookAtCacheFile(path, isDefault, m_reason);
+  }
+  if (owner != CacheOwner::Ours) {
+    if (m_reason.empty()) m_reason = path + " is not a romtrim cache";
+    return false;
+  }
+  m_ours = true;
+  int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
   if (rc != SQLITE_OK) {
     Failed(rc);
     return false;
@@ -229,7 +264,7 @@ bool DigestCache::Open(const std::string& path) {
   // The log is put into the database by a later write once it is long, not by every
   // run's close (a flush to the disk each time).
   sqlite3_db_config(m_db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-  sqlite3_busy_timeout(m_db, kBusyMilliseconds);
+  sqlite3_busy_timeout(m_db, m_busyMilliseconds);
   // Replaces SQLite's own checkpoint after a commit (EmptyLog does it, once a run).
   sqlite3_wal_hook(
       m_db,
@@ -242,7 +277,7 @@ bool DigestCache::Open(const std::string& path) {
     Failed(SQLITE_READONLY);
     return false;
   }
-  if (!Schema()) return false;
+  if (!Schema(isDefault) || !Writable()) return false;
   // One writer at a time, readers beside it; a commit is not flushed on its own (a
   // cache lost to a power cut is made again, never wrong).
   sqlite3_stmt* statement = nullptr;
@@ -271,14 +306,14 @@ bool DigestCache::Open(const std::string& path) {
 
 bool DigestCache::Prepare() {
   const char* const sql[] = {
-      "SELECT length, written, changed FROM files WHERE volume = ?1 AND file = ?2",
-      "SELECT fact, prefix, fill, size, value FROM digests WHERE volume = ?1 AND file = ?2",
-      "UPDATE files SET hits = hits + 1, used = ?3 WHERE volume = ?1 AND file = ?2",
-      "DELETE FROM digests WHERE volume = ?1 AND file = ?2",
-      "INSERT OR REPLACE INTO files(volume, file, length, written, changed, hits, used)"
-      " VALUES(?1, ?2, ?3, ?4, ?5, 0, ?6)",
-      "INSERT OR REPLACE INTO digests(volume, file, fact, prefix, fill, size, value)"
-      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7)",
+      "SELECT length, written, changed FROM files WHERE volume = ?1 AND system = ?2 AND file = ?3",
+      "SELECT fact, prefix, fill, size, value FROM digests WHERE volume = ?1 AND system = ?2 AND file = ?3",
+      "UPDATE files SET hits = hits + 1, used = ?4 WHERE volume = ?1 AND system = ?2 AND file = ?3",
+      "DELETE FROM digests WHERE volume = ?1 AND system = ?2 AND file = ?3",
+      "INSERT OR REPLACE INTO files(volume, system, file, length, written, changed, hits, used)"
+      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)",
+      "INSERT OR REPLACE INTO digests(volume, system, file, fact, prefix, fill, size, value)"
+      " VALUES(?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8)",
   };
   for (size_t i = 0; i < sizeof sql / sizeof sql[0]; ++i) {
     const int rc = sqlite3_prepare_v2(m_db, sql[i], -1, &m_statements[i], nullptr);
@@ -291,20 +326,34 @@ bool DigestCache::Prepare() {
 }
 
 void DigestCache::Tell() {
-  std::lock_guard<std::mutex> lock(m_mutex);
-  if (m_reason.empty() || m_told) return;
-  m_told = true;
+  std::vector<std::string> lines;
+  {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    lines.swap(m_notes);
+    if (!m_reason.empty() && !m_told) {
+      m_told = true;
+      lines.push_back(": " + m_reason);
+    }
+  }
+  if (lines.empty()) return;
+  // Outside the lock: a reader that does not take stdout stops this thread alone.
   FlushText(stdout);
-  PrintText(stderr, "romtrim: the digest cache is not used: %s\n", PrintablePath(m_reason).c_str());
+  for (const std::string& line : lines)
+    PrintText(stderr, "romtrim: the digest cache is not used%s\n", PrintablePath(line).c_str());
 }
 
-void DigestCache::Recall(const FileStamp& stamp, std::vector<KnownDigest>& known, bool& settled) {
+void DigestCache::Recall(const std::string& path, const FileStamp& stamp, std::vector<KnownDigest>& known,
+                         bool& settled) {
   known.clear();
   const int64_t now = Now();
   const int64_t latest = stamp.written > stamp.changed ? stamp.written : stamp.changed;
-  settled = now - latest >= kSettledNanoseconds;
+  settled = stamp.unkeyedOn.empty() && now - latest >= m_settleNanoseconds;
   std::lock_guard<std::mutex> lock(m_mutex);
   if (!m_db) return;
+  if (!stamp.unkeyedOn.empty()) {
+    if (m_unkeyed.insert(stamp.unkeyedOn).second) m_notes.push_back(" on " + stamp.unkeyedOn + ": " + path);
+    return;
+  }
   sqlite3_stmt* find = m_statements[kFindFile];
   bool same = false;
   {
@@ -404,10 +453,10 @@ int DigestCache::Put(const FileStamp& stamp, const std::vector<KnownDigest>& lea
       sqlite3_stmt* put = m_statements[kPutFile];
       Use putting(m_statements[kPutFile]);
       BindFile(put, stamp);
-      sqlite3_bind_int64(put, 3, static_cast<sqlite3_int64>(stamp.length));
-      sqlite3_bind_int64(put, 4, stamp.written);
-      sqlite3_bind_int64(put, 5, stamp.changed);
-      sqlite3_bind_int64(put, 6, Now() / 1000000000);
+      sqlite3_bind_int64(put, 4, static_cast<sqlite3_int64>(stamp.length));
+      sqlite3_bind_int64(put, 5, stamp.written);
+      sqlite3_bind_int64(put, 6, stamp.changed);
+      sqlite3_bind_int64(put, 7, Now() / 1000000000);
       rc = sqlite3_step(put);
     }
   }
@@ -416,11 +465,11 @@ int DigestCache::Put(const FileStamp& stamp, const std::vector<KnownDigest>& lea
     sqlite3_stmt* put = m_statements[kPutDigest];
     Use use(m_statements[kPutDigest]);
     BindFile(put, stamp);
-    sqlite3_bind_int(put, 3, static_cast<int>(digest.fact));
-    sqlite3_bind_int64(put, 4, static_cast<sqlite3_int64>(digest.prefix));
-    sqlite3_bind_int(put, 5, digest.fill);
-    sqlite3_bind_int64(put, 6, static_cast<sqlite3_int64>(digest.size));
-    sqlite3_bind_text(put, 7, digest.value.c_str(), static_cast<int>(digest.value.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_int(put, 4, static_cast<int>(digest.fact));
+    sqlite3_bind_int64(put, 5, static_cast<sqlite3_int64>(digest.prefix));
+    sqlite3_bind_int(put, 6, digest.fill);
+    sqlite3_bind_int64(put, 7, static_cast<sqlite3_int64>(digest.size));
+    sqlite3_bind_text(put, 8, digest.value.c_str(), static_cast<int>(digest.value.size()), SQLITE_TRANSIENT);
     rc = sqlite3_step(put);
   }
   return rc;

@@ -9,6 +9,7 @@
 // in one write at the end.
 #include <cstdint>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,20 +30,26 @@ class DigestCache : public romtrim::DigestMemory {
   // when the system names no such folder.
   static std::string DefaultPath();
   // Opens (or makes, its folder too) the cache at path; false when it is not used,
-  // the reason then waiting for Tell.
-  bool Open(const std::string& path);
+  // the reason then waiting for Tell. isDefault: path is DefaultPath(), where an
+  // earlier romtrim's cache is taken as ours.
+  bool Open(const std::string& path, bool isDefault = false);
   // Writes what the run learned and has not written yet (a failure waits for Tell).
   void Flush();
-  // Prints the reason the cache is not used, once per run (on the thread that prints),
-  // after what stdout was given before: stdout is flushed first when there is one.
+  // Prints the reason the cache is not used, once per run, and once per file system the
+  // cache is not used on (on the thread that prints), after what stdout was given
+  // before: stdout is flushed first when there is one, the workers not held meanwhile.
   void Tell();
 
-  void Recall(const romtrim::FileStamp& stamp, std::vector<romtrim::KnownDigest>& known, bool& settled) override;
+  void Recall(const std::string& path, const romtrim::FileStamp& stamp, std::vector<romtrim::KnownDigest>& known,
+              bool& settled) override;
   void Remember(const romtrim::FileStamp& stamp, const std::vector<romtrim::KnownDigest>& learned) override;
 
  private:
   bool Prepare();
-  bool Schema();
+  bool Schema(bool earlier);
+  // Takes the write lock and gives it back: a cache another program holds is told at
+  // once, not at the run's first write.
+  bool Writable();
   // A call failed with rc: the cache is given up for the run, and set aside when damaged.
   void Failed(int rc, const char* what = nullptr);
   // Writes the hits counted so far, in one step.
@@ -68,5 +75,10 @@ class DigestCache : public romtrim::DigestMemory {
   std::vector<romtrim::FileStamp> m_hits;  // files answered from the cache, not yet counted in it
   std::string m_reason;                    // why it is not used
   bool m_told = false;
+  bool m_ours = false;               // known as ours: set aside when damaged
+  std::set<std::string> m_unkeyed;   // file systems it was found not used on
+  std::vector<std::string> m_notes;  // of those, not told yet
+  int64_t m_settleNanoseconds = 0;
+  int m_busyMilliseconds = 0;
   int m_logPages = 0;  // in the log after this run's last commit
 };

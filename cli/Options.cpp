@@ -347,6 +347,10 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
     std::cerr << "romtrim: --cache and --no-cache: one or the other\n" << UsageOf(command);
     return 2;
   }
+  if (sub->get_option_no_throw("--cache") && sub->count("--cache") && options.cacheFile.empty()) {
+    std::cerr << "romtrim: --cache: no file named\n" << UsageOf(command);
+    return 2;
+  }
   if (sub->count("--progress") && sub->count("--no-progress")) {
     std::cerr << "romtrim: --progress and --no-progress: one or the other\n" << UsageOf(command);
     return 2;

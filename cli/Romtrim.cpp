@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/ArchiveInputs.h"
+#include "cli/CacheClaims.h"
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/DigestCache.h"
@@ -82,7 +83,7 @@ int RunRomtrim(int argc, const char* const* argv) {
     options.dat = &dats;
     options.datHeaders = &headers;
   }
-  // The DAT look-ups keep their digests for the next run.
+  // The digest cache's file: the fixdat never writes over it (nor over a DAT).
   const std::string cachePath = !options.dat || options.noCache ? ""
                                 : options.cacheFile.empty()     ? DigestCache::DefaultPath()
                                                                 : options.cacheFile;
@@ -94,10 +95,6 @@ int RunRomtrim(int argc, const char* const* argv) {
       return 2;
     }
   }
-  DigestCache cache;
-  if (!cachePath.empty() && cache.Open(cachePath)) options.digests = &cache;
-  cache.Tell();
-  if (stopped()) return StoppedBeforeImages();
   std::vector<std::string> unsearched;
   const Excludes excludes(options.excludes);
   std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched,
@@ -129,6 +126,19 @@ int RunRomtrim(int argc, const char* const* argv) {
   const bool claimWhileWorking =
       options.command == Command::Check && !Progress::Draws(options.progress, options.quiet, entries.size());
   if (!claimWhileWorking) ClaimOutputs(SystemFiles(), options, entries);
+  if (stopped()) return StoppedBeforeImages();
+  // The DAT look-ups keep their digests for the next run, in a file of the run's own.
+  DigestCache cache;
+  if (!cachePath.empty()) {
+    const std::string clash =
+        options.cacheFile.empty() ? "" : CacheClash(SystemFiles(), options, entries, headers, options.cacheFile);
+    if (!clash.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+      return 2;
+    }
+    if (options.cacheFile.empty() ? cache.Open(cachePath, true) : cache.Open(cachePath)) options.digests = &cache;
+  }
+  cache.Tell();
   if (stopped()) return StoppedBeforeImages();
   if (options.dryRun && !options.quiet)
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))

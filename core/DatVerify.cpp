@@ -40,11 +40,11 @@ Fault GivesBack(const DatMatch& target, KeptDigests& image, uint32_t length, boo
 // What the memory knew of one open file, and what it is told once the look-up is done.
 class Recollection {
  public:
-  Recollection(DigestMemory* memory, ImageInput& input) {
+  Recollection(DigestMemory* memory, const std::string& path, ImageInput& input) {
     File* file = input.Opened();
     if (!memory || !file || file->Stamp(m_stamp).Failed() || m_stamp.length != input.Length()) return;
     m_memory = memory;
-    m_memory->Recall(m_stamp, m_known, m_settled);
+    m_memory->Recall(path, m_stamp, m_known, m_settled);
   }
   std::vector<KnownDigest> Known() { return std::move(m_known); }
   void Tell(const std::vector<KnownDigest>& learned) {
@@ -114,7 +114,7 @@ Fault DatVerifier::Look(const std::string& path, DatMatch& match, uint32_t& leng
   Fault fault = input.Open(m_files, path);
   length = input.Length();
   FileDigests file(m_library, input, m_buffer, CHUNK);
-  Recollection memory(fault == ImageFault::None ? m_memory : nullptr, input);
+  Recollection memory(fault == ImageFault::None ? m_memory : nullptr, path, input);
   RecalledDigests digests(file, input.Length(), memory.Known());
   if (fault == ImageFault::None)
     fault = restore ? RestoreTarget(m_index, m_runs, digests, m_files.NameOf(path), match)
@@ -138,7 +138,7 @@ Fault DatVerifier::PlanTrim(const std::string& path, ImageKind kind, DatTrimPlan
   Fault fault = input.Open(m_files, path);
   plan.length = input.Length();
   FileDigests file(m_library, input, m_buffer, CHUNK);
-  Recollection memory(fault == ImageFault::None ? m_memory : nullptr, input);
+  Recollection memory(fault == ImageFault::None ? m_memory : nullptr, path, input);
   RecalledDigests digests(file, input.Length(), memory.Known());
   if (fault == ImageFault::None && !digests.KnownKept(kind, plan.kept)) {
     fault = m_buffer.Reserve(CHUNK) ? FindKeptLength(input, kind, m_buffer, plan.kept) : ImageFault::OutOfMemory;

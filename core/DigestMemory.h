@@ -32,10 +32,12 @@ struct KnownDigest {
 class DigestMemory {
  public:
   virtual ~DigestMemory() = default;
-  // What is known of the file with this stamp (nothing when it changed since). settled
-  // says whether what is worked out now may be remembered: a file changed a moment
-  // ago may change again within the same tick of its clock, its stamp the same.
-  virtual void Recall(const FileStamp& stamp, std::vector<KnownDigest>& known, bool& settled) = 0;
+  // What is known of the file at path with this stamp (nothing when it changed since,
+  // nor where its stamp does not identify its bytes: stamp.unkeyedOn). settled says
+  // whether what is worked out now may be remembered: a file changed a moment ago may
+  // change again within the same tick of its clock, its stamp the same.
+  virtual void Recall(const std::string& path, const FileStamp& stamp, std::vector<KnownDigest>& known,
+                      bool& settled) = 0;
   // Adds these to what is known of the file with this stamp. Never fails: a memory that
   // cannot keep them forgets them.
   virtual void Remember(const FileStamp& stamp, const std::vector<KnownDigest>& learned) = 0;

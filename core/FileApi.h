@@ -297,14 +297,27 @@ class FileSystem {
 // and its last write and change times in nanoseconds since 1970 (Windows: in 100 ns
 // steps). A change to any byte moves the change time, even when the write time is put
 // back.
+//
+// Those facts say which bytes a file holds only where the kernel keeps the change time
+// of every change itself, on a local file system: a squashfs or ISO image keeps the
+// times it was made with, FAT has coarse times and no inodes, a network share's server
+// is another's, and a read-only mount may be swapped beneath: two files of different
+// bytes may have the same stamp there. The back end says which, by the file system.
 struct FileStamp {
   FileIdentity identity;
   uint64_t length = 0;
   int64_t written = 0;
   int64_t changed = 0;
+  // The file system's own identity where the system gives one (its fsid, the volume's
+  // serial), so that another file system at the same device is another key.
+  uint64_t fileSystem = 0;
+  // Empty where the stamp identifies the bytes; else the file system's name
+  // ("squashfs", "read-only ext4"), and the stamp says nothing of the bytes.
+  std::string unkeyedOn;
   bool operator==(const FileStamp& other) const {
     return identity.volume == other.identity.volume && identity.file == other.identity.file && length == other.length &&
-           written == other.written && changed == other.changed;
+           written == other.written && changed == other.changed && fileSystem == other.fileSystem &&
+           unkeyedOn == other.unkeyedOn;
   }
 };
 

@@ -5,8 +5,9 @@
 # As root it installs what is missing, then runs the build and the tests as an
 # ordinary user (Wine enforces read-only files only for a user who is not root),
 # with a small full tmpfs for the disk-full tests, a folder holding another user's
-# file and btrfs and XFS loop file systems for the clone tests. Xvfb serves the window
-# tests. ROMTRIM_SANITIZE=1 also runs the native tests under ASan+UBSan,
+# file and btrfs and XFS loop file systems for the clone tests; then, as root, the
+# tests that mount their own (CliCacheMounts). Xvfb serves the window tests.
+# ROMTRIM_SANITIZE=1 also runs the native tests under ASan+UBSan,
 # ROMTRIM_FUZZ_SECONDS=N the core's fuzzer (as .ci/run does).
 set -euo pipefail
 
@@ -78,6 +79,12 @@ if [ "$(id -u)" -eq 0 ]; then
   runuser -u "$test_user" -- env ROMTRIM_FULL_UNIX="$full" ROMTRIM_SHARED_UNIX="$shared" "${clone_dirs[@]}" "${readonly_env[@]}" \
     CI="${CI:-}" ROMTRIM_SANITIZE="${ROMTRIM_SANITIZE:-}" ROMTRIM_FUZZ_SECONDS="${ROMTRIM_FUZZ_SECONDS:-}" \
     bash "$src/scripts/test.sh" "$build" "$@" || status=$?
+  # The tests that mount file systems of their own (the digest cache on squashfs images
+  # swapped under one loop device) need root: the user's run skips them, this runs them.
+  cli_tests=$build/native/tests/cli/cli_tests
+  if [ -x "$cli_tests" ]; then
+    "$cli_tests" --gtest_filter='CliCacheMounts.*' || status=$?
+  fi
   exit $status
 fi
 

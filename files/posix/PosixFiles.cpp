@@ -18,6 +18,7 @@
 #include <unordered_map>
 
 #include "files/posix/PosixCopy.h"
+#include "files/posix/StampKeys.h"
 
 namespace romtrim {
 
@@ -56,6 +57,7 @@ class PosixFile : public File {
     stamp.length = static_cast<uint64_t>(info.st_size);
     stamp.written = info.st_mtim.tv_sec * 1000000000ll + info.st_mtim.tv_nsec;
     stamp.changed = info.st_ctim.tv_sec * 1000000000ll + info.st_ctim.tv_nsec;
+    KeyByFileSystem(m_fd, stamp);
     return SystemError();
   }
 

@@ -62,6 +62,19 @@ SystemError WideFile::Stamp(FileStamp& stamp) {
   const int64_t from1601 = 116444736000000000;  // in 100 ns steps, to 1970
   stamp.written = (times.written.QuadPart - from1601) * 100;
   stamp.changed = (times.changed.QuadPart - from1601) * 100;
+  // The file index and the change time name the bytes on NTFS alone: FAT keeps no
+  // index and coarse times, ReFS's index is wider than this one, a share is another's.
+  using VolumeFunction = BOOL(WINAPI*)(HANDLE, LPWSTR, DWORD, LPDWORD, LPDWORD, LPDWORD, LPWSTR, DWORD);
+  static const VolumeFunction volume = reinterpret_cast<VolumeFunction>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetVolumeInformationByHandleW")));
+  wchar_t system[MAX_PATH + 1] = {};
+  DWORD serial = 0;
+  if (!volume || !volume(m_handle, nullptr, 0, &serial, nullptr, nullptr, system, MAX_PATH + 1)) {
+    stamp.unkeyedOn = "a volume that would not say its file system";
+  } else {
+    stamp.fileSystem = serial;
+    if (std::wstring(system) != L"NTFS") stamp.unkeyedOn = Utf8Text(system);
+  }
   return SystemError();
 }
 

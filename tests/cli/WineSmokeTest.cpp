@@ -675,11 +675,14 @@ namespace {
 
 // The digest cache of the Windows build: a second verify answers the same; a byte
 // changed with its times put back moves the change time, so it is hashed again; a
-// damaged cache is told once and set aside; the default one is under %LOCALAPPDATA%.
+// file that is not a romtrim cache is told once and left as it is; the default one is
+// under %LOCALAPPDATA%.
 TEST(WineCli, TheDigestCacheAsNatively) {
   ScratchFolder dir;
   ASSERT_TRUE(WriteDatFixtures(dir));
-  Sleep(2100);  // what changed a moment ago is not kept
+  // What changed a moment ago is kept at once (the cache's settle time 0 ms), not after
+  // two seconds.
+  ASSERT_TRUE(SetEnvironmentVariableA("ROMTRIM_CACHE_TIMES", "0,5000"));
   const std::vector<std::string> verify = {"verify",  "--json",   "--dat",  "all.dat",
                                            "--cache", "c.sqlite", "ds.nds", "gba.gba"};
   std::string err;
@@ -703,7 +706,6 @@ TEST(WineCli, TheDigestCacheAsNatively) {
   ASSERT_TRUE(WriteFile(file, "\x5a", 1, &put, &at));
   ASSERT_TRUE(SetFileTime(file, &created, &accessed, &written));
   CloseHandle(file);
-  Sleep(2100);
   const ExeRun changed = RunCliApart(verify, dir, err);
   EXPECT_EQ(err, "");
   EXPECT_NE(changed.out.find(R"("path":"ds.nds","kind":"nds","size":131072,"action":"unknown")"), std::string::npos)
@@ -713,18 +715,17 @@ TEST(WineCli, TheDigestCacheAsNatively) {
   ASSERT_TRUE(WriteFileBytes(dir / "bad.sqlite", Bytes(garbage.begin(), garbage.end())));
   const std::vector<std::string> damaged = {"verify", "--json", "--dat", "all.dat", "--cache", "bad.sqlite", "gba.gba"};
   const ExeRun told = RunCliApart(damaged, dir, err);
-  EXPECT_EQ(err,
-            "romtrim: the digest cache is not used: bad.sqlite: file is not a database"
-            " (set aside as bad.sqlite.damaged)\r\n");
+  EXPECT_EQ(err, "romtrim: the digest cache is not used: bad.sqlite is not a romtrim cache\r\n");
   EXPECT_EQ(told.status, 0u);
-  EXPECT_TRUE(HoldsBytes(dir / "bad.sqlite.damaged", Bytes(garbage.begin(), garbage.end())));
-  EXPECT_FALSE(PathExists(dir / "bad.sqlite"));
+  EXPECT_TRUE(HoldsBytes(dir / "bad.sqlite", Bytes(garbage.begin(), garbage.end())));
+  EXPECT_FALSE(PathExists(dir / "bad.sqlite.damaged"));
 
   const char* local = std::getenv("LOCALAPPDATA");
   ASSERT_NE(local, nullptr);
   RunCliApart({"verify", "--dat", "all.dat", "gba.gba"}, dir, err);
   EXPECT_EQ(err, "");
   EXPECT_TRUE(PathExists(std::string(local) + "\\romtrim\\digests.sqlite"));
+  SetEnvironmentVariableA("ROMTRIM_CACHE_TIMES", nullptr);
 }
 
 // The fixdat of the Windows build is an output as natively (CliFixDatTest.cpp): an

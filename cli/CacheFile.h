@@ -1,0 +1,36 @@
+#pragma once
+// The digest cache's file as a file: known as ours before anything of it is written,
+// made whole at a name of its own and moved into place, and set aside when damaged.
+// A file that is not ours is never opened by SQLite, changed, moved or used.
+#include <cstdint>
+#include <string>
+
+// "RTdc" in the SQLite header's application id: what says a file is a romtrim cache.
+const int32_t CACHE_APPLICATION_ID = 0x52546463;
+// The layout this program reads and writes. One of another is made anew (older) or
+// left alone (newer: a later romtrim's).
+const int CACHE_SCHEMA_VERSION = 2;
+// The tables of that layout (no transaction of their own).
+extern const char* const CACHE_SCHEMA;
+
+enum class CacheOwner {
+  Missing,  // nothing at the name
+  Ours,     // our application id, or an earlier romtrim's cache where allowed
+  NotOurs,  // anything else: another's SQLite file, another file, a folder, a FIFO
+};
+
+// What is at path, read from its first bytes alone (SQLite's header), no link's target
+// changed. earlier: an SQLite file with no application id and the first layout's
+// version, which romtrim made before it set one, counts as ours (at the default place
+// alone, a folder of romtrim's own).
+CacheOwner LookAtCacheFile(const std::string& path, bool earlier, std::string& reason);
+
+// Makes an empty cache of the layout, in the write-ahead log mode, at a name of its
+// own beside path, and moves it to path unless something is there by then (another
+// run made it: no failure). False with the reason when it could not.
+bool MakeCacheFile(const std::string& path, std::string& reason);
+
+// Moves a damaged cache of ours to PATH.damaged, by the output rules: the name moved,
+// no link followed, nothing at PATH.damaged replaced; its log and index removed. The
+// text to add to the reason: " (set aside as ...)" or why it could not be.
+std::string SetAsideCacheFile(const std::string& path);
