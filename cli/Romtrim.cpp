@@ -10,6 +10,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/DigestCache.h"
+#include "cli/FaultText.h"
 #include "cli/FixDat.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
@@ -34,9 +35,7 @@ int ReportStatus(int status) {
   return 1;
 }
 
-}  // namespace
-
-int RunRomtrim(int argc, const char* const* argv) {
+int Run(int argc, const char* const* argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
 #endif
@@ -103,31 +102,36 @@ int RunRomtrim(int argc, const char* const* argv) {
   Progress progress(options.progress, options.quiet, entries.size());
   RunMeter meter(entries, options.jobs, progress.On());
   unsigned leftOut = 0;  // by the claims made while working
-  RunInOrder(
-      SystemFiles(), options, entries, meter,
-      // Many workers make their images' lines themselves, or the run's own thread, which
-      // prints every image in order, would be the run's limit; one worker leaves them to
-      // that thread, which would wait for it otherwise.
-      [&](ImageResult& result) {
-        if (options.jobs > 1) report.MakeLines(result, result.lines);
-      },
-      [&](const ImageResult& result) {
-        progress.Clear();
-        cache.Tell();  // a cache given up during the run
-        report.Image(result);
-        tally.Add(result);
-      },
-      // A reader that went away wants no more: no image is started after.
-      [&] { return FlushText(stdout) != EPIPE; },
-      [&] {
-        if (progress.On()) progress.Show(meter.State());
-      },
-      [&] {
-        std::vector<bool> left;
-        if (claimWhileWorking) left = InputsLeftOut(SystemFiles(), options, entries);
-        leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
-        return left;
-      });
+  try {
+    RunInOrder(
+        SystemFiles(), options, entries, meter,
+        // Many workers make their images' lines themselves, or the run's own thread, which
+        // prints every image in order, would be the run's limit; one worker leaves them to
+        // that thread, which would wait for it otherwise.
+        [&](ImageResult& result) {
+          if (options.jobs > 1) report.MakeLines(result, result.lines);
+        },
+        [&](size_t, const ImageResult& result) {
+          progress.Clear();
+          cache.Tell();  // a cache given up during the run
+          report.Image(result);
+          tally.Add(result);
+        },
+        // A reader that went away wants no more: no image is started after.
+        [&] { return FlushText(stdout) != EPIPE; },
+        [&] {
+          if (progress.On()) progress.Show(meter.State());
+        },
+        [&] {
+          std::vector<bool> left;
+          if (claimWhileWorking) left = InputsLeftOut(SystemFiles(), options, entries);
+          leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
+          return left;
+        });
+  } catch (...) {
+    progress.Clear();  // the line that tells what stopped the run starts a line of its own
+    throw;
+  }
   progress.Clear();
   cache.Flush();
   cache.Tell();
@@ -148,4 +152,19 @@ int RunRomtrim(int argc, const char* const* argv) {
   if (tally.WasStopped() && notStarted > 0)
     PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
   return ReportStatus(status);
+}
+
+}  // namespace
+
+int RunRomtrim(int argc, const char* const* argv) {
+  // What throws on the run's own thread ends the run, never the process by terminate:
+  // the workers have ended the images they held, their working files settled.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& thrown) {
+    std::fprintf(stderr, "romtrim: the run stopped: %s\n", DescribeThrown(thrown).c_str());
+  } catch (...) {
+    std::fprintf(stderr, "romtrim: the run stopped on an unexpected failure\n");
+  }
+  return 1;
 }

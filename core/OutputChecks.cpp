@@ -62,7 +62,7 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
     const Fault usable = CheckInPlace(files, output, protectedOutput);
     if (usable.Failed()) return usable;
   }
-  if (!WorkingPathFits(files, output)) return ImageFault::OutputOpen;
+  if (!WorkingPathFits(files, output)) return Fault(ImageFault::OutputOpen, NAME_TOO_LONG_REASON);
   // The working file is made in the output's folder: a read-only mount or a folder we
   // may not write in refuses it. A folder still to be made is judged by the nearest
   // one above it that is there, where it will be made.

@@ -308,3 +308,21 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
 }
 
 }  // namespace
+
+// A throw on the run's own thread ends the run, not the process: a worker thread that
+// cannot be made (threads' stacks of 64 MiB in 300 MB of address space) is told on one
+// line, the workers started end the images they hold, and no working file is left.
+TEST(CliRunFailure, AThreadThatCannotBeMadeIsToldAndLeavesNoWorkingFile) {
+  ScratchFolder dir;
+  std::vector<std::string> args = {"trim", "-j", "8"};
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "g" + std::to_string(i) + ".gba";
+    ASSERT_TRUE(WriteFileBytes(dir / name, FilledGbaImage(300 * 1024, 500 * 1024, 0xFF, i + 1)));
+    args.push_back(name);
+  }
+  const CliRun run = RunRomtrimWithin(args, dir.path(), 300u << 20, 64u << 20);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "romtrim: the run stopped: a worker thread could not be started: Resource temporarily unavailable\n");
+  for (const std::string& name : dir.List()) EXPECT_NE(name.rfind("~RomTrim-", 0), 0u) << name;
+}
