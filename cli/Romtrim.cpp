@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/ArchiveInputs.h"
+#include "cli/CheckWarnings.h"
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/DigestCache.h"
@@ -33,6 +34,23 @@ int ReportStatus(int status) {
   if (error == 0) return status;
   if (error != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(error));
   return 1;
+}
+
+// check's claims made before any work: an input named twice goes, as ClaimOutputs
+// leaves it out; the rest keep their places, with why trim would refuse each, if it would.
+std::vector<std::string> ClaimCheckedInputs(std::vector<InputEntry>& entries, const CliOptions& options) {
+  CheckClaims claims = ClaimForCheck(SystemFiles(), options, entries);
+  std::vector<InputEntry> kept;
+  std::vector<std::string> refused;
+  kept.reserve(entries.size());
+  refused.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (claims.leftOut[i]) continue;
+    kept.push_back(std::move(entries[i]));
+    refused.push_back(std::move(claims.refused[i]));
+  }
+  entries = std::move(kept);
+  return refused;
 }
 
 int Run(int argc, const char* const* argv) {
@@ -93,7 +111,12 @@ int Run(int argc, const char* const* argv) {
   // Where a progress line counts the images, they are claimed first, as for the rest.
   const bool claimWhileWorking =
       options.command == Command::Check && !Progress::Draws(options.progress, options.quiet, entries.size());
-  if (!claimWhileWorking) ClaimOutputs(SystemFiles(), options, entries);
+  // check tells trim's claims as trim's plan: why trim would refuse entry i, if it would.
+  std::vector<std::string> trimRefused;
+  if (options.command == Command::Check && !claimWhileWorking)
+    trimRefused = ClaimCheckedInputs(entries, options);
+  else if (!claimWhileWorking)
+    ClaimOutputs(SystemFiles(), options, entries);
   if (options.dryRun && !options.quiet)
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
       PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());
@@ -102,6 +125,20 @@ int Run(int argc, const char* const* argv) {
   Progress progress(options.progress, options.quiet, entries.size());
   RunMeter meter(entries, options.jobs, progress.On());
   unsigned leftOut = 0;  // by the claims made while working
+  const auto emit = [&](size_t i, const ImageResult& result) {
+    progress.Clear();
+    cache.Tell();  // a cache given up during the run
+    if (i >= trimRefused.size() || trimRefused[i].empty()) {
+      report.Image(result);
+      tally.Add(result);
+      return;
+    }
+    ImageResult refused = result;
+    RefuseByClaims(refused, trimRefused[i]);
+    refused.lines = ReportLines();  // made again, with the refusal
+    report.Image(refused);
+    tally.Add(refused);
+  };
   try {
     RunInOrder(
         SystemFiles(), options, entries, meter,
@@ -111,12 +148,7 @@ int Run(int argc, const char* const* argv) {
         [&](ImageResult& result) {
           if (options.jobs > 1) report.MakeLines(result, result.lines);
         },
-        [&](size_t, const ImageResult& result) {
-          progress.Clear();
-          cache.Tell();  // a cache given up during the run
-          report.Image(result);
-          tally.Add(result);
-        },
+        emit,
         // A reader that went away wants no more: no image is started after.
         [&] { return FlushText(stdout) != EPIPE; },
         [&] {
@@ -124,7 +156,11 @@ int Run(int argc, const char* const* argv) {
         },
         [&] {
           std::vector<bool> left;
-          if (claimWhileWorking) left = InputsLeftOut(SystemFiles(), options, entries);
+          if (claimWhileWorking) {
+            CheckClaims claims = ClaimForCheck(SystemFiles(), options, entries);
+            left = std::move(claims.leftOut);
+            trimRefused = std::move(claims.refused);
+          }
           leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
           return left;
         });

@@ -31,6 +31,13 @@ void AddCheckWarnings(ImageResult& result) {
     result.warnings.push_back("the tail holds data: trim cuts it only with --force");
 }
 
+void RefuseByClaims(ImageResult& result, const std::string& reason) {
+  if (result.action == Action::Failed) return;
+  result.check.trim = "would fail: " + reason;
+  result.action = Action::WouldFail;
+  result.reason = reason;
+}
+
 ImageResult Worker::ResultFor(const InputEntry& entry) {
   ImageResult result;
   result.path = entry.path;

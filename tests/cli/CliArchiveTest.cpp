@@ -190,6 +190,33 @@ TEST_F(CliArchive, CheckAndJsonNameTheArchiveAndTheEntry) {
 }
 
 // The dry run says what the real run then does, entry by entry, failures included.
+// check tells trim's claims as trim's plan, whether they are made while it works or
+// first (a progress line counts the images): what trim -n refuses, check would fail.
+TEST_F(CliArchive, CheckRefusesWhatTrimsClaimsRefuse) {
+  MakeZip(dir / "set.zip", {{"Game.nds", kDs}});
+  ASSERT_TRUE(WriteFileBytes(dir / "Game.nds", kDs));
+  const std::string reason = "another input has the same output: set.zip:Game.nds";
+  const CliRun trim = Run({"trim", "--json", "-n", "set.zip", "Game.nds"});
+  ASSERT_EQ(trim.Lines().size(), 3u) << trim.out;
+  EXPECT_EQ(trim.Lines()[1]["reason"], reason);
+  for (const bool progress : {false, true}) {
+    SCOPED_TRACE(progress ? "claimed first" : "claimed while working");
+    std::vector<std::string> args = {"check", "--json", "set.zip", "Game.nds", "./Game.nds"};
+    if (progress) args.push_back("--progress");
+    const CliRun run = Run(args);
+    const std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0]["action"], "would trim");
+    EXPECT_EQ(lines[1]["path"], "Game.nds");
+    EXPECT_EQ(lines[1]["action"], "would fail");
+    EXPECT_EQ(lines[1]["reason"], reason);
+    EXPECT_EQ(lines[1]["trim"], "would fail: " + reason);
+    EXPECT_EQ(lines[1]["kept"], 0x9000) << "its facts are told all the same";
+    EXPECT_EQ(lines[2]["summary"]["would_fail"], 1);
+  }
+  EXPECT_EQ(dir.List(), (Names{"Game.nds", "set.zip"}));
+}
+
 TEST_F(CliArchive, DryRunIsTheRealRun) {
   MakeZip(dir / "set.zip", {{"a/Game.nds", kDs}, {"b/Game.nds", kDs}, {"Done.gba", kGba}, {"C:x.nds", kDs}});
   ASSERT_TRUE(WriteFileBytes(dir / "Done_Trim.gba", Bytes(5, 5)));
@@ -278,10 +305,11 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
   Make7z(dir / "cut.7z", {{"Game.nds", kDs}});
   const Bytes seven = Content(dir / "cut.7z");
   ASSERT_TRUE(WriteFileBytes(dir / "cut.7z", Head(seven, seven.size() - 20)));
+  ASSERT_TRUE(WriteFileBytes(dir / "half.7z", Head(seven, seven.size() / 2)));
 
   // -r: each archive a folder of its own, as their entries share names.
   const CliRun run =
-      Run({"trim", "-r", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "plain.nds"});
+      Run({"trim", "-r", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "half.7z", "plain.nds"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Content(dir / "out/plain.nds"), Head(kDs, 0x9000));
   EXPECT_EQ(Content(dir / "out/crc/Second.gba"), Head(kGba, 5120));  // the entry after the damaged one
@@ -294,8 +322,13 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
   EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("assphrase"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("wrong size"), std::string::npos) << run.err;
+  // The 7-Zip reader gives no text for a file cut short: what the archive's own head says.
+  EXPECT_NE(run.err.find("romtrim: half.7z: the archive could not be read: it is cut short: its index ends past the "
+                         "file's end\n"),
+            std::string::npos)
+      << run.err;
   // One line per failure, each naming its input; no working file left.
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 6) << run.err;
   for (const std::string& name : ListFolder(dir / "out")) EXPECT_EQ(name.find("~RomTrim"), std::string::npos);
   EXPECT_FALSE(PathExists(dir / "out/cut"));
 }
