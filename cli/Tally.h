@@ -11,6 +11,8 @@ class Tally {
   void Add(const ImageResult& result);
   unsigned Count(Action action) const { return m_counts[static_cast<size_t>(action)]; }
   unsigned Images() const { return m_images; }
+  // The images whose bytes the sizes count: those that succeeded or needed nothing.
+  unsigned Sized() const { return m_sized; }
   uint64_t Size() const { return m_size; }
   uint64_t After() const { return m_after; }
   // 0 when every image succeeded or needed nothing, 1 when any failed, was skipped
@@ -25,6 +27,7 @@ class Tally {
  private:
   std::array<unsigned, static_cast<size_t>(Action::Failed) + 1> m_counts{};
   unsigned m_images = 0;
+  unsigned m_sized = 0;
   uint64_t m_size = 0;
   uint64_t m_after = 0;
   int m_stopStatus = 0;

@@ -159,6 +159,12 @@ void Report::TextSummary(const Tally& tally) {
     if (n == 0) continue;
     counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + ActionName(static_cast<Action>(a));
   }
+  // No image that failed, was skipped or would fail is in the sizes: where every one
+  // did, there are none to tell ("0 B -> 0 B" would read as the images' own sizes).
+  if (tally.Sized() == 0) {
+    PrintText(stdout, "%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
+    return;
+  }
   const uint64_t change = tally.Size() > tally.After() ? tally.Size() - tally.After() : tally.After() - tally.Size();
   const bool done = m_options.command != Command::Check && !m_options.dryRun;
   PrintText(stdout, "%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s",

@@ -239,7 +239,8 @@ TEST_F(CliTrim, AnUnreadableFileOrFolderFailsWithItsReason) {
 }
 
 // Each refusal says what is so: an image of exactly 4 GiB (a sparse file) is not
-// "larger than" it, and an output whose name is longer than a name may be is told so.
+// "larger than" it, an output whose name is longer than a name may be is told so, and
+// a run whose images all failed tells no sizes.
 TEST_F(CliTrim, ARefusalSaysWhatIsSo) {
   const std::string big = dir / "big.gba";
   ASSERT_TRUE(WriteFileBytes(big, {}));
@@ -264,6 +265,9 @@ TEST_F(CliTrim, ARefusalSaysWhatIsSo) {
     const CliRun run = Run(c.args);
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, c.err);
+    // No image is in the sizes, which are not told: "0 B -> 0 B" is no image's size.
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back(), "1 image (1 failed)");
   }
   EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "big.gba", "c.nds", longName + ".gba", shortOfFull + ".gba"}));
 }
