@@ -3,6 +3,7 @@
 // archive stands, the archive never changed, hostile names kept inside the folder, and
 // damaged archives told while the other inputs go on.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -215,6 +216,33 @@ TEST_F(CliArchive, CheckRefusesWhatTrimsClaimsRefuse) {
     EXPECT_EQ(lines[2]["summary"]["would_fail"], 1);
   }
   EXPECT_EQ(dir.List(), (Names{"Game.nds", "set.zip"}));
+}
+
+// Beside the archive, an entry with nothing to cut writes nothing, not even a working
+// file made only to go again: the folder, watched by the kernel (inotify) for the whole
+// run, sees no file made. One with a tail to cut is written as ever.
+TEST_F(CliArchive, AnEntryWithNothingToCutMakesNoFile) {
+  const Bytes full = Pattern(0x40000, 41);  // no trailing block of fill
+  MakeZip(dir / "set.zip", {{"Full.gba", full}, {"Done.nds", Head(kDs, 0x9000)}, {"Cut.gba", kGba}});
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  const CliRun run = Run({"trim", "set.zip"});
+  std::vector<std::string> made;
+  alignas(struct inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (char* at = events; at < events + got;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+      if (event->len > 0) made.push_back(event->name);
+      at += sizeof(struct inotify_event) + event->len;
+    }
+  close(watch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(made.size(), 2u) << "the one trimmed image's working file and output alone";
+  EXPECT_EQ(made[0].rfind("~RomTrim-", 0), 0u) << made[0];
+  EXPECT_EQ(made[1], "Cut_Trim.gba");
+  EXPECT_EQ(Content(dir / "Cut_Trim.gba"), Head(kGba, 5120));
+  EXPECT_EQ(dir.List(), (Names{"Cut_Trim.gba", "set.zip"}));
 }
 
 TEST_F(CliArchive, DryRunIsTheRealRun) {
