@@ -200,7 +200,11 @@ int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
     return -1;
   }
   header.name = EntryName(*m_lib, entry);
-  header.regular = m_lib->archive_entry_filetype(entry) == AE_IFREG;
+  // A type the archive does not tell (a .7z whose mode holds permission bits alone) is
+  // a plain file's: only a folder, a link or a device is none. Its bytes tell the rest
+  // (a method the library cannot read fails with the library's reason).
+  const unsigned type = m_lib->archive_entry_filetype(entry);
+  header.regular = type == AE_IFREG || type == 0;
   header.sized = m_lib->archive_entry_size_is_set(entry) != 0;
   header.size = header.sized && m_lib->archive_entry_size(entry) > 0
                     ? static_cast<uint64_t>(m_lib->archive_entry_size(entry))

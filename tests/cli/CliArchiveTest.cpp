@@ -245,6 +245,17 @@ TEST_F(CliArchive, AnEntryWithNothingToCutMakesNoFile) {
   EXPECT_EQ(dir.List(), (Names{"Cut_Trim.gba", "set.zip"}));
 }
 
+// An entry whose mode tells no file type (as a 7-Zip build with Zstandard writes it)
+// is read as the plain file it is: a method the library cannot read is told with the
+// library's own reason, not as "no plain file".
+TEST_F(CliArchive, AnEntryOfAMethodTheLibraryLacksIsToldWithItsReason) {
+  MakeWithBsdtar(dir / "bzip2.7z", {{"Game.gba", kGba}}, {"--format", "7zip", "--options", "7zip:compression=bzip2"});
+  ASSERT_EQ(Tool({"python3", ROMTRIM_TEST_TOOLS "/Zstd7z.py", "bzip2.7z", "zstd.7z"}, dir.path()), 0);
+  const CliRun run = Run({"check", "zstd.7z"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: zstd.7z:Game.gba: reading the file failed: Unknown codec ID: 4f71101\n");
+}
+
 TEST_F(CliArchive, DryRunIsTheRealRun) {
   MakeZip(dir / "set.zip", {{"a/Game.nds", kDs}, {"b/Game.nds", kDs}, {"Done.gba", kGba}, {"C:x.nds", kDs}});
   ASSERT_TRUE(WriteFileBytes(dir / "Done_Trim.gba", Bytes(5, 5)));
