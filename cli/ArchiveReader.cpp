@@ -1,6 +1,7 @@
 #include "cli/ArchiveReader.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "cli/ArchiveLibrary.h"
 #include "cli/EntryName.h"
@@ -28,14 +29,34 @@ bool EndsWithNoCase(const std::string& text, const std::string& end) {
   return true;
 }
 
-// The library's text on one line: some of its texts end in a line break.
+// The library's text on one line (some of its texts end in a line break); empty where
+// it gave none.
 std::string LibraryReason(const ArchiveCalls& lib, struct archive* a) {
   const char* given = a ? lib.archive_error_string(a) : nullptr;
   std::string text = given ? given : "";
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
   for (char& c : text)
     if (c == '\n' || c == '\r') c = ' ';
-  return text.empty() ? "the archive library gave no reason" : text;
+  return text;
+}
+
+uint64_t Little64(const uint8_t* bytes) {
+  uint64_t value = 0;
+  for (int i = 7; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// libarchive's 7-Zip reader fails a file cut short before the end of its index with no
+// text. The signature header (its first 32 bytes) says where that index ends.
+bool SevenZipCutShort(File& file, uint64_t length) {
+  static const uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
+  uint8_t head[32];
+  const uint32_t count = length < sizeof head ? static_cast<uint32_t>(length) : sizeof head;
+  if (count < sizeof kSignature || file.ReadAt(0, head, count).Failed()) return false;
+  if (std::memcmp(head, kSignature, sizeof kSignature) != 0) return false;
+  if (count < sizeof head) return true;
+  const uint64_t offset = Little64(head + 12), size = Little64(head + 20);
+  return offset > length || size > length || sizeof head + offset + size > length;
 }
 
 #ifdef _WIN32
@@ -164,24 +185,33 @@ bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string
   m_lib->archive_read_set_skip_callback(m_archive, ArchiveCallbacks::Skip);
   m_lib->archive_read_set_seek_callback(m_archive, ArchiveCallbacks::Seek);
   if (m_lib->archive_read_open1(m_archive) != ARCHIVE_OK) {
-    reason = "the archive could not be read: " + LibraryReason(*m_lib, m_archive);
+    reason = "the archive could not be read: " + LastReason();
     return false;
   }
   return true;
 }
 
-std::string ArchiveReader::LastReason() const { return LibraryReason(*m_lib, m_archive); }
+std::string ArchiveReader::LastReason() const {
+  const std::string given = LibraryReason(*m_lib, m_archive);
+  if (!given.empty()) return given;
+  if (m_file && SevenZipCutShort(*m_file, m_length)) return "it is cut short: its index ends past the file's end";
+  return "the archive library gave no reason";
+}
 
 int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
   struct archive_entry* entry = nullptr;
   const int status = m_lib->archive_read_next_header(m_archive, &entry);
   if (status == ARCHIVE_EOF) return 0;
   if (status < ARCHIVE_WARN || !entry) {
-    reason = "the archive could not be read: " + LibraryReason(*m_lib, m_archive);
+    reason = "the archive could not be read: " + LastReason();
     return -1;
   }
   header.name = EntryName(*m_lib, entry);
-  header.regular = m_lib->archive_entry_filetype(entry) == AE_IFREG;
+  // A type the archive does not tell (a .7z whose mode holds permission bits alone) is
+  // a plain file's: only a folder, a link or a device is none. Its bytes tell the rest
+  // (a method the library cannot read fails with the library's reason).
+  const unsigned type = m_lib->archive_entry_filetype(entry);
+  header.regular = type == AE_IFREG || type == 0;
   header.sized = m_lib->archive_entry_size_is_set(entry) != 0;
   header.size = header.sized && m_lib->archive_entry_size(entry) > 0
                     ? static_cast<uint64_t>(m_lib->archive_entry_size(entry))

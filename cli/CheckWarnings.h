@@ -1,6 +1,10 @@
 #pragma once
-// check's warnings of what an image's header says (Worker.cpp), for a file and an
-// archive's entry alike.
+// check's warnings of what an image's header says, and trim's refusal by the run's
+// claims (Worker.cpp), for a file and an archive's entry alike.
 #include "cli/ImageResult.h"
 
 void AddCheckWarnings(ImageResult& result);
+
+// A checked image that trim would refuse by the run's claims (reason: why): trim would
+// fail, as its own plan says where its output is refused. A failed check stays failed.
+void RefuseByClaims(ImageResult& result, const std::string& reason);

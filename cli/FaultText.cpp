@@ -1,5 +1,7 @@
 #include "cli/FaultText.h"
 
+#include <new>
+
 #include "core/ImageFault.h"
 
 using namespace romtrim;
@@ -14,7 +16,15 @@ const char* const kProtected = "read-only";
 
 }  // namespace
 
+const char* const INPUT_CHANGED_IN_RESTORE = "the file changed while it was restored";
+
 std::string DescribeWriteFault(FileSystem& files, const Fault& fault, const std::string& output, bool inPlace) {
   if (fault != ImageFault::OutputProtected) return DescribeOutputFault(files, fault, output);
   return WithReason(std::string(inPlace ? "the image is " : "the output is ") + kProtected, fault.reason);
+}
+
+std::string DescribeThrown(const std::exception& thrown) {
+  if (dynamic_cast<const std::bad_alloc*>(&thrown)) return DescribeImageFault(ImageFault::OutOfMemory);
+  const char* text = thrown.what();
+  return text && *text ? text : "an unexpected failure";
 }

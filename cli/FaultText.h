@@ -1,11 +1,19 @@
 #pragma once
 // The command line's text of a failed output, in the system's own words for a file
 // that may not be written: POSIX knows read-only alone, Windows hidden and system too.
+#include <exception>
 #include <string>
 
 #include "core/FileApi.h"
 #include "core/ImageFault.h"
 
+// ImageFault::Changed told of a restore.
+extern const char* const INPUT_CHANGED_IN_RESTORE;
+
 // As DescribeOutputFault; with inPlace the protected file is the image itself.
 std::string DescribeWriteFault(romtrim::FileSystem& files, const romtrim::Fault& fault, const std::string& output,
                                bool inPlace);
+
+// What an exception says happened: "not enough memory" for a failed allocation (as the
+// core's OutOfMemory), else its own text.
+std::string DescribeThrown(const std::exception& thrown);

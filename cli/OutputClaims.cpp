@@ -13,11 +13,13 @@ namespace {
 
 // What the claims make of the entries, without changing them: those left out (an input
 // named twice, a walked file another input writes) and those that fail, with why.
+// For check (asTrim), the outputs are trim's, and only an input named twice is left
+// out: a walked file that trim would write is still checked.
 void Decide(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries,
-            std::vector<bool>& repeat, std::vector<std::pair<size_t, std::string>>& failed) {
+            std::vector<bool>& repeat, std::vector<std::pair<size_t, std::string>>& failed, bool asTrim = false) {
   // check and verify write nothing; an output that cannot go anywhere is told by the
   // worker, in its place.
-  const bool writes = options.command == Command::Trim || options.command == Command::Restore;
+  const bool writes = asTrim || options.command == Command::Trim || options.command == Command::Restore;
   std::vector<RunJob> jobs;
   std::vector<size_t> entryOf;
   std::vector<bool> archiveJob;   // the archive itself: claimed once, as any input is
@@ -61,14 +63,14 @@ void Decide(FileSystem& files, const CliOptions& options, const std::vector<Inpu
   std::vector<RunJob> shown;
   for (size_t j = 0; j < jobs.size(); ++j) {
     const InputEntry& entry = entries[entryOf[j]];
-    const bool left = claims[j].claim == RunClaim::Repeat || claims[j].claim == RunClaim::OutputOfAnother;
+    const bool left = claims[j].claim == RunClaim::Repeat || (claims[j].claim == RunClaim::OutputOfAnother && !asTrim);
     if (left && archiveJob[j]) {
       // An archive named twice: all of its entries go with it.
       for (size_t i = 0; i < entries.size(); ++i)
         if (!entries[i].archive.empty() && entries[i].group == entry.group) repeat[i] = true;
     } else if (left) {
       repeat[entryOf[j]] = true;
-    } else if (claims[j].claim != RunClaim::Take && !archiveJob[j]) {
+    } else if (claims[j].claim != RunClaim::Take && claims[j].claim != RunClaim::OutputOfAnother && !archiveJob[j]) {
       if (shown.empty()) {
         shown = jobs;
         for (size_t k = 0; k < jobs.size(); ++k)
@@ -100,11 +102,13 @@ void ClaimOutputs(FileSystem& files, const CliOptions& options, std::vector<Inpu
   entries = std::move(kept);
 }
 
-std::vector<bool> InputsLeftOut(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries) {
-  std::vector<bool> repeat;
+CheckClaims ClaimForCheck(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries) {
+  CheckClaims claims;
   std::vector<std::pair<size_t, std::string>> failed;
-  Decide(files, options, entries, repeat, failed);
-  return repeat;
+  Decide(files, options, entries, claims.leftOut, failed, true);
+  claims.refused.resize(entries.size());
+  for (auto& failure : failed) claims.refused[failure.first] = std::move(failure.second);
+  return claims;
 }
 
 std::vector<std::string> FoldersToMake(FileSystem& files, const CliOptions& options,

@@ -2,6 +2,7 @@
 // Before any work: the run's claims (core/RunClaims) over the images given, so that
 // one input is worked on once, two inputs never write one output, and no input is
 // ever another's output.
+#include <string>
 #include <vector>
 
 #include "cli/Inputs.h"
@@ -15,11 +16,15 @@
 // met in a folder that another input of the run writes is left out: it is that output.
 void ClaimOutputs(romtrim::FileSystem& files, const CliOptions& options, std::vector<InputEntry>& entries);
 
-// For a run that writes nothing (check, verify), whose claims leave inputs out (one
-// named twice) and fail none: which entries ClaimOutputs would leave out, the entries
-// left as they are, so that workers may read them meanwhile.
-std::vector<bool> InputsLeftOut(romtrim::FileSystem& files, const CliOptions& options,
-                                const std::vector<InputEntry>& entries);
+// check's claims: trim's own, made over the entries as they are. leftOut marks an
+// input named twice; refused[i], where not empty, is why trim would refuse entry i
+// ("another input has the same output: FIRST INPUT"), which check tells as its plan.
+struct CheckClaims {
+  std::vector<bool> leftOut;
+  std::vector<std::string> refused;
+};
+CheckClaims ClaimForCheck(romtrim::FileSystem& files, const CliOptions& options,
+                          const std::vector<InputEntry>& entries);
 
 // The folders a real run would make for its outputs (-o), each once, in the order of
 // the images, each missing folder above an output's told before the one below it.

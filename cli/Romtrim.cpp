@@ -8,9 +8,11 @@
 
 #include "cli/ArchiveInputs.h"
 #include "cli/CacheClaims.h"
+#include "cli/CheckWarnings.h"
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
 #include "cli/DigestCache.h"
+#include "cli/FaultText.h"
 #include "cli/FixDat.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
@@ -42,9 +44,24 @@ int StoppedBeforeImages() {
   return InterruptStatus();
 }
 
-}  // namespace
+// check's claims made before any work: an input named twice goes, as ClaimOutputs
+// leaves it out; the rest keep their places, with why trim would refuse each, if it would.
+std::vector<std::string> ClaimCheckedInputs(std::vector<InputEntry>& entries, const CliOptions& options) {
+  CheckClaims claims = ClaimForCheck(SystemFiles(), options, entries);
+  std::vector<InputEntry> kept;
+  std::vector<std::string> refused;
+  kept.reserve(entries.size());
+  refused.reserve(entries.size());
+  for (size_t i = 0; i < entries.size(); ++i) {
+    if (claims.leftOut[i]) continue;
+    kept.push_back(std::move(entries[i]));
+    refused.push_back(std::move(claims.refused[i]));
+  }
+  entries = std::move(kept);
+  return refused;
+}
 
-int RunRomtrim(int argc, const char* const* argv) {
+int Run(int argc, const char* const* argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
 #endif
@@ -125,7 +142,12 @@ int RunRomtrim(int argc, const char* const* argv) {
   // Where a progress line counts the images, they are claimed first, as for the rest.
   const bool claimWhileWorking =
       options.command == Command::Check && !Progress::Draws(options.progress, options.quiet, entries.size());
-  if (!claimWhileWorking) ClaimOutputs(SystemFiles(), options, entries);
+  // check tells trim's claims as trim's plan: why trim would refuse entry i, if it would.
+  std::vector<std::string> trimRefused;
+  if (options.command == Command::Check && !claimWhileWorking)
+    trimRefused = ClaimCheckedInputs(entries, options);
+  else if (!claimWhileWorking)
+    ClaimOutputs(SystemFiles(), options, entries);
   if (stopped()) return StoppedBeforeImages();
   // The DAT look-ups keep their digests for the next run, in a file of the run's own.
   DigestCache cache;
@@ -148,31 +170,49 @@ int RunRomtrim(int argc, const char* const* argv) {
   Progress progress(options.progress, options.quiet, entries.size());
   RunMeter meter(entries, options.jobs, progress.On());
   unsigned leftOut = 0;  // by the claims made while working
-  RunInOrder(
-      SystemFiles(), options, entries, meter,
-      // Many workers make their images' lines themselves, or the run's own thread, which
-      // prints every image in order, would be the run's limit; one worker leaves them to
-      // that thread, which would wait for it otherwise.
-      [&](ImageResult& result) {
-        if (options.jobs > 1) report.MakeLines(result, result.lines);
-      },
-      [&](const ImageResult& result) {
-        progress.Clear();
-        cache.Tell();  // a cache given up during the run
-        report.Image(result);
-        tally.Add(result);
-      },
-      // A reader that went away wants no more: no image is started after.
-      [&] { return FlushText(stdout) != EPIPE; },
-      [&] {
-        if (progress.On()) progress.Show(meter.State());
-      },
-      [&] {
-        std::vector<bool> left;
-        if (claimWhileWorking) left = InputsLeftOut(SystemFiles(), options, entries);
-        leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
-        return left;
-      });
+  const auto emit = [&](size_t i, const ImageResult& result) {
+    progress.Clear();
+    cache.Tell();  // a cache given up during the run
+    if (i >= trimRefused.size() || trimRefused[i].empty()) {
+      report.Image(result);
+      tally.Add(result);
+      return;
+    }
+    ImageResult refused = result;
+    RefuseByClaims(refused, trimRefused[i]);
+    refused.lines = ReportLines();  // made again, with the refusal
+    report.Image(refused);
+    tally.Add(refused);
+  };
+  try {
+    RunInOrder(
+        SystemFiles(), options, entries, meter,
+        // Many workers make their images' lines themselves, or the run's own thread, which
+        // prints every image in order, would be the run's limit; one worker leaves them to
+        // that thread, which would wait for it otherwise.
+        [&](ImageResult& result) {
+          if (options.jobs > 1) report.MakeLines(result, result.lines);
+        },
+        emit,
+        // A reader that went away wants no more: no image is started after.
+        [&] { return FlushText(stdout) != EPIPE; },
+        [&] {
+          if (progress.On()) progress.Show(meter.State());
+        },
+        [&] {
+          std::vector<bool> left;
+          if (claimWhileWorking) {
+            CheckClaims claims = ClaimForCheck(SystemFiles(), options, entries);
+            left = std::move(claims.leftOut);
+            trimRefused = std::move(claims.refused);
+          }
+          leftOut = static_cast<unsigned>(std::count(left.begin(), left.end(), true));
+          return left;
+        });
+  } catch (...) {
+    progress.Clear();  // the line that tells what stopped the run starts a line of its own
+    throw;
+  }
   progress.Finish(meter.State());
   progress.Clear();
   cache.Flush();
@@ -203,4 +243,19 @@ int RunRomtrim(int argc, const char* const* argv) {
   if (tally.WasStopped() && notStarted > 0)
     PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
   return ReportStatus(status);
+}
+
+}  // namespace
+
+int RunRomtrim(int argc, const char* const* argv) {
+  // What throws on the run's own thread ends the run, never the process by terminate:
+  // the workers have ended the images they held, their working files settled.
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& thrown) {
+    std::fprintf(stderr, "romtrim: the run stopped: %s\n", DescribeThrown(thrown).c_str());
+  } catch (...) {
+    std::fprintf(stderr, "romtrim: the run stopped on an unexpected failure\n");
+  }
+  return 1;
 }

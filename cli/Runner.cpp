@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "cli/Worker.h"
@@ -87,32 +88,14 @@ void Work(FileSystem& files, const CliOptions& options, const std::vector<InputE
   slots.changed.notify_one();
 }
 
-}  // namespace
-
-void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
-                const std::function<void(ImageResult&)>& prepare, const std::function<void(const ImageResult&)>& emit,
-                const std::function<bool()>& delivered, const std::function<void()>& progress,
-                const std::function<std::vector<bool>()>& leftOut) {
-  ResultSlots slots;
-  slots.results.resize(entries.size());
-  std::atomic<size_t> next{0};
-  const std::vector<size_t> ends = UnitEnds(entries);
-  const size_t count = options.jobs < entries.size() ? options.jobs : entries.size();
-  std::vector<std::thread> threads;
-  for (size_t t = 0; t < count; ++t)
-    threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::cref(ends), std::ref(next),
-                         std::ref(slots), std::ref(meter), std::cref(prepare), static_cast<unsigned>(t));
+// Hands the results to emit in input order as they come, until every entry is emitted,
+// the workers all stopped, or the reader wants no more.
+void EmitInOrder(const std::vector<InputEntry>& entries, ResultSlots& slots, size_t count,
+                 const std::function<void(size_t, const ImageResult&)>& emit, const std::function<bool()>& delivered,
+                 const std::function<void()>& progress, const std::function<std::vector<bool>()>& leftOut) {
   std::vector<bool> left;
-  try {
-    if (leftOut) left = leftOut();
-    left.resize(entries.size(), false);
-  } catch (...) {
-    // Nothing is emitted: the workers stop after the images they hold, as the caller
-    // is told what threw.
-    slots.stop = true;
-    for (std::thread& thread : threads) thread.join();
-    throw;
-  }
+  if (leftOut) left = leftOut();
+  left.resize(entries.size(), false);
   size_t shownDone = 0;
   std::vector<std::unique_ptr<ImageResult>> ready;
   for (size_t emitted = 0; emitted < entries.size();) {
@@ -129,7 +112,7 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
     if (ready.empty() && done == shownDone && slots.idle == count) break;
     hold.unlock();
     for (size_t r = 0; r < ready.size(); ++r)
-      if (!left[emitted + r]) emit(*ready[r]);
+      if (!left[emitted + r]) emit(emitted + r, *ready[r]);
     emitted += ready.size();
     if (!ready.empty() && !delivered()) {
       slots.stop = true;
@@ -137,6 +120,40 @@ void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<
     }
     shownDone = done;
     progress();
+  }
+}
+
+}  // namespace
+
+void RunInOrder(FileSystem& files, const CliOptions& options, const std::vector<InputEntry>& entries, RunMeter& meter,
+                const std::function<void(ImageResult&)>& prepare,
+                const std::function<void(size_t, const ImageResult&)>& emit, const std::function<bool()>& delivered,
+                const std::function<void()>& progress, const std::function<std::vector<bool>()>& leftOut) {
+  ResultSlots slots;
+  slots.results.resize(entries.size());
+  std::atomic<size_t> next{0};
+  const std::vector<size_t> ends = UnitEnds(entries);
+  const size_t count = options.jobs < entries.size() ? options.jobs : entries.size();
+  std::vector<std::thread> threads;
+  // Whatever throws on this thread (a thread that cannot be made, a line that cannot be
+  // emitted, the progress) stops the workers after the images they hold, their working
+  // files settled, before the caller is told: no thread is left running to terminate.
+  try {
+    threads.reserve(count);
+    for (size_t t = 0; t < count; ++t) {
+      try {
+        threads.emplace_back(Work, std::ref(files), std::cref(options), std::cref(entries), std::cref(ends),
+                             std::ref(next), std::ref(slots), std::ref(meter), std::cref(prepare),
+                             static_cast<unsigned>(t));
+      } catch (const std::system_error& failed) {
+        throw std::system_error(failed.code(), "a worker thread could not be started");
+      }
+    }
+    EmitInOrder(entries, slots, count, emit, delivered, progress, leftOut);
+  } catch (...) {
+    slots.stop = true;
+    for (std::thread& thread : threads) thread.join();
+    throw;
   }
   for (std::thread& thread : threads) thread.join();
 }

@@ -166,7 +166,9 @@ void Report::TextSummary(const Tally& tally) {
     if (n == 0) continue;
     counts += (counts.empty() ? "" : ", ") + std::to_string(n) + " " + ActionName(static_cast<Action>(a));
   }
-  // A run that found everything up to date (or failed) did nothing to tell in bytes.
+  // No image that failed, was skipped or would fail is in the sizes, nor one already
+  // up to date: where there is none, there are none to tell ("0 B -> 0 B" would read as
+  // the images' own sizes).
   if (tally.Measured() == 0) {
     PrintText(stdout, "%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
     return;

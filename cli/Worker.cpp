@@ -36,6 +36,13 @@ void AddCheckWarnings(ImageResult& result) {
     result.warnings.push_back("the tail holds data: trim cuts it only with --cut-data");
 }
 
+void RefuseByClaims(ImageResult& result, const std::string& reason) {
+  if (result.action == Action::Failed) return;
+  result.check.trim = "would fail: " + reason;
+  result.action = Action::WouldFail;
+  result.reason = reason;
+}
+
 ImageResult Worker::ResultFor(const InputEntry& entry) {
   ImageResult result;
   result.path = entry.path;
@@ -76,12 +83,15 @@ ImageResult Worker::Run(const InputEntry& entry) {
       case Command::Verify:
         return Verify(entry);
     }
-  } catch (const std::exception&) {
-    // A failed allocation of this face's own, or of a DAT look-up: a trim, a restore and
-    // a check throw nothing.
+  } catch (const std::exception& thrown) {
+    // This face's own (an allocation, a DAT look-up's): a trim, a restore and a check
+    // throw nothing. Told as what it is: only a failed allocation is "not enough memory".
+    ImageResult result = ResultFor(entry);
+    return Fail(result, DescribeThrown(thrown));
+  } catch (...) {
   }
   ImageResult result = ResultFor(entry);
-  return Fail(result, DescribeImageFault(ImageFault::OutOfMemory));
+  return Fail(result, "an unexpected failure");
 }
 
 bool Worker::OutputFor(const InputEntry& entry, ImageResult& result, std::string& output) {
@@ -103,6 +113,9 @@ bool Worker::MakeOutputFolder(const std::string& output, ImageResult& result) {
 }
 
 ImageResult& Worker::FailWrite(ImageResult& result, const Fault& fault, const std::string& output, bool inPlace) {
+  // The core's text names a trim; a restore's input changed while it was restored.
+  if (fault == ImageFault::Changed && m_options.command == Command::Restore)
+    return Fail(result, WithReason(INPUT_CHANGED_IN_RESTORE, fault.reason));
   if (fault != ImageFault::OutputExists) return Fail(result, DescribeWriteFault(m_files, fault, output, inPlace));
   // The file in the way is the output: the line names it.
   result.failedPath = output;

@@ -69,8 +69,10 @@ void Worker::RunArchive(const std::vector<InputEntry>& entries, size_t first, si
     }
     try {
       done(k, EntryWork(entry, reader.Entry()));
-    } catch (const std::exception&) {
-      done(k, Fail(result, DescribeImageFault(ImageFault::OutOfMemory)));
+    } catch (const std::exception& thrown) {
+      done(k, Fail(result, DescribeThrown(thrown)));
+    } catch (...) {
+      done(k, Fail(result, "an unexpected failure"));
     }
   }
 }

@@ -3,6 +3,7 @@
 namespace romtrim {
 
 const char* const FOLDER_NOT_FLUSHED_NOTE = "written; the folder could not be flushed";
+const char* const NAME_TOO_LONG_REASON = "the name is too long";
 
 const char* DescribeImageFault(ImageFault fault) {
   switch (fault) {
@@ -19,7 +20,7 @@ const char* DescribeImageFault(ImageFault fault) {
     case ImageFault::UsedSizePastEnd:
       return "the file is shorter than its header says (it may be incomplete)";
     case ImageFault::TooLarge:
-      return "larger than 4 GiB";
+      return "4 GiB or larger";
     case ImageFault::OutOfMemory:
       return "not enough memory";
     case ImageFault::ReadError:
@@ -60,6 +61,8 @@ const char* DescribeImageFault(ImageFault fault) {
       return "the file is empty";
     case ImageFault::OutputIsLink:
       return "the output is a link (name the file it leads to)";
+    case ImageFault::HashFailed:
+      return "the hash library failed";
   }
   return "unknown fault";
 }

@@ -40,6 +40,7 @@ enum class ImageFault : uint8_t {
   SizeOverLimit,       // the size (asked for, guessed or a DAT's) is more than RESTORE_LIMIT
   EmptyImage,          // an empty GBA file has no size to guess from
   OutputIsLink,        // a whole file's output name is a link (CheckWholeFile)
+  HashFailed,          // the hash library failed to make a digest
 };
 
 // A fault and the system's own reason for it (its text, e.g. "No space left on
@@ -65,6 +66,10 @@ std::string WithReason(const std::string& description, const std::string& reason
 // What an image that was written is told with when its folder could not be flushed
 // after the move: the output is in place, only its name may not survive a crash.
 extern const char* const FOLDER_NOT_FLUSHED_NOTE;
+
+// The reason an output whose name (or its working file's) is longer than the system
+// takes is not written with: the name is refused before the system is asked.
+extern const char* const NAME_TOO_LONG_REASON;
 
 // A short English reason, e.g. "the file could not be opened" (the system's reason is
 // not in it: DescribeOutputFault tells both). InTheWay is told with the working file's

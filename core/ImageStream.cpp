@@ -20,6 +20,11 @@ namespace {
 
 const char* const kNoDat = "no DAT was given";
 
+// The largest GBA cartridge. A GBA image's kept length is known only at its end: one
+// up to this size is held in memory as it passes, so that one with nothing to cut is
+// never written (a working file made only to go again).
+constexpr uint32_t kGbaHeldLimit = 32u << 20;
+
 // Reads the stream in order into buffer, a chunk at a time, and hands each chunk to
 // take(at, bytes, count): the head first (its first min(length, IMAGE_HEAD_BYTES)
 // bytes, given to head(bytes, count) before, which may ask for one byte more), then
@@ -104,6 +109,10 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   if (!fault.Failed() && guard) fault = digests.Start(*m_index);
   bool headRead = false, begun = false, keptTold = false;
   const auto unchanged = [&] { return rule.Kept() == length && !request.writeWhenUnchanged; };
+  // Where the memory cannot be had, the image is written as it passes, as a larger one is.
+  ImageBuffer held;
+  const bool hold = request.kind == ImageKind::Gba && !plan && !request.writeWhenUnchanged && !target.Failed() &&
+                    length <= kGbaHeldLimit && held.Allocate(length);
   if (!fault.Failed()) {
     fault = ReadPass(
         reader, m_buffer.data(),
@@ -116,13 +125,17 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
         [&](uint32_t at, const uint8_t* bytes, uint32_t count) {
           rule.Take(at, bytes, count);
           const bool clean = !target.Failed() && !rule.RuleFault().Failed();
-          if (!begun && clean && !(rule.KeptKnown() && unchanged())) {
-            output.Begin(plan);
-            begun = true;
+          if (hold) {
+            if (clean) std::memcpy(held.data() + at, bytes, count);
+          } else {
+            if (!begun && clean && !(rule.KeptKnown() && unchanged())) {
+              output.Begin(plan);
+              begun = true;
+            }
+            // DS: only the kept bytes (known before the first byte past the used area).
+            const uint32_t end = request.kind == ImageKind::Nds && rule.KeptKnown() ? rule.Kept() : at + count;
+            if (begun && clean && end > at) output.Put(at, bytes, end - at < count ? end - at : count);
           }
-          // DS: only the kept bytes (known before the first byte past the used area).
-          const uint32_t end = request.kind == ImageKind::Nds && rule.KeptKnown() ? rule.Kept() : at + count;
-          if (begun && clean && end > at) output.Put(at, bytes, end - at < count ? end - at : count);
           if (!guard) return;
           if (request.kind == ImageKind::Nds && rule.KeptKnown() && !keptTold) {
             digests.KeepAt(rule.Kept());
@@ -154,6 +167,11 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   if (target.Failed()) return target;
   if (image.Failed()) return image;
   if (unchanged()) return Fault();
+  if (hold) {
+    // Now that there is a tail to cut: the checks, then the kept bytes.
+    output.Begin(plan);
+    output.Put(0, held.data(), report.kept);
+  }
   return output.Finish(report.kept, plan, report);
 }
 

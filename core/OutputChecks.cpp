@@ -76,7 +76,7 @@ Fault CheckNewOutput(FileSystem& files, const std::string& output, bool replaceE
     const Fault usable = CheckInPlace(files, output, protectedOutput);
     if (usable.Failed()) return usable;
   }
-  if (!WorkingPathFits(files, output)) return ImageFault::OutputOpen;
+  if (!WorkingPathFits(files, output)) return Fault(ImageFault::OutputOpen, NAME_TOO_LONG_REASON);
   // The working file is made in the output's folder: a read-only mount or a folder we
   // may not write in refuses it.
   switch (files.CanCreateIn(FolderMadeIn(files, output), error)) {

@@ -52,7 +52,7 @@ SafeOutput::~SafeOutput() {
 }
 
 Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions, bool outputMissing) {
-  if (!m_files.PathFits(outputPath)) return ImageFault::OutputOpen;
+  if (!m_files.PathFits(outputPath)) return Fault(ImageFault::OutputOpen, NAME_TOO_LONG_REASON);
   // A move over a FIFO or device would replace it: such a name is no output. A move
   // that replaces nothing refuses anything made at the name since it was found missing.
   SystemError error;
@@ -60,7 +60,7 @@ Fault SafeOutput::Create(const std::string& outputPath, uint32_t permissions, bo
   if (special == Answer::Yes) return ImageFault::NotRegularFile;
   if (special == Answer::CouldNotTell) return Fault(ImageFault::OutputUnchecked, error.text);
   const std::string working = romtrim::WorkingPath(m_files, outputPath);
-  if (!m_files.PathFits(working)) return ImageFault::OutputOpen;
+  if (!m_files.PathFits(working)) return Fault(ImageFault::OutputOpen, NAME_TOO_LONG_REASON);
   m_claim.Take(working);
   error = m_files.CreateWorking(working, permissions, m_file);
   // Another trim's working file, or anything not ours, is left alone.

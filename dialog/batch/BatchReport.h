@@ -21,8 +21,14 @@ class BatchReport {
   uint32_t FailureCount() const { return m_failures; }
   // E.g. "2 of 5 files were not trimmed:" then one "<path> - <reason>" line each.
   CString Text() const;
+  // The same for a batch that ended early at `endedAt`, the job after `jobsBefore`
+  // others: "The batch ended at <path>; before it, 1 of 2 files was not trimmed:".
+  CString EndedAtText(const CString& endedAt, uint32_t jobsBefore) const;
 
  private:
+  CString Listed(CString heading) const;
+  static CString Count(uint32_t failures, uint32_t jobs);
+
   uint32_t m_jobCount;
   uint32_t m_failures = 0;
   std::vector<CString> m_lines;

@@ -99,12 +99,15 @@ std::vector<JobClaim> ClaimJobs(const std::vector<BatchJob>& jobs, std::vector<R
 }
 
 // Tells one job's result, the bar after it. False when the batch ends there: on a DS
-// open failure (its box shown).
+// open failure, its box shown, then the files before it that were not trimmed, lest
+// they be taken for trimmed.
 bool TellJob(const std::vector<BatchJob>& jobs, uint32_t i, const Fault& result, const BatchWindows& windows,
              BatchReport& report) {
   const uint32_t count = static_cast<uint32_t>(jobs.size());
   if (jobs[i].kind == RomKind::Nds && IsOpenFailure(result)) {
-    if (!StopRequested()) windows.Box("Error in open file !", "Error");
+    if (StopRequested()) return false;
+    windows.Box("Error in open file !", "Error");
+    if (report.HasFailures() && !StopRequested()) windows.Box(report.EndedAtText(jobs[i].input, i), "Error");
     return false;
   }
   if (result.Failed())

@@ -216,6 +216,12 @@ int CreateExclusive(const std::string& path, uint32_t permissions) {
   return open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 }
 
+// A working file another trim or restore holds (its lock taken, or made in between):
+// told as that, for the output cannot be written while it does.
+SystemError HeldByAnotherRun() {
+  return SystemError(FileError::Other, 0, "another run is writing the same output: its working file is in use");
+}
+
 // A stale working file is removed only when it is one we could have left: a plain file
 // with one name, of this user, that no other trim holds (its lock is taken first).
 SystemError RemoveStale(const std::string& path) {
@@ -229,7 +235,7 @@ SystemError RemoveStale(const std::string& path) {
   if (fstat(fd, &opened) != 0 || opened.st_dev != named.st_dev || opened.st_ino != named.st_ino)
     result = FileError::NotOurs;  // changed since it was looked at
   else if (flock(fd, LOCK_EX | LOCK_NB) != 0)
-    result = errno == EWOULDBLOCK ? SystemError(FileError::Other) : SystemErrorOfErrno(errno);  // another trim's
+    result = errno == EWOULDBLOCK ? HeldByAnotherRun() : SystemErrorOfErrno(errno);
   else if (unlink(path.c_str()) != 0 && errno != ENOENT)
     result = SystemErrorOfErrno(errno);
   close(fd);
@@ -246,17 +252,17 @@ int OpenWorking(const std::string& path, uint32_t permissions, SystemError& erro
     fd = CreateExclusive(path, permissions);
   }
   if (fd < 0) {
-    // EEXIST: another trim made it in between, and holds it: our finding, no reason.
-    error = errno == EEXIST ? SystemError(FileError::Other) : SystemErrorOfErrno(errno);
+    // EEXIST: another trim made it in between, and holds it.
+    error = errno == EEXIST ? HeldByAnotherRun() : SystemErrorOfErrno(errno);
     return -1;
   }
   struct stat opened;
   struct stat named;
   if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    error = errno == EWOULDBLOCK ? SystemError(FileError::Other) : SystemErrorOfErrno(errno);  // another trim's
+    error = errno == EWOULDBLOCK ? HeldByAnotherRun() : SystemErrorOfErrno(errno);
   } else if (fstat(fd, &opened) != 0 || lstat(path.c_str(), &named) != 0 || opened.st_dev != named.st_dev ||
              opened.st_ino != named.st_ino) {
-    error = FileError::Other;
+    error = HeldByAnotherRun();  // taken by another trim between the two
   } else {
     return fd;
   }

@@ -3,6 +3,7 @@
 // archive stands, the archive never changed, hostile names kept inside the folder, and
 // damaged archives told while the other inputs go on.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -191,6 +192,71 @@ TEST_F(CliArchive, CheckAndJsonNameTheArchiveAndTheEntry) {
 }
 
 // The dry run says what the real run then does, entry by entry, failures included.
+// check tells trim's claims as trim's plan, whether they are made while it works or
+// first (a progress line counts the images): what trim -n refuses, check would fail.
+TEST_F(CliArchive, CheckRefusesWhatTrimsClaimsRefuse) {
+  MakeZip(dir / "set.zip", {{"Game.nds", kDs}});
+  ASSERT_TRUE(WriteFileBytes(dir / "Game.nds", kDs));
+  const std::string reason = "another input has the same output: set.zip:Game.nds";
+  const CliRun trim = Run({"trim", "--json", "-n", "set.zip", "Game.nds"});
+  ASSERT_EQ(trim.Lines().size(), 3u) << trim.out;
+  EXPECT_EQ(trim.Lines()[1]["reason"], reason);
+  for (const bool progress : {false, true}) {
+    SCOPED_TRACE(progress ? "claimed first" : "claimed while working");
+    std::vector<std::string> args = {"check", "--json", "set.zip", "Game.nds", "./Game.nds"};
+    if (progress) args.push_back("--progress");
+    const CliRun run = Run(args);
+    const std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 3u) << run.out;
+    EXPECT_EQ(lines[0]["action"], "would trim");
+    EXPECT_EQ(lines[1]["path"], "Game.nds");
+    EXPECT_EQ(lines[1]["action"], "would fail");
+    EXPECT_EQ(lines[1]["reason"], reason);
+    EXPECT_EQ(lines[1]["trim"], "would fail: " + reason);
+    EXPECT_EQ(lines[1]["kept"], 0x9000) << "its facts are told all the same";
+    EXPECT_EQ(lines[2]["summary"]["would_fail"], 1);
+  }
+  EXPECT_EQ(dir.List(), (Names{"Game.nds", "set.zip"}));
+}
+
+// Beside the archive, an entry with nothing to cut writes nothing, not even a working
+// file made only to go again: the folder, watched by the kernel (inotify) for the whole
+// run, sees no file made. One with a tail to cut is written as ever.
+TEST_F(CliArchive, AnEntryWithNothingToCutMakesNoFile) {
+  const Bytes full = Pattern(0x40000, 41);  // no trailing block of fill
+  MakeZip(dir / "set.zip", {{"Full.gba", full}, {"Done.nds", Head(kDs, 0x9000)}, {"Cut.gba", kGba}});
+  const int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  const CliRun run = Run({"trim", "set.zip"});
+  std::vector<std::string> made;
+  alignas(struct inotify_event) char events[4096];
+  for (ssize_t got; (got = read(watch, events, sizeof events)) > 0;)
+    for (char* at = events; at < events + got;) {
+      const auto* event = reinterpret_cast<const struct inotify_event*>(at);
+      if (event->len > 0) made.push_back(event->name);
+      at += sizeof(struct inotify_event) + event->len;
+    }
+  close(watch);
+  EXPECT_EQ(run.status, 0) << run.err;
+  ASSERT_EQ(made.size(), 2u) << "the one trimmed image's working file and output alone";
+  EXPECT_EQ(made[0].rfind("~RomTrim-", 0), 0u) << made[0];
+  EXPECT_EQ(made[1], "Cut_Trim.gba");
+  EXPECT_EQ(Content(dir / "Cut_Trim.gba"), Head(kGba, 5120));
+  EXPECT_EQ(dir.List(), (Names{"Cut_Trim.gba", "set.zip"}));
+}
+
+// An entry whose mode tells no file type (as a 7-Zip build with Zstandard writes it)
+// is read as the plain file it is: a method the library cannot read is told with the
+// library's own reason, not as "no plain file".
+TEST_F(CliArchive, AnEntryOfAMethodTheLibraryLacksIsToldWithItsReason) {
+  MakeWithBsdtar(dir / "bzip2.7z", {{"Game.gba", kGba}}, {"--format", "7zip", "--options", "7zip:compression=bzip2"});
+  ASSERT_EQ(Tool({"python3", ROMTRIM_TEST_TOOLS "/Zstd7z.py", "bzip2.7z", "zstd.7z"}, dir.path()), 0);
+  const CliRun run = Run({"check", "zstd.7z"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: zstd.7z:Game.gba: reading the file failed: Unknown codec ID: 4f71101\n");
+}
+
 TEST_F(CliArchive, DryRunIsTheRealRun) {
   MakeZip(dir / "set.zip", {{"a/Game.nds", kDs}, {"b/Game.nds", kDs}, {"Done.gba", kGba}, {"C:x.nds", kDs}});
   ASSERT_TRUE(WriteFileBytes(dir / "Done_Trim.gba", Bytes(5, 5)));
@@ -414,10 +480,11 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
   Make7z(dir / "cut.7z", {{"Game.nds", kDs}});
   const Bytes seven = Content(dir / "cut.7z");
   ASSERT_TRUE(WriteFileBytes(dir / "cut.7z", Head(seven, seven.size() - 20)));
+  ASSERT_TRUE(WriteFileBytes(dir / "half.7z", Head(seven, seven.size() / 2)));
 
   // -r: each archive a folder of its own, as their entries share names.
   const CliRun run =
-      Run({"trim", "-r", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "plain.nds"});
+      Run({"trim", "-r", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "half.7z", "plain.nds"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Content(dir / "out/plain.nds"), Head(kDs, 0x9000));
   EXPECT_EQ(Content(dir / "out/crc/Second.gba"), Head(kGba, 5120));  // the entry after the damaged one
@@ -430,8 +497,13 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
   EXPECT_NE(run.err.find("CRC"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("assphrase"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find("wrong size"), std::string::npos) << run.err;
+  // The 7-Zip reader gives no text for a file cut short: what the archive's own head says.
+  EXPECT_NE(run.err.find("romtrim: half.7z: the archive could not be read: it is cut short: its index ends past the "
+                         "file's end\n"),
+            std::string::npos)
+      << run.err;
   // One line per failure, each naming its input; no working file left.
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 6) << run.err;
   for (const std::string& name : ListFolder(dir / "out")) EXPECT_EQ(name.find("~RomTrim"), std::string::npos);
   EXPECT_FALSE(PathExists(dir / "out/cut"));
 }

@@ -4,6 +4,7 @@
 // not reach stdout is no success.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -308,3 +309,50 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
 }
 
 }  // namespace
+
+// A throw on the run's own thread ends the run, not the process: a worker thread that
+// cannot be made (threads' stacks of 64 MiB in 300 MB of address space) is told on one
+// line, the workers started end the images they hold, and no working file is left.
+TEST(CliRunFailure, AThreadThatCannotBeMadeIsToldAndLeavesNoWorkingFile) {
+  ScratchFolder dir;
+  std::vector<std::string> args = {"trim", "-j", "8"};
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "g" + std::to_string(i) + ".gba";
+    ASSERT_TRUE(WriteFileBytes(dir / name, FilledGbaImage(300 * 1024, 500 * 1024, 0xFF, i + 1)));
+    args.push_back(name);
+  }
+  const CliRun run = RunRomtrimWithin(args, dir.path(), 300u << 20, 64u << 20);
+  EXPECT_EQ(run.status, 1) << run.err;
+  EXPECT_EQ(run.err,
+            "romtrim: the run stopped: a worker thread could not be started: Resource temporarily unavailable\n");
+  for (const std::string& name : dir.List()) EXPECT_NE(name.rfind("~RomTrim-", 0), 0u) << name;
+}
+
+// A working file another run holds (its lock taken) is that run's: the output is not
+// written, and the line says why instead of a bare "could not be written".
+TEST(CliWorkingFile, OneHeldByAnotherRunIsToldAndLeftToIt) {
+  const struct {
+    const char* command;
+    const char* input;
+    const char* output;
+  } cases[] = {{"trim", "a.nds", "a_Trim.nds"}, {"restore", "t.nds", "t_Restored.nds"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    ScratchFolder dir;
+    ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+    ASSERT_TRUE(WriteFileBytes(dir / "t.nds", DsImage(0x9000, 0x9000)));
+    const std::string held = dir / Working(c.output);
+    ASSERT_TRUE(WriteFileBytes(held, Bytes(100, 0x11)));
+    const int fd = open(held.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(flock(fd, LOCK_EX), 0);
+    const CliRun run = RunRomtrim({c.command, c.input}, dir.path());
+    close(fd);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, std::string("romtrim: ") + c.input +
+                           ": the output could not be written: another run is writing the same output: its working "
+                           "file is in use\n");
+    EXPECT_FALSE(PathExists(dir / c.output));
+    EXPECT_EQ(Content(held), Bytes(100, 0x11));
+  }
+}

@@ -307,4 +307,38 @@ TEST_F(CliTrim, AnUnreadableFileOrFolderFailsWithItsReason) {
   EXPECT_EQ(lines[2]["action"], "trimmed");
 }
 
+// Each refusal says what is so: an image of exactly 4 GiB (a sparse file) is not
+// "larger than" it, an output whose name is longer than a name may be is told so, and
+// a run whose images all failed tells no sizes.
+TEST_F(CliTrim, ARefusalSaysWhatIsSo) {
+  const std::string big = dir / "big.gba";
+  ASSERT_TRUE(WriteFileBytes(big, {}));
+  ASSERT_EQ(truncate(big.c_str(), off_t(1) << 32), 0);
+  const std::string longName(250, 'n');
+  ASSERT_TRUE(WriteFileBytes(dir / (longName + ".gba"), gba));
+  const std::string shortOfFull(249, 's');  // 5000 bytes: restored to 8 KiB
+  ASSERT_TRUE(WriteFileBytes(dir / (shortOfFull + ".gba"), Pattern(5000)));
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } cases[] = {
+      {{"check", "big.gba"}, "romtrim: big.gba: 4 GiB or larger\n"},
+      {{"trim", "big.gba"}, "romtrim: big.gba: 4 GiB or larger\n"},
+      {{"trim", longName + ".gba"},
+       "romtrim: " + longName + ".gba: the output could not be written: the name is too long\n"},
+      {{"restore", shortOfFull + ".gba"},
+       "romtrim: " + shortOfFull + ".gba: the output could not be written: the name is too long\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0] + " " + c.args.back().substr(0, 10));
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, c.err);
+    // No image is in the sizes, which are not told: "0 B -> 0 B" is no image's size.
+    ASSERT_FALSE(run.OutLines().empty());
+    EXPECT_EQ(run.OutLines().back(), "1 image (1 failed)");
+  }
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "big.gba", "c.nds", longName + ".gba", shortOfFull + ".gba"}));
+}
+
 }  // namespace

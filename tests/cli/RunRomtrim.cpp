@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -52,6 +53,33 @@ std::vector<std::string> SplitLines(const std::string& text) {
   return lines;
 }
 
+CliRun RunLimited(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo, int seconds,
+                  const std::function<void()>& limit) {
+  char outName[] = "/tmp/romtrim-out.XXXXXX";
+  char errName[] = "/tmp/romtrim-err.XXXXXX";
+  const int out = mkstemp(outName);
+  const int err = mkstemp(errName);
+  CliRun run;
+  const pid_t child = fork();
+  if (child == 0) {
+    if (stdoutTo.closed)
+      close(1);
+    else
+      dup2(stdoutTo.fd >= 0 ? stdoutTo.fd : out, 1);
+    dup2(stdoutTo.stderrToo ? 1 : err, 2);
+    if (limit) limit();
+    Exec(args, folder);
+  }
+  close(out);
+  close(err);
+  run.status = child > 0 ? Wait(child, seconds) : -1;
+  run.out = Slurp(outName);
+  run.err = Slurp(errName);
+  unlink(outName);
+  unlink(errName);
+  return run;
+}
+
 }  // namespace
 
 std::vector<nlohmann::json> CliRun::Lines() const {
@@ -67,28 +95,15 @@ std::vector<nlohmann::json> CliRun::Lines() const {
 std::vector<std::string> CliRun::OutLines() const { return SplitLines(out); }
 
 CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo, int seconds) {
-  char outName[] = "/tmp/romtrim-out.XXXXXX";
-  char errName[] = "/tmp/romtrim-err.XXXXXX";
-  const int out = mkstemp(outName);
-  const int err = mkstemp(errName);
-  CliRun run;
-  const pid_t child = fork();
-  if (child == 0) {
-    if (stdoutTo.closed)
-      close(1);
-    else
-      dup2(stdoutTo.fd >= 0 ? stdoutTo.fd : out, 1);
-    dup2(stdoutTo.stderrToo ? 1 : err, 2);
-    Exec(args, folder);
-  }
-  close(out);
-  close(err);
-  run.status = child > 0 ? Wait(child, seconds) : -1;
-  run.out = Slurp(outName);
-  run.err = Slurp(errName);
-  unlink(outName);
-  unlink(errName);
-  return run;
+  return RunLimited(args, folder, stdoutTo, seconds, nullptr);
+}
+
+CliRun RunRomtrimWithin(const std::vector<std::string>& args, const std::string& folder, size_t addressSpace,
+                        size_t stack) {
+  return RunLimited(args, folder, {}, 120, [&] {
+    const rlimit space{addressSpace, addressSpace}, stacks{stack, stack};
+    if (setrlimit(RLIMIT_STACK, &stacks) != 0 || setrlimit(RLIMIT_AS, &space) != 0) _exit(126);
+  });
 }
 
 CliRun RunRomtrimAndSignal(const std::vector<std::string>& args, const std::string& folder,

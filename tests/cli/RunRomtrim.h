@@ -28,6 +28,11 @@ struct CliStdout {
 // than seconds is killed (status -1), so that a hang fails the test instead of the suite.
 CliRun RunRomtrim(const std::vector<std::string>& args, const std::string& folder, CliStdout stdoutTo = {},
                   int seconds = 120);
+// The same in a process whose address space is held to addressSpace bytes and whose
+// threads' stacks take stack bytes each (glibc sizes them by RLIMIT_STACK): a thread
+// that cannot be made, for sure, where a run starts several.
+CliRun RunRomtrimWithin(const std::vector<std::string>& args, const std::string& folder, size_t addressSpace,
+                        size_t stack);
 // How a run that was sent a signal went.
 struct CliStop {
   bool ready = false;  // ready() held before the signal (else it was sent at the time limit)

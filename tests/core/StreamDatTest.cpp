@@ -2,11 +2,15 @@
 // trim --dat's guard, each against the same call on the same bytes as a file.
 #include <gtest/gtest.h>
 
+#include "Backend.h"
 #include "StreamCheck.h"
 #include "StreamSources.h"
+#include "core/DatVerify.h"
+#include "core/ImageStream.h"
 #include "core/Restore.h"
 #include "hash/SystemHashes.h"
 #include "support/Images.h"
+#include "support/Scratch.h"
 
 using namespace romtrim;
 
@@ -109,6 +113,62 @@ struct Dats {
     };
   }
 };
+
+// The system's digests, each of which fails at its end, as a library that fails inside
+// does: a failure the system's own library cannot be made to have here.
+class FailingHasher : public Hasher {
+ public:
+  explicit FailingHasher(std::unique_ptr<Hasher> real) : m_real(std::move(real)) {}
+  void Update(const void* data, size_t count) override { m_real->Update(data, count); }
+  std::unique_ptr<Hasher> Clone() const override {
+    std::unique_ptr<Hasher> copy = m_real->Clone();
+    return copy ? std::make_unique<FailingHasher>(std::move(copy)) : nullptr;
+  }
+  bool Finish(std::string&) override { return false; }
+
+ private:
+  std::unique_ptr<Hasher> m_real;
+};
+
+class FailingDigests : public HashLibrary {
+ public:
+  std::unique_ptr<Hasher> Start(HashKind kind) override {
+    std::unique_ptr<Hasher> real = SystemHashes().Start(kind);
+    return real ? std::make_unique<FailingHasher>(std::move(real)) : nullptr;
+  }
+  uint32_t Crc32(uint32_t crc, const void* data, size_t count) override {
+    return SystemHashes().Crc32(crc, data, count);
+  }
+  uint32_t Crc32Combine(uint32_t a, uint32_t b, uint64_t lengthB) override {
+    return SystemHashes().Crc32Combine(a, b, lengthB);
+  }
+};
+
+// A digest the library failed to make is told as that, read as a file or streamed, for
+// each hash a rom may list: not as a lack of memory.
+TEST(StreamDat, AHashLibraryThatFailsIsToldSo) {
+  const Bytes image = FilledGbaImage(0x3000, 0x20000, 0xFF, 21);
+  ScratchFolder dir;
+  const std::string path = dir / "game.gba";
+  ASSERT_TRUE(WriteFileBytes(path, image));
+  FailingDigests library;
+  for (const char* hashes : {"sha1", "md5", "sha256"}) {
+    SCOPED_TRACE(hashes);
+    DatIndex index;
+    index.AddDat("test");
+    index.Add(Rom("game.gba", image, hashes));
+    index.Seal();
+    DatVerifier verifier(SystemFiles(), library, index);
+    DatMatch match;
+    uint32_t length = 0;
+    EXPECT_EQ(verifier.Verify(path, match, length), ImageFault::HashFailed);
+    StreamedImages streams(SystemFiles(), library, &index);
+    MemorySource source(image);
+    source.Named("game.gba");
+    EXPECT_EQ(streams.Verify(source, "game.gba", match, length), ImageFault::HashFailed);
+  }
+  EXPECT_STREQ(DescribeImageFault(ImageFault::HashFailed), "the hash library failed");
+}
 
 TEST(StreamDat, VerifyAsTheFile) {
   Dats dats;

@@ -40,6 +40,19 @@ TEST(BatchReport, ListsEachFileWithItsReason) {
   }
 }
 
+// A batch that ended early counts the files before the one it ended at, and names that one.
+TEST(BatchReport, AnEarlyEndCountsTheFilesBeforeIt) {
+  BatchReport report(9);
+  report.AddFailure("a.gba", ImageFault::InputOpen);
+  EXPECT_EQ(report.EndedAtText("C:\\r\\d.nds", 1).str(),
+            "The batch ended at C:\\r\\d.nds; before it, 1 of 1 file was not trimmed:\r\na.gba - " +
+                Reason(ImageFault::InputOpen));
+  report.AddFailure("b.nds", ImageFault::NotDsImage);
+  EXPECT_EQ(report.EndedAtText("d.nds", 4).str(),
+            "The batch ended at d.nds; before it, 2 of 4 files were not trimmed:\r\na.gba - " +
+                Reason(ImageFault::InputOpen) + "\r\nb.nds - " + Reason(ImageFault::NotDsImage));
+}
+
 // Ten files are listed; the rest are counted.
 TEST(BatchReport, ListsTenFilesAndCountsTheRest) {
   const struct {

@@ -117,6 +117,44 @@ TEST_F(BatchRunnerTest, MissingThirdDsInputEndsTheBatchAtForty) {
             (std::vector<std::string>{"g0.nds", "g0_Trim.nds", "g1.nds", "g1_Trim.nds", "g3.nds", "g4.nds"}));
 }
 
+// The box that ends the batch stays as it is; the files before it that were not
+// trimmed are listed after it, as the closing box lists them, so none is taken for
+// trimmed. Without such a file the one box is all.
+TEST_F(BatchRunnerTest, AnOpenFailureIsFollowedByTheFilesBeforeItThatWereNotTrimmed) {
+  Image data = DsImage(0x2000, 0x800, 21);
+  data.bytes.back() = 0x42;  // data after the used size
+  const std::string dataPath = Put("data.nds", data, RomKind::Nds);
+  const Image plain = DsImage(0x2400, 0x600, 22);
+  Put("plain.nds", plain, RomKind::Nds);
+  const std::string missingGba = dir / "missing.gba";
+  AddJob(missingGba, Output("missing.gba"), RomKind::Gba);
+  const std::string missingDs = dir / "missing.nds";
+  AddJob(missingDs, Output("missing.nds"), RomKind::Nds);
+  const Image after = DsImage(0x2000, 0x400, 23);
+  const std::string afterPath = Put("after.nds", after, RomKind::Nds);
+
+  const BatchRun run = driver.Run(kWaitMs);
+  ExpectEnded(run);
+  EXPECT_EQ(run.bar, StartedBatchBar({20, 40, 60}));
+  ASSERT_EQ(run.boxes.size(), 2u);
+  EXPECT_EQ(run.boxes[0].caption, "Error");
+  EXPECT_EQ(run.boxes[0].text, "Error in open file !");
+  EXPECT_EQ(run.boxes[1].caption, "Error");
+  EXPECT_EQ(run.boxes[1].text,
+            "The batch ended at " + missingDs + "; before it, 2 of 3 files were not trimmed:\r\n" + dataPath +
+                " - the tail holds data: the bytes after its used size are not padding\r\n" + missingGba + " - " +
+                Reason(ImageFault::InputOpen) + ": " + AnsiOfUtf8(SystemErrorOf(ERROR_FILE_NOT_FOUND).text));
+  for (const SeenBox& box : run.boxes) {
+    EXPECT_EQ(box.buttons, 1) << "MB_OK alone";
+    EXPECT_FALSE(box.icon) << "MB_OK alone";
+    EXPECT_EQ(box.barMessages, 5u);
+  }
+  EXPECT_TRUE(HoldsBytes(dataPath, data.bytes));
+  EXPECT_TRUE(HoldsBytes(Output("plain.nds"), plain.trimmed));
+  EXPECT_TRUE(HoldsBytes(afterPath, after.bytes));
+  EXPECT_FALSE(PathExists(Output("after.nds")));
+}
+
 TEST_F(BatchRunnerTest, FirstOutputThatCannotBeCreatedLeavesTheBarAtZero) {
   const Image first = DsImage(0x3000, 0x1000, 7), second = DsImage(0x2400, 0x400, 8);
   const std::string input = dir / "first.nds";
