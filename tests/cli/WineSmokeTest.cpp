@@ -493,11 +493,12 @@ TEST(WineCli, TwoFilesWhoseNamesFoldAlikeAreTwoInputs) {
     ASSERT_TRUE(WriteFileBytes(dir / "second.tmp", second));
     ASSERT_TRUE(RenameOnHost(dir.path(), "second.tmp", c.second));
     const std::string both = std::string("\"") + c.first + "\" \"" + c.second + "\"";
+    // check takes both, and tells trim's own refusal of the second.
     ExeRun run = RunCli("check " + both, dir);
     EXPECT_EQ(run.status, 0u) << run.out;
-    EXPECT_NE(run.out.find("2 images (2 would trim)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 images (1 would trim, 1 would fail)"), std::string::npos) << run.out;
     run = RunCli("check .", dir);
-    EXPECT_NE(run.out.find("2 images (2 would trim)"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("2 images (1 would trim, 1 would fail)"), std::string::npos) << run.out;
     run = RunCli("trim " + both, dir);
     EXPECT_EQ(run.status, 1u) << run.out;
     EXPECT_NE(run.out.find(std::string("romtrim: ") + c.second + ": another input has the same output: " + c.first),
@@ -731,7 +732,7 @@ TEST(WineCli, TheDigestCacheAsNatively) {
 // The fixdat of the Windows build is an output as natively (CliFixDatTest.cpp): an
 // existing file replaced only with -f, never a read-only one or a folder, never the
 // cache by another case of its name; none once the report's reader is gone. A host link
-// at its name Wine shows as a plain file: it is replaced, and the file it led to keeps
+// at its name is told from a file as natively, and refused: the file it leads to keeps
 // every byte.
 TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
   ScratchFolder dir;
@@ -757,7 +758,9 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
       {"the cache by another case",
        {"-f", "--cache", "FIX.XML"},
        "romtrim: fix.xml: --fixdat would write over the digest cache: FIX.XML"},
-      {"a host link, forced", {"-f"}, ""},
+      {"a host link, forced",
+       {"-f"},
+       "romtrim: fix.xml: the fixdat cannot be written: the output is a link (name the file it leads to)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -770,7 +773,9 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
       ASSERT_TRUE(MakeHostLink(elsewhere / "kept.doc", at));
     } else {
       ASSERT_TRUE(WriteFileBytes(at, old));
-      if (name == "a read-only file, forced") ASSERT_TRUE(SetReadOnly(at, true));
+      if (name == "a read-only file, forced") {
+        ASSERT_TRUE(SetReadOnly(at, true));
+      }
     }
     std::vector<std::string> args = {"verify", "-q", "--dat", "status.dat", "--fixdat", "fix.xml"};
     args.insert(args.end(), c.args.begin(), c.args.end());
@@ -781,7 +786,9 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
     if (*c.err) {
       EXPECT_EQ(run.status, 2u);
       EXPECT_EQ(err, c.err + std::string("\r\n"));
-      if (name != "a folder, forced") EXPECT_TRUE(HoldsBytes(at, old));
+      if (name != "a folder, forced" && name != "a host link, forced") {
+        EXPECT_TRUE(HoldsBytes(at, old));
+      }
     } else {
       EXPECT_EQ(run.status, 0u) << err;
       EXPECT_EQ(err, "");
@@ -790,6 +797,10 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
       EXPECT_NE(std::string(fixdat.begin(), fixdat.end()).find("<game name=\"Never Seen\">"), std::string::npos);
     }
     EXPECT_TRUE(HoldsBytes(elsewhere / "kept.doc", kept));
+    if (name == "a host link, forced") {
+      EXPECT_TRUE(RemoveHostLink(at));
+      continue;
+    }
     SetReadOnly(at, false);
     RemoveTree(at);
   }
