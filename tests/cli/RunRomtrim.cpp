@@ -11,7 +11,10 @@
 #include <chrono>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "support/Scratch.h"
 
 namespace {
 
@@ -52,6 +55,22 @@ int Wait(pid_t child, int seconds = -1) {
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return seconds >= 0 ? -1 : WEXITSTATUS(status);
 }
+
+// Each test process's runs keep their default digest cache in a folder of its own:
+// never the user's, and never one that tests run at the same time by ctest share.
+class OwnCacheHome : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_folder = std::make_unique<ScratchFolder>();
+    setenv("XDG_CACHE_HOME", m_folder->path().c_str(), 1);
+  }
+  void TearDown() override { m_folder.reset(); }
+
+ private:
+  std::unique_ptr<ScratchFolder> m_folder;
+};
+
+::testing::Environment* const ownCacheHome = ::testing::AddGlobalTestEnvironment(new OwnCacheHome);
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
