@@ -103,27 +103,14 @@ cmake -S "$here" -B "$build" -DCMAKE_TOOLCHAIN_FILE="$here/cmake/i686-w64-mingw3
 cmake --build "$build" -j "$(nproc)"
 
 # The display first: the prefix's desktop process keeps the display it was started with.
-# Xvfb takes a free number itself (its lock file made atomically, a number another
-# server holds passed over) and writes it on fd 3 only once it accepts connections
-# there: runs at the same time, of this user or another, never share a display.
-display_file=$(mktemp "${TMPDIR:-/tmp}/romtrim-display.XXXXXX")
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$display_file" >/dev/null 2>&1 &
-xvfb_pid=$!
+xvfb_pid=
 cleanup() {
-  kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
-  rm -f "$display_file"
 }
 trap cleanup EXIT
-display=
-for _ in $(seq 600); do
-  if IFS= read -r display <"$display_file"; then break; fi
-  display=
-  kill -0 "$xvfb_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$display" ] || { echo "test.sh: Xvfb served no display (ended, or silent for 60 s)" >&2; exit 1; }
-export DISPLAY=":$display"
+. "$here/scripts/xvfb.sh"
+start_xvfb
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
 # One server and its services for the whole run, started apart from ctest's pipes:
 # a service started by the first test would hold its output open and stall ctest.
