@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -320,9 +321,12 @@ TEST_F(CliVerify, BothFormsOfOneDatVerifyAlike) {
   Bytes text;
   ASSERT_TRUE(ReadFileBytes(dir / "twins.dat", text));
   ASSERT_EQ(mkfifo((dir / "pipe.dat").c_str(), 0644), 0);
+  std::atomic<bool> ended{false};
   const auto feed = [&] {
     int fd = -1;
-    for (int i = 0; i < 1000 && fd < 0; ++i) {  // until the reader opens it (ENXIO before)
+    // Until the reader opens it (ENXIO before), however long a loaded machine takes to
+    // get there, or the run has ended without it.
+    while (fd < 0 && !ended) {
       fd = open((dir / "pipe.dat").c_str(), O_WRONLY | O_NONBLOCK);
       if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -340,8 +344,10 @@ TEST_F(CliVerify, BothFormsOfOneDatVerifyAlike) {
     std::vector<std::string> args = {"verify", "--json", "--dat", dat};
     args.insert(args.end(), images.begin(), images.end());
     std::thread feeder;
+    ended = false;
     if (std::string(dat) == "pipe.dat") feeder = std::thread(feed);
     const CliRun run = Run(args);
+    ended = true;
     if (feeder.joinable()) feeder.join();
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_EQ(run.err, "");
