@@ -44,21 +44,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display of our own; another run may take the same number at the same moment.
-start_display() {
-  local display=90
-  while :; do
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$display" ]; then break; fi
-    display=$((display + 1))
-  done
-  export DISPLAY=":$display"
-}
+. "$here/scripts/xvfb.sh"
 # The display first: Wine's desktop process, started with the prefix, keeps the one it saw.
-start_display
+start_xvfb
 
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
 # A server already running for this prefix is no failure.

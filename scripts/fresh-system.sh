@@ -29,6 +29,9 @@ mirror=$(awk 'BEGIN { RS = "" }
 [ -n "$mirror" ] || { echo "fresh-system.sh: no bookworm archive in /etc/apt/sources.list.d/*.sources" >&2; exit 2; }
 
 root=$(mktemp -d /var/tmp/romtrim-fresh.XXXXXX)
+# A root directory as any system's (mktemp makes it 0700): apt's own user (_apt) reads
+# /etc/resolv.conf through it, man-db its library. The tarball keeps this mode.
+chmod 0755 "$root"
 mounted=()
 cleanup() {
   local i
@@ -40,10 +43,23 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# Kept whole or not at all, by a name of its own while it is written.
+keep_base() {
+  local part
+  part=$(mktemp "$base.XXXXXX")
+  tar -cf "$part" -C "$root" . && chmod 0644 "$part" && mv "$part" "$base"
+}
 start=$SECONDS
 if [ -f "$base" ]; then
   tar -xf "$base" -C "$root"
+  chmod 0755 "$root"
   echo "fresh-system.sh: the base system from $base"
+  # One kept with a 0700 root (as made before), unpacked as it is, leaves apt unable
+  # to resolve names: mended once.
+  if [ "$(tar -tvf "$base" | sed -n 1p | cut -c1-10)" != drwxr-xr-x ]; then
+    keep_base
+    echo "fresh-system.sh: $base kept again with a root of mode 0755"
+  fi
 else
   log=$root.debootstrap.log
   if ! debootstrap --variant=minbase bookworm "$root" "$mirror" >"$log" 2>&1; then
@@ -53,10 +69,10 @@ else
   fi
   rm -f "$log"
   mkdir -p "$cache"
-  tar -cf "$base.tmp" -C "$root" . && mv "$base.tmp" "$base"
+  chmod 0755 "$root"  # debootstrap leaves it as it found it
+  keep_base
   echo "fresh-system.sh: the base system made by debootstrap, kept as $base"
 fi
-chmod 0755 "$root"  # a root directory as any system's: apt's own user reads through it
 echo "fresh-system.sh: base system ready in $((SECONDS - start)) s"
 
 # The machine's archive and how apt reaches it: its sources (in place of debootstrap's
@@ -78,6 +94,16 @@ for fs in proc sys dev; do
   esac
   mounted+=("$root/$fs")
 done
+# Terminals (the progress bar's tests need one): a devpts of its own where the host's
+# /dev brought none.
+if ! mountpoint -q "$root/dev/pts"; then
+  mkdir -p "$root/dev/pts"
+  mount -t devpts -o newinstance,ptmxmode=0666,mode=0620 devpts "$root/dev/pts"
+  mounted+=("$root/dev/pts")
+  touch "$root/dev/ptmx" 2>/dev/null || true
+  mount --bind "$root/dev/pts/ptmx" "$root/dev/ptmx"
+  mounted+=("$root/dev/ptmx")
+fi
 
 # The clone, without build folders.
 mkdir -p "$root/root/romtrim"

@@ -12,12 +12,10 @@ cmake --build "$build" -j "$(nproc)" --target romtrim
 
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ -z "${DISPLAY:-}" ]; then
-  display=80
-  while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-  Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  trap 'kill $xvfb_pid 2>/dev/null || true' EXIT
-  export DISPLAY=":$display"
+  . "$here/scripts/xvfb.sh"
+  xvfb_pid=
+  trap '[ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true' EXIT
+  start_xvfb
   echo "No display: the program runs on Xvfb $DISPLAY (take a look with: import -display $DISPLAY -window root shot.png)"
 fi
 # The prefix after the display: its desktop process keeps the display it started with.

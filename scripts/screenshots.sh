@@ -15,21 +15,18 @@ export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,msh
 [ -f "$WINEPREFIX/system.reg" ] || wineboot -i >/dev/null 2>&1
 bash "$here/scripts/wine-fonts.sh"
 
-display=70
-while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-Xvfb ":$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
-xvfb_pid=$!
-export DISPLAY=":$display"
+xvfb_pid=
 work=$(mktemp -d "$build/shots.XXXXXX")
 driver_pid=
 cleanup() {
   [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null || true
-  kill "$xvfb_pid" 2>/dev/null || true
+  [ -z "$xvfb_pid" ] || kill "$xvfb_pid" 2>/dev/null || true
   wineserver -k 2>/dev/null || true
   rm -rf "$work" "${images:-/nonexistent}"
 }
 trap cleanup EXIT
-for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.1; done
+. "$here/scripts/xvfb.sh"
+start_xvfb
 
 # The images sit in a short folder of the prefix's drive C:, so the lists read well.
 images=$WINEPREFIX/drive_c/Games/ROMs

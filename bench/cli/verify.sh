@@ -82,6 +82,16 @@ one=$(ls "$work/trimmed" | head -1)
   echo '</datafile>'
 } >"$work/twins.dat"
 
+# Text DATs made to cost (their wall times left the tests): blocks nested a million
+# deep, a token of 64 MiB, a million games.
+awk 'BEGIN { printf "game "; for (i = 0; i < 1000000; i++) printf "( a "; print "" }' >"$work/deep.dat"
+awk 'BEGIN { s = "xxxxxxxxxxxxxxxx"; while (length(s) < 67108864) s = s s; print "clrmamepro ( name \"" s "\" )" }' >"$work/huge.dat"
+awk 'BEGIN {
+  print "clrmamepro ( name \"Many\" version \"1\" )"
+  for (i = 0; i < 1000000; i++)
+    printf "game ( name g%d rom ( name r%d size %d crc %08x ) )\n", i, i, 1 + i % 4096, (i * 2654435761) % 4294967296
+}' >"$work/many.dat"
+
 "$romtrim" verify -q --dat "$work/full.dat" "$work/trimmed"  # every trimmed image verifies
 hf() { hyperfine --style basic --runs "$runs" --export-csv "$work/$1.csv" "${@:2}" >/dev/null; }
 hf verify --warmup 1 \
@@ -90,6 +100,10 @@ hf verify --warmup 1 \
 hf load --warmup 1 -i -n "romtrim verify with a DAT of 60000 entries" "$romtrim verify -q --no-cache --dat '$work/large.dat' '$work/tiny.gba'"
 hf sizes --warmup 1 -i -n "5 unknown images against 60000 distinct sizes" "$romtrim verify -q --no-cache --dat '$work/sizes.dat' '$work/five'"
 hf twins --warmup 1 -i -n "1 image against 1000 roms of its size and CRC-32" "$romtrim verify -q --no-cache --dat '$work/twins.dat' '$work/trimmed/$one'"
+hf text --warmup 1 -i \
+  -n "a text DAT nested a million deep" "$romtrim verify -q --no-cache --dat '$work/deep.dat' '$work/tiny.gba'" \
+  -n "a text DAT with a token of 64 MiB" "$romtrim verify -q --no-cache --dat '$work/huge.dat' '$work/tiny.gba'" \
+  -n "a text DAT of a million games" "$romtrim verify -q --no-cache --dat '$work/many.dat' '$work/tiny.gba'"
 sleep 2  # an image changed in the last two seconds is not kept in the cache
 hf first --warmup 1 --prepare "rm -f '$work'/first.sqlite*" \
   -n "romtrim verify from an empty digest cache" "$romtrim verify -q --cache '$work/first.sqlite' --dat '$work/full.dat' '$work/trimmed'"
@@ -125,6 +139,9 @@ ratio=$(awk -F, 'NR == 2 { a = $4 } NR == 3 { printf "%.2f", a / $4 }' "$work/ve
 load=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/load.csv")
 sizes=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/sizes.csv")
 twins=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/twins.csv")
+deep=$(awk -F, 'NR == 2 { printf "%.3f", $4 }' "$work/text.csv")
+huge=$(awk -F, 'NR == 3 { printf "%.3f", $4 }' "$work/text.csv")
+many=$(awk -F, 'NR == 4 { printf "%.3f", $4 }' "$work/text.csv")
 cold=$(awk -F, 'NR == 2 { print $4 }' "$work/first.csv")
 warm=$(awk -F, 'NR == 2 { print $4 }' "$work/second.csv")
 again=$(awk -v a="$warm" -v b="$cold" 'BEGIN { printf "%.3f", a / b }')
@@ -139,6 +156,9 @@ printf "| %s | %s | %s |\n" "verify / sha1sum" "$ratio" "<= 1.0: $(verdict "$rat
 printf "| %s | %s | %s |\n" "60,000-entry DAT loaded" "$(row load 1)" "< 0.3 s: $(verdict "$load" 0.3)"
 printf "| %s | %s | %s |\n" "5 unknown images, 60,000 distinct sizes" "$(row sizes 1)" "< 1 s: $(verdict "$sizes" 1.0)"
 printf "| %s | %s | %s |\n" "1 image, 1,000 roms of one size and CRC-32" "$(row twins 1)" "< 1 s: $(verdict "$twins" 1.0)"
+printf "| %s | %s | %s |\n" "text DAT nested a million deep" "$(row text 1)" "< 1 s: $(verdict "$deep" 1.0)"
+printf "| %s | %s | %s |\n" "text DAT, a token of 64 MiB" "$(row text 2)" "< 1 s: $(verdict "$huge" 1.0)"
+printf "| %s | %s | %s |\n" "text DAT of a million games" "$(row text 3)" "< 5 s: $(verdict "$many" 5.0)"
 printf "| %s | %s | %s |\n" "verify, an empty digest cache" "$(row first 1)" ""
 printf "| %s | %s | %s |\n" "verify again, from the cache" "$(row second 1)" ""
 printf "| %s | %s | %s |\n" "again / first" "$again" "<= 0.05: $(verdict "$again" 0.05)"

@@ -351,6 +351,7 @@ double SecondsOf(const std::function<void()>& run) {
 }
 
 TEST(CliProgress, OnATerminalBytesOfAllRateTimeLeftAndTheImageAtMostTenTimesASecond) {
+  if (const std::string why = NoTerminal(); !why.empty()) GTEST_SKIP() << why;
   ScratchFolder dir;
   const int images = 400;
   for (int i = 0; i < images; ++i) {
@@ -399,16 +400,18 @@ TEST(CliProgress, ProgressDrawsOffATerminalAsPlainLinesAndNoProgressNever) {
     EXPECT_EQ(last.rfind("romtrim: 2/2 images, 256.0 KiB of 256.0 KiB", 0), 0u) << run.err;
     EXPECT_EQ(last.find(" left"), std::string::npos) << last;
   }
-  EXPECT_EQ(Redraws(RunRomtrimOnTerminal({"check", "--no-progress", "."}, dir.path()).out).size(), 0u);
   EXPECT_EQ(RunRomtrim({"check", "--no-progress", "."}, dir.path()).err, "");
+  if (const std::string why = NoTerminal(); !why.empty()) GTEST_SKIP() << why;
+  EXPECT_EQ(Redraws(RunRomtrimOnTerminal({"check", "--no-progress", "."}, dir.path()).out).size(), 0u);
 }
 
 TEST(CliProgress, ABarOnlyOnATerminalAndNotWhenQuiet) {
   ScratchFolder dir;
   ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
+  EXPECT_EQ(RunRomtrim({"check", "a.nds"}, dir.path()).err, "");
+  if (const std::string why = NoTerminal(); !why.empty()) GTEST_SKIP() << why;
   EXPECT_NE(RunRomtrimOnTerminal({"check", "a.nds"}, dir.path()).out.find("] 1/1"), std::string::npos);
   EXPECT_EQ(RunRomtrimOnTerminal({"check", "-q", "a.nds"}, dir.path()).out.find("] 1/1"), std::string::npos);
-  EXPECT_EQ(RunRomtrim({"check", "a.nds"}, dir.path()).err, "");
 }
 
 }  // namespace

@@ -8,9 +8,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include "support/Scratch.h"
 
 namespace {
 
@@ -22,6 +27,12 @@ std::string Slurp(const std::string& path) {
 }
 
 [[noreturn]] void Exec(const std::vector<std::string>& args, const std::string& folder) {
+  // romtrim as a user starts it: a test run as a background job of a script inherits
+  // SIGINT ignored (and romtrim keeps ignoring what it was started ignoring), or a mask.
+  for (int number : {SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(number, SIG_DFL);
+  sigset_t none;
+  sigemptyset(&none);
+  sigprocmask(SIG_SETMASK, &none, nullptr);
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(ROMTRIM_BIN));
   for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
@@ -45,6 +56,22 @@ int Wait(pid_t child, int seconds = -1) {
   if (waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
   return seconds >= 0 ? -1 : WEXITSTATUS(status);
 }
+
+// Each test process's runs keep their default digest cache in a folder of its own:
+// never the user's, and never one that tests run at the same time by ctest share.
+class OwnCacheHome : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    m_folder = std::make_unique<ScratchFolder>();
+    setenv("XDG_CACHE_HOME", m_folder->path().c_str(), 1);
+  }
+  void TearDown() override { m_folder.reset(); }
+
+ private:
+  std::unique_ptr<ScratchFolder> m_folder;
+};
+
+::testing::Environment* const ownCacheHome = ::testing::AddGlobalTestEnvironment(new OwnCacheHome);
 
 std::vector<std::string> SplitLines(const std::string& text) {
   std::vector<std::string> lines;
@@ -136,12 +163,27 @@ CliRun RunRomtrimAndSignal(const std::vector<std::string>& args, const std::stri
   return run;
 }
 
+std::string NoTerminal() {
+  int controller = -1;
+  int terminal = -1;
+  if (openpty(&controller, &terminal, nullptr, nullptr, nullptr) == 0) {
+    close(controller);
+    close(terminal);
+    return "";
+  }
+  return std::string("no terminal can be made here (openpty: ") + std::strerror(errno) +
+         "): /dev/ptmx and a devpts file system on /dev/pts are needed";
+}
+
 CliRun RunRomtrimOnTerminal(const std::vector<std::string>& args, const std::string& folder) {
   CliRun run;
   int terminal = -1;
   const pid_t child = forkpty(&terminal, nullptr, nullptr, nullptr);
   if (child == 0) Exec(args, folder);
-  if (child < 0) return run;
+  if (child < 0) {
+    ADD_FAILURE() << NoTerminal();
+    return run;
+  }
   char buffer[4096];
   for (ssize_t got; (got = read(terminal, buffer, sizeof buffer)) > 0;) run.out.append(buffer, got);
   close(terminal);

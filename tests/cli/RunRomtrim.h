@@ -42,5 +42,8 @@ struct CliStop {
 // run is sent signalNumber; then it is waited for as above.
 CliRun RunRomtrimAndSignal(const std::vector<std::string>& args, const std::string& folder,
                            const std::function<bool(pid_t)>& ready, int signalNumber, CliStop& stop);
-// The same with stdin, stdout and stderr on a new terminal (stdout then holds all).
+// Why no terminal can be made here (a chroot without /dev/pts), or "" when one can.
+std::string NoTerminal();
+// The same with stdin, stdout and stderr on a new terminal (stdout then holds all); a
+// terminal that cannot be made fails the calling test with NoTerminal().
 CliRun RunRomtrimOnTerminal(const std::vector<std::string>& args, const std::string& folder);

@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <thread>
 
 #include "Backend.h"
 #include "core/Restore.h"
@@ -39,24 +37,33 @@ Fault TrimWith(FileSystem& files, ImageKind kind, const std::string& input, cons
   return trimmer.Trim(request, report);
 }
 
-// Every read slowed down, so that a kill lands in the middle of the copy.
-class SlowFile : public ForwardingFile {
+// Reads that stop for good once the working file holds 2 MiB, after telling the test
+// through a pipe: the kill lands in the middle of the copy however fast the machine is.
+class HaltingFile : public ForwardingFile {
  public:
-  explicit SlowFile(std::unique_ptr<File> real) : ForwardingFile(std::move(real)) {}
-  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return m_real->ReadAt(offset, out, count);
-  }
+  HaltingFile(std::unique_ptr<File> real, std::string working, int told)
+      : ForwardingFile(std::move(real)), m_working(std::move(working)), m_told(told) {}
+  SystemError ReadAt(uint64_t offset, void* out, uint32_t count) override;
+
+ private:
+  std::string m_working;
+  int m_told;
 };
 
-class SlowFiles : public ForwardingFiles {
+class HaltingFiles : public ForwardingFiles {
  public:
-  explicit SlowFiles(FileSystem& real) : ForwardingFiles(real) {}
+  HaltingFiles(FileSystem& real, std::string working, int told)
+      : ForwardingFiles(real), m_working(std::move(working)), m_told(told) {}
   SystemError Open(const std::string& path, OpenMode mode, std::unique_ptr<File>& file) override {
     const SystemError error = m_real.Open(path, mode, file);
-    if (file && mode == OpenMode::Read) file = std::unique_ptr<File>(new SlowFile(std::move(file)));
+    if (file && mode == OpenMode::Read)
+      file = std::unique_ptr<File>(new HaltingFile(std::move(file), m_working, m_told));
     return error;
   }
+
+ private:
+  std::string m_working;
+  int m_told;
 };
 
 // By its status, not by reading it: a read of the growing file would slow the watch
@@ -64,6 +71,14 @@ class SlowFiles : public ForwardingFiles {
 uint64_t SizeOf(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+SystemError HaltingFile::ReadAt(uint64_t offset, void* out, uint32_t count) {
+  if (SizeOf(m_working) >= 2 * MIB) {
+    if (write(m_told, "!", 1) == 1)
+      for (;;) pause();  // until the test kills this process
+  }
+  return m_real->ReadAt(offset, out, count);
 }
 
 TEST(NativeFaults, AFullDiskFailsTheTrimAndLeavesTheOldOutput) {
@@ -129,19 +144,23 @@ TEST(NativeFaults, AKilledTrimLeavesTheOutputAndTheNextTrimClearsItsWorkingFile)
   const Bytes old(0x1000, 0xEE);
   ASSERT_TRUE(WriteFileBytes(input, image));
   ASSERT_TRUE(WriteFileBytes(output, old));
+  int told[2];
+  ASSERT_EQ(pipe(told), 0);
   const pid_t child = fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    SlowFiles slow(SystemFiles());
-    _exit(TrimWith(slow, ImageKind::Nds, input, output) == ImageFault::None ? 0 : 1);
+    close(told[0]);
+    HaltingFiles halting(SystemFiles(), working, told[1]);
+    _exit(TrimWith(halting, ImageKind::Nds, input, output) == ImageFault::None ? 0 : 1);
   }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (SizeOf(working) < 2 * MIB && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  close(told[1]);
+  char mark = 0;
+  const bool halted = read(told[0], &mark, 1) == 1;  // end of file: the child ended
+  close(told[0]);
   kill(child, SIGKILL);
   int status = 0;
   waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the trim ended before it was killed";
+  ASSERT_TRUE(halted && WIFSIGNALED(status)) << "the trim ended before it was killed";
   EXPECT_TRUE(HoldsBytes(output, old));
   EXPECT_TRUE(HoldsBytes(input, image));
   EXPECT_TRUE(PathExists(working));

@@ -7,7 +7,8 @@ build=$1
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
 
-cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out" >"$out/cpack.log" 2>&1 || {
+# Under the strictest umask a packager may have: the package's modes must not follow it.
+(umask 077 && cpack --config "$build/CPackConfig.cmake" -G DEB -B "$out") >"$out/cpack.log" 2>&1 || {
   cat "$out/cpack.log"
   exit 1
 }

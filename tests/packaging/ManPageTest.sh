@@ -50,7 +50,9 @@ else
 <game name="Known"><rom name="Known.nds" size="4096" crc="$crc"/></game>
 </datafile>
 EOF
-  got=$(cd "$work" && PATH="$(dirname "$(realpath "$romtrim")"):$PATH" bash -c "$example" 2>&1) || true
+  # A digest cache of its own: the user's may be anything (another romtrim's, locked).
+  got=$(cd "$work" && PATH="$(dirname "$(realpath "$romtrim")"):$PATH" XDG_CACHE_HOME="$work/cache" \
+    bash -c "$example" 2>&1) || true
   [ "$got" = "roms/unknown.nds" ] || { echo "the jq example ($example) printed: $got"; status=1; }
 fi
 exit $status

@@ -27,7 +27,8 @@ std::string HostPath(const std::string& path) {
 }
 
 // Starts a host program: Wine hands a Unix executable to the host and gives no
-// process to wait for, so done tells when its work is seen (within ten seconds).
+// process to wait for, so done tells when its work is seen (within a minute: a loaded
+// machine may take seconds to start it; the wait ends as soon as it is seen).
 template <typename Done>
 bool RunHost(const std::string& command, Done done) {
   STARTUPINFOA startup = {};
@@ -38,7 +39,7 @@ bool RunHost(const std::string& command, Done done) {
     return false;
   if (process.hThread) CloseHandle(process.hThread);
   if (process.hProcess) CloseHandle(process.hProcess);
-  for (int tries = 0; tries < 1000; ++tries) {
+  for (int tries = 0; tries < 6000; ++tries) {
     if (done()) return true;
     Sleep(10);
   }
