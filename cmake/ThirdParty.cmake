@@ -46,12 +46,13 @@ if(NOT WIN32)
   message(STATUS "libarchive: romtrim's own ${own_version} with libzstd, linked in (the system's is ${LibArchive_VERSION})")
   set(ROMTRIM_ARCHIVE_LINKED ON)
   # What it was built with (scripts/mingw-libs.sh): the system's zlib, liblzma, libbz2.
-  find_package(ZLIB REQUIRED)
   find_package(LibLZMA REQUIRED)
   find_package(BZip2 REQUIRED)
   target_include_directories(archive_lib SYSTEM INTERFACE ${ROMTRIM_ARCHIVE_INCLUDE_DIR})
+  # zlib as -lz, kept after libarchive.a: a ZLIB::ZLIB named earlier (hash/) would take
+  # its place in the link line, before the archive that needs it.
   target_link_libraries(archive_lib INTERFACE ${ROMTRIM_ARCHIVE_LIBRARY} ${ROMTRIM_ZSTD_LIBRARY} LibLZMA::LibLZMA
-                        BZip2::BZip2 ZLIB::ZLIB)
+                        BZip2::BZip2 -lz)
   target_link_libraries(archive_calls INTERFACE archive_lib)
   target_compile_definitions(archive_calls INTERFACE ROMTRIM_ARCHIVE_LINKED)
   return()
