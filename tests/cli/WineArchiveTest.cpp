@@ -131,12 +131,13 @@ TEST(WineArchives, ZstdEntriesOfZipAnd7z) {
   ExeRun run;
   Bytes got;
   for (const char* archive : {"zstd.zip", "zstd.7z"}) {
-    run = RunCli(std::string("trim -f -o out ") + archive, dir.path());
+    const std::string out = std::string("out-") + (archive + 5);  // out-zip, out-7z
+    run = RunCli("trim -o " + out + " " + archive, dir.path());
     EXPECT_EQ(run.status, 0u) << run.out;
     EXPECT_NE(run.out.find("1 image (1 trimmed)"), std::string::npos) << run.out;
-    EXPECT_TRUE(ReadFileBytes(dir / "out\\Game.nds", got) && got == expected) << run.out;
+    EXPECT_TRUE(ReadFileBytes(dir / (out + "\\Game.nds"), got) && got == expected) << run.out;
   }
-  run = RunCli("restore -o full out\\Game.nds", dir.path());
+  run = RunCli("restore -o full out-7z\\Game.nds", dir.path());
   EXPECT_EQ(run.status, 0u) << run.out;
   EXPECT_TRUE(ReadFileBytes(dir / "full\\Game.nds", got) && got.size() == 0x20000u) << run.out;
 
