@@ -2,13 +2,13 @@
 
 #include <mutex>
 
-#ifndef _WIN32
+#ifndef ROMTRIM_ARCHIVE_LINKED
 #include <dlfcn.h>
 #endif
 
 namespace {
 
-#ifndef _WIN32
+#ifndef ROMTRIM_ARCHIVE_LINKED
 // The name the library's major version is installed under (Debian's libarchive13).
 static_assert(ARCHIVE_VERSION_NUMBER >= 3000000 && ARCHIVE_VERSION_NUMBER < 4000000,
               "libarchive 3 is libarchive.so.13");
@@ -22,10 +22,10 @@ struct Loaded {
 };
 
 void Load(Loaded& loaded) {
-#ifdef _WIN32
-#define ROMTRIM_ARCHIVE_LINKED(name) loaded.calls.name = &::name;
-  ROMTRIM_ARCHIVE_CALLS(ROMTRIM_ARCHIVE_LINKED)
-#undef ROMTRIM_ARCHIVE_LINKED
+#ifdef ROMTRIM_ARCHIVE_LINKED
+#define ROMTRIM_ARCHIVE_TAKEN(name) loaded.calls.name = &::name;
+  ROMTRIM_ARCHIVE_CALLS(ROMTRIM_ARCHIVE_TAKEN)
+#undef ROMTRIM_ARCHIVE_TAKEN
   loaded.ok = true;
 #else
   // Kept for the process: the reader's callbacks live in it while any archive is open.

@@ -1,8 +1,11 @@
 #pragma once
-// The libarchive calls the archive reader makes, as one table. On Linux the library is
-// loaded when a run meets its first archive: binding libarchive.so.13 and what it links
-// (libxml2, ICU, nettle, ...) took 3 ms of each start of the program, half of a run
-// that opens no archive. The Windows build links its own static library in.
+// The libarchive calls the archive reader makes, as one table. Where romtrim uses the
+// system's libarchive the library is loaded when a run meets its first archive: binding
+// libarchive.so.13 and what it links (libxml2, ICU, nettle, ...) took 3 ms of each start
+// of the program, half of a run that opens no archive. Where it links its own static
+// build (ROMTRIM_ARCHIVE_LINKED: the Windows build, and natively where the system's
+// lacks zstd) the table holds the linked calls: that build links only libraries the
+// program's start binds anyway or that cost little (zlib, liblzma, libbz2).
 #include <archive.h>
 #include <archive_entry.h>
 

@@ -46,7 +46,15 @@ endfunction()
 romtrim_gzip(${packaging}/debian/changelog.in changelog)
 romtrim_gzip(${packaging}/romtrim.1 romtrim.1)
 
-install(FILES ${packaging}/debian/copyright ${staged}/changelog.gz DESTINATION share/doc/romtrim)
+# A romtrim that links its own libarchive (cmake/ThirdParty.cmake) carries its and
+# zstd's copyright too.
+file(READ ${packaging}/debian/copyright copyright)
+if(ROMTRIM_ARCHIVE_LINKED)
+  file(READ ${packaging}/debian/copyright-linked linked)
+  string(APPEND copyright "${linked}")
+endif()
+file(WRITE ${staged}/copyright "${copyright}")
+install(FILES ${staged}/copyright ${staged}/changelog.gz DESTINATION share/doc/romtrim)
 install(FILES ${staged}/romtrim.1.gz DESTINATION share/man/man1)
 install(FILES ${packaging}/romtrim.bash-completion DESTINATION share/bash-completion/completions RENAME romtrim)
 
@@ -63,8 +71,11 @@ the DATs, so that every trimmed image still restores to its dump. Output is
 text or JSON Lines, for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
-# The library dependencies worked out from the binary by dpkg-shlibdeps, and libarchive,
-# which the binary loads when it meets an archive (cli/ArchiveLibrary), not at its start.
+# The library dependencies worked out from the binary by dpkg-shlibdeps, and the system's
+# libarchive where the binary loads it when it meets an archive (cli/ArchiveLibrary), not
+# at its start; a binary that links its own needs none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.6)")
+if(NOT ROMTRIM_ARCHIVE_LINKED)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libarchive13 (>= 3.6)")
+endif()
 include(CPack)

@@ -7,6 +7,8 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 # The sections of scripts/packages.txt named (cli, deb, windows, tests, bench, ci), or all.
 bash "$here/scripts/packages.sh" install "$@"
+# romtrim's own libarchive (Debian 12's reads no zstd in 7z), built from Debian 13's sources.
+if [ $# -eq 0 ] || [[ " $* " == *" cli "* ]]; then bash "$here/scripts/mingw-libs.sh" --native; fi
 # The Windows build's libraries that Debian has only as sources, built for mingw.
 if [ $# -eq 0 ] || [[ " $* " == *" windows "* ]]; then bash "$here/scripts/mingw-libs.sh"; fi
 

@@ -25,7 +25,7 @@ using Names = std::vector<std::string>;
 struct Entry {
   std::string name;
   Bytes bytes;
-  bool deflated = true;
+  const char* method = "deflated";  // a zip entry's: stored, deflated or zstd (MakeZip.py)
 };
 
 // Runs a tool (python3, bsdtar) in folder; its exit status.
@@ -43,14 +43,15 @@ int Tool(const std::vector<std::string>& args, const std::string& folder) {
   return WEXITSTATUS(status);
 }
 
-// A .zip by Python's zipfile, names taken exactly as given.
+// A .zip by Python's zipfile (a zstd entry by the zstd command), names taken exactly as
+// given.
 void MakeZip(const std::string& zip, const std::vector<Entry>& entries) {
   ScratchFolder parts;
   std::vector<std::string> args{"python3", ROMTRIM_TEST_TOOLS "/MakeZip.py", zip};
   for (size_t i = 0; i < entries.size(); ++i) {
     const std::string part = parts / std::to_string(i);
     ASSERT_TRUE(WriteFileBytes(part, entries[i].bytes));
-    args.insert(args.end(), {entries[i].name, entries[i].deflated ? "deflated" : "stored", part});
+    args.insert(args.end(), {entries[i].name, entries[i].method, part});
   }
   ASSERT_EQ(Tool(args, parts.path()), 0) << "python3 could not write " << zip;
 }
@@ -72,6 +73,38 @@ void Make7z(const std::string& archive, const std::vector<Entry>& entries) {
   MakeWithBsdtar(archive, entries, {"--format", "7zip"});
 }
 
+// A .7z of zstd, as ROM managers write it, by Debian's py7zr (its own Python).
+void MakeZstd7z(const std::string& archive, const std::vector<Entry>& entries) {
+  ScratchFolder parts;
+  std::vector<std::string> args{"/usr/bin/python3", ROMTRIM_TEST_TOOLS "/MakeZstd7z.py", archive};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const std::string part = parts / std::to_string(i);
+    ASSERT_TRUE(WriteFileBytes(part, entries[i].bytes));
+    args.insert(args.end(), {entries[i].name, part});
+  }
+  ASSERT_EQ(Tool(args, parts.path()), 0) << "py7zr could not write " << archive;
+}
+
+struct Format {
+  const char* archive;
+  const char* method;  // a zip's entries' (MakeZip.py); a .7z's: lzma (bsdtar) or zstd (py7zr)
+};
+const Format kFormats[] = {
+    {"set.zip", "stored"}, {"set.zip", "deflated"}, {"set.zip", "zstd"}, {"set.7z", "lzma"}, {"set.7z", "zstd"}};
+
+// An archive of the format, its entries all of its method.
+void MakeArchive(const std::string& archive, const Format& format, std::vector<Entry> entries) {
+  if (std::string(format.archive) == "set.7z") {
+    if (std::string(format.method) == "zstd")
+      MakeZstd7z(archive, entries);
+    else
+      Make7z(archive, entries);
+    return;
+  }
+  for (Entry& entry : entries) entry.method = format.method;
+  MakeZip(archive, entries);
+}
+
 // The images of the sets: a DS image with a tail to cut, a GBA one, a trimmed DS image.
 const Bytes kDs = DsImage(0x20000, 0x9000);
 const Bytes kGba = FilledGbaImage(5000, 0x10000, 0x00);
@@ -91,29 +124,18 @@ class CliArchive : public ::testing::Test {
   ScratchFolder dir;
   CliRun Run(const std::vector<std::string>& args) { return RunRomtrim(args, dir.path()); }
   // The set every format holds: two images, a note and a nested archive.
-  std::vector<Entry> Set(bool deflated) {
-    return {{"readme.txt", Note(), deflated},
-            {"Game.nds", kDs, deflated},
-            {"inner.zip", NestedZip(), deflated},
-            {"Small.gba", kGba, deflated}};
+  std::vector<Entry> Set() {
+    return {{"readme.txt", Note()}, {"Game.nds", kDs}, {"inner.zip", NestedZip()}, {"Small.gba", kGba}};
   }
-};
-
-struct Format {
-  const char* archive;
-  bool deflated;
 };
 
 // Each format: trim writes plain images beside the archive, a second run is up to date,
 // restore gives the full image back, and the archive keeps every byte.
 TEST_F(CliArchive, TrimAndRestoreEntriesOfEachFormat) {
-  for (const Format& format : {Format{"set.zip", false}, Format{"set.zip", true}, Format{"set.7z", true}}) {
-    SCOPED_TRACE(std::string(format.archive) + (format.deflated ? " deflated" : " stored"));
+  for (const Format& format : kFormats) {
+    SCOPED_TRACE(std::string(format.archive) + " " + format.method);
     const std::string name = format.archive;
-    if (name == "set.7z")
-      Make7z(dir / name, Set(true));
-    else
-      MakeZip(dir / name, Set(format.deflated));
+    MakeArchive(dir / name, format, Set());
     const Bytes archive = Content(dir / name);
 
     CliRun run = Run({"trim", name});
@@ -251,10 +273,50 @@ TEST_F(CliArchive, AnEntryWithNothingToCutMakesNoFile) {
 // library's own reason, not as "no plain file".
 TEST_F(CliArchive, AnEntryOfAMethodTheLibraryLacksIsToldWithItsReason) {
   MakeWithBsdtar(dir / "bzip2.7z", {{"Game.gba", kGba}}, {"--format", "7zip", "--options", "7zip:compression=bzip2"});
-  ASSERT_EQ(Tool({"python3", ROMTRIM_TEST_TOOLS "/Zstd7z.py", "bzip2.7z", "zstd.7z"}, dir.path()), 0);
-  const CliRun run = Run({"check", "zstd.7z"});
+  ASSERT_EQ(Tool({"python3", ROMTRIM_TEST_TOOLS "/Lz47z.py", "bzip2.7z", "lz4.7z"}, dir.path()), 0);
+  const CliRun run = Run({"check", "lz4.7z"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "romtrim: zstd.7z:Game.gba: reading the file failed: Unknown codec ID: 4f71101\n");
+  EXPECT_EQ(run.err, "romtrim: lz4.7z:Game.gba: reading the file failed: Unknown codec ID: 4f71104\n");
+}
+
+// zstd entries, as ROM managers write them (a zip's method 93, a .7z's zstd folder), go
+// through every command: check, verify against a DAT itself in a zstd zip, restore of a
+// trimmed entry, and trim -o; entries of a multiple of 128 KiB (every image's size)
+// end where they should.
+TEST_F(CliArchive, ZstdEntriesGoThroughEveryCommand) {
+  const std::string dat =
+      R"x(<?xml version="1.0"?><datafile><header><name>Packed</name></header>)x"
+      R"x(<game name="DS Game (Europe)"><rom name="DS Game (Europe).nds" size="131072" crc="ccd8e928")x"
+      R"x( sha1="263bfcbc546190c943ed5de24b835e54dc5ad99f"/></game></datafile>)x";
+  MakeZip(dir / "dats.zip", {{"Nintendo - DS.dat", Bytes(dat.begin(), dat.end()), "zstd"}});
+  for (const Format& format : {Format{"set.zip", "zstd"}, Format{"set.7z", "zstd"}}) {
+    SCOPED_TRACE(format.archive);
+    const std::string name = format.archive;
+    MakeArchive(dir / name, format,
+                {{"DS Game (Europe).nds", Head(kDs, 0x9000)}, {"Full.nds", kDs}, {"Small.gba", kGba}});
+    CliRun run = Run({"check", "--json", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::vector<Json> lines = run.Lines();
+    ASSERT_EQ(lines.size(), 4u) << run.out;
+    EXPECT_EQ(lines[1]["entry"], "Full.nds");
+    EXPECT_EQ(lines[1]["kept"], 0x9000);
+
+    run = Run({"verify", "--json", "--dat", "dats.zip", name});
+    lines = run.Lines();
+    ASSERT_GE(lines.size(), 1u) << run.out << run.err;
+    EXPECT_EQ(lines[0]["action"], "verified") << run.out;
+    EXPECT_EQ(lines[0]["match"], "trimmed");
+
+    run = Run({"restore", "-o", "full", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Content(dir / "full/DS Game (Europe).nds"), kDs);
+    run = Run({"trim", "-o", "cut", name});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(Content(dir / "cut/Full.nds"), Head(kDs, 0x9000));
+    EXPECT_EQ(Content(dir / "cut/Small.gba"), Head(kGba, 5120));
+    for (const char* made : {"full", "cut"}) RemoveTree(dir / made);
+    std::remove((dir / name).c_str());
+  }
 }
 
 TEST_F(CliArchive, DryRunIsTheRealRun) {
@@ -431,7 +493,7 @@ TEST_F(CliArchive, AFileOutputNeverTakesAnotherInputsFolder) {
 // A name without the zip's UTF-8 flag is CP437, as the format says: its output is named
 // in UTF-8 (café, not the byte 0x82), and the same name flagged UTF-8 is one output.
 TEST_F(CliArchive, AnUnflaggedNameIsReadAsCp437) {
-  MakeZip(dir / "old.zip", {{"cp437:caf\u00e9.nds", kDs}, {"cp437:dir/\u00dcn\u00f6.nds", kDs, false}});
+  MakeZip(dir / "old.zip", {{"cp437:caf\u00e9.nds", kDs}, {"cp437:dir/\u00dcn\u00f6.nds", kDs, "stored"}});
   const CliRun run = Run({"trim", "old.zip"});
   EXPECT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("old.zip:caf\u00e9.nds\n"), std::string::npos) << run.out;
@@ -477,20 +539,32 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
   ASSERT_NE(central, std::string::npos);
   PutU32(big, central + 24, 0x10000);
   ASSERT_TRUE(WriteFileBytes(dir / "big.zip", big));
+  // A flipped byte inside a zstd frame, of a zip entry and of a .7z's folder.
+  MakeZip(dir / "zcrc.zip", {{"Game.nds", kDs, "zstd"}, {"Second.gba", kGba, "zstd"}});
+  Bytes zcrc = Content(dir / "zcrc.zip");
+  zcrc[30 + 8 + 200] ^= 0x01;
+  ASSERT_TRUE(WriteFileBytes(dir / "zcrc.zip", zcrc));
+  MakeZstd7z(dir / "zseven.7z", {{"Game.nds", kDs}});
+  Bytes zseven = Content(dir / "zseven.7z");
+  zseven[32 + 200] ^= 0x01;
+  ASSERT_TRUE(WriteFileBytes(dir / "zseven.7z", zseven));
   Make7z(dir / "cut.7z", {{"Game.nds", kDs}});
   const Bytes seven = Content(dir / "cut.7z");
   ASSERT_TRUE(WriteFileBytes(dir / "cut.7z", Head(seven, seven.size() - 20)));
   ASSERT_TRUE(WriteFileBytes(dir / "half.7z", Head(seven, seven.size() / 2)));
 
   // -r: each archive a folder of its own, as their entries share names.
-  const CliRun run =
-      Run({"trim", "-r", "-o", "out", "crc.zip", "cut.zip", "locked.zip", "big.zip", "cut.7z", "half.7z", "plain.nds"});
+  const CliRun run = Run({"trim", "-r", "-o", "out", "crc.zip", "zcrc.zip", "zseven.7z", "cut.zip", "locked.zip",
+                          "big.zip", "cut.7z", "half.7z", "plain.nds"});
   EXPECT_EQ(run.status, 1) << run.err;
   EXPECT_EQ(Content(dir / "out/plain.nds"), Head(kDs, 0x9000));
   EXPECT_EQ(Content(dir / "out/crc/Second.gba"), Head(kGba, 5120));  // the entry after the damaged one
   EXPECT_FALSE(PathExists(dir / "out/crc/Game.nds"));
-  for (const char* archive :
-       {"crc.zip:Game.nds: ", "cut.zip: ", "locked.zip:Game.nds: ", "big.zip:Game.nds: ", "cut.7z: "}) {
+  EXPECT_EQ(Content(dir / "out/zcrc/Second.gba"), Head(kGba, 5120));
+  EXPECT_FALSE(PathExists(dir / "out/zcrc/Game.nds"));
+  for (const char* archive : {"crc.zip:Game.nds: ", "zcrc.zip:Game.nds: reading the file failed: ",
+                              "zseven.7z:Game.nds: reading the file failed: ", "cut.zip: ", "locked.zip:Game.nds: ",
+                              "big.zip:Game.nds: ", "cut.7z: "}) {
     SCOPED_TRACE(archive);
     EXPECT_NE(run.err.find(std::string("romtrim: ") + archive), std::string::npos) << run.err;
   }
@@ -503,7 +577,7 @@ TEST_F(CliArchive, DamagedArchivesAreToldAndTheRestGoesOn) {
             std::string::npos)
       << run.err;
   // One line per failure, each naming its input; no working file left.
-  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 6) << run.err;
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 8) << run.err;
   for (const std::string& name : ListFolder(dir / "out")) EXPECT_EQ(name.find("~RomTrim"), std::string::npos);
   EXPECT_FALSE(PathExists(dir / "out/cut"));
 }

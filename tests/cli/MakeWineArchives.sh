@@ -2,7 +2,7 @@
 # Writes the archives romtrim-cli.exe reads under Wine, made on the build machine by the
 # tools collectors use: set.zip by Python's zipfile (deflate; one entry's name in UTF-8,
 # past the ANSI code page), set.7z by bsdtar, each holding a note and a DS image with a
-# tail to cut; old.zip, that image named in CP437 without the UTF-8 flag, as older
+# tail to cut; zstd.zip, zstd.7z and a damaged bad.zip (below); old.zip, that image named in CP437 without the UTF-8 flag, as older
 # tools wrote names; and expected.nds, the bytes a trim of that image keeps.
 # usage: MakeWineArchives.sh FOLDER
 set -euo pipefail
@@ -45,4 +45,14 @@ with zipfile.ZipFile("set.zip", "w", compression=zipfile.ZIP_DEFLATED) as z:
 PY
 python3 "$tools/MakeZip.py" old.zip "cp437:café.nds" deflated staging/Game.nds
 (cd staging && bsdtar --format 7zip -cf ../set.7z readme.txt Game.nds)
+# zstd as ROM managers write it: zstd.zip's entries of method 93 (the zstd command), and
+# zstd.7z by py7zr; bad.zip, zstd.zip with a byte of its image's frame flipped.
+python3 "$tools/MakeZip.py" zstd.zip readme.txt zstd staging/readme.txt Game.nds zstd staging/Game.nds
+/usr/bin/python3 "$tools/MakeZstd7z.py" zstd.7z Game.nds staging/Game.nds
+python3 - <<'PY'
+data = bytearray(open("zstd.zip", "rb").read())
+at = data.find(b"Game.nds") + len(b"Game.nds") + 200  # inside the local entry's frame
+data[at] ^= 1
+open("bad.zip", "wb").write(data)
+PY
 rm -rf staging

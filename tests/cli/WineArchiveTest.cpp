@@ -113,6 +113,41 @@ TEST(WineArchives, TrimCheckAndRestoreEntriesOfZipAnd7z) {
   EXPECT_EQ(run.status, 2u) << run.out;
 }
 
+// zstd entries (a zip's method 93, a .7z's zstd folder, as ROM managers write them) are
+// read as natively; a damaged frame fails its entry with the library's reason.
+TEST(WineArchives, ZstdEntriesOfZipAnd7z) {
+  const std::string archives = FromEnvironment("ROMTRIM_ARCHIVES");
+  ASSERT_FALSE(archives.empty()) << "ROMTRIM_ARCHIVES names no folder";
+  Bytes expected, zip, seven, bad;
+  ASSERT_TRUE(ReadFileBytes(archives + "\\expected.nds", expected));
+  ASSERT_TRUE(ReadFileBytes(archives + "\\zstd.zip", zip));
+  ASSERT_TRUE(ReadFileBytes(archives + "\\zstd.7z", seven));
+  ASSERT_TRUE(ReadFileBytes(archives + "\\bad.zip", bad));
+  ScratchFolder dir;
+  ASSERT_TRUE(WriteFileBytes(dir / "zstd.zip", zip));
+  ASSERT_TRUE(WriteFileBytes(dir / "zstd.7z", seven));
+  ASSERT_TRUE(WriteFileBytes(dir / "bad.zip", bad));
+
+  ExeRun run;
+  Bytes got;
+  for (const char* archive : {"zstd.zip", "zstd.7z"}) {
+    const std::string out = std::string("out-") + (archive + 5);  // out-zip, out-7z
+    run = RunCli("trim -o " + out + " " + archive, dir.path());
+    EXPECT_EQ(run.status, 0u) << run.out;
+    EXPECT_NE(run.out.find("1 image (1 trimmed)"), std::string::npos) << run.out;
+    EXPECT_TRUE(ReadFileBytes(dir / (out + "\\Game.nds"), got) && got == expected) << run.out;
+  }
+  run = RunCli("restore -o full out-7z\\Game.nds", dir.path());
+  EXPECT_EQ(run.status, 0u) << run.out;
+  EXPECT_TRUE(ReadFileBytes(dir / "full\\Game.nds", got) && got.size() == 0x20000u) << run.out;
+
+  run = RunCli("check bad.zip", dir.path());
+  EXPECT_EQ(run.status, 1u) << run.out;
+  EXPECT_NE(run.out.find("romtrim: bad.zip:Game.nds: reading the file failed: Error during zstd decompression: "),
+            std::string::npos)
+      << run.out;
+}
+
 // With -r -o an archive's folder is named after it less its extension: where that is no
 // plain name (".." from ...zip, "a." from a..zip, which Windows would make "a") its
 // entries fail and nothing leaves -o; a file output named as an archive's folder, in

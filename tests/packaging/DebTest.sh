@@ -30,9 +30,20 @@ fi
 gzip -t "$out/root/usr/share/doc/romtrim/changelog.gz" || status=1
 "$out/root/usr/bin/romtrim" --version | grep -q '^romtrim ' || { echo "the packaged romtrim does not run"; status=1; }
 
-# The libraries it links, and libarchive, which it loads when it meets an archive.
+# The libraries it links, and the system's libarchive where it loads that one when it
+# meets an archive; where it links its own (and zstd), their copyright is told, and the
+# system's libarchive is not needed.
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libc6 libsqlite3-0 libarchive13; do
+libraries="libc6 libsqlite3-0 libarchive13"
+copyright=$out/root/usr/share/doc/romtrim/copyright
+if grep -q '^Files: libarchive (linked in)' "$copyright"; then
+  libraries="libc6 libsqlite3-0 liblzma5 libbz2-1.0"
+  grep -q "libarchive13" <<<"$depends" && { echo "the package depends on libarchive13, which it links: $depends"; status=1; }
+  grep -q '^Files: zstd (linked in)' "$copyright" || { echo "the copyright does not tell zstd's"; status=1; }
+  grep -q 'Truncated zstd file body' < <(strings "$out/root/usr/bin/romtrim") ||
+    { echo "the packaged romtrim holds no libarchive of its own"; status=1; }
+fi
+for library in $libraries; do
   grep -q "$library" <<<"$depends" || { echo "the package does not depend on $library: $depends"; status=1; }
 done
 
