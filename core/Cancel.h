@@ -1,8 +1,8 @@
 #pragma once
-// A request to stop, made by a face (a signal, a console event, a button) and read by
+// A request to stop, made by the command line (a signal, a console event) and read by
 // the long loops of the core between blocks: a trim or a restore that sees it ends
 // with ImageFault::Cancelled, its working file removed and an input it changed in
-// place back as it was.
+// place back as it was. The dialog passes none: it finishes the image in hand.
 #include <atomic>
 
 namespace romtrim {

@@ -34,10 +34,18 @@ struct BatchJob {
 struct BatchWindows {
   HWND owner;
   HWND progress;
-  // Told without waiting for the bar's thread to take them (each in order, before any
-  // message posted after): under Wine a send that waits costs a round trip per job.
-  void SetRange() const { SendNotifyMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
-  void SetPos(int position) const { SendNotifyMessageA(progress, PBM_SETPOS, position, 0); }
+  mutable int shown = -1;  // the position last sent to the bar (the worker's alone)
+  // Each waits for the bar's thread to take it. A thread takes every message sent to it
+  // before any posted one, so sends that did not wait would pile up behind a batch of
+  // small images faster than the dialog paints them and hold a close back to the end.
+  void SetRange() const { SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
+  // A position the bar has already is not sent again: a batch waits for the bar at most
+  // once a percent, however many small images it holds.
+  void SetPos(int position) const {
+    if (position == shown) return;
+    shown = position;
+    SendMessageA(progress, PBM_SETPOS, position, 0);
+  }
   void Box(const char* text, const char* caption) const { MessageBoxA(owner, text, caption, MB_OK); }
 };
 
@@ -47,6 +55,7 @@ struct BatchState {
   CCriticalSection lock;  // guards running, and the end of a batch against a new start
   bool running = false;
   std::atomic<bool> stopRequested{false};
+  DWORD worker = 0;            // the worker's thread id once it has a message queue
   CEvent ended;                // set once the worker has let go of every file and window
   std::vector<BatchJob> jobs;  // written by StartTrimBatch before the worker exists
   BatchWindows windows{};      // likewise; the worker's thread parameter points here
@@ -192,6 +201,7 @@ void EndBatch(HWND owner) {
   CSingleLock lock(state.lock);
   state.jobs.clear();
   state.running = false;
+  state.worker = 0;
   PostMessageA(owner, WM_TRIM_BATCH_ENDED, 0, 0);
   state.ended.SetEvent();
 }
@@ -224,6 +234,16 @@ void WaitForBatchEnd(HANDLE ended) {
   }
 }
 
+// Gives the worker its message queue before a stop may look for it: a stop asked
+// before then is seen by the checks that come before every box.
+void TakeWorkerQueue() {
+  MSG message;
+  PeekMessageA(&message, nullptr, 0, 0, PM_NOREMOVE);
+  BatchState& state = State();
+  CSingleLock lock(state.lock);
+  state.worker = GetCurrentThreadId();
+}
+
 }  // namespace
 
 bool StartTrimBatch(HWND owner, HWND progress) {
@@ -233,6 +253,7 @@ bool StartTrimBatch(HWND owner, HWND progress) {
   CopyJobTable(state.jobs);
   state.windows = BatchWindows{owner, progress};
   state.stopRequested = false;
+  state.worker = 0;
   state.ended.ResetEvent();
   state.running = true;
   if (AfxBeginThread(TrimBatchThread, &state.windows, THREAD_PRIORITY_NORMAL, 0, 0, nullptr)) return true;
@@ -253,6 +274,9 @@ void StopTrimBatchAndWait() {
     CSingleLock lock(state.lock);
     if (!state.running) return;
     state.stopRequested = true;
+    // A box the worker shows, or is about to show, would hold the wait until a user
+    // dismissed it: a quit in its thread's queue ends any modal loop there at once.
+    if (state.worker) PostThreadMessageA(state.worker, WM_QUIT, 0, 0);
   }
   WaitForBatchEnd(state.ended.m_hObject);
 }
@@ -261,6 +285,7 @@ UINT TrimBatchThread(LPVOID parameter) {
   const BatchWindows windows = *static_cast<const BatchWindows*>(parameter);
   const BatchEndGuard end(windows.owner);
   try {
+    TakeWorkerQueue();
     SetUpSkinForThisThread();
     // The jobs are this batch's own: StartTrimBatch wrote them before this thread began,
     // and no one else touches them until EndBatch.

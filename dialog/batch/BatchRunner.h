@@ -16,9 +16,9 @@ constexpr UINT WM_TRIM_BATCH_ENDED = WM_APP + 0x10;
 bool StartTrimBatch(HWND owner, HWND progress);
 bool IsTrimBatchRunning();
 // UI thread, before the dialog goes. Asks a running batch to stop after the file in
-// hand (no closing box follows) and waits for its worker, running the messages it
-// sends to this thread meanwhile. Returns at once when no batch runs. A box that is
-// already up keeps the wait until it is dismissed.
+// hand (no closing box follows; one already up goes at once) and waits for its
+// worker, running the messages it sends to this thread meanwhile. Returns at once
+// when no batch runs.
 void StopTrimBatchAndWait();
 
 // The worker's thread procedure, in the form AfxBeginThread takes; StartTrimBatch is

@@ -298,34 +298,103 @@ TEST_F(MainDialog, AboutBoxOpensFromTheSystemMenuAndCloses) {
   EXPECT_TRUE(IsWindowVisible(m_main));
 }
 
-// Closing in the middle of a batch stops it after the file in hand: no output is
-// left partly written, no input is harmed, and the program ends.
-TEST_F(MainDialog, ClosingWhileABatchRunsEndsTheProgramCleanly) {
-  std::vector<TestImage> images;
-  std::vector<std::string> names;
-  for (int i = 0; i < 24; ++i) {
-    names.push_back("big" + std::to_string(i) + ".nds");
-    images.push_back(MakeNdsImage(m_dir / names.back(), 12 << 20, 10 << 20, 10 + i));
-  }
-  Pick(m_dir.path(), Quoted(names));
-  ASSERT_TRUE(WaitFor([&] { return InputRows().size() == names.size(); }, 10000));
+// The ways a user or another program closes the main dialog, each as its messages
+// arrive: Esc and Alt+F4 at the window with the keyboard focus (the dialog itself
+// when none has it), Close on the system menu (also what the caption's close button
+// and the taskbar send) and WM_CLOSE at the dialog.
+struct CloseWay {
+  const char* what;
+  bool atFocus;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+const CloseWay CLOSE_WAYS[] = {
+    {"WM_CLOSE from another program", false, WM_CLOSE, 0, 0},
+    {"system menu Close", false, WM_SYSCOMMAND, SC_CLOSE, 0},
+    {"Esc", true, WM_KEYDOWN, VK_ESCAPE, 1},
+    {"Alt+F4", true, WM_SYSKEYDOWN, VK_F4, 1 | (KF_ALTDOWN << 16)},
+};
 
-  PostClick(m_main, IDC_TRIM_ROM);
-  ASSERT_TRUE(WaitFor([&] { return ProgressPos(m_main) > 0; })) << "the batch did not start";
-  PostMessageA(m_main, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(m_program.WaitForExit()) << "the program did not end";
+// Picks the typed names of folder in the program's chooser; false when they were not all taken.
+bool PickIn(const RunningProgram& program, HWND main, const std::string& folder, const std::string& typed,
+            size_t count) {
+  PostClick(main, IDC_MULT_INPUT);
+  HWND chooser = WaitForDialog(program.Id(), "Open", main);
+  if (!chooser || !ChooserOpen(chooser, folder)) return false;
+  Sleep(500);
+  if (!ChooserOpen(chooser, typed) || !WaitUntilGone(chooser)) return false;
+  return WaitFor([&] { return ListViewRows(program.Id(), GetDlgItem(main, IDC_INPUT_LIST)).size() == count; });
+}
 
-  size_t finished = 0;
-  for (const TestImage& image : images) {
-    Bytes input, output;
-    EXPECT_TRUE(ReadFileBytes(image.path, input) && input == image.content) << image.path << " changed";
-    if (!PathExists(TrimName(image.path))) continue;
-    ++finished;
-    EXPECT_TRUE(ReadFileBytes(TrimName(image.path), output) && output == image.trimmed)
-        << "partly written " << image.path;
+void PostClose(HWND main, const CloseWay& way) {
+  GUITHREADINFO input = {sizeof(input)};
+  HWND target = main;
+  if (way.atFocus && GetGUIThreadInfo(GetWindowThreadProcessId(main, nullptr), &input) && input.hwndFocus)
+    target = input.hwndFocus;
+  PostMessageA(target, way.message, way.wParam, way.lParam);
+}
+
+// Closing in the middle of a batch stops it after the file in hand: no output is left
+// partly written, no input is harmed, and the program ends. Many small images make a
+// batch whose jobs end faster than the dialog paints its bar: the close must still
+// reach the dialog before the batch has run through.
+TEST(CloseDuringABatch, StopsAfterTheImageInHandAndEndsTheProgram) {
+  constexpr int COUNT = 150;
+  for (const CloseWay& way : CLOSE_WAYS) {
+    SCOPED_TRACE(way.what);
+    ScratchFolder dir;
+    RunningProgram program;
+    HWND main = program.MainDialog();
+    ASSERT_NE(main, nullptr);
+    std::vector<TestImage> images;
+    std::vector<std::string> names;
+    for (int i = 0; i < COUNT; ++i) {
+      names.push_back("c" + std::to_string(i) + ".nds");
+      images.push_back(MakeNdsImage(dir / names.back(), 64 << 10, 40 << 10, 100 + i));
+    }
+    ASSERT_TRUE(PickIn(program, main, dir.path(), Quoted(names), COUNT));
+
+    PostClick(main, IDC_TRIM_ROM);
+    ASSERT_TRUE(WaitFor([&] { return ProgressPos(main) > 0; })) << "the batch did not start";
+    PostClose(main, way);
+    ASSERT_TRUE(program.WaitForExit()) << "the program did not end";
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(program.Handle(), &code) && code == 0) << "exit code " << code;
+
+    size_t finished = 0;
+    for (const TestImage& image : images) {
+      Bytes input, output;
+      EXPECT_TRUE(ReadFileBytes(image.path, input) && input == image.content) << image.path << " changed";
+      if (!PathExists(TrimName(image.path))) continue;
+      ++finished;
+      EXPECT_TRUE(ReadFileBytes(TrimName(image.path), output) && output == image.trimmed)
+          << "partly written " << image.path;
+    }
+    EXPECT_LT(finished, images.size()) << "the close was held back until the batch had run through";
+    EXPECT_EQ(dir.List().size(), images.size() + finished) << "a temporary file was left behind";
   }
-  EXPECT_LT(finished, images.size()) << "the batch had ended before the close: nothing was shown";
-  EXPECT_EQ(m_dir.List().size(), images.size() + finished) << "a temporary file was left behind";
+}
+
+// A close that reaches the dialog once the batch has run through, its closing box up,
+// ends the box and the program; what the batch wrote stays. Only another program can
+// close it then: the dialog is disabled under the box (a system command to it goes
+// unheeded) and the keyboard is the box's.
+TEST(CloseDuringABatch, UnderTheClosingBoxEndsTheBoxAndTheProgram) {
+  ScratchFolder dir;
+  RunningProgram program;
+  HWND main = program.MainDialog();
+  ASSERT_NE(main, nullptr);
+  const TestImage image = MakeGbaImage(dir / "boxed.gba", 3, 2, 40);
+  ASSERT_TRUE(PickIn(program, main, dir.path(), "boxed.gba", 1));
+
+  PostClick(main, IDC_TRIM_ROM);
+  ASSERT_NE(WaitForDialog(program.Id(), "OK", main), nullptr) << "no closing box";
+  PostMessageA(main, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(program.WaitForExit()) << "the program waited for the box";
+  Bytes output;
+  EXPECT_TRUE(ReadFileBytes(TrimName(image.path), output) && output == image.trimmed);
+  EXPECT_EQ(dir.List(), (std::vector<std::string>{"boxed.gba", "boxed_Trim.gba"}));
 }
 
 // Enter, Esc, the close box and Close on the system menu each end the program at
