@@ -79,8 +79,10 @@ void Report::TextLine(const ImageResult& result, std::string& out) const {
   const uint64_t change = before > after ? before - after : after - before;
   const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
   // An output not beside its input says where it went.
-  const std::string where =
-      m_options.outputDir.empty() || result.output.empty() ? "" : " -> " + PrintablePath(result.output);
+  // A name of the DAT's is told wherever it went.
+  const std::string where = (m_options.outputDir.empty() && !m_options.datNames) || result.output.empty()
+                                ? ""
+                                : " -> " + PrintablePath(result.output);
   AppendText(out, "%-16s %10s -> %-10s  %-16s  %s%s\n", ActionName(result.action), HumanSize(before).c_str(),
              HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str());
 }
