@@ -32,7 +32,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 void DsLines(const DsHeaderInfo& ds, std::string& out) {
   Indented(out, "DS " + Quoted(ds.title) + " " + Quoted(ds.gameCode) + ", unit " + DsUnitName(ds.unitCode) +
                     "; header CRC " + (ds.headerCrcOk ? "ok" : "differs") + ", logo CRC " +
-                    (ds.logoCrcOk ? "ok" : "differs") + ", secure-area CRC " + CrcText(ds.secureAreaCrc));
+                    (ds.logoCrcOk ? "ok" : "differs") + ", secure-area CRC " + CrcText(ds.secureAreaCrc) +
+                    ", secure area " + SecureAreaName(ds.secureArea));
   const std::string capacity = ds.chipCapacity ? HumanSize(ds.chipCapacity) : "invalid";
   const std::string dsi = ds.hasDsiTotal ? std::to_string(ds.dsiTotal) : "-";
   Indented(out, "chip " + capacity + ", used size " + std::to_string(ds.usedSize) + ", DSi total " + dsi +
