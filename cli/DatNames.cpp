@@ -114,10 +114,14 @@ void NameByDat(FileSystem& files, const CliOptions& options, std::vector<InputEn
     streamed.StopWhen(options.cancel);
     for (size_t u; !Cancelled(options.cancel) && (u = next++) < units.size();) {
       const size_t i = units[u];
-      if (entries[i].archive.empty())
-        NameFile(verifier, options, entries[i]);
-      else
-        NameArchive(files, streamed, options, entries, i, UnitEnd(entries, i));
+      // What throws here (an allocation) leaves the unit's images their own names.
+      try {
+        if (entries[i].archive.empty())
+          NameFile(verifier, options, entries[i]);
+        else
+          NameArchive(files, streamed, options, entries, i, UnitEnd(entries, i));
+      } catch (const std::exception&) {
+      }
     }
   };
   const size_t count = options.jobs < units.size() ? options.jobs : units.size();

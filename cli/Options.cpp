@@ -227,8 +227,11 @@ CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const cha
   return dat;
 }
 
-void AddDatNames(CLI::App& sub, CliOptions& options) {
-  sub.add_flag("--dat-names", options.datNames, "name each output after the DAT rom its image is proved to be");
+// Told in --dat's line where the help would not fit a screen otherwise.
+void AddDatNames(CLI::App& sub, CliOptions& options, bool ownLine = false) {
+  CLI::Option* names =
+      sub.add_flag("--dat-names", options.datNames, "name each output after the DAT rom its image is proved to be");
+  if (!ownLine) names->group("");
 }
 
 // The digest cache of the DAT look-ups.
@@ -245,7 +248,8 @@ void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   AddCommon(*sub, options);
   AddOutput(*sub, options, reflink);
   sub->add_flag("--cut-data,--no-verify", options.noVerify, "DS: cut a tail even where it holds data (told)");
-  AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
+  AddDat(*sub, options, false,
+         "cut only this DAT's images that restore to it (again for more); --dat-names: named by it");
   AddDatNames(*sub, options);
   AddCache(*sub, options);
   sub->footer(std::string("-f only replaces outputs; a DS tail that holds data is cut only with --cut-data.\n") +
@@ -258,7 +262,7 @@ void AddCheck(CLI::App& app, CliOptions& options) {
   AddCommon(*sub, options);
   sub->add_flag("--no-verify", options.noVerify, "DS: do not read whether the tail is all fill");
   AddDat(*sub, options, false, "with --dat-names: the DAT whose names trim's outputs take (again for more)");
-  AddDatNames(*sub, options);
+  AddDatNames(*sub, options, true);
   AddCache(*sub, options);
   sub->footer(kExitStatus);
 }
@@ -280,7 +284,8 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
           "")
       ->type_name("SIZE");
   sub->footer(kExitStatus);
-  AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
+  AddDat(*sub, options, false,
+         "pad to the DAT rom's size and fill (not with --fill, --size); --dat-names: named by it");
   AddDatNames(*sub, options);
   AddCache(*sub, options);
 }

@@ -148,10 +148,11 @@ void Report::VerifyJsonLine(const ImageResult& result, std::string& out) const {
   line["crc32"] = TextOrNull(result.verified, Crc32Hex(dat.crc32));
   line["sha1"] = TextOrNull(result.verified, dat.sha1);
   line["also_matches"] = found ? Json(dat.alsoMatches) : Json(nullptr);
-  if (!dat.secureArea.empty()) {
+  // Homebrew (no secure area) has no DAT of another kind to be in: nothing is told.
+  const std::string hint = SecureAreaHint(dat);
+  if (!hint.empty()) {
     line["secure_area"] = dat.secureArea;
-    const std::string hint = SecureAreaHint(dat);
-    if (!hint.empty()) line["hint"] = hint;
+    line["hint"] = hint;
   }
   Print(line, out);
 }

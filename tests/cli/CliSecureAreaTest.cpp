@@ -52,7 +52,7 @@ TEST(CliSecureArea, CheckAndVerifyTellItsKind) {
   EXPECT_EQ(lines[0]["hint"], "a DAT of decrypted dumps may list it");
   EXPECT_EQ(lines[1]["secure_area"], "encrypted");
   EXPECT_EQ(lines[1]["hint"], "a DAT of encrypted dumps may list it");
-  EXPECT_EQ(lines[2]["secure_area"], "none");  // homebrew: no hint
+  EXPECT_FALSE(lines[2].contains("secure_area"));  // homebrew: in no DAT of either kind
   EXPECT_FALSE(lines[2].contains("hint"));
   const CliRun said = RunRomtrim({"verify", "--no-cache", "--dat", "other.dat", "b_encrypted.nds"}, dir.path());
   EXPECT_NE(said.out.find("b_encrypted.nds: its secure area is encrypted (a DAT of encrypted dumps may list it)\n"),
