@@ -45,6 +45,8 @@ struct DatFields {
   std::string sha1;
   uint32_t alsoMatches = 0;       // the other roms the image is
   std::vector<uint32_t> gameIds;  // of every rom it is (DatRom::gameId), for --missing
+  // A DS image in no DAT: its secure area's kind, read from its head ("" when not read).
+  std::string secureArea;
 };
 
 // The report's lines of one image, made before the run's own thread prints them: the

@@ -29,6 +29,10 @@ struct InputEntry {
   uint64_t ordinal = 0;
   uint64_t entrySize = 0;
   size_t group = 0;
+  // --dat-names (DatNames.h): the output's file name, the DAT rom's; empty: its own.
+  // datNote tells a name changed to be a file's, or why the image keeps its own.
+  std::string datName;
+  std::string datNote;
 };
 
 // A named file that is no image or archive (.zip, .7z) is Skipped; a folder's other files are left out, and

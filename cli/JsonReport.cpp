@@ -29,6 +29,7 @@ void AddDsFields(Json& line, const ImageResult& result) {
   line["header_crc_ok"] = header ? Json(ds.headerCrcOk) : Json(nullptr);
   line["logo_crc_ok"] = header ? Json(ds.logoCrcOk) : Json(nullptr);
   line["secure_area_crc_ok"] = header ? CrcValue(ds.secureAreaCrc) : Json(nullptr);
+  line["secure_area"] = header ? Json(SecureAreaName(ds.secureArea)) : Json(nullptr);
   line["chip_capacity"] = header && ds.chipCapacity ? Json(ds.chipCapacity) : Json(nullptr);
   line["used_size"] = header ? Json(ds.usedSize) : Json(nullptr);
   line["dsi_total"] = header && ds.hasDsiTotal ? Json(ds.dsiTotal) : Json(nullptr);

@@ -227,6 +227,13 @@ CLI::Option* AddDat(CLI::App& sub, CliOptions& options, bool required, const cha
   return dat;
 }
 
+// Told in --dat's line where the help would not fit a screen otherwise.
+void AddDatNames(CLI::App& sub, CliOptions& options, bool ownLine = false) {
+  CLI::Option* names =
+      sub.add_flag("--dat-names", options.datNames, "name each output after the DAT rom its image is proved to be");
+  if (!ownLine) names->group("");
+}
+
 // The digest cache of the DAT look-ups.
 void AddCache(CLI::App& sub, CliOptions& options) {
   sub.add_option("--cache", options.cacheFile,
@@ -241,7 +248,9 @@ void AddTrim(CLI::App& app, CliOptions& options, std::string& reflink) {
   AddCommon(*sub, options);
   AddOutput(*sub, options, reflink);
   sub->add_flag("--cut-data,--no-verify", options.noVerify, "DS: cut a tail even where it holds data (told)");
-  AddDat(*sub, options, false, "cut only an image that is this DAT's and restores to it (again for more)");
+  AddDat(*sub, options, false,
+         "cut only this DAT's images that restore to it (again for more); --dat-names: named by it");
+  AddDatNames(*sub, options);
   AddCache(*sub, options);
   sub->footer(std::string("-f only replaces outputs; a DS tail that holds data is cut only with --cut-data.\n") +
               kExitStatus);
@@ -252,6 +261,9 @@ void AddCheck(CLI::App& app, CliOptions& options) {
   sub->callback([&options] { options.command = Command::Check; });
   AddCommon(*sub, options);
   sub->add_flag("--no-verify", options.noVerify, "DS: do not read whether the tail is all fill");
+  AddDat(*sub, options, false, "with --dat-names: the DAT whose names trim's outputs take (again for more)");
+  AddDatNames(*sub, options, true);
+  AddCache(*sub, options);
   sub->footer(kExitStatus);
 }
 
@@ -272,7 +284,9 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
           "")
       ->type_name("SIZE");
   sub->footer(kExitStatus);
-  AddDat(*sub, options, false, "pad to the size and with the fill of the DAT's rom (not with --fill, --size)");
+  AddDat(*sub, options, false,
+         "pad to the DAT rom's size and fill (not with --fill, --size); --dat-names: named by it");
+  AddDatNames(*sub, options);
   AddCache(*sub, options);
 }
 
@@ -337,6 +351,18 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   if (command == "restore" && !options.datFiles.empty() && (sub->count("--fill") || sub->count("--size"))) {
     std::cerr << "romtrim: --dat takes the size and the fill from the DAT: no --fill or --size with it\n"
               << UsageOf(command);
+    return 2;
+  }
+  if (options.datNames && options.datFiles.empty()) {
+    std::cerr << "romtrim: --dat-names takes the names from a DAT: give --dat too\n" << UsageOf(command);
+    return 2;
+  }
+  if (options.datNames && options.inPlace) {
+    std::cerr << "romtrim: --dat-names and --in-place: one or the other\n" << UsageOf(command);
+    return 2;
+  }
+  if (command == "check" && !options.datFiles.empty() && !options.datNames) {
+    std::cerr << "romtrim: check takes --dat only to name trim's outputs: give --dat-names too\n" << UsageOf(command);
     return 2;
   }
   if (sub->get_option_no_throw("--in-place") && sub->count("--in-place") && sub->count("--output")) {

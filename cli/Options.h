@@ -40,6 +40,7 @@ struct CliOptions {
   romtrim::CloneMode reflink = romtrim::CloneMode::Auto;
   std::vector<std::string> datFiles;            // --dat: verify's, and trim's and restore's guard
   const romtrim::DatIndex* dat = nullptr;       // datFiles, loaded before the run
+  bool datNames = false;                        // --dat-names: outputs named after the DAT's roms
   std::string cacheFile;                        // --cache: the digest cache's file; empty: the default
   bool noCache = false;                         // --no-cache
   romtrim::DigestMemory* digests = nullptr;     // the digest cache, when one is used

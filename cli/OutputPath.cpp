@@ -22,14 +22,19 @@ bool ArchiveFolderName(FileSystem& files, const std::string& archive, std::strin
 bool EntryOutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
                    std::string& reason) {
   std::string file;
-  if (!EntryFileName(entry.entryName, file)) {
+  if (!EntryFileName(entry.entryName, file) && entry.datName.empty()) {
     reason = ENTRY_NAME_UNUSABLE;
     return false;
   }
+  if (!entry.datName.empty()) file = entry.datName;
   if (options.outputDir.empty()) {
     // Named as a file's output is: no "./" before it when the archive was named without one.
     const bool bare = files.NameOf(entry.archive) == entry.archive;
     const std::string beside = bare ? file : files.Join(files.FolderOf(entry.archive), file);
+    if (!entry.datName.empty()) {
+      output = beside;
+      return true;
+    }
     output = options.command == Command::Restore ? RestoredOutputName(beside) : TrimOutputName(beside);
     return true;
   }
@@ -51,6 +56,12 @@ bool EntryOutputOf(FileSystem& files, const CliOptions& options, const InputEntr
   return true;
 }
 
+// Beside its input, an image named as the DAT's rom already keeps the usual name
+// (NAME_Trim.EXT): the DAT's own would be the input itself.
+bool NamedAfterDat(FileSystem& files, const InputEntry& entry) {
+  return !entry.datName.empty() && files.CaseFolded(files.NameOf(entry.path)) != files.CaseFolded(entry.datName);
+}
+
 }  // namespace
 
 bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& entry, std::string& output,
@@ -66,7 +77,10 @@ bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& en
     return true;
   }
   if (options.outputDir.empty()) {
-    output = options.command == Command::Restore ? RestoredOutputName(path) : TrimOutputName(path);
+    output = NamedAfterDat(files, entry)
+                 ? (files.NameOf(path) == path ? entry.datName : files.Join(files.FolderOf(path), entry.datName))
+             : options.command == Command::Restore ? RestoredOutputName(path)
+                                                   : TrimOutputName(path);
     return true;
   }
   // A folder still missing is made by the run (the output's own folder, before its write).
@@ -77,6 +91,12 @@ bool OutputOf(FileSystem& files, const CliOptions& options, const InputEntry& en
     return false;
   }
   if (!entry.archive.empty()) return EntryOutputOf(files, options, entry, output, reason);
+  if (!entry.datName.empty()) {
+    // Mirrored with -r as the input's own name is: its folder below the one named.
+    const std::string mirrored = entry.below.empty() ? "." : files.FolderOf(entry.below);
+    output = files.Join(mirrored == "." ? options.outputDir : files.Join(options.outputDir, mirrored), entry.datName);
+    return true;
+  }
   output = files.Join(options.outputDir, entry.below.empty() ? files.NameOf(path) : entry.below);
   return true;
 }

@@ -11,6 +11,7 @@
 #include "cli/CheckWarnings.h"
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
+#include "cli/DatNames.h"
 #include "cli/DigestCache.h"
 #include "cli/FaultText.h"
 #include "cli/FixDat.h"
@@ -137,6 +138,36 @@ int Run(int argc, const char* const* argv) {
       return 2;
     }
   }
+  // --dat-names: the outputs' names are the DATs', known only once each image is looked
+  // up, and the claims need them: the cache is opened first, the look-ups kept in it.
+  DigestCache cache;
+  bool cacheOpened = false;
+  const auto openCache = [&] {
+    cacheOpened = true;
+    if (cachePath.empty()) return std::string();
+    const std::string clash =
+        options.cacheFile.empty() ? "" : CacheClash(SystemFiles(), options, entries, headers, options.cacheFile);
+    if (!clash.empty()) return clash;
+    if (options.cacheFile.empty() ? cache.Open(cachePath, true) : cache.Open(cachePath)) options.digests = &cache;
+    return std::string();
+  };
+  if (options.datNames) {
+    const std::string clash = openCache();
+    if (!clash.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+      return 2;
+    }
+    cache.Tell();
+    NameByDat(SystemFiles(), options, entries);
+    if (stopped()) return StoppedBeforeImages();
+    // An output named after a rom may be the cache's file: nothing is written yet.
+    const std::string named =
+        options.cacheFile.empty() ? "" : CacheClash(SystemFiles(), options, entries, headers, options.cacheFile);
+    if (!named.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(named).c_str());
+      return 2;
+    }
+  }
   // check writes nothing, and its claims only leave out an input named twice: they are
   // made while its workers start on the images, and no image is told before they are.
   // Where a progress line counts the images, they are claimed first, as for the rest.
@@ -150,15 +181,12 @@ int Run(int argc, const char* const* argv) {
     ClaimOutputs(SystemFiles(), options, entries);
   if (stopped()) return StoppedBeforeImages();
   // The DAT look-ups keep their digests for the next run, in a file of the run's own.
-  DigestCache cache;
-  if (!cachePath.empty()) {
-    const std::string clash =
-        options.cacheFile.empty() ? "" : CacheClash(SystemFiles(), options, entries, headers, options.cacheFile);
+  if (!cacheOpened) {
+    const std::string clash = openCache();
     if (!clash.empty()) {
       PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
       return 2;
     }
-    if (options.cacheFile.empty() ? cache.Open(cachePath, true) : cache.Open(cachePath)) options.digests = &cache;
   }
   cache.Tell();
   if (stopped()) return StoppedBeforeImages();

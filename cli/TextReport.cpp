@@ -32,7 +32,8 @@ std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 void DsLines(const DsHeaderInfo& ds, std::string& out) {
   Indented(out, "DS " + Quoted(ds.title) + " " + Quoted(ds.gameCode) + ", unit " + DsUnitName(ds.unitCode) +
                     "; header CRC " + (ds.headerCrcOk ? "ok" : "differs") + ", logo CRC " +
-                    (ds.logoCrcOk ? "ok" : "differs") + ", secure-area CRC " + CrcText(ds.secureAreaCrc));
+                    (ds.logoCrcOk ? "ok" : "differs") + ", secure-area CRC " + CrcText(ds.secureAreaCrc) +
+                    ", secure area " + SecureAreaName(ds.secureArea));
   const std::string capacity = ds.chipCapacity ? HumanSize(ds.chipCapacity) : "invalid";
   const std::string dsi = ds.hasDsiTotal ? std::to_string(ds.dsiTotal) : "-";
   Indented(out, "chip " + capacity + ", used size " + std::to_string(ds.usedSize) + ", DSi total " + dsi +
@@ -79,8 +80,10 @@ void Report::TextLine(const ImageResult& result, std::string& out) const {
   const uint64_t change = before > after ? before - after : after - before;
   const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
   // An output not beside its input says where it went.
-  const std::string where =
-      m_options.outputDir.empty() || result.output.empty() ? "" : " -> " + PrintablePath(result.output);
+  // A name of the DAT's is told wherever it went.
+  const std::string where = (m_options.outputDir.empty() && !m_options.datNames) || result.output.empty()
+                                ? ""
+                                : " -> " + PrintablePath(result.output);
   AppendText(out, "%-16s %10s -> %-10s  %-16s  %s%s\n", ActionName(result.action), HumanSize(before).c_str(),
              HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str());
 }

@@ -39,6 +39,12 @@ void Print(const Json& line) {
 
 std::string Games(size_t games) { return std::to_string(games) + (games == 1 ? " game" : " games"); }
 
+// An unknown DS image's secure area, and which DAT may list it.
+std::string SecureAreaHint(const DatFields& dat) {
+  if (dat.secureArea != "encrypted" && dat.secureArea != "decrypted") return "";
+  return "a DAT of " + dat.secureArea + " dumps may list it";
+}
+
 std::string DatName(const DatHeader& dat) { return dat.name.empty() ? dat.path : dat.name; }
 
 // Of the games of each DAT that list a dump: how many an image verified, of how many.
@@ -115,6 +121,9 @@ void Report::VerifyTextLine(const ImageResult& result, std::string& out) const {
     if (dat.alsoMatches > 0)
       line += ", and " + std::to_string(dat.alsoMatches) + (dat.alsoMatches == 1 ? " other entry" : " other entries");
   }
+  const std::string hint = SecureAreaHint(result.dat);
+  if (result.action == Action::Unknown && !hint.empty())
+    line += ": its secure area is " + result.dat.secureArea + " (" + hint + ")";
   AppendText(out, "%-9s %10s  %-34s  %s\n", ActionName(result.action), HumanSize(result.size.value_or(0)).c_str(),
              MatchedFormText(result).c_str(), PrintablePath(line).c_str());
 }
@@ -139,6 +148,12 @@ void Report::VerifyJsonLine(const ImageResult& result, std::string& out) const {
   line["crc32"] = TextOrNull(result.verified, Crc32Hex(dat.crc32));
   line["sha1"] = TextOrNull(result.verified, dat.sha1);
   line["also_matches"] = found ? Json(dat.alsoMatches) : Json(nullptr);
+  // Homebrew (no secure area) has no DAT of another kind to be in: nothing is told.
+  const std::string hint = SecureAreaHint(dat);
+  if (!hint.empty()) {
+    line["secure_area"] = dat.secureArea;
+    line["hint"] = hint;
+  }
   Print(line, out);
 }
 

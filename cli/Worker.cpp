@@ -36,6 +36,13 @@ void AddCheckWarnings(ImageResult& result) {
     result.warnings.push_back("the tail holds data: trim cuts it only with --cut-data");
 }
 
+ImageResult Noted(ImageResult result, const InputEntry& entry) {
+  // What is not written is named by nothing: a skip or a failure tells its own reason.
+  if (entry.datNote.empty() || result.action == Action::Failed || result.action == Action::Skipped) return result;
+  result.note = result.note.empty() ? entry.datNote : entry.datNote + "; " + result.note;
+  return result;
+}
+
 void RefuseByClaims(ImageResult& result, const std::string& reason) {
   if (result.action == Action::Failed) return;
   result.check.trim = "would fail: " + reason;
@@ -75,13 +82,13 @@ ImageResult Worker::Run(const InputEntry& entry) {
   try {
     switch (m_options.command) {
       case Command::Trim:
-        return Trim(entry);
+        return Noted(Trim(entry), entry);
       case Command::Check:
-        return Check(entry);
+        return Noted(Check(entry), entry);
       case Command::Restore:
-        return Restore(entry);
+        return Noted(Restore(entry), entry);
       case Command::Verify:
-        return Verify(entry);
+        return Noted(Verify(entry), entry);
     }
   } catch (const std::exception& thrown) {
     // This face's own (an allocation, a DAT look-up's): a trim, a restore and a check
@@ -224,6 +231,7 @@ ImageResult Worker::Check(const InputEntry& entry) {
     result.action = Action::WouldFail;
     result.reason = failure;
   }
+  if (m_options.datNames && hasPlan) result.output = plan.output;  // the name trim would give it
   return result;
 }
 

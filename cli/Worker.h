@@ -15,6 +15,9 @@
 #include "core/Restore.h"
 #include "core/Trim.h"
 
+// result, with the note of entry's --dat-names name where it is written (DatNames.h).
+ImageResult Noted(ImageResult result, const InputEntry& entry);
+
 class Worker {
  public:
   // progress is told the bytes each image's reads and copies pass (nullptr: none is).

@@ -85,13 +85,13 @@ ImageResult Worker::EntryWork(const InputEntry& entry, ByteSource& source) {
   }
   switch (m_options.command) {
     case Command::Trim:
-      return EntryTrim(entry, source);
+      return Noted(EntryTrim(entry, source), entry);
     case Command::Check:
-      return EntryCheck(entry, source);
+      return Noted(EntryCheck(entry, source), entry);
     case Command::Restore:
-      return EntryRestore(entry, source);
+      return Noted(EntryRestore(entry, source), entry);
     case Command::Verify:
-      return EntryVerify(entry, source);
+      return Noted(EntryVerify(entry, source), entry);
   }
   ImageResult result = ResultFor(entry);
   return Fail(result, DescribeImageFault(ImageFault::ReadError));
@@ -146,6 +146,7 @@ ImageResult Worker::EntryCheck(const InputEntry& entry, ByteSource& source) {
   if (IsReadFault(fault)) return FailBy(result, fault);
   if (fault == ImageFault::None) {
     result.check.trim = report.upToDate ? "up to date" : report.kept == report.length ? "nothing to cut" : "would trim";
+    if (m_options.datNames) result.output = request.output;  // the name trim would give it
   } else {
     FailWrite(planned, fault, request.output, false);
     result.check.trim = "would fail: " + planned.reason;

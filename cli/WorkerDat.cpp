@@ -73,6 +73,11 @@ ImageResult Worker::Verify(const InputEntry& entry) {
   }
   SetDatFields(result, *m_options.dat, match);
   result.action = match.form == DatForm::None ? Action::Unknown : Action::Verified;
+  // A DAT lists encrypted or decrypted dumps: an image of the other kind is in none.
+  ImageInfo info;
+  if (result.action == Action::Unknown && entry.kind == ImageKind::Nds &&
+      !ReadImageInfo(m_files, entry.path, ImageKind::Nds, info).Failed() && info.hasHeader)
+    result.dat.secureArea = SecureAreaName(info.ds.secureArea);
   return result;
 }
 

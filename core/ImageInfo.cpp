@@ -43,6 +43,19 @@ CrcCheck SecureAreaCrc(const uint8_t* head, uint32_t length) {
                                                                                                : CrcCheck::Differs;
 }
 
+// Decryption leaves the secure area's first 8 bytes as two words 0xE7FFDEFF (little
+// endian); the encrypted area holds what the key made of them.
+const uint8_t kDecryptedMark[8] = {0xFF, 0xDE, 0xFF, 0xE7, 0xFF, 0xDE, 0xFF, 0xE7};
+
+SecureArea SecureAreaKind(const uint8_t* head, uint32_t length) {
+  const uint32_t arm9 = ReadHeaderField(head, kNdsArm9Offset);
+  if (arm9 < kSecureStart || arm9 >= kSecureEnd || length < kSecureStart + sizeof kDecryptedMark)
+    return SecureArea::None;
+  for (uint32_t i = 0; i < sizeof kDecryptedMark; ++i)
+    if (head[kSecureStart + i] != kDecryptedMark[i]) return SecureArea::Encrypted;
+  return SecureArea::Decrypted;
+}
+
 void DsFromHead(const uint8_t* head, uint32_t length, bool signature, DsHeaderInfo& ds, bool& hasHeader) {
   if (length < NDS_MIN_LENGTH) return;  // too short: no header to tell of
   hasHeader = true;
@@ -57,6 +70,7 @@ void DsFromHead(const uint8_t* head, uint32_t length, bool signature, DsHeaderIn
   ds.hasDsiTotal = IsDsiUnit(ds.unitCode) && length >= NDS_HEADER_BYTES;
   if (ds.hasDsiTotal) ds.dsiTotal = ReadHeaderField(head, NDS_TOTAL_SIZE_OFFSET);
   ds.secureAreaCrc = SecureAreaCrc(head, length);
+  ds.secureArea = SecureAreaKind(head, length);
   ds.downloadPlaySignature = signature;
 }
 
@@ -81,6 +95,18 @@ const char* DsUnitName(uint8_t unitCode) {
       return "DSi-only";
   }
   return "unknown";
+}
+
+const char* SecureAreaName(SecureArea area) {
+  switch (area) {
+    case SecureArea::Encrypted:
+      return "encrypted";
+    case SecureArea::Decrypted:
+      return "decrypted";
+    case SecureArea::None:
+      break;
+  }
+  return "none";
 }
 
 bool DsChipCapacity(uint8_t code, uint64_t& capacity) {

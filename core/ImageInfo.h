@@ -14,6 +14,17 @@ namespace romtrim {
 // A checksum that may have nothing to check.
 enum class CrcCheck : uint8_t { Ok, Differs, Absent };
 
+// A DS image's secure area (0x4000..0x7FFF) as the image alone tells it, with no key:
+// dumps are published both ways, and a DAT lists one kind.
+enum class SecureArea : uint8_t {
+  None,       // the ARM9 program does not start in it (homebrew), or the file ends first
+  Encrypted,  // as the cartridge holds it: anything but what decryption leaves
+  Decrypted,  // its first 8 bytes E7FFDEFF E7FFDEFF, as decryption leaves them
+};
+
+// "none", "encrypted", "decrypted".
+const char* SecureAreaName(SecureArea area);
+
 struct DsHeaderInfo {
   std::string title;     // printable ASCII, '?' for any other byte
   std::string gameCode;  // empty for homebrew (all zero)
@@ -21,8 +32,9 @@ struct DsHeaderInfo {
   bool headerCrcOk = false;
   bool logoCrcOk = false;
   CrcCheck secureAreaCrc = CrcCheck::Absent;  // Absent: no ARM9 code at 0x4000..0x7FFF
-  uint8_t capacityCode = 0;                   // byte 0x14
-  uint64_t chipCapacity = 0;                  // 0 when byte 0x14 gives no size this side of 2^64
+  SecureArea secureArea = SecureArea::None;
+  uint8_t capacityCode = 0;   // byte 0x14
+  uint64_t chipCapacity = 0;  // 0 when byte 0x14 gives no size this side of 2^64
   uint32_t usedSize = 0;
   bool hasDsiTotal = false;  // a DSi unit code and a header long enough to hold 0x210
   uint32_t dsiTotal = 0;

@@ -44,12 +44,13 @@ TEST(CliCheck, TellsTheHeaderAndWhatATrimWouldKeep) {
   EXPECT_EQ(run.status, 0) << run.err;
   const std::vector<Json> lines = run.Lines();
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], Json::parse(R"({"path":"./a.nds","kind":"nds","size":131072,"kept":37000,)"
-                                  R"("action":"would trim","title":"ROMTRIMTEST","game_code":"ARTE","unit":"DS",)"
-                                  R"("header_crc_ok":true,"logo_crc_ok":true,"secure_area_crc_ok":null,)"
-                                  R"("chip_capacity":524288,"used_size":36864,"dsi_total":null,)"
-                                  R"("download_play_signature":true,"tail_all_fill":true,)"
-                                  R"("already_trimmed":false,"trim":"would trim","warnings":[]})"));
+  EXPECT_EQ(lines[0],
+            Json::parse(R"({"path":"./a.nds","kind":"nds","size":131072,"kept":37000,)"
+                        R"("action":"would trim","title":"ROMTRIMTEST","game_code":"ARTE","unit":"DS",)"
+                        R"("header_crc_ok":true,"logo_crc_ok":true,"secure_area_crc_ok":null,"secure_area":"none",)"
+                        R"("chip_capacity":524288,"used_size":36864,"dsi_total":null,)"
+                        R"("download_play_signature":true,"tail_all_fill":true,)"
+                        R"("already_trimmed":false,"trim":"would trim","warnings":[]})"));
   EXPECT_EQ(lines[1]["action"], "would fail");
   EXPECT_EQ(lines[1]["reason"], "the tail holds data: the bytes after its used size are not padding");
   EXPECT_EQ(lines[1]["trim"], "would fail: the tail holds data: the bytes after its used size are not padding");

@@ -95,6 +95,37 @@ TEST_F(Info, DsChecksumsRightAndWrong) {
   EXPECT_EQ(info.ds.title, "WARIO KART");
 }
 
+// From the image alone: where the ARM9 program starts, and the 8 bytes decryption leaves.
+TEST_F(Info, TheSecureAreaIsToldByItsFirstBytes) {
+  const Bytes mark = {0xFF, 0xDE, 0xFF, 0xE7, 0xFF, 0xDE, 0xFF, 0xE7};
+  const auto image = [&](uint32_t arm9, size_t length, size_t markBytes) {
+    Bytes bytes = DsImage(0x9000, 0x8800);
+    PutU32(bytes, 0x20, arm9);
+    std::copy(mark.begin(), mark.begin() + static_cast<long>(markBytes), bytes.begin() + 0x4000);
+    SealDsHeader(bytes);
+    return Head(bytes, length);
+  };
+  const struct {
+    const char* name;
+    Bytes bytes;
+    SecureArea area;
+  } cases[] = {
+      {"decrypted", image(0x4000, 0x9000, 8), SecureArea::Decrypted},
+      {"encrypted", image(0x4000, 0x9000, 0), SecureArea::Encrypted},
+      {"one word of the mark", image(0x4000, 0x9000, 4), SecureArea::Encrypted},
+      {"the ARM9 program later in the area", image(0x4800, 0x9000, 8), SecureArea::Decrypted},
+      {"homebrew: the ARM9 program at 0x200", image(0x200, 0x9000, 8), SecureArea::None},
+      {"homebrew: the ARM9 program at 0x8000", image(0x8000, 0x9000, 8), SecureArea::None},
+      {"the file ends inside the mark", image(0x4000, 0x4007, 8), SecureArea::None},
+      {"the file holds the mark and no more", image(0x4000, 0x4008, 8), SecureArea::Decrypted},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(Read(c.bytes, ImageKind::Nds).ds.secureArea, c.area);
+  }
+  EXPECT_STREQ(SecureAreaName(SecureArea::Decrypted), "decrypted");
+}
+
 TEST_F(Info, DsiTotalAndDownloadPlaySignature) {
   Bytes dsi = DsImage(0x9000, 0x5000);
   dsi[0x12] = 0x02;

@@ -42,6 +42,7 @@ std::string Describe(const Fault& fault) { return WithReason(DescribeImageFault(
   SAME(x.ds.headerCrcOk);
   SAME(x.ds.logoCrcOk);
   SAME(static_cast<int>(x.ds.secureAreaCrc));
+  SAME(static_cast<int>(x.ds.secureArea));
   SAME(+x.ds.capacityCode);
   SAME(x.ds.chipCapacity);
   SAME(x.ds.usedSize);
