@@ -287,4 +287,13 @@ TEST_F(CliDatRead, AGameOverManyRomsCostsNoMoreThanItsBound) {
   }
 }
 
+// What a DAT holds may be told in its fault (a word that stands alone): a control
+// character in it is shown escaped, never sent to the terminal.
+TEST_F(CliDatRead, AFaultInADatIsShownSafely) {
+  ASSERT_TRUE(WriteText(dir / "esc.dat", "clrmamepro ( name x )\n\x1b[2J\x07\n"));
+  const CliRun run = RunRomtrim({"verify", "--no-cache", "--dat", "esc.dat", "a.nds"}, dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "romtrim: esc.dat:2:1: \"\\x1B[2J\\x07\" has no value\n");
+}
+
 }  // namespace
