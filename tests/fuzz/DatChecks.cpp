@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "cli/ArchiveReader.h"
 #include "cli/DatFile.h"
 
 using namespace romtrim;
@@ -103,8 +104,10 @@ void CheckLoadDats(const std::string& path) {
   if (!LoadDats({path}, index, headers, error, options)) {
     Require(error.compare(0, path.size(), path) == 0, "a failure names the DAT");
     Require(error.size() > path.size() + 2, "a failure says why");
-    Require(error.find('\n') == std::string::npos && error.find('\r') == std::string::npos,
-            "a failure is told on one line");
+    // An archive's entry is named as the archive has it, line breaks too (the command
+    // line shows the words escaped): only a DAT file's failure is held to one line.
+    if (!IsArchiveName(path))
+      Require(error.find_first_of("\r\n") == std::string::npos, "a failure is told on one line");
     return;
   }
   CheckIndex(index, headers, catalog);
