@@ -1,9 +1,10 @@
 // libFuzzer over the clrmamepro reader: any bytes are a DAT's text (the first byte,
 // where it is a digit, the rom at which the caller refuses). Checked against the text
 // itself: every rom is told where its "rom" block starts, in the text's order, within
-// its game (the first of each marked so); no field passes the token bound; a
-// fault is told inside the text (or at its end); a refusal ends the reading with the
-// caller's own fault; the header counts no more games than the text could hold.
+// its game (the first of each marked so), no more of one game than the bound; no
+// field passes the token bound; a fault is told inside the text (or at its end); a
+// refusal ends the reading with the caller's own fault; the header counts no more
+// games than the text could hold.
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -38,7 +39,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t refuseAt = size > 0 && data[0] >= '1' && data[0] <= '9' ? data[0] - '0' : 0;
   LooksLikeClrmamepro(text);
 
-  size_t roms = 0, firsts = 0;
+  size_t roms = 0, firsts = 0, inGame = 0;
   bool started = false;
   size_t last = 0;
   const OnTextDatRom onRom = [&](const RomFields& rom, TextDatFault& fault) {
@@ -51,6 +52,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     last = rom.offset;
     ++roms;
     if (rom.firstOfGame) ++firsts;
+    inGame = rom.firstOfGame ? 1 : inGame + 1;
+    Require(inGame <= TEXT_DAT_GAME_ROMS, "a game tells no more roms than it may hold");
     if (roms == refuseAt) {
       fault = {rom.offset, "refused"};
       return false;
