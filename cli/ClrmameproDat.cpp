@@ -178,13 +178,22 @@ class Parser {
     }
     const Block block = m_open.back().block;
     m_open.pop_back();
-    if (block == Block::Rom) m_roms.push_back(std::move(m_rom));
+    if (block == Block::Rom) {
+      if (m_roms.size() == TEXT_DAT_GAME_ROMS) {
+        fault = {m_rom.offset, "a game lists more than " + std::to_string(TEXT_DAT_GAME_ROMS) + " roms"};
+        return false;
+      }
+      m_roms.push_back(std::move(m_rom));
+    }
     if (block != Block::Game) return true;
     ++m_header.games;
-    for (RomFields& rom : m_roms) {
+    // The game's name and description go to one rom at a time: a copy in each of its
+    // roms at once would cost their length for every rom.
+    for (RomFields& open : m_roms) {
+      RomFields rom = std::move(open);
       rom.game = m_game;
       rom.description = m_description;
-      rom.firstOfGame = &rom == &m_roms.front();
+      rom.firstOfGame = &open == &m_roms.front();
       if (!m_onRom(rom, fault)) return false;
     }
     m_roms.clear();

@@ -2,7 +2,7 @@
 // clrmamepro's text DATs: `clrmamepro ( name "..." version "..." )` then blocks such as
 // `game ( name "..." rom ( name "..." size N crc X md5 X sha1 X ) )`. A pure reader:
 // text in, roms out; tokens it does not know are passed over, and its loops are bounded
-// (nesting, token length) so that a hostile DAT costs only its own reading.
+// (nesting, token length, a game's roms) so that a hostile DAT costs only its own reading.
 #include <cstddef>
 #include <functional>
 #include <string>
@@ -29,6 +29,9 @@ struct TextDatFault {
 
 constexpr size_t TEXT_DAT_DEPTH = 16;         // no real DAT nests more than 3 blocks
 constexpr size_t TEXT_DAT_TOKEN = 64u << 10;  // bytes; a name, a hash or a description
+// A game's roms are held until it closes (its name may come after them); no real game
+// lists more than a few hundred.
+constexpr size_t TEXT_DAT_GAME_ROMS = 1u << 16;
 
 // Takes the text (UTF-8, no byte order mark); every rom goes to onRom once its game
 // is closed, in the DAT's order. False at the first fault in the text, or when onRom

@@ -78,7 +78,9 @@ class RomSink {
     if (SameNoCase(rom.status.c_str(), "nodump") && entry.md5.empty() && entry.sha1.empty() && entry.sha256.empty())
       return true;
     if (!ReadSize(rom, entry.size, fault)) return false;
-    if (!m_budget.TakeRom(fault.what)) {
+    // Each rom keeps its game's name: past the first, a copy the text does not hold,
+    // counted as text (a long name over many roms would cost its length for each).
+    if (!m_budget.TakeRom(fault.what) || (!rom.firstOfGame && !m_budget.TakeBytes(rom.game.size(), fault.what))) {
       fault.offset = rom.offset;
       return false;
     }
@@ -92,6 +94,8 @@ class RomSink {
         games.push_back({m_dat, rom.game, rom.description.empty() ? rom.game : rom.description, {}});
       m_newGame = false;
       games.back().roms.push_back(rom);
+      games.back().roms.back().game.clear();  // the game's own fields: not kept again for each rom
+      games.back().roms.back().description.clear();
       entry.gameId = static_cast<uint32_t>(games.size() - 1);
     }
     m_index.Add(std::move(entry));

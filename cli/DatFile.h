@@ -22,7 +22,9 @@ struct DatHeader {
 struct DatGame {
   size_t dat = 0;  // its DAT's place among the headers
   std::string name, description;
-  std::vector<RomFields> roms;  // those with a dump (a size and a CRC-32), fields as written
+  // Those with a dump (a size and a CRC-32), fields as written; their game and
+  // description are the game's own above, left empty here.
+  std::vector<RomFields> roms;
 };
 using DatCatalog = std::vector<DatGame>;
 

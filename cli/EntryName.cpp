@@ -9,14 +9,17 @@ namespace {
 
 char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// CON, NUL, COM1 and the like, with any extension: Windows opens the device.
+// CON, NUL, COM1 and the like, with any extension: Windows opens the device. Its
+// ports are numbered by a digit or by a superscript one, two or three (COM¹, in UTF-8).
 bool IsDeviceName(const std::string& file) {
   std::string stem = file.substr(0, file.find('.'));
   for (char& c : stem) c = Upper(c);
   for (const char* device : {"CON", "PRN", "AUX", "NUL"})
     if (stem == device) return true;
-  return stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0) && stem[3] >= '1' &&
-         stem[3] <= '9';
+  if (stem.compare(0, 3, "COM") != 0 && stem.compare(0, 3, "LPT") != 0) return false;
+  const std::string number = stem.substr(3);
+  return (number.size() == 1 && number[0] >= '1' && number[0] <= '9') || number == "\xC2\xB9" || number == "\xC2\xB2" ||
+         number == "\xC2\xB3";
 }
 
 }  // namespace

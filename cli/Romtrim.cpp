@@ -89,7 +89,8 @@ int Run(int argc, const char* const* argv) {
     const bool loaded = LoadDats(options.datFiles, dats, headers, error, load);
     if (stopped()) return StoppedBeforeImages();
     if (!loaded) {
-      std::fprintf(stderr, "romtrim: %s\n", error.c_str());
+      // The words may hold what a DAT or an archive's entry names holds: shown escaped.
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(error).c_str());
       return 2;
     }
     if (!options.quiet)
@@ -97,7 +98,7 @@ int Run(int argc, const char* const* argv) {
     if (keepGames) options.datGames = &games;
     for (const DatHeader& header : headers)
       if (header.games == 0 && !options.quiet)
-        std::fprintf(stderr, "romtrim: %s: the DAT lists no games\n", header.path.c_str());
+        PrintText(stderr, "romtrim: %s: the DAT lists no games\n", PrintablePath(header.path).c_str());
     options.dat = &dats;
     options.datHeaders = &headers;
   }

@@ -8,7 +8,7 @@
 # file and btrfs and XFS loop file systems for the clone tests; then, as root, the
 # tests that mount their own (CliCacheMounts). Xvfb serves the window tests.
 # ROMTRIM_SANITIZE=1 also runs the native tests under ASan+UBSan,
-# ROMTRIM_FUZZ_SECONDS=N the core's fuzzer (as .ci/run does).
+# ROMTRIM_FUZZ_SECONDS=N the fuzzers, N seconds together (as .ci/run does).
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)

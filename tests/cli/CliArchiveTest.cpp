@@ -348,8 +348,9 @@ TEST_F(CliArchive, DryRunIsTheRealRun) {
 TEST_F(CliArchive, HostileNamesNeverWriteOutside) {
   ASSERT_EQ(mkdir((dir / "work").c_str(), 0755), 0);
   const std::vector<Entry> entries = {
-      {"../x.nds", kDs}, {"/abs.nds", kDs},        {"..\\..\\back.nds", kDs}, {"C:x.nds", kDs},     {"a\x01.nds", kDs},
-      {"", kDs},         {"folder.nds/", Bytes()}, {"sub/..", kDs},           {"dir/CON.nds", kDs}, {"sub/./.", kDs},
+      {"../x.nds", kDs},    {"/abs.nds", kDs}, {"..\\..\\back.nds", kDs}, {"C:x.nds", kDs},
+      {"a\x01.nds", kDs},   {"", kDs},         {"folder.nds/", Bytes()},  {"sub/..", kDs},
+      {"dir/CON.nds", kDs}, {"sub/./.", kDs},  {"COM\u00b9.nds", kDs},  // COM¹: a device of Windows too
   };
   MakeZip(dir / "work/set.zip", entries);
   const CliRun run = Run({"trim", "--json", "work/set.zip"});
@@ -358,8 +359,8 @@ TEST_F(CliArchive, HostileNamesNeverWriteOutside) {
   EXPECT_EQ(ListFolder(dir / "work"), (Names{"abs_Trim.nds", "back_Trim.nds", "set.zip", "x_Trim.nds"}));
   EXPECT_EQ(Content(dir / "work/x_Trim.nds"), Head(kDs, 0x9000));
   const std::vector<Json> lines = run.Lines();
-  ASSERT_EQ(lines.size(), 8u) << run.out;
-  for (size_t i = 3; i < 7; ++i) {
+  ASSERT_EQ(lines.size(), 9u) << run.out;
+  for (size_t i = 3; i < 8; ++i) {
     EXPECT_EQ(lines[i]["action"], "failed") << lines[i];
     EXPECT_EQ(lines[i]["reason"], "the archive entry has no usable name") << lines[i];
   }

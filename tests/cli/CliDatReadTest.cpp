@@ -250,4 +250,50 @@ TEST_F(CliDatRead, TheDatsOfARunAreBoundedTogether) {
   }
 }
 
+// A game's roms are held until it closes, and each keeps its game's name: a DAT of
+// one game of very many roms, or of a long name over many roms, is refused at once,
+// not after gigabytes of copies (--missing keeps the games too).
+TEST_F(CliDatRead, AGameOverManyRomsCostsNoMoreThanItsBound) {
+  const std::string rom = "rom ( size 1 crc 00000000 )\n";
+  std::string exact = "clrmamepro ( name Many )\ngame ( name g\n";
+  for (unsigned i = 0; i < 1u << 16; ++i) exact += rom;
+  ASSERT_TRUE(WriteText(dir / "exact.dat", exact + ")\n"));
+  ASSERT_TRUE(WriteText(dir / "many.dat", exact + rom + ")\n"));
+  // A name of 64 KiB over 16,400 roms: a GiB of copies from 700 KB of XML.
+  std::string xml = "<?xml version=\"1.0\"?>\n<datafile>\n<game name=\"" + std::string(64u << 10, 'n') + "\">\n";
+  for (unsigned i = 0; i < 16400; ++i) xml += "<rom size=\"1\" crc=\"" + std::to_string(10000000 + i) + "\"/>\n";
+  ASSERT_TRUE(WriteText(dir / "long.xml", xml + "</game>\n</datafile>\n"));
+  const struct {
+    const char* dat;
+    std::string err;  // its start and end
+    std::string errEnd;
+  } cases[] = {
+      {"exact.dat", "", ""},
+      {"many.dat", "romtrim: many.dat:65539:1: a game lists more than 65536 roms\n", ""},
+      {"long.xml", "romtrim: long.xml:", ": the DATs hold more than 1024 MiB\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.dat);
+    const CliRun run = RunRomtrim({"verify", "--no-cache", "--missing", "--dat", c.dat, "a.nds"}, dir.path(), {}, 120);
+    EXPECT_EQ(run.status, c.err.empty() ? 1 : 2);
+    if (c.errEnd.empty()) {
+      EXPECT_EQ(run.err, c.err);
+    } else {
+      EXPECT_EQ(run.err.compare(0, c.err.size(), c.err), 0) << run.err;
+      EXPECT_TRUE(run.err.size() > c.errEnd.size() &&
+                  run.err.compare(run.err.size() - c.errEnd.size(), c.errEnd.size(), c.errEnd) == 0)
+          << run.err;
+    }
+  }
+}
+
+// What a DAT holds may be told in its fault (a word that stands alone): a control
+// character in it is shown escaped, never sent to the terminal.
+TEST_F(CliDatRead, AFaultInADatIsShownSafely) {
+  ASSERT_TRUE(WriteText(dir / "esc.dat", "clrmamepro ( name x )\n\x1b[2J\x07\n"));
+  const CliRun run = RunRomtrim({"verify", "--no-cache", "--dat", "esc.dat", "a.nds"}, dir.path());
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "romtrim: esc.dat:2:1: \"\\x1B[2J\\x07\" has no value\n");
+}
+
 }  // namespace
