@@ -5,6 +5,7 @@
 
 #include "cli/ArchiveLibrary.h"
 #include "cli/EntryName.h"
+#include "core/Ascii.h"
 
 #ifdef _WIN32
 #include "files/win32/WidePath.h"
@@ -20,12 +21,10 @@ namespace {
 // bytes, small enough to be nothing beside a worker's own buffer.
 constexpr uint32_t kPiece = 256u << 10;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool EndsWithNoCase(const std::string& text, const std::string& end) {
   if (text.size() < end.size()) return false;
   for (size_t i = 0; i < end.size(); ++i)
-    if (Lower(text[text.size() - end.size() + i]) != end[i]) return false;
+    if (LowerAscii(text[text.size() - end.size() + i]) != end[i]) return false;
   return true;
 }
 

@@ -2,18 +2,18 @@
 
 #include <vector>
 
+#include "core/Ascii.h"
+
 namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
 
 bool IsWordChar(char c) { return !IsSpace(c) && c != '(' && c != ')' && c != '"'; }
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool Is(const std::string& word, const char* name) {
   size_t i = 0;
   for (; i < word.size() && name[i]; ++i)
-    if (Lower(word[i]) != name[i]) return false;
+    if (romtrim::LowerAscii(word[i]) != name[i]) return false;
   return i == word.size() && !name[i];
 }
 

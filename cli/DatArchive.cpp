@@ -6,18 +6,17 @@
 #include "cli/ArchiveReader.h"
 #include "cli/EntryName.h"
 #include "cli/SystemFiles.h"
+#include "core/Ascii.h"
 
 using namespace romtrim;
 
 namespace {
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool IsDatEntryName(const std::string& name) {
   std::string file;
   if (!EntryFileName(name, file) || file.size() < 4) return false;
   std::string tail = file.substr(file.size() - 4);
-  for (char& c : tail) c = Lower(c);
+  for (char& c : tail) c = LowerAscii(c);
   return tail == ".dat" || tail == ".xml";
 }
 

@@ -10,6 +10,7 @@
 #include "cli/DatBudget.h"
 #include "cli/PathText.h"
 #include "cli/SystemFiles.h"
+#include "core/Ascii.h"
 #include "core/ImageFault.h"
 #include "core/ImageNames.h"
 
@@ -20,11 +21,9 @@ namespace {
 // A fault in a DAT: where it is in the text (in bytes), and what.
 using DatFault = TextDatFault;
 
-char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 bool SameNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
-    if (Lower(*a) != Lower(*b)) return false;
+    if (LowerAscii(*a) != LowerAscii(*b)) return false;
   return *a == *b;
 }
 
@@ -36,7 +35,7 @@ bool IsHex(const std::string& text) {
 bool ReadHash(const RomFields& rom, const std::string& text, const char* name, size_t digits, std::string& hex,
               DatFault& fault) {
   hex = text;
-  for (char& c : hex) c = Lower(c);
+  for (char& c : hex) c = LowerAscii(c);
   if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
   fault = {rom.offset, std::string("the rom's ") + name + " is not " + std::to_string(digits) + " hex digits"};
   return false;
@@ -347,7 +346,7 @@ bool LoadDat(const DatPath& dat, DatIndex& index, RomSink& sink, DatHeader& head
 bool IsDatName(const std::string& name) {
   if (name.size() < 4) return false;
   std::string tail = name.substr(name.size() - 4);
-  for (char& c : tail) c = Lower(c);
+  for (char& c : tail) c = LowerAscii(c);
   return tail == ".dat" || tail == ".xml";
 }
 

@@ -1,13 +1,13 @@
 #include "core/ImageNames.h"
 
+#include "core/Ascii.h"
+
 namespace romtrim {
 
 const char* const TRIM_SUFFIX = "_Trim";
 const char* const RESTORED_SUFFIX = "_Restored";
 
 namespace {
-
-char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // text ends in end (given in lower case), ASCII letters in any case.
 bool EndsWithNoCase(const std::string& text, const char* end) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/internal/Fill.h"
 #include "core/internal/GbaScan.h"
 #include "core/internal/NdsLayout.h"
 
@@ -23,8 +24,6 @@ Fault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
   return ImageFault::None;
 }
 
-bool ByteIsFill(uint8_t byte) { return byte == 0xFF || byte == 0x00; }
-
 }  // namespace
 
 // Eight bytes at a time: a word all 0xFF or all 0x00 (the padding of nearly every
@@ -36,10 +35,10 @@ bool AllFill(const uint8_t* bytes, uint32_t count) {
     std::memcpy(&word, bytes + i, 8);
     if (word == 0 || word == ~0ull) continue;
     for (uint32_t j = 0; j < 8; ++j)
-      if (!ByteIsFill(bytes[i + j])) return false;
+      if (!IsFillByte(bytes[i + j])) return false;
   }
   for (; i < count; ++i)
-    if (!ByteIsFill(bytes[i])) return false;
+    if (!IsFillByte(bytes[i])) return false;
   return true;
 }
 

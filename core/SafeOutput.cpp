@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/Ascii.h"
+
 namespace romtrim {
 
 namespace {
@@ -11,8 +13,7 @@ namespace {
 uint32_t NameHash(const std::string& name, bool foldCase) {
   uint32_t hash = 2166136261u;
   for (const char c : name) {
-    const bool upper = foldCase && c >= 'A' && c <= 'Z';
-    const unsigned char byte = static_cast<unsigned char>(upper ? c - 'A' + 'a' : c);
+    const unsigned char byte = static_cast<unsigned char>(foldCase ? LowerAscii(c) : c);
     hash = (hash ^ byte) * 16777619u;
   }
   return hash;

@@ -1,5 +1,7 @@
 #include "core/internal/StreamDigests.h"
 
+#include "core/internal/Fill.h"
+
 namespace romtrim {
 
 namespace {
@@ -9,8 +11,6 @@ bool AllOf(const uint8_t* bytes, uint32_t count, uint8_t fill) {
     if (bytes[i] != fill) return false;
   return true;
 }
-
-bool IsFill(uint8_t byte) { return byte == 0xFF || byte == 0x00; }
 
 }  // namespace
 
@@ -89,7 +89,7 @@ void StreamDigests::Feed(const uint8_t* bytes, uint32_t count) {
   }
   const uint8_t last = bytes[count - 1];
   m_length += count;
-  if (!IsFill(last)) {
+  if (!IsFillByte(last)) {
     TellRun();
     Update(bytes, count);
     return;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "core/internal/Fill.h"
 #include "core/internal/OutputCompare.h"
 #include "core/internal/OutputProcedure.h"
 
@@ -38,8 +39,6 @@ void StreamOutput::Compare(uint64_t at, const uint8_t* bytes, uint32_t count) {
 namespace {
 
 constexpr uint32_t kFillBytes = 64u << 10;
-
-bool IsFillByte(uint8_t byte) { return byte == 0xFF || byte == 0x00; }
 
 // Where the run of bytes equal to the last one starts, when that byte is fill; count
 // when it is not.
