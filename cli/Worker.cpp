@@ -50,6 +50,20 @@ void RefuseByClaims(ImageResult& result, const std::string& reason) {
   result.reason = reason;
 }
 
+bool Worker::Measured(const InputEntry& entry, bool tailChecked, const Fault& measured, const TrimReport& report,
+                      ImageResult& result) {
+  if (measured != ImageFault::None && measured != ImageFault::TailHoldsData) {
+    // What the header seemed to say is no DS image's: only the failure is told.
+    result.check.info.hasHeader = false;
+    return false;
+  }
+  result.after = report.kept;
+  if (entry.kind == ImageKind::Nds && (tailChecked || report.kept == report.length))
+    result.check.tailAllFill = measured == ImageFault::None;
+  result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
+  return true;
+}
+
 ImageResult Worker::ResultFor(const InputEntry& entry) {
   ImageResult result;
   result.path = entry.path;
@@ -213,16 +227,8 @@ ImageResult Worker::Check(const InputEntry& entry) {
   if (fault.Failed()) return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
   const TrimReport& report = check.measured;
   fault = check.measureFault;
-  if (fault == ImageFault::None || fault == ImageFault::TailHoldsData) {
-    result.after = report.kept;
-    if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
-      result.check.tailAllFill = fault == ImageFault::None;
-    result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
-  } else {
-    // What the header seemed to say is no DS image's: only the failure is told.
-    result.check.info.hasHeader = false;
+  if (!Measured(entry, request.checkTail, fault, report, result))
     Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
-  }
   AddCheckWarnings(result);
   std::string failure = planned.reason;
   result.check.trim = WhatTrimWouldDo(entry, hasPlan ? &plan : nullptr, check.planFault, check.planned, failure);

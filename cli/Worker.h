@@ -56,6 +56,10 @@ class Worker {
   romtrim::StreamedImages& Streamed();
   // A result of entry that says nothing yet but its path and kind.
   static ImageResult ResultFor(const InputEntry& entry);
+  // check's verdict from what the rule measured (tailChecked: the tail was read), for a
+  // file and an entry alike; false, the header taken for none, when the measure failed.
+  static bool Measured(const InputEntry& entry, bool tailChecked, const romtrim::Fault& measured,
+                       const romtrim::TrimReport& report, ImageResult& result);
   // The size of an input that was opened; a file that could not be has none, and one
   // of 4 GiB or more is told by the system.
   void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);

@@ -133,15 +133,7 @@ ImageResult Worker::EntryCheck(const InputEntry& entry, ByteSource& source) {
   const Fault fault = Streamed().Trim(source, request, report, true, &found);
   result.check.info = found.info;
   const Fault& measured = found.measured;
-  if (measured == ImageFault::None || measured == ImageFault::TailHoldsData) {
-    result.after = report.kept;
-    if (entry.kind == ImageKind::Nds && (request.checkTail || report.kept == report.length))
-      result.check.tailAllFill = measured == ImageFault::None;
-    result.action = report.kept == report.length ? Action::AlreadyTrimmed : Action::WouldTrim;
-  } else {
-    result.check.info.hasHeader = false;
-    return FailBy(result, measured);
-  }
+  if (!Measured(entry, request.checkTail, measured, report, result)) return FailBy(result, measured);
   // The stream itself failed (a damaged entry): the entry failed, whatever its head said.
   if (IsReadFault(fault)) return FailBy(result, fault);
   if (fault == ImageFault::None) {
