@@ -20,6 +20,8 @@ class Report {
   // the caller flushes it after each batch of images.
   void Image(const ImageResult& result);
   void Summary(const Tally& tally);
+  // The files a walk with -o left out, neither images nor archives: the summary tells them.
+  void NotImages(unsigned count) { m_notImages = count; }
   // verify: which games of the catalog (DatGame) an image of the run verified.
   const std::vector<bool>& GamesHad() const { return m_had; }
 
@@ -30,6 +32,7 @@ class Report {
   void RefusedLine(const ImageResult& result, std::string& out) const;
   void JsonLine(const ImageResult& result, std::string& out) const;
   void TextSummary(const Tally& tally);
+  void TextCounts(const Tally& tally);
   // verify's forms (VerifyReport.cpp).
   void VerifyTextLine(const ImageResult& result, std::string& out) const;
   void VerifyJsonLine(const ImageResult& result, std::string& out) const;
@@ -39,6 +42,7 @@ class Report {
 
   const CliOptions& m_options;
   std::vector<bool> m_had;
+  unsigned m_notImages = 0;
 };
 
 // "512 B", "1.5 KiB", "25.6 MiB", "1.1 GiB".

@@ -114,8 +114,12 @@ int Run(int argc, const char* const* argv) {
   }
   std::vector<std::string> unsearched;
   const Excludes excludes(options.excludes);
+  // Into a folder of its own the run gives the whole set: what it leaves out is counted.
+  unsigned notImages = 0;
+  const bool set =
+      !options.outputDir.empty() && (options.command == Command::Trim || options.command == Command::Restore);
   std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched,
-                                                options.jobs, options.cancel, &excludes);
+                                                options.jobs, options.cancel, &excludes, set ? &notImages : nullptr);
   if (stopped()) return StoppedBeforeImages();
   const std::string archiveInPlace = RefuseArchivesInPlace(options, entries);
   if (!archiveInPlace.empty()) {
@@ -166,6 +170,7 @@ int Run(int argc, const char* const* argv) {
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
       PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());
   Report report(options);
+  report.NotImages(notImages);
   Tally tally;
   Progress progress(options.progress, options.quiet, entries.size());
   RunMeter meter(entries, options.jobs, progress.On());

@@ -81,8 +81,11 @@ void Report::TextLine(const ImageResult& result, std::string& out) const {
   // An output not beside its input says where it went.
   const std::string where =
       m_options.outputDir.empty() || result.output.empty() ? "" : " -> " + PrintablePath(result.output);
-  AppendText(out, "%-16s %10s -> %-10s  %-16s  %s%s\n", ActionName(result.action), HumanSize(before).c_str(),
-             HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str());
+  // A copy made whole says why the image was not cut.
+  const bool whole = result.action == Action::CopiedWhole || result.action == Action::WouldCopyWhole;
+  const std::string why = whole ? ": " + PrintablePath(result.reason) : "";
+  AppendText(out, "%-16s %10s -> %-10s  %-16s  %s%s%s\n", ActionName(result.action), HumanSize(before).c_str(),
+             HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str(), why.c_str());
 }
 
 void Report::RefusedLine(const ImageResult& result, std::string& out) const {
@@ -156,6 +159,16 @@ void Report::Image(const ImageResult& result) {
 
 void Report::TextSummary(const Tally& tally) {
   if (m_options.quiet) return;
+  TextCounts(tally);
+  if (m_notImages != 0)
+    PrintText(stdout, "%u file%s that %s not images %s copied\n", m_notImages, m_notImages == 1 ? "" : "s",
+              m_notImages == 1 ? "is" : "are",
+              m_options.dryRun   ? "would not be"
+              : m_notImages == 1 ? "was not"
+                                 : "were not");
+}
+
+void Report::TextCounts(const Tally& tally) {
   if (tally.Images() == 0) {
     PutText(stdout, "0 images\n");
     return;

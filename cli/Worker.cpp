@@ -134,6 +134,8 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   request.cutData = m_options.noVerify;
   // Into a folder of its own, the whole set arrives: an image with nothing to cut is copied.
   request.writeWhenUnchanged = !m_options.outputDir.empty() && !m_options.inPlace;
+  // ... and so does one that may not be cut: it is copied as it is, told why.
+  request.copyWhole = request.writeWhenUnchanged;
   request.keepSameOutput = true;
   request.clone = m_options.reflink;
   request.cancel = m_options.cancel;
@@ -170,6 +172,13 @@ ImageResult& Worker::TrimDone(ImageResult& result, const TrimRequest& request, c
   if (report.upToDate) {
     result.action = Action::UpToDate;
     result.output = request.output;
+    return result;
+  }
+  if (report.copiedWhole != ImageFault::None) {
+    result.action = m_options.dryRun ? Action::WouldCopyWhole : Action::CopiedWhole;
+    result.reason = DescribeImageFault(report.copiedWhole);
+    result.output = request.output;
+    if (report.folderNotFlushed) result.note = WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
     return result;
   }
   if (report.kept == report.length) {

@@ -272,6 +272,78 @@ TEST_F(CliTrim, InPlaceAndIntoAFolder) {
   EXPECT_EQ(Content(dir / "c.nds"), trimmed);
 }
 
+// -o gives the whole set: an image that may not be cut is copied as it is, told why,
+// and is no failure; the files of a walk that are not images are counted, not copied.
+TEST_F(CliTrim, IntoAFolderTheWholeSetArrives) {
+  Bytes data = ds;
+  data[0x1F000] = 0x42;
+  SealDsHeader(data);
+  Bytes shorter = DsImage(0x9000, 0x9000);
+  PutU32(shorter, 0x80, 0x20000);
+  SealDsHeader(shorter);
+  std::filesystem::create_directory(dir / "set");
+  ASSERT_TRUE(WriteFileBytes(dir / "set/a.nds", ds));
+  ASSERT_TRUE(WriteFileBytes(dir / "set/data.nds", data));
+  ASSERT_TRUE(WriteFileBytes(dir / "set/short.nds", shorter));
+  for (const char* other : {"set/readme.txt", "set/a.sav", "set/cover.png"})
+    ASSERT_TRUE(WriteFileBytes(dir / other, Pattern(100)));
+  const std::string dataTold = "the tail holds data: the bytes after its used size are not padding";
+  const std::string shortTold = "the file is shorter than its header says (it may be incomplete)";
+
+  CliRun run = Run({"trim", "-n", "-o", "card", "set"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(PathExists(dir / "card"));
+  Names lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[1].rfind("would copy whole ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("set/data.nds -> card/data.nds: " + dataTold), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("set/short.nds -> card/short.nds: " + shortTold), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], "3 images (1 would trim, 2 would copy whole): 292.0 KiB -> 200.0 KiB, saves 92.0 KiB");
+  EXPECT_EQ(lines[4], "3 files that are not images would not be copied");
+
+  run = Run({"trim", "-o", "card", "set"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ListFolder(dir / "card"), (Names{"a.nds", "data.nds", "short.nds"}));
+  EXPECT_EQ(Content(dir / "card/a.nds"), Head(ds, 0x9000));
+  EXPECT_EQ(Content(dir / "card/data.nds"), data);
+  EXPECT_EQ(Content(dir / "card/short.nds"), shorter);
+  lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[1].rfind("copied whole ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(": " + dataTold), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[3], "3 images (1 trimmed, 2 copied whole): 292.0 KiB -> 200.0 KiB, saved 92.0 KiB");
+  EXPECT_EQ(lines[4], "3 files that are not images were not copied");
+
+  // A second run is up to date; JSON names the action and counts the files left out.
+  run = Run({"trim", "--json", "-o", "card", "set"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<Json> json = run.Lines();
+  ASSERT_EQ(json.size(), 4u) << run.out;
+  EXPECT_EQ(json[1]["action"], "up to date");
+  EXPECT_EQ(json[3]["summary"]["up_to_date"], 3);
+  EXPECT_EQ(json[3]["summary"]["not_images"], 3);
+  std::filesystem::remove_all(dir / "card");
+  run = Run({"trim", "--json", "-o", "card", "set/data.nds", "set/short.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  json = run.Lines();
+  ASSERT_EQ(json.size(), 3u) << run.out;
+  EXPECT_EQ(json[0]["action"], "copied whole");
+  EXPECT_EQ(json[0]["reason"], dataTold);
+  EXPECT_EQ(json[0]["kept"], data.size());
+  EXPECT_EQ(json[0]["output"], "card/data.nds");
+  EXPECT_EQ(json[1]["reason"], shortTold);
+  EXPECT_EQ(json[2]["summary"]["copied_whole"], 2);
+  EXPECT_EQ(json[2]["summary"].count("not_images"), 0u);
+  EXPECT_EQ(json[2]["summary"]["exit_status"], 0);
+
+  // Beside the inputs or in place nothing is copied: such an image is refused as before.
+  run = Run({"trim", "set/data.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: set/data.nds: " + dataTold + "\n");
+  EXPECT_EQ(ListFolder(dir / "set"), (Names{"a.nds", "a.sav", "cover.png", "data.nds", "readme.txt", "short.nds"}));
+}
+
 TEST_F(CliTrim, BadInputFailsThatImageAndTheOthersGoOn) {
   ASSERT_TRUE(WriteFileBytes(dir / "short.nds", Pattern(0x100)));
   ASSERT_TRUE(WriteFileBytes(dir / "save.nds", Bytes(0x8000, 0x00)));
