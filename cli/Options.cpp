@@ -282,8 +282,8 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   AddCommon(*sub, options);
   AddDat(*sub, options, true, "a Logiqx XML or clrmamepro DAT of full dumps, or a folder of them (again for more)");
   sub->add_flag("--missing", options.missing, "also list, per DAT, the games no image verified");
-  sub->add_option("--fixdat", options.fixDat, "write those games to FILE as a Logiqx XML DAT")
-      ->type_name("FILE")
+  sub->add_option("--fixdat", options.fixDat, "write those games as a Logiqx XML DAT: to FILE, or one per DAT in DIR")
+      ->type_name("FILE|DIR")
       ->allow_extra_args(false);
   sub->add_flag("-f,--force", options.force, "replace an existing --fixdat FILE");
   AddCache(*sub, options);

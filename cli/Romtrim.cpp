@@ -104,11 +104,23 @@ int Run(int argc, const char* const* argv) {
   const std::string cachePath = !options.dat || options.noCache ? ""
                                 : options.cacheFile.empty()     ? DigestCache::DefaultPath()
                                                                 : options.cacheFile;
-  // Before the cache is opened: a cache found damaged is set aside.
+  // --fixdat DIR: one fixdat per DAT; a FILE holds one DAT's.
+  std::vector<FixDatFile> fixDats;
   if (!options.fixDat.empty()) {
-    const std::string clash = FixDatOverReads(options.fixDat, cachePath, headers);
-    if (!clash.empty()) {
-      PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+    SystemError error;
+    const bool folder = SystemFiles().IsFolder(options.fixDat, error) == Answer::Yes;
+    fixDats = FixDatFiles(options.fixDat, folder, headers);
+    // Before the cache is opened: a cache found damaged is set aside.
+    for (const FixDatFile& file : fixDats) {
+      const std::string clash = FixDatOverReads(file.path, cachePath, headers);
+      if (!clash.empty()) {
+        PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+        return 2;
+      }
+    }
+    if (!folder && headers.size() > 1) {
+      PrintText(stderr, "romtrim: --fixdat %s: %zu DATs are read: name a folder (--fixdat DIR) for a fixdat of each\n",
+                PrintablePath(options.fixDat).c_str(), headers.size());
       return 2;
     }
   }
@@ -130,12 +142,12 @@ int Run(int argc, const char* const* argv) {
   if (stopped()) return StoppedBeforeImages();
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
-  if (!options.fixDat.empty()) {
-    // Told before any image is read: the run's whole work would be lost at its end.
-    std::string refused = FixDatOverInputs(options.fixDat, entries);
-    const Fault unfit = refused.empty() ? CheckFixDat(options.fixDat, options.force) : Fault();
+  // Told before any image is read: the run's whole work would be lost at its end.
+  for (const FixDatFile& file : fixDats) {
+    std::string refused = FixDatOverInputs(file.path, entries);
+    const Fault unfit = refused.empty() ? CheckFixDat(file.path, options.force) : Fault();
     if (unfit.Failed())
-      refused = options.fixDat + ": the fixdat cannot be written: " + DescribeFixDatFault(unfit, options.fixDat);
+      refused = file.path + ": the fixdat cannot be written: " + DescribeFixDatFault(unfit, file.path);
     if (!refused.empty()) {
       PrintText(stderr, "romtrim: %s\n", PrintablePath(refused).c_str());
       return 2;
@@ -231,18 +243,23 @@ int Run(int argc, const char* const* argv) {
     // A run that did not see every image does not know its missing games: a stop, or a
     // reader gone (the run stops at once, or would have, had no image been left).
     const bool sawAll = notStarted == 0 && !tally.WasStopped() && FlushText(stdout) != EPIPE;
-    const std::string& path = options.fixDat;
-    OutputDone done;
-    const Fault fault = sawAll ? WriteFixDat(path, options.force, headers, games, report.GamesHad(), done) : Fault();
-    if (!sawAll) {
-      PrintText(stderr, "romtrim: %s: no fixdat written: the run did not finish\n", PrintablePath(path).c_str());
-    } else if (fault.Failed()) {
-      PrintText(stderr, "romtrim: %s: the fixdat could not be written: %s\n", PrintablePath(path).c_str(),
-                PrintablePath(DescribeFixDatFault(fault, path)).c_str());
-      if (status == 0) status = 1;
-    } else if (done.folderNotFlushed) {
-      PrintText(stderr, "romtrim: %s: %s\n", PrintablePath(path).c_str(),
-                WithReason(FOLDER_NOT_FLUSHED_NOTE, done.folderReason).c_str());
+    if (!sawAll)
+      PrintText(stderr, "romtrim: %s: no fixdat written: the run did not finish\n",
+                PrintablePath(options.fixDat).c_str());
+    for (const FixDatFile& file : fixDats) {
+      // In a folder, a DAT that misses nothing gets no file.
+      if (!sawAll || (file.dat != ALL_DATS && !FixDatMisses(file, games, report.GamesHad()))) continue;
+      const std::string& path = file.path;
+      OutputDone done;
+      const Fault fault = WriteFixDat(file, options.force, headers, games, report.GamesHad(), done);
+      if (fault.Failed()) {
+        PrintText(stderr, "romtrim: %s: the fixdat could not be written: %s\n", PrintablePath(path).c_str(),
+                  PrintablePath(DescribeFixDatFault(fault, path)).c_str());
+        if (status == 0) status = 1;
+      } else if (done.folderNotFlushed) {
+        PrintText(stderr, "romtrim: %s: %s\n", PrintablePath(path).c_str(),
+                  WithReason(FOLDER_NOT_FLUSHED_NOTE, done.folderReason).c_str());
+      }
     }
   }
   if (tally.WasStopped() && notStarted > 0)
