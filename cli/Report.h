@@ -2,6 +2,7 @@
 // What a run prints: one line per image and a total line on stdout, or JSON Lines;
 // failures and skips as one line on stderr naming the file, in either form.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@ class Report {
   void CheckLines(const ImageResult& result, std::string& out) const;
   void RefusedLine(const ImageResult& result, std::string& out) const;
   void JsonLine(const ImageResult& result, std::string& out) const;
+  // Where the lines go: stdout, or stderr where stdout holds the image (-c).
+  std::FILE* Out() const;
   void TextSummary(const Tally& tally);
   void TextCounts(const Tally& tally);
   // verify's forms (VerifyReport.cpp).

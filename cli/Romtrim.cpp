@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/ArchiveInputs.h"
+#include "cli/ArchiveReader.h"
 #include "cli/CacheClaims.h"
 #include "cli/CheckWarnings.h"
 #include "cli/ConsoleText.h"
@@ -21,6 +22,7 @@
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/Runner.h"
+#include "cli/StdoutOutput.h"
 #include "cli/SystemFiles.h"
 #include "cli/Tally.h"
 
@@ -61,6 +63,26 @@ std::vector<std::string> ClaimCheckedInputs(std::vector<InputEntry>& entries, co
   return refused;
 }
 
+// An image whose output was made (or found made already).
+bool Succeeded(Action action) {
+  return action == Action::Trimmed || action == Action::AlreadyTrimmed || action == Action::Restored ||
+         action == Action::AlreadyFull || action == Action::UpToDate;
+}
+
+// -c takes one image: a file, or an archive that holds one. Empty when path is that,
+// else the usage error's text.
+std::string OneImageOnly(const std::string& path, const std::vector<InputEntry>& entries) {
+  PathFacts facts;
+  SystemError error;
+  if (SystemFiles().Look(path, facts, error) == Answer::Yes && facts.isFolder)
+    return "--stdout takes one image, not a folder: " + path;
+  // An archive that holds no image is skipped by a run; a damaged one fails, with its reason.
+  const bool none = entries.size() == 1 && entries.front().type == InputEntry::Type::Skipped && IsArchiveName(path);
+  if (entries.size() != 1 || none)
+    return "--stdout takes one image: " + path + " holds " + std::to_string(none ? 0 : entries.size()) + " images";
+  return std::string();
+}
+
 int Run(int argc, const char* const* argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
@@ -70,6 +92,11 @@ int Run(int argc, const char* const* argv) {
   options.cancel = InterruptFlag();
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
+  // As gzip: an image's bytes on a screen are of use to no one.
+  if (options.toStdout && StdoutIsTerminal()) {
+    std::fprintf(stderr, "romtrim: --stdout: stdout is a terminal (send it to a file or a pipe)\n");
+    return 2;
+  }
   // The DATs are read whole before any image: a DAT that cannot be is a usage error.
   DatIndex dats;
   std::vector<DatHeader> headers;
@@ -140,6 +167,20 @@ int Run(int argc, const char* const* argv) {
   }
   ListArchives(SystemFiles(), entries, options.cancel);
   if (stopped()) return StoppedBeforeImages();
+  StdoutOutput toStdout;
+  if (options.toStdout) {
+    const std::string one = OneImageOnly(options.paths.front(), entries);
+    if (!one.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(one).c_str());
+      return 2;
+    }
+    std::string reason;
+    if (!toStdout.Make(reason)) {
+      PrintText(stderr, "romtrim: --stdout: %s\n", PrintablePath(reason).c_str());
+      return 1;
+    }
+    options.outputDir = toStdout.Folder();
+  }
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
   // Told before any image is read: the run's whole work would be lost at its end.
@@ -187,9 +228,20 @@ int Run(int argc, const char* const* argv) {
   Progress progress(options.progress, options.quiet, entries.size());
   RunMeter meter(entries, options.jobs, progress.On());
   unsigned leftOut = 0;  // by the claims made while working
-  const auto emit = [&](size_t i, const ImageResult& result) {
+  const auto emit = [&](size_t i, const ImageResult& done) {
     progress.Clear();
     cache.Tell();  // a cache given up during the run
+    ImageResult sent;
+    const bool send = options.toStdout && !done.output.empty() && Succeeded(done.action);
+    if (send) {
+      sent = done;
+      std::string reason;
+      if (!toStdout.Send(SystemFiles(), sent.output, options.cancel, reason)) {
+        Fail(sent, reason);
+        sent.lines = ReportLines();  // made again, with the failure
+      }
+    }
+    const ImageResult& result = send ? sent : done;
     if (i >= trimRefused.size() || trimRefused[i].empty()) {
       report.Image(result);
       tally.Add(result);
@@ -264,7 +316,8 @@ int Run(int argc, const char* const* argv) {
   }
   if (tally.WasStopped() && notStarted > 0)
     PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
-  return ReportStatus(status);
+  // With -c stdout holds the image, and a failed write of it was told with that image.
+  return options.toStdout ? status : ReportStatus(status);
 }
 
 }  // namespace

@@ -135,7 +135,8 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   // Into a folder of its own, the whole set arrives: an image with nothing to cut is copied.
   request.writeWhenUnchanged = !m_options.outputDir.empty() && !m_options.inPlace;
   // ... and so does one that may not be cut: it is copied as it is, told why.
-  request.copyWhole = request.writeWhenUnchanged;
+  // (Not for stdout: what goes there is the trim the user asked for, or nothing.)
+  request.copyWhole = request.writeWhenUnchanged && !m_options.toStdout;
   request.keepSameOutput = true;
   request.clone = m_options.reflink;
   request.cancel = m_options.cancel;

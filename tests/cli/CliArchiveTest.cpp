@@ -285,6 +285,25 @@ TEST_F(CliArchive, IntoAFolderEveryEntryArrives) {
   }
 }
 
+// -c takes an archive that holds one image: that entry's output alone on stdout.
+TEST_F(CliArchive, ToStdoutTheArchivesOneImage) {
+  MakeZip(dir / "one.zip", {{"Game.nds", kDs}, {"readme.txt", Pattern(100)}});
+  MakeZip(dir / "two.zip", {{"Game.nds", kDs}, {"Small.gba", kGba}});
+  MakeZip(dir / "none.zip", {{"readme.txt", Pattern(100)}});
+  CliRun run = Run({"trim", "-c", "one.zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == Head(kDs, 0x9000)) << run.out.size() << " bytes";
+  EXPECT_NE(run.err.find("one.zip:Game.nds -> stdout"), std::string::npos) << run.err;
+  for (const char* held : {"two.zip holds 2 images", "none.zip holds 0 images"}) {
+    const std::string archive = std::string(held).substr(0, std::string(held).find(' '));
+    run = Run({"restore", "-c", archive});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "romtrim: --stdout takes one image: " + std::string(held) + "\n");
+  }
+  EXPECT_EQ(dir.List(), (Names{"none.zip", "one.zip", "two.zip"}));
+}
+
 // An entry whose mode tells no file type (as a 7-Zip build with Zstandard writes it)
 // is read as the plain file it is: a method the library cannot read is told with the
 // library's own reason, not as "no plain file".

@@ -1,5 +1,6 @@
 // romtrim trim as a process on real files: where outputs go, what is printed, the
 // refusals that leave a file alone, and the exit status of each.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -342,6 +343,85 @@ TEST_F(CliTrim, IntoAFolderTheWholeSetArrives) {
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err, "romtrim: set/data.nds: " + dataTold + "\n");
   EXPECT_EQ(ListFolder(dir / "set"), (Names{"a.nds", "a.sav", "cover.png", "data.nds", "readme.txt", "short.nds"}));
+}
+
+// -c: stdout holds the one image's output and nothing else; the lines go to stderr, no
+// file is left anywhere, and a refusal or failure writes nothing to stdout.
+TEST_F(CliTrim, ToStdoutTheOneImageAlone) {
+  Bytes data = ds;
+  data[0x1F000] = 0x42;
+  SealDsHeader(data);
+  ASSERT_TRUE(WriteFileBytes(dir / "t.nds", data));
+  const std::string tail = "the tail holds data: the bytes after its used size are not padding";
+  Bytes restored = trimmed;
+  restored.resize(0x20000, 0xFF);  // its chip's size
+  struct Case {
+    Names args;
+    int status;
+    Bytes out;
+    std::string err;  // the start of the first line on stderr
+  };
+  const std::vector<Case> cases = {
+      {{"trim", "-c", "a.nds"}, 0, Head(ds, 0x9000), "trimmed "},
+      {{"trim", "--stdout", "-q", "c.nds"}, 0, trimmed, ""},
+      {{"trim", "-c", "b.GBA"}, 0, Head(gba, 5120), "trimmed "},
+      {{"trim", "-c", "t.nds"}, 1, {}, "romtrim: t.nds: " + tail + "\n"},
+      {{"trim", "-c", "--cut-data", "t.nds"}, 0, Head(data, 0x9000), "romtrim: t.nds: warning: cut 92.0 KiB"},
+      {{"restore", "-c", "c.nds"}, 0, restored, "restored "},
+      {{"restore", "-c", "a.nds"}, 0, ds, "already full "},
+      {{"trim", "-c", "gone.nds"}, 1, {}, "romtrim: gone.nds: no such file or folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == c.out) << run.out.size() << " bytes";
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+    EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "c.nds", "t.nds"}));
+  }
+  const CliRun told = Run({"trim", "-c", "a.nds"});
+  EXPECT_NE(told.err.find("a.nds -> stdout\n1 image (1 trimmed): 128.0 KiB -> 36.0 KiB, saved 92.0 KiB\n"),
+            std::string::npos)
+      << told.err;
+
+  // A stdout that cannot take it: the image failed, with the system's reason.
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  CliStdout toFull;
+  toFull.fd = full;
+  const CliRun failed = RunRomtrim({"trim", "-c", "a.nds"}, dir.path(), toFull);
+  close(full);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "romtrim: a.nds: stdout could not be written: No space left on device\n1 image (1 failed)\n");
+}
+
+TEST_F(CliTrim, ToStdoutIsRefusedWhereItCouldNotHoldOneImage) {
+  std::filesystem::create_directory(dir / "out");
+  struct Case {
+    Names args;
+    std::string err;  // its first line
+  };
+  const std::vector<Case> cases = {
+      {{"trim", "-c", "-i", "a.nds"}, "romtrim: --stdout and --in-place: one or the other"},
+      {{"trim", "-c", "-o", "out", "a.nds"}, "romtrim: --stdout and --output: one or the other"},
+      {{"restore", "-c", "--json", "a.nds"}, "romtrim: --stdout and --json: one or the other"},
+      {{"trim", "-c", "-n", "a.nds"}, "romtrim: --stdout and --dry-run: one or the other"},
+      {{"trim", "-c", "a.nds", "c.nds"}, "romtrim: --stdout takes exactly one PATH"},
+      {{"trim", "-c", "out"}, "romtrim: --stdout takes one image, not a folder: out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err);
+  }
+  // As gzip: never onto a terminal.
+  const CliRun screen = RunRomtrimOnTerminal({"trim", "-c", "a.nds"}, dir.path());
+  EXPECT_EQ(screen.status, 2);
+  EXPECT_NE(screen.out.find("romtrim: --stdout: stdout is a terminal (send it to a file or a pipe)"), std::string::npos)
+      << screen.out;
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "c.nds", "out"}));
 }
 
 TEST_F(CliTrim, BadInputFailsThatImageAndTheOthersGoOn) {
