@@ -146,8 +146,8 @@ int Run(int argc, const char* const* argv) {
       }
     }
     if (!folder && headers.size() > 1) {
-      PrintText(stderr, "romtrim: --fixdat %s: %zu DATs are read: name a folder (--fixdat DIR) for a fixdat of each\n",
-                PrintablePath(options.fixDat).c_str(), headers.size());
+      PrintText(stderr, "romtrim: --fixdat %s: %u DATs are read: name a folder (--fixdat DIR) for a fixdat of each\n",
+                PrintablePath(options.fixDat).c_str(), static_cast<unsigned>(headers.size()));
       return 2;
     }
   }
