@@ -729,10 +729,9 @@ TEST(WineCli, TheDigestCacheAsNatively) {
 }
 
 // The fixdat of the Windows build is an output as natively (CliFixDatTest.cpp): an
-// existing file replaced only with -f, never a read-only one or a folder, never the
-// cache by another case of its name; none once the report's reader is gone. A host link
-// at its name Wine shows as a plain file: it is replaced, and the file it led to keeps
-// every byte.
+// existing file replaced only with -f, never a read-only one, never the cache by another
+// case of its name; a folder takes one fixdat per DAT; none once the report's reader is
+// gone. A host link at its name is refused, and the file it leads to keeps every byte.
 TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
   ScratchFolder dir;
   ScratchFolder elsewhere;
@@ -753,11 +752,14 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
       {"a read-only file, forced",
        {"-f"},
        "romtrim: fix.xml: the fixdat cannot be written: the output is read-only, hidden or system"},
-      {"a folder, forced", {"-f"}, "romtrim: fix.xml: the fixdat cannot be written: not a regular file"},
+      {"a folder, forced", {"-f"}, ""},  // it takes the DAT's own fixdat
       {"the cache by another case",
        {"-f", "--cache", "FIX.XML"},
        "romtrim: fix.xml: --fixdat would write over the digest cache: FIX.XML"},
-      {"a host link, forced", {"-f"}, ""},
+      // The back end sees a host link for what it is (WideFolder): refused, as natively.
+      {"a host link, forced",
+       {"-f"},
+       "romtrim: fix.xml: the fixdat cannot be written: the output is a link (name the file it leads to)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -781,17 +783,20 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
     if (*c.err) {
       EXPECT_EQ(run.status, 2u);
       EXPECT_EQ(err, c.err + std::string("\r\n"));
-      if (name != "a folder, forced") EXPECT_TRUE(HoldsBytes(at, old));
+      if (name != "a host link, forced") EXPECT_TRUE(HoldsBytes(at, old));
     } else {
       EXPECT_EQ(run.status, 0u) << err;
       EXPECT_EQ(err, "");
       Bytes fixdat;
-      ASSERT_TRUE(ReadFileBytes(at, fixdat));
+      ASSERT_TRUE(ReadFileBytes(name == "a folder, forced" ? at + "\\Status (missing).dat" : at, fixdat));
       EXPECT_NE(std::string(fixdat.begin(), fixdat.end()).find("<game name=\"Never Seen\">"), std::string::npos);
     }
     EXPECT_TRUE(HoldsBytes(elsewhere / "kept.doc", kept));
     SetReadOnly(at, false);
-    RemoveTree(at);
+    if (name == "a host link, forced")
+      EXPECT_TRUE(RemoveHostLink(at));
+    else
+      RemoveTree(at);
   }
   // The report's reader gone: the run is cut short, and FILE stays as it was.
   ASSERT_TRUE(WriteFileBytes(dir / "fix.xml", old));
