@@ -582,6 +582,25 @@ std::string CrLf(const std::string& text) {
   return lines;
 }
 
+// -c: the image's bytes reach stdout exactly (no text mode's CR before each LF), the
+// lines go to stderr, and the private folder in TEMP goes with the run.
+TEST(WineCli, ToStdoutTheImageByteForByte) {
+  ScratchFolder dir;
+  const Bytes ds = DsImage();
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+  std::string err;
+  const ExeRun run = RunCliApart({"trim", "-c", "a.nds"}, dir, err);
+  EXPECT_EQ(run.status, 0u) << err;
+  EXPECT_TRUE(run.out == std::string(ds.begin(), ds.begin() + 0x9000)) << run.out.size() << " bytes";
+  EXPECT_NE(err.find("a.nds -> stdout\r\n"), std::string::npos) << err;
+  char temp[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((std::string(temp) + "romtrim-*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
 // The DAT commands answer as romtrim does natively (CliDatRunsTest.cpp), to the byte
 // but for the line ends.
 TEST(WineCli, DatRunsAnswerAsNatively) {
