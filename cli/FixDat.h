@@ -18,10 +18,24 @@ std::string FixDatOverReads(const std::string& path, const std::string& cache, c
 // The same for an image (or the archive it is read from) of the run.
 std::string FixDatOverInputs(const std::string& path, const std::vector<InputEntry>& entries);
 
+// One fixdat of a run: the missing games of one DAT (dat: its place among the headers),
+// or of every DAT read (ALL_DATS: a FILE named with one DAT).
+constexpr size_t ALL_DATS = static_cast<size_t>(-1);
+struct FixDatFile {
+  std::string path;
+  size_t dat = ALL_DATS;
+};
+// --fixdat FILE: that file; --fixdat DIR (a folder): "NAME (missing).dat" in it for each
+// DAT, NAME its header's name (its file's when it has none), each character a FAT or
+// NTFS folder cannot hold as "_"; a name two DATs share gets " (2)", " (3)" after the first.
+std::vector<FixDatFile> FixDatFiles(const std::string& path, bool folder, const std::vector<DatHeader>& headers);
+
 // Before the run: whether the fixdat may be written at path, as the write will check it.
 romtrim::Fault CheckFixDat(const std::string& path, bool force);
-// Writes the games not had to path.
-romtrim::Fault WriteFixDat(const std::string& path, bool force, const std::vector<DatHeader>& headers,
+// Whether file's DAT (any, for ALL_DATS) misses a game: a DIR's files are written only then.
+bool FixDatMisses(const FixDatFile& file, const DatCatalog& games, const std::vector<bool>& had);
+// Writes the games of file's DAT not had to file.path, under that DAT's name and version.
+romtrim::Fault WriteFixDat(const FixDatFile& file, bool force, const std::vector<DatHeader>& headers,
                            const DatCatalog& games, const std::vector<bool>& had, romtrim::OutputDone& done);
 // A fault of the fixdat as the line tells it after "PATH: ", with the system's reason.
 std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path);

@@ -8,6 +8,10 @@ const char* ActionName(Action action) {
       return "would trim";
     case Action::AlreadyTrimmed:
       return "already trimmed";
+    case Action::CopiedWhole:
+      return "copied whole";
+    case Action::WouldCopyWhole:
+      return "would copy whole";
     case Action::Restored:
       return "restored";
     case Action::WouldRestore:

@@ -13,6 +13,8 @@ enum class Action : uint8_t {
   Trimmed,
   WouldTrim,
   AlreadyTrimmed,
+  CopiedWhole,     // trim -o: an image that may not be cut, copied as it is (reason says why)
+  WouldCopyWhole,  // the same in a dry run
   Restored,
   WouldRestore,
   AlreadyFull,
@@ -64,7 +66,7 @@ struct ImageResult {
   std::optional<uint64_t> size;
   std::optional<uint64_t> after;  // kept (trim, check) or padded (restore)
   Action action = Action::Failed;
-  std::string reason;  // Skipped, Failed or WouldFail
+  std::string reason;  // Skipped, Failed, WouldFail, CopiedWhole or WouldCopyWhole
   // The file a failure is about when it is not the input (an output in the way).
   std::string failedPath;
   std::string output;          // what was (or would be) written

@@ -44,7 +44,7 @@ bool HoldsImage(FileSystem& files, const std::string& folder) {
 // subfolders that hold images.
 void AddFolder(FileSystem& files, const std::string& folder, const std::string& below, const std::string& rel,
                bool recursive, const CancelFlag* cancel, const Excludes* excludes, std::vector<InputEntry>& out,
-               unsigned& unsearched) {
+               unsigned& unsearched, unsigned& others) {
   std::vector<FolderEntry> children;
   if (files.ListFolder(folder, children).Failed()) {
     out.push_back(Failed(folder, "the folder could not be read"));
@@ -67,18 +67,20 @@ void AddFolder(FileSystem& files, const std::string& folder, const std::string& 
     if (child.isLink) {
       if (image || (recursive && child.isFolder)) out.push_back(Skipped(entry.path, kWalkedLink));
     } else if (recursive && child.isFolder) {
-      AddFolder(files, entry.path, entry.below, childRel, recursive, cancel, excludes, out, unsearched);
+      AddFolder(files, entry.path, entry.below, childRel, recursive, cancel, excludes, out, unsearched, others);
     } else if (child.isFolder) {
       if (HoldsImage(files, entry.path)) ++unsearched;
     } else if (child.isFile && image) {  // a FIFO or device too, to be refused by name
       out.push_back(std::move(entry));
+    } else if (child.isFile) {
+      ++others;
     }
   }
 }
 
 // The images of one named path, and its line of unsearched subfolders where it has one.
 void ExpandPath(FileSystem& files, const std::string& path, bool recursive, const CancelFlag* cancel,
-                const Excludes* excludes, std::vector<InputEntry>& out, std::string& unsearched) {
+                const Excludes* excludes, std::vector<InputEntry>& out, std::string& unsearched, unsigned& others) {
   PathFacts facts;
   SystemError error;
   const Answer there = files.Look(path, facts, error);
@@ -88,7 +90,7 @@ void ExpandPath(FileSystem& files, const std::string& path, bool recursive, cons
     out.push_back(Failed(path, "the file could not be opened"));
   } else if (facts.isFolder) {
     unsigned subfolders = 0;
-    AddFolder(files, path, "", "", recursive, cancel, excludes, out, subfolders);
+    AddFolder(files, path, "", "", recursive, cancel, excludes, out, subfolders, others);
     if (subfolders > 0)
       unsearched = path + ": " + std::to_string(subfolders) + (subfolders == 1 ? " subfolder" : " subfolders") +
                    " not searched (use -r)";
@@ -108,23 +110,25 @@ void ExpandPath(FileSystem& files, const std::string& path, bool recursive, cons
 
 std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::string>& paths, bool recursive,
                                     std::vector<std::string>* unsearched, unsigned threads, const CancelFlag* cancel,
-                                    const Excludes* excludes) {
+                                    const Excludes* excludes, unsigned* notImages) {
   // Each named path on its own, several at once: a walk is mostly the system's listing
   // and the names' strings, and four folders of 25,000 images take a quarter of a second
   // on one thread. Put together in the order named, it is the walk of one thread.
   std::vector<std::vector<InputEntry>> parts(paths.size());
   std::vector<std::string> lines(paths.size());
+  std::vector<unsigned> others(paths.size(), 0);
   std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[paths.size()]);
   for (size_t i = 0; i < paths.size(); ++i) done[i] = false;
   std::atomic<size_t> next{0};
   const auto walk = [&] {
     for (size_t i = next++; i < paths.size(); i = next++) {
       try {
-        ExpandPath(files, paths[i], recursive, cancel, excludes, parts[i], lines[i]);
+        ExpandPath(files, paths[i], recursive, cancel, excludes, parts[i], lines[i], others[i]);
         done[i] = true;
       } catch (const std::exception&) {
         parts[i].clear();
         lines[i].clear();
+        others[i] = 0;
       }
     }
   };
@@ -142,8 +146,9 @@ std::vector<InputEntry> ExpandPaths(FileSystem& files, const std::vector<std::st
   // failure is the caller's as it would be without threads.
   size_t count = 0;
   for (size_t i = 0; i < paths.size(); ++i) {
-    if (!done[i]) ExpandPath(files, paths[i], recursive, cancel, excludes, parts[i], lines[i]);
+    if (!done[i]) ExpandPath(files, paths[i], recursive, cancel, excludes, parts[i], lines[i], others[i]);
     count += parts[i].size();
+    if (notImages) *notImages += others[i];
   }
   std::vector<InputEntry> out;
   out.reserve(count);

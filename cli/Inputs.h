@@ -44,7 +44,9 @@ struct InputEntry {
 // paths are walked on up to threads threads at once (files is asked from each). Once
 // cancel is set, each walk ends at its next name (what it holds then is of no use). What
 // a walk meets that excludes matches is left out, a folder with all below it; a path
-// named is never excluded.
+// named is never excluded. notImages, where given, is added the files a walk met that are
+// neither images nor archives (not the excluded, nor links): what -o leaves out of a set.
 std::vector<InputEntry> ExpandPaths(romtrim::FileSystem& files, const std::vector<std::string>& paths, bool recursive,
                                     std::vector<std::string>* unsearched = nullptr, unsigned threads = 1,
-                                    const romtrim::CancelFlag* cancel = nullptr, const Excludes* excludes = nullptr);
+                                    const romtrim::CancelFlag* cancel = nullptr, const Excludes* excludes = nullptr,
+                                    unsigned* notImages = nullptr);

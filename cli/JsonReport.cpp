@@ -128,7 +128,8 @@ void Report::JsonLine(const ImageResult& result, std::string& out) const {
   line["size"] = Value(result.size);
   line[m_options.command == Command::Restore ? "padded" : "kept"] = Value(result.after);
   line["action"] = ActionName(result.action);
-  if (result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail)
+  if (result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail ||
+      result.action == Action::CopiedWhole || result.action == Action::WouldCopyWhole)
     line["reason"] = result.reason;
   if (!result.output.empty()) AddPath(line, "output", result.output);
   if (result.cloned) line["cloned"] = *result.cloned;
@@ -167,6 +168,12 @@ void Report::Summary(const Tally& tally) {
   else
     summary["up_to_date"] = tally.Count(Action::UpToDate);
   if (tally.DataCut() != 0) summary["data_cut"] = tally.DataCut();
+  // Only where there are some: the other keys stay as they were.
+  if (m_options.command == Command::Trim) {
+    const Action whole = m_options.dryRun ? Action::WouldCopyWhole : Action::CopiedWhole;
+    if (tally.Count(whole) != 0) summary[Key(whole)] = tally.Count(whole);
+  }
+  if (m_notImages != 0) summary["not_images"] = m_notImages;
   if (tally.WasStopped()) summary["interrupted"] = true;  // only then: the other keys stay as they were
   Print(Json{{"summary", summary}});
 }

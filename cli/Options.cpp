@@ -195,8 +195,8 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
   sub.add_flag("-v,--verbose", options.verbose, "a line for each image already up to date too");
-  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second)");
-  sub.add_flag("--no-progress", "no progress line, even on a terminal");
+  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second); --no-progress: none");
+  sub.add_flag("--no-progress", "no progress line, even on a terminal")->group("");
 }
 
 // The options of the subcommands that write.
@@ -214,6 +214,7 @@ void AddOutput(CLI::App& sub, CliOptions& options, std::string& reflink) {
       },
       "");
   sub.add_flag("-i,--in-place", options.inPlace, "replace the input");
+  sub.add_flag("-c,--stdout", options.toStdout, "write the one image's output to stdout (never a terminal)");
   sub.add_flag("-f,--force", options.force, "replace an existing output");
   sub.add_flag("-n,--dry-run", options.dryRun, "say what would be done, change nothing");
   sub.add_option("--reflink", reflink, "a new file shares the input's blocks where it can (auto), always, never")
@@ -296,8 +297,8 @@ void AddVerify(CLI::App& app, CliOptions& options) {
   AddCommon(*sub, options);
   AddDat(*sub, options, true, "a Logiqx XML or clrmamepro DAT of full dumps, or a folder of them (again for more)");
   sub->add_flag("--missing", options.missing, "also list, per DAT, the games no image verified");
-  sub->add_option("--fixdat", options.fixDat, "write those games to FILE as a Logiqx XML DAT")
-      ->type_name("FILE")
+  sub->add_option("--fixdat", options.fixDat, "write those games as a Logiqx XML DAT: to FILE, or one per DAT in DIR")
+      ->type_name("FILE|DIR")
       ->allow_extra_args(false);
   sub->add_flag("-f,--force", options.force, "replace an existing --fixdat FILE");
   AddCache(*sub, options);
@@ -368,6 +369,18 @@ int ParseOptions(int argc, const char* const* argv, CliOptions& options) {
   if (sub->get_option_no_throw("--in-place") && sub->count("--in-place") && sub->count("--output")) {
     std::cerr << "romtrim: --in-place and --output: one or the other\n" << UsageOf(command);
     return 2;
+  }
+  if (options.toStdout) {
+    // The image's bytes are all stdout holds: one image, and no other output beside it.
+    for (const char* other : {"--in-place", "--output", "--json", "--dry-run"})
+      if (sub->count(other)) {
+        std::cerr << "romtrim: --stdout and " << other << ": one or the other\n" << UsageOf(command);
+        return 2;
+      }
+    if (options.paths.size() != 1) {
+      std::cerr << "romtrim: --stdout takes exactly one PATH\n" << UsageOf(command);
+      return 2;
+    }
   }
   if (sub->get_option_no_throw("--cache") && sub->count("--cache") && sub->count("--no-cache")) {
     std::cerr << "romtrim: --cache and --no-cache: one or the other\n" << UsageOf(command);

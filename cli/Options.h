@@ -26,6 +26,7 @@ struct CliOptions {
   std::vector<std::string> excludes;  // --exclude: patterns a walk leaves out (cli/Glob.h)
   std::string outputDir;              // empty: beside the input
   bool inPlace = false;
+  bool toStdout = false;  // -c: the one image's output to stdout (trim, restore)
   bool force = false;
   bool dryRun = false;
   unsigned jobs = 0;  // 0 (the default): as many as the cores, at most MAX_DEFAULT_JOBS

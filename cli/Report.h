@@ -2,6 +2,7 @@
 // What a run prints: one line per image and a total line on stdout, or JSON Lines;
 // failures and skips as one line on stderr naming the file, in either form.
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,8 @@ class Report {
   // the caller flushes it after each batch of images.
   void Image(const ImageResult& result);
   void Summary(const Tally& tally);
+  // The files a walk with -o left out, neither images nor archives: the summary tells them.
+  void NotImages(unsigned count) { m_notImages = count; }
   // verify: which games of the catalog (DatGame) an image of the run verified.
   const std::vector<bool>& GamesHad() const { return m_had; }
 
@@ -29,7 +32,10 @@ class Report {
   void CheckLines(const ImageResult& result, std::string& out) const;
   void RefusedLine(const ImageResult& result, std::string& out) const;
   void JsonLine(const ImageResult& result, std::string& out) const;
+  // Where the lines go: stdout, or stderr where stdout holds the image (-c).
+  std::FILE* Out() const;
   void TextSummary(const Tally& tally);
+  void TextCounts(const Tally& tally);
   // verify's forms (VerifyReport.cpp).
   void VerifyTextLine(const ImageResult& result, std::string& out) const;
   void VerifyJsonLine(const ImageResult& result, std::string& out) const;
@@ -39,6 +45,7 @@ class Report {
 
   const CliOptions& m_options;
   std::vector<bool> m_had;
+  unsigned m_notImages = 0;
 };
 
 // "512 B", "1.5 KiB", "25.6 MiB", "1.1 GiB".

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "cli/ArchiveInputs.h"
+#include "cli/ArchiveReader.h"
 #include "cli/CacheClaims.h"
 #include "cli/CheckWarnings.h"
 #include "cli/ConsoleText.h"
@@ -22,6 +23,7 @@
 #include "cli/Progress.h"
 #include "cli/Report.h"
 #include "cli/Runner.h"
+#include "cli/StdoutOutput.h"
 #include "cli/SystemFiles.h"
 #include "cli/Tally.h"
 
@@ -62,6 +64,26 @@ std::vector<std::string> ClaimCheckedInputs(std::vector<InputEntry>& entries, co
   return refused;
 }
 
+// An image whose output was made (or found made already).
+bool Succeeded(Action action) {
+  return action == Action::Trimmed || action == Action::AlreadyTrimmed || action == Action::Restored ||
+         action == Action::AlreadyFull || action == Action::UpToDate;
+}
+
+// -c takes one image: a file, or an archive that holds one. Empty when path is that,
+// else the usage error's text.
+std::string OneImageOnly(const std::string& path, const std::vector<InputEntry>& entries) {
+  PathFacts facts;
+  SystemError error;
+  if (SystemFiles().Look(path, facts, error) == Answer::Yes && facts.isFolder)
+    return "--stdout takes one image, not a folder: " + path;
+  // An archive that holds no image is skipped by a run; a damaged one fails, with its reason.
+  const bool none = entries.size() == 1 && entries.front().type == InputEntry::Type::Skipped && IsArchiveName(path);
+  if (entries.size() != 1 || none)
+    return "--stdout takes one image: " + path + " holds " + std::to_string(none ? 0 : entries.size()) + " images";
+  return std::string();
+}
+
 int Run(int argc, const char* const* argv) {
 #ifdef SIGPIPE
   std::signal(SIGPIPE, SIG_IGN);  // a closed pipe is a failed write, told by its status
@@ -71,6 +93,11 @@ int Run(int argc, const char* const* argv) {
   options.cancel = InterruptFlag();
   const int parsed = ParseOptions(argc, argv, options);
   if (parsed >= 0) return parsed;
+  // As gzip: an image's bytes on a screen are of use to no one.
+  if (options.toStdout && StdoutIsTerminal()) {
+    std::fprintf(stderr, "romtrim: --stdout: stdout is a terminal (send it to a file or a pipe)\n");
+    return 2;
+  }
   // The DATs are read whole before any image: a DAT that cannot be is a usage error.
   DatIndex dats;
   std::vector<DatHeader> headers;
@@ -106,18 +133,34 @@ int Run(int argc, const char* const* argv) {
   const std::string cachePath = !options.dat || options.noCache ? ""
                                 : options.cacheFile.empty()     ? DigestCache::DefaultPath()
                                                                 : options.cacheFile;
-  // Before the cache is opened: a cache found damaged is set aside.
+  // --fixdat DIR: one fixdat per DAT; a FILE holds one DAT's.
+  std::vector<FixDatFile> fixDats;
   if (!options.fixDat.empty()) {
-    const std::string clash = FixDatOverReads(options.fixDat, cachePath, headers);
-    if (!clash.empty()) {
-      PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+    SystemError error;
+    const bool folder = SystemFiles().IsFolder(options.fixDat, error) == Answer::Yes;
+    fixDats = FixDatFiles(options.fixDat, folder, headers);
+    // Before the cache is opened: a cache found damaged is set aside.
+    for (const FixDatFile& file : fixDats) {
+      const std::string clash = FixDatOverReads(file.path, cachePath, headers);
+      if (!clash.empty()) {
+        PrintText(stderr, "romtrim: %s\n", PrintablePath(clash).c_str());
+        return 2;
+      }
+    }
+    if (!folder && headers.size() > 1) {
+      PrintText(stderr, "romtrim: --fixdat %s: %u DATs are read: name a folder (--fixdat DIR) for a fixdat of each\n",
+                PrintablePath(options.fixDat).c_str(), static_cast<unsigned>(headers.size()));
       return 2;
     }
   }
   std::vector<std::string> unsearched;
   const Excludes excludes(options.excludes);
+  // Into a folder of its own the run gives the whole set: what it leaves out is counted.
+  unsigned notImages = 0;
+  const bool set =
+      !options.outputDir.empty() && (options.command == Command::Trim || options.command == Command::Restore);
   std::vector<InputEntry> entries = ExpandPaths(SystemFiles(), options.paths, options.recursive, &unsearched,
-                                                options.jobs, options.cancel, &excludes);
+                                                options.jobs, options.cancel, &excludes, set ? &notImages : nullptr);
   if (stopped()) return StoppedBeforeImages();
   const std::string archiveInPlace = RefuseArchivesInPlace(options, entries);
   if (!archiveInPlace.empty()) {
@@ -126,14 +169,28 @@ int Run(int argc, const char* const* argv) {
   }
   ListArchives(SystemFiles(), entries, options.cancel);
   if (stopped()) return StoppedBeforeImages();
+  StdoutOutput toStdout;
+  if (options.toStdout) {
+    const std::string one = OneImageOnly(options.paths.front(), entries);
+    if (!one.empty()) {
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(one).c_str());
+      return 2;
+    }
+    std::string reason;
+    if (!toStdout.Make(reason)) {
+      PrintText(stderr, "romtrim: --stdout: %s\n", PrintablePath(reason).c_str());
+      return 1;
+    }
+    options.outputDir = toStdout.Folder();
+  }
   if (!options.quiet)
     for (const std::string& line : unsearched) PrintText(stderr, "romtrim: %s\n", PrintablePath(line).c_str());
-  if (!options.fixDat.empty()) {
-    // Told before any image is read: the run's whole work would be lost at its end.
-    std::string refused = FixDatOverInputs(options.fixDat, entries);
-    const Fault unfit = refused.empty() ? CheckFixDat(options.fixDat, options.force) : Fault();
+  // Told before any image is read: the run's whole work would be lost at its end.
+  for (const FixDatFile& file : fixDats) {
+    std::string refused = FixDatOverInputs(file.path, entries);
+    const Fault unfit = refused.empty() ? CheckFixDat(file.path, options.force) : Fault();
     if (unfit.Failed())
-      refused = options.fixDat + ": the fixdat cannot be written: " + DescribeFixDatFault(unfit, options.fixDat);
+      refused = file.path + ": the fixdat cannot be written: " + DescribeFixDatFault(unfit, file.path);
     if (!refused.empty()) {
       PrintText(stderr, "romtrim: %s\n", PrintablePath(refused).c_str());
       return 2;
@@ -195,13 +252,25 @@ int Run(int argc, const char* const* argv) {
     for (const std::string& folder : FoldersToMake(SystemFiles(), options, entries))
       PrintText(stderr, "romtrim: would make the folder %s\n", PrintablePath(folder).c_str());
   Report report(options);
+  report.NotImages(notImages);
   Tally tally;
   Progress progress(options.progress, options.quiet, entries.size());
   RunMeter meter(entries, options.jobs, progress.On());
   unsigned leftOut = 0;  // by the claims made while working
-  const auto emit = [&](size_t i, const ImageResult& result) {
+  const auto emit = [&](size_t i, const ImageResult& done) {
     progress.Clear();
     cache.Tell();  // a cache given up during the run
+    ImageResult sent;
+    const bool send = options.toStdout && !done.output.empty() && Succeeded(done.action);
+    if (send) {
+      sent = done;
+      std::string reason;
+      if (!toStdout.Send(SystemFiles(), sent.output, options.cancel, reason)) {
+        Fail(sent, reason);
+        sent.lines = ReportLines();  // made again, with the failure
+      }
+    }
+    const ImageResult& result = send ? sent : done;
     if (i >= trimRefused.size() || trimRefused[i].empty()) {
       report.Image(result);
       tally.Add(result);
@@ -255,23 +324,29 @@ int Run(int argc, const char* const* argv) {
     // A run that did not see every image does not know its missing games: a stop, or a
     // reader gone (the run stops at once, or would have, had no image been left).
     const bool sawAll = notStarted == 0 && !tally.WasStopped() && FlushText(stdout) != EPIPE;
-    const std::string& path = options.fixDat;
-    OutputDone done;
-    const Fault fault = sawAll ? WriteFixDat(path, options.force, headers, games, report.GamesHad(), done) : Fault();
-    if (!sawAll) {
-      PrintText(stderr, "romtrim: %s: no fixdat written: the run did not finish\n", PrintablePath(path).c_str());
-    } else if (fault.Failed()) {
-      PrintText(stderr, "romtrim: %s: the fixdat could not be written: %s\n", PrintablePath(path).c_str(),
-                PrintablePath(DescribeFixDatFault(fault, path)).c_str());
-      if (status == 0) status = 1;
-    } else if (done.folderNotFlushed) {
-      PrintText(stderr, "romtrim: %s: %s\n", PrintablePath(path).c_str(),
-                WithReason(FOLDER_NOT_FLUSHED_NOTE, done.folderReason).c_str());
+    if (!sawAll)
+      PrintText(stderr, "romtrim: %s: no fixdat written: the run did not finish\n",
+                PrintablePath(options.fixDat).c_str());
+    for (const FixDatFile& file : fixDats) {
+      // In a folder, a DAT that misses nothing gets no file.
+      if (!sawAll || (file.dat != ALL_DATS && !FixDatMisses(file, games, report.GamesHad()))) continue;
+      const std::string& path = file.path;
+      OutputDone done;
+      const Fault fault = WriteFixDat(file, options.force, headers, games, report.GamesHad(), done);
+      if (fault.Failed()) {
+        PrintText(stderr, "romtrim: %s: the fixdat could not be written: %s\n", PrintablePath(path).c_str(),
+                  PrintablePath(DescribeFixDatFault(fault, path)).c_str());
+        if (status == 0) status = 1;
+      } else if (done.folderNotFlushed) {
+        PrintText(stderr, "romtrim: %s: %s\n", PrintablePath(path).c_str(),
+                  WithReason(FOLDER_NOT_FLUSHED_NOTE, done.folderReason).c_str());
+      }
     }
   }
   if (tally.WasStopped() && notStarted > 0)
     PrintText(stderr, "romtrim: interrupted: %u image%s not started\n", notStarted, notStarted == 1 ? "" : "s");
-  return ReportStatus(status);
+  // With -c stdout holds the image, and a failed write of it was told with that image.
+  return options.toStdout ? status : ReportStatus(status);
 }
 
 }  // namespace

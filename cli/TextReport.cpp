@@ -81,11 +81,14 @@ void Report::TextLine(const ImageResult& result, std::string& out) const {
   const std::string changed = std::string(WhatChanged(m_options.command, done)) + " " + HumanSize(change);
   // An output not beside its input says where it went.
   // A name of the DAT's is told wherever it went.
-  const std::string where = (m_options.outputDir.empty() && !m_options.datNames) || result.output.empty()
-                                ? ""
-                                : " -> " + PrintablePath(result.output);
-  AppendText(out, "%-16s %10s -> %-10s  %-16s  %s%s\n", ActionName(result.action), HumanSize(before).c_str(),
-             HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str());
+  const std::string where = (m_options.outputDir.empty() && !m_options.datNames) || result.output.empty() ? ""
+                            : m_options.toStdout                                                          ? " -> stdout"
+                                                 : " -> " + PrintablePath(result.output);
+  // A copy made whole says why the image was not cut.
+  const bool whole = result.action == Action::CopiedWhole || result.action == Action::WouldCopyWhole;
+  const std::string why = whole ? ": " + PrintablePath(result.reason) : "";
+  AppendText(out, "%-16s %10s -> %-10s  %-16s  %s%s%s\n", ActionName(result.action), HumanSize(before).c_str(),
+             HumanSize(after).c_str(), changed.c_str(), PrintablePath(result.path).c_str(), where.c_str(), why.c_str());
 }
 
 void Report::RefusedLine(const ImageResult& result, std::string& out) const {
@@ -154,13 +157,25 @@ void Report::Image(const ImageResult& result) {
     FlushText(stdout);
     PutText(stderr, lines.error);
   }
-  if (!lines.out.empty()) PutText(stdout, lines.out);
+  if (!lines.out.empty()) PutText(Out(), lines.out);
 }
+
+std::FILE* Report::Out() const { return m_options.toStdout ? stderr : stdout; }
 
 void Report::TextSummary(const Tally& tally) {
   if (m_options.quiet) return;
+  TextCounts(tally);
+  if (m_notImages != 0)
+    PrintText(Out(), "%u file%s that %s not images %s copied\n", m_notImages, m_notImages == 1 ? "" : "s",
+              m_notImages == 1 ? "is" : "are",
+              m_options.dryRun   ? "would not be"
+              : m_notImages == 1 ? "was not"
+                                 : "were not");
+}
+
+void Report::TextCounts(const Tally& tally) {
   if (tally.Images() == 0) {
-    PutText(stdout, "0 images\n");
+    PutText(Out(), "0 images\n");
     return;
   }
   std::string counts;
@@ -173,16 +188,16 @@ void Report::TextSummary(const Tally& tally) {
   // up to date: where there is none, there are none to tell ("0 B -> 0 B" would read as
   // the images' own sizes).
   if (tally.Measured() == 0) {
-    PrintText(stdout, "%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
+    PrintText(Out(), "%u image%s (%s)\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str());
     return;
   }
   const uint64_t change = tally.Size() > tally.After() ? tally.Size() - tally.After() : tally.After() - tally.Size();
   const bool done = m_options.command != Command::Check && !m_options.dryRun;
-  PrintText(stdout, "%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s",
-            counts.c_str(), HumanSize(tally.Size()).c_str(), HumanSize(tally.After()).c_str(),
-            WhatChanged(m_options.command, done), HumanSize(change).c_str());
+  PrintText(Out(), "%u image%s (%s): %s -> %s, %s %s\n", tally.Images(), tally.Images() == 1 ? "" : "s", counts.c_str(),
+            HumanSize(tally.Size()).c_str(), HumanSize(tally.After()).c_str(), WhatChanged(m_options.command, done),
+            HumanSize(change).c_str());
   if (tally.DataCutImages() != 0)
-    PrintText(stdout, "%s %s that %s not padding from %u image%s\n", done ? "cut" : "would cut",
+    PrintText(Out(), "%s %s that %s not padding from %u image%s\n", done ? "cut" : "would cut",
               HumanSize(tally.DataCut()).c_str(), tally.DataCut() == 1 ? "was" : "were", tally.DataCutImages(),
               tally.DataCutImages() == 1 ? "" : "s");
 }

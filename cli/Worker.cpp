@@ -155,6 +155,9 @@ bool Worker::TrimRequestFor(const InputEntry& entry, ImageResult& result, TrimRe
   request.cutData = m_options.noVerify;
   // Into a folder of its own, the whole set arrives: an image with nothing to cut is copied.
   request.writeWhenUnchanged = !m_options.outputDir.empty() && !m_options.inPlace;
+  // ... and so does one that may not be cut: it is copied as it is, told why.
+  // (Not for stdout: what goes there is the trim the user asked for, or nothing.)
+  request.copyWhole = request.writeWhenUnchanged && !m_options.toStdout;
   request.keepSameOutput = true;
   request.clone = m_options.reflink;
   request.cancel = m_options.cancel;
@@ -191,6 +194,13 @@ ImageResult& Worker::TrimDone(ImageResult& result, const TrimRequest& request, c
   if (report.upToDate) {
     result.action = Action::UpToDate;
     result.output = request.output;
+    return result;
+  }
+  if (report.copiedWhole != ImageFault::None) {
+    result.action = m_options.dryRun ? Action::WouldCopyWhole : Action::CopiedWhole;
+    result.reason = DescribeImageFault(report.copiedWhole);
+    result.output = request.output;
+    if (report.folderNotFlushed) result.note = WithReason(FOLDER_NOT_FLUSHED_NOTE, report.folderReason);
     return result;
   }
   if (report.kept == report.length) {

@@ -109,10 +109,14 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   if (!fault.Failed() && guard) fault = digests.Start(*m_index);
   bool headRead = false, begun = false, keptTold = false;
   const auto unchanged = [&] { return rule.Kept() == length && !request.writeWhenUnchanged; };
+  // An image that may turn out not to be cut is written whole as it passes (a stream
+  // is read once); one that is cut after all is cut to its kept length at the end.
+  const bool whole = request.copyWhole && !request.inPlace;
+  const auto sound = [&] { return !rule.RuleFault().Failed() || (whole && MayCopyWhole(rule.RuleFault().kind)); };
   // Where the memory cannot be had, the image is written as it passes, as a larger one is.
   ImageBuffer held;
-  const bool hold = request.kind == ImageKind::Gba && !plan && !request.writeWhenUnchanged && !target.Failed() &&
-                    length <= kGbaHeldLimit && held.Allocate(length);
+  const bool hold = request.kind == ImageKind::Gba && !plan && !request.writeWhenUnchanged && !whole &&
+                    !target.Failed() && length <= kGbaHeldLimit && held.Allocate(length);
   if (!fault.Failed()) {
     fault = ReadPass(
         reader, m_buffer.data(),
@@ -124,7 +128,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
         [&](uint32_t end) { return rule.SplitsAt(end); },
         [&](uint32_t at, const uint8_t* bytes, uint32_t count) {
           rule.Take(at, bytes, count);
-          const bool clean = !target.Failed() && !rule.RuleFault().Failed();
+          const bool clean = !target.Failed() && sound();
           if (hold) {
             if (clean) std::memcpy(held.data() + at, bytes, count);
           } else {
@@ -133,7 +137,8 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
               begun = true;
             }
             // DS: only the kept bytes (known before the first byte past the used area).
-            const uint32_t end = request.kind == ImageKind::Nds && rule.KeptKnown() ? rule.Kept() : at + count;
+            const uint32_t end =
+                request.kind == ImageKind::Nds && rule.KeptKnown() && !whole ? rule.Kept() : at + count;
             if (begun && clean && end > at) output.Put(at, bytes, end - at < count ? end - at : count);
           }
           if (!guard) return;
@@ -143,7 +148,10 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
           }
           digests.Feed(bytes, count);
         },
-        [&] { return !HeadFault(rule.RuleFault()) && (guard || !rule.RuleFault().Failed()); });
+        [&] {
+          if (whole && MayCopyWhole(rule.RuleFault().kind) && !target.Failed()) return true;
+          return !HeadFault(rule.RuleFault()) && (guard || !rule.RuleFault().Failed());
+        });
   }
   if (!fault.Failed() && reader.AtEnd()) rule.End();
   const Fault image = fault.Failed() ? fault : rule.RuleFault();
@@ -165,8 +173,14 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
     if (guard->verdict != DatTrimVerdict::Cut && guard->verdict != DatTrimVerdict::NothingToCut) return Fault();
   }
   if (target.Failed()) return target;
-  if (image.Failed()) return image;
-  if (unchanged()) return Fault();
+  if (image.Failed() && !(whole && MayCopyWhole(image.kind))) return image;
+  if (image.Failed()) {
+    report.copiedWhole = image.kind;
+    report.kept = length;
+    report.dataCut = 0;
+  } else if (unchanged()) {
+    return Fault();
+  }
   if (hold) {
     // Now that there is a tail to cut: the checks, then the kept bytes.
     output.Begin(plan);

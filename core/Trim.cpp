@@ -112,8 +112,14 @@ Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& r
 
 Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
                    bool outputAbsent, std::unique_ptr<PendingOutput>* pending) {
+  if (request.copyWhole && !request.inPlace && MayCopyWhole(fault.kind)) {
+    report.copiedWhole = fault.kind;
+    report.kept = report.length;
+    fault = ImageFault::None;
+  }
   // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
-  const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
+  const bool unchanged =
+      report.kept == report.length && !request.writeWhenUnchanged && report.copiedWhole == ImageFault::None;
   if (fault.Failed() || unchanged) return FirstFault(fault, input.Close());
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
   return PutOutput(m_files, request, input, content, plan, report, outputAbsent, pending);

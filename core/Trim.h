@@ -27,7 +27,16 @@ struct TrimRequest : OutputTarget {
   // how much is told in the report's dataCut.
   bool cutData = false;
   bool writeWhenUnchanged = true;  // false: nothing is written for an image with nothing to cut
+  // Into a new file: an image the rule may not cut (MayCopyWhole) is copied whole
+  // instead of refused, and the report tells why (copiedWhole).
+  bool copyWhole = false;
 };
+
+// The faults of an image that is whole and sound but may not be cut: its tail holds
+// data, or its used size lies past its end. With copyWhole it is copied as it is.
+inline bool MayCopyWhole(ImageFault fault) {
+  return fault == ImageFault::TailHoldsData || fault == ImageFault::UsedSizePastEnd;
+}
 
 // What was done at the target (written: the output was written or cut), and what the
 // rule found.
@@ -36,6 +45,8 @@ struct TrimReport : OutputDone {
   uint32_t kept = 0;     // what the rule keeps (also on TailHoldsData)
   bool inPlace = false;  // the input itself was (or would be) cut
   uint32_t dataCut = 0;  // cutData: the bytes cut from a tail that held data
+  // copyWhole: why the image was (or would be) copied whole instead of cut (None: it was not).
+  ImageFault copiedWhole = ImageFault::None;
 };
 
 // What check finds of one image (Trimmer::Check). A part after a failed part is not made.

@@ -268,6 +268,64 @@ TEST_F(CliArchive, AnEntryWithNothingToCutMakesNoFile) {
   EXPECT_EQ(dir.List(), (Names{"Cut_Trim.gba", "set.zip"}));
 }
 
+// With -o an entry that may not be cut is copied whole as it streams past, one that is
+// cut is cut to its kept bytes though its tail of mixed fill passed first, and a second
+// run finds every output up to date.
+TEST_F(CliArchive, IntoAFolderEveryEntryArrives) {
+  Bytes data = kDs;
+  data[0x1F000] = 0x42;
+  SealDsHeader(data);
+  Bytes shorter = Head(kDs, 0x9000);
+  PutU32(shorter, 0x80, 0x20000);
+  SealDsHeader(shorter);
+  Bytes mixed = kDs;
+  for (size_t at = 0x9000; at < mixed.size(); at += 0x2000) mixed[at] = 0x00;
+  MakeZip(dir / "set.zip", {{"Data.nds", data}, {"Mixed.nds", mixed}, {"Short.nds", shorter}, {"Small.gba", kGba}});
+  CliRun run = Run({"trim", "-n", "--json", "-o", "card", "set.zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(PathExists(dir / "card"));
+  std::vector<Json> lines = run.Lines();
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[0]["action"], "would copy whole");
+  EXPECT_EQ(lines[1]["action"], "would trim");
+  EXPECT_EQ(lines[2]["action"], "would copy whole");
+  EXPECT_EQ(lines[2]["reason"], "the file is shorter than its header says (it may be incomplete)");
+  for (const bool again : {false, true}) {
+    SCOPED_TRACE(again ? "again" : "first");
+    run = Run({"trim", "--json", "-o", "card", "set.zip"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    lines = run.Lines();
+    ASSERT_EQ(lines.size(), 5u) << run.out;
+    EXPECT_EQ(lines[0]["action"], again ? "up to date" : "copied whole");
+    if (!again) EXPECT_EQ(lines[0]["reason"], "the tail holds data: the bytes after its used size are not padding");
+    EXPECT_EQ(lines[0]["kept"], data.size());
+    EXPECT_EQ(ListFolder(dir / "card"), (Names{"Data.nds", "Mixed.nds", "Short.nds", "Small.gba"}));
+    EXPECT_EQ(Content(dir / "card/Data.nds"), data);
+    EXPECT_EQ(Content(dir / "card/Mixed.nds"), Head(mixed, 0x9000));
+    EXPECT_EQ(Content(dir / "card/Short.nds"), shorter);
+    EXPECT_EQ(Content(dir / "card/Small.gba"), Head(kGba, 5120));
+  }
+}
+
+// -c takes an archive that holds one image: that entry's output alone on stdout.
+TEST_F(CliArchive, ToStdoutTheArchivesOneImage) {
+  MakeZip(dir / "one.zip", {{"Game.nds", kDs}, {"readme.txt", Pattern(100)}});
+  MakeZip(dir / "two.zip", {{"Game.nds", kDs}, {"Small.gba", kGba}});
+  MakeZip(dir / "none.zip", {{"readme.txt", Pattern(100)}});
+  CliRun run = Run({"trim", "-c", "one.zip"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == Head(kDs, 0x9000)) << run.out.size() << " bytes";
+  EXPECT_NE(run.err.find("one.zip:Game.nds -> stdout"), std::string::npos) << run.err;
+  for (const char* held : {"two.zip holds 2 images", "none.zip holds 0 images"}) {
+    const std::string archive = std::string(held).substr(0, std::string(held).find(' '));
+    run = Run({"restore", "-c", archive});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "romtrim: --stdout takes one image: " + std::string(held) + "\n");
+  }
+  EXPECT_EQ(dir.List(), (Names{"none.zip", "one.zip", "two.zip"}));
+}
+
 // An entry whose mode tells no file type (as a 7-Zip build with Zstandard writes it)
 // is read as the plain file it is: a method the library cannot read is told with the
 // library's own reason, not as "no plain file".

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -30,6 +31,16 @@ Bytes SmallGba() {
   Bytes gba = Pattern(0x800, 3);
   std::fill(gba.begin() + 0x400, gba.end(), 0xFF);
   return gba;
+}
+
+// CRC-32 (zlib's), bit by bit: a DAT's entry for an image of the test.
+uint32_t Crc32(const Bytes& bytes) {
+  uint32_t crc = 0xFFFFFFFFu;
+  for (const uint8_t byte : bytes) {
+    crc ^= byte;
+    for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
 }
 
 bool IsFixDat(const std::string& path) {
@@ -96,7 +107,8 @@ bool HoldsOpen(pid_t pid, const std::string& path) {
 }
 
 // Whatever is at FILE that is not free to take the fixdat keeps every byte, with or
-// without -f; the run's images are still told, and its status says the fixdat failed.
+// without -f (a folder takes one fixdat per DAT: below); the run's images are still told, and its status says the
+// fixdat failed.
 TEST_F(CliFixDat, WhatIsAtItsNameIsReplacedOnlyWhenItIsAFileAndForced) {
   struct Case {
     const char* name;
@@ -121,8 +133,6 @@ TEST_F(CliFixDat, WhatIsAtItsNameIsReplacedOnlyWhenItIsAFileAndForced) {
       {"a link to nothing", [&] { fs::create_symlink("gone.xml", m_dir / "fx.xml"); }, true,
        "the output is a link (name the file it leads to)"},
       {"a FIFO", [&] { ASSERT_EQ(mkfifo((m_dir / "fx.xml").c_str(), 0644), 0); }, true, "not a regular file"},
-      {"a folder, not forced", [&] { fs::create_directory(m_dir / "fx.xml"); }, false, "not a regular file"},
-      {"a folder, forced", [&] { fs::create_directory(m_dir / "fx.xml"); }, true, "not a regular file"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +160,80 @@ TEST_F(CliFixDat, WhatIsAtItsNameIsReplacedOnlyWhenItIsAFileAndForced) {
     }
     if (fs::exists(m_dir / "fx.xml")) SetReadOnly(m_dir / "fx.xml", false);
   }
+}
+
+// --fixdat DIR writes one fixdat per DAT that misses a game, named and versioned as
+// that DAT, each with its own games; each file is an output as FILE is. With several
+// DATs a FILE is a usage error.
+TEST_F(CliFixDat, AFolderTakesOneFixDatPerDat) {
+  const auto dat = [](const std::string& name, const std::string& version, const std::string& game,
+                      const std::string& rom) {
+    const std::string text = "<?xml version=\"1.0\"?><datafile><header><name>" + name + "</name><version>" + version +
+                             "</version></header><game name=\"" + game + "\"><description>" + game + "</description>" +
+                             rom + "</game></datafile>";
+    return Bytes(text.begin(), text.end());
+  };
+  const Bytes gba = SmallGba();
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", Crc32(gba));
+  const std::string had = "<rom name=\"g.gba\" size=\"" + std::to_string(gba.size()) + "\" crc=\"" + crc + "\"/>";
+  const std::string never = "<rom name=\"x.nds\" size=\"1\" crc=\"00000000\"/>";
+  ASSERT_TRUE(WriteFileBytes(m_dir / "ds.dat", dat("Test - Nintendo DS", "20270103", "DS Game", never)));
+  ASSERT_TRUE(WriteFileBytes(m_dir / "gba.dat", dat("Test: GBA/Set?", "2", "GBA Game", never)));
+  ASSERT_TRUE(WriteFileBytes(m_dir / "again.dat", dat("Test - Nintendo DS", "20270104", "Next Game", never)));
+  ASSERT_TRUE(WriteFileBytes(m_dir / "full.dat", dat("Full", "1", "Had", had)));
+  const std::vector<std::string> dats = {"--dat", "ds.dat",    "--dat", "gba.dat",
+                                         "--dat", "again.dat", "--dat", "full.dat"};
+  const auto run = [&](std::vector<std::string> extra) {
+    std::vector<std::string> args = {"verify", "-q", "--no-cache"};
+    args.insert(args.end(), dats.begin(), dats.end());
+    args.insert(args.end(), extra.begin(), extra.end());
+    args.push_back("g.gba");
+    return RunRomtrim(args, m_dir.path(), {}, 30);
+  };
+
+  CliRun got = run({"--fixdat", "fix.xml"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.err, "romtrim: --fixdat fix.xml: 4 DATs are read: name a folder (--fixdat DIR) for a fixdat of each\n");
+  EXPECT_FALSE(PathExists(m_dir / "fix.xml"));
+
+  fs::create_directory(m_dir / "fix");
+  got = run({"--fixdat", "fix"});
+  EXPECT_EQ(got.status, 0) << got.err;
+  EXPECT_EQ(got.err, "");
+  const std::string ds = "fix/Test - Nintendo DS (missing).dat", next = "fix/Test - Nintendo DS (missing) (2).dat",
+                    odd = "fix/Test_ GBA_Set_ (missing).dat";
+  EXPECT_EQ(ListFolder(m_dir / "fix"),
+            (std::vector<std::string>{"Test - Nintendo DS (missing) (2).dat", "Test - Nintendo DS (missing).dat",
+                                      "Test_ GBA_Set_ (missing).dat"}));
+  const auto text = [&](const std::string& name) {
+    const Bytes bytes = Content(m_dir / name);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  EXPECT_NE(text(ds).find("<name>Test - Nintendo DS (missing)</name>"), std::string::npos) << text(ds);
+  EXPECT_NE(text(ds).find("<version>20270103</version>"), std::string::npos) << text(ds);
+  EXPECT_NE(text(ds).find("\"DS Game\""), std::string::npos) << text(ds);
+  EXPECT_EQ(text(ds).find("Next Game"), std::string::npos) << text(ds);
+  EXPECT_NE(text(next).find("<version>20270104</version>"), std::string::npos) << text(next);
+  EXPECT_NE(text(odd).find("<name>Test: GBA/Set? (missing)</name>"), std::string::npos) << text(odd);
+  EXPECT_NE(text(odd).find("\"GBA Game\""), std::string::npos) << text(odd);
+  // Each is a DAT romtrim loads again.
+  got = RunRomtrim({"verify", "-q", "--no-cache", "--dat", odd, "g.gba"}, m_dir.path(), {}, 30);
+  EXPECT_EQ(got.status, 1) << got.err;
+  EXPECT_EQ(got.err, "");
+
+  // Each file as an output: an existing one only with -f, a folder at its name never.
+  const Bytes before = Content(m_dir / ds);
+  got = run({"--fixdat", "fix"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.err, "romtrim: " + ds + ": the fixdat cannot be written: output exists (use -f to replace it)\n");
+  EXPECT_EQ(run({"--fixdat", "fix", "-f"}).status, 0);
+  EXPECT_EQ(Content(m_dir / ds), before);
+  fs::remove(m_dir / odd);
+  fs::create_directory(m_dir / odd);
+  got = run({"--fixdat", "fix", "-f"});
+  EXPECT_EQ(got.status, 2);
+  EXPECT_EQ(got.err, "romtrim: " + odd + ": the fixdat cannot be written: not a regular file\n");
 }
 
 // A link made at FILE while the run reads its images is checked again when the fixdat

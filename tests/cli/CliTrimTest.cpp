@@ -1,5 +1,6 @@
 // romtrim trim as a process on real files: where outputs go, what is printed, the
 // refusals that leave a file alone, and the exit status of each.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -270,6 +271,157 @@ TEST_F(CliTrim, InPlaceAndIntoAFolder) {
   EXPECT_EQ(Content(dir / "a.nds"), Head(ds, 0x9000));
   EXPECT_EQ(Content(dir / "b.GBA"), Head(gba, 5120));
   EXPECT_EQ(Content(dir / "c.nds"), trimmed);
+}
+
+// -o gives the whole set: an image that may not be cut is copied as it is, told why,
+// and is no failure; the files of a walk that are not images are counted, not copied.
+TEST_F(CliTrim, IntoAFolderTheWholeSetArrives) {
+  Bytes data = ds;
+  data[0x1F000] = 0x42;
+  SealDsHeader(data);
+  Bytes shorter = DsImage(0x9000, 0x9000);
+  PutU32(shorter, 0x80, 0x20000);
+  SealDsHeader(shorter);
+  std::filesystem::create_directory(dir / "set");
+  ASSERT_TRUE(WriteFileBytes(dir / "set/a.nds", ds));
+  ASSERT_TRUE(WriteFileBytes(dir / "set/data.nds", data));
+  ASSERT_TRUE(WriteFileBytes(dir / "set/short.nds", shorter));
+  for (const char* other : {"set/readme.txt", "set/a.sav", "set/cover.png"})
+    ASSERT_TRUE(WriteFileBytes(dir / other, Pattern(100)));
+  const std::string dataTold = "the tail holds data: the bytes after its used size are not padding";
+  const std::string shortTold = "the file is shorter than its header says (it may be incomplete)";
+
+  CliRun run = Run({"trim", "-n", "-o", "card", "set"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_FALSE(PathExists(dir / "card"));
+  Names lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[1].rfind("would copy whole ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find("set/data.nds -> card/data.nds: " + dataTold), std::string::npos) << lines[1];
+  EXPECT_NE(lines[2].find("set/short.nds -> card/short.nds: " + shortTold), std::string::npos) << lines[2];
+  EXPECT_EQ(lines[3], "3 images (1 would trim, 2 would copy whole): 292.0 KiB -> 200.0 KiB, saves 92.0 KiB");
+  EXPECT_EQ(lines[4], "3 files that are not images would not be copied");
+
+  run = Run({"trim", "-o", "card", "set"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  EXPECT_EQ(ListFolder(dir / "card"), (Names{"a.nds", "data.nds", "short.nds"}));
+  EXPECT_EQ(Content(dir / "card/a.nds"), Head(ds, 0x9000));
+  EXPECT_EQ(Content(dir / "card/data.nds"), data);
+  EXPECT_EQ(Content(dir / "card/short.nds"), shorter);
+  lines = run.OutLines();
+  ASSERT_EQ(lines.size(), 5u) << run.out;
+  EXPECT_EQ(lines[1].rfind("copied whole ", 0), 0u) << lines[1];
+  EXPECT_NE(lines[1].find(": " + dataTold), std::string::npos) << lines[1];
+  EXPECT_EQ(lines[3], "3 images (1 trimmed, 2 copied whole): 292.0 KiB -> 200.0 KiB, saved 92.0 KiB");
+  EXPECT_EQ(lines[4], "3 files that are not images were not copied");
+
+  // A second run is up to date; JSON names the action and counts the files left out.
+  run = Run({"trim", "--json", "-o", "card", "set"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  std::vector<Json> json = run.Lines();
+  ASSERT_EQ(json.size(), 4u) << run.out;
+  EXPECT_EQ(json[1]["action"], "up to date");
+  EXPECT_EQ(json[3]["summary"]["up_to_date"], 3);
+  EXPECT_EQ(json[3]["summary"]["not_images"], 3);
+  std::filesystem::remove_all(dir / "card");
+  run = Run({"trim", "--json", "-o", "card", "set/data.nds", "set/short.nds"});
+  EXPECT_EQ(run.status, 0) << run.err;
+  json = run.Lines();
+  ASSERT_EQ(json.size(), 3u) << run.out;
+  EXPECT_EQ(json[0]["action"], "copied whole");
+  EXPECT_EQ(json[0]["reason"], dataTold);
+  EXPECT_EQ(json[0]["kept"], data.size());
+  EXPECT_EQ(json[0]["output"], "card/data.nds");
+  EXPECT_EQ(json[1]["reason"], shortTold);
+  EXPECT_EQ(json[2]["summary"]["copied_whole"], 2);
+  EXPECT_EQ(json[2]["summary"].count("not_images"), 0u);
+  EXPECT_EQ(json[2]["summary"]["exit_status"], 0);
+
+  // Beside the inputs or in place nothing is copied: such an image is refused as before.
+  run = Run({"trim", "set/data.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err, "romtrim: set/data.nds: " + dataTold + "\n");
+  EXPECT_EQ(ListFolder(dir / "set"), (Names{"a.nds", "a.sav", "cover.png", "data.nds", "readme.txt", "short.nds"}));
+}
+
+// -c: stdout holds the one image's output and nothing else; the lines go to stderr, no
+// file is left anywhere, and a refusal or failure writes nothing to stdout.
+TEST_F(CliTrim, ToStdoutTheOneImageAlone) {
+  Bytes data = ds;
+  data[0x1F000] = 0x42;
+  SealDsHeader(data);
+  ASSERT_TRUE(WriteFileBytes(dir / "t.nds", data));
+  const std::string tail = "the tail holds data: the bytes after its used size are not padding";
+  Bytes restored = trimmed;
+  restored.resize(0x20000, 0xFF);  // its chip's size
+  struct Case {
+    Names args;
+    int status;
+    Bytes out;
+    std::string err;  // the start of the first line on stderr
+  };
+  const std::vector<Case> cases = {
+      {{"trim", "-c", "a.nds"}, 0, Head(ds, 0x9000), "trimmed "},
+      {{"trim", "--stdout", "-q", "c.nds"}, 0, trimmed, ""},
+      {{"trim", "-c", "b.GBA"}, 0, Head(gba, 5120), "trimmed "},
+      {{"trim", "-c", "t.nds"}, 1, {}, "romtrim: t.nds: " + tail + "\n"},
+      {{"trim", "-c", "--cut-data", "t.nds"}, 0, Head(data, 0x9000), "romtrim: t.nds: warning: cut 92.0 KiB"},
+      {{"restore", "-c", "c.nds"}, 0, restored, "restored "},
+      {{"restore", "-c", "a.nds"}, 0, ds, "already full "},
+      {{"trim", "-c", "gone.nds"}, 1, {}, "romtrim: gone.nds: no such file or folder\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args[2]);
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, c.status) << run.err;
+    EXPECT_TRUE(Bytes(run.out.begin(), run.out.end()) == c.out) << run.out.size() << " bytes";
+    EXPECT_EQ(run.err.substr(0, c.err.size()), c.err) << run.err;
+    EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "c.nds", "t.nds"}));
+  }
+  const CliRun told = Run({"trim", "-c", "a.nds"});
+  EXPECT_NE(told.err.find("a.nds -> stdout\n1 image (1 trimmed): 128.0 KiB -> 36.0 KiB, saved 92.0 KiB\n"),
+            std::string::npos)
+      << told.err;
+
+  // A stdout that cannot take it: the image failed, with the system's reason.
+  const int full = open("/dev/full", O_WRONLY);
+  ASSERT_GE(full, 0);
+  CliStdout toFull;
+  toFull.fd = full;
+  const CliRun failed = RunRomtrim({"trim", "-c", "a.nds"}, dir.path(), toFull);
+  close(full);
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.err, "romtrim: a.nds: stdout could not be written: No space left on device\n1 image (1 failed)\n");
+}
+
+TEST_F(CliTrim, ToStdoutIsRefusedWhereItCouldNotHoldOneImage) {
+  std::filesystem::create_directory(dir / "out");
+  struct Case {
+    Names args;
+    std::string err;  // its first line
+  };
+  const std::vector<Case> cases = {
+      {{"trim", "-c", "-i", "a.nds"}, "romtrim: --stdout and --in-place: one or the other"},
+      {{"trim", "-c", "-o", "out", "a.nds"}, "romtrim: --stdout and --output: one or the other"},
+      {{"restore", "-c", "--json", "a.nds"}, "romtrim: --stdout and --json: one or the other"},
+      {{"trim", "-c", "-n", "a.nds"}, "romtrim: --stdout and --dry-run: one or the other"},
+      {{"trim", "-c", "a.nds", "c.nds"}, "romtrim: --stdout takes exactly one PATH"},
+      {{"trim", "-c", "out"}, "romtrim: --stdout takes one image, not a folder: out"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.err);
+    const CliRun run = Run(c.args);
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err.substr(0, run.err.find('\n')), c.err);
+  }
+  // As gzip: never onto a terminal.
+  const CliRun screen = RunRomtrimOnTerminal({"trim", "-c", "a.nds"}, dir.path());
+  EXPECT_EQ(screen.status, 2);
+  EXPECT_NE(screen.out.find("romtrim: --stdout: stdout is a terminal (send it to a file or a pipe)"), std::string::npos)
+      << screen.out;
+  EXPECT_EQ(dir.List(), (Names{"a.nds", "b.GBA", "c.nds", "out"}));
 }
 
 TEST_F(CliTrim, BadInputFailsThatImageAndTheOthersGoOn) {

@@ -583,6 +583,25 @@ std::string CrLf(const std::string& text) {
   return lines;
 }
 
+// -c: the image's bytes reach stdout exactly (no text mode's CR before each LF), the
+// lines go to stderr, and the private folder in TEMP goes with the run.
+TEST(WineCli, ToStdoutTheImageByteForByte) {
+  ScratchFolder dir;
+  const Bytes ds = DsImage();
+  ASSERT_TRUE(WriteFileBytes(dir / "a.nds", ds));
+  std::string err;
+  const ExeRun run = RunCliApart({"trim", "-c", "a.nds"}, dir, err);
+  EXPECT_EQ(run.status, 0u) << err;
+  EXPECT_TRUE(run.out == std::string(ds.begin(), ds.begin() + 0x9000)) << run.out.size() << " bytes";
+  EXPECT_NE(err.find("a.nds -> stdout\r\n"), std::string::npos) << err;
+  char temp[MAX_PATH];
+  ASSERT_NE(GetTempPathA(MAX_PATH, temp), 0u);
+  WIN32_FIND_DATAA found;
+  const HANDLE search = FindFirstFileA((std::string(temp) + "romtrim-*").c_str(), &found);
+  EXPECT_EQ(search, INVALID_HANDLE_VALUE) << found.cFileName;
+  if (search != INVALID_HANDLE_VALUE) FindClose(search);
+}
+
 // The DAT commands answer as romtrim does natively (CliDatRunsTest.cpp), to the byte
 // but for the line ends.
 TEST(WineCli, DatRunsAnswerAsNatively) {
@@ -730,10 +749,9 @@ TEST(WineCli, TheDigestCacheAsNatively) {
 }
 
 // The fixdat of the Windows build is an output as natively (CliFixDatTest.cpp): an
-// existing file replaced only with -f, never a read-only one or a folder, never the
-// cache by another case of its name; none once the report's reader is gone. A host link
-// at its name is told from a file as natively, and refused: the file it leads to keeps
-// every byte.
+// existing file replaced only with -f, never a read-only one, never the cache by another
+// case of its name; a folder takes one fixdat per DAT; none once the report's reader is
+// gone. A host link at its name is refused, and the file it leads to keeps every byte.
 TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
   ScratchFolder dir;
   ScratchFolder elsewhere;
@@ -754,10 +772,11 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
       {"a read-only file, forced",
        {"-f"},
        "romtrim: fix.xml: the fixdat cannot be written: the output is read-only, hidden or system"},
-      {"a folder, forced", {"-f"}, "romtrim: fix.xml: the fixdat cannot be written: not a regular file"},
+      {"a folder, forced", {"-f"}, ""},  // it takes the DAT's own fixdat
       {"the cache by another case",
        {"-f", "--cache", "FIX.XML"},
        "romtrim: fix.xml: --fixdat would write over the digest cache: FIX.XML"},
+      // The back end sees a host link for what it is (WideFolder): refused, as natively.
       {"a host link, forced",
        {"-f"},
        "romtrim: fix.xml: the fixdat cannot be written: the output is a link (name the file it leads to)"},
@@ -786,23 +805,22 @@ TEST(WineCli, TheFixDatIsAnOutputAsNatively) {
     if (*c.err) {
       EXPECT_EQ(run.status, 2u);
       EXPECT_EQ(err, c.err + std::string("\r\n"));
-      if (name != "a folder, forced" && name != "a host link, forced") {
+      if (name != "a host link, forced") {
         EXPECT_TRUE(HoldsBytes(at, old));
       }
     } else {
       EXPECT_EQ(run.status, 0u) << err;
       EXPECT_EQ(err, "");
       Bytes fixdat;
-      ASSERT_TRUE(ReadFileBytes(at, fixdat));
+      ASSERT_TRUE(ReadFileBytes(name == "a folder, forced" ? at + "\\Status (missing).dat" : at, fixdat));
       EXPECT_NE(std::string(fixdat.begin(), fixdat.end()).find("<game name=\"Never Seen\">"), std::string::npos);
     }
     EXPECT_TRUE(HoldsBytes(elsewhere / "kept.doc", kept));
-    if (name == "a host link, forced") {
-      EXPECT_TRUE(RemoveHostLink(at));
-      continue;
-    }
     SetReadOnly(at, false);
-    RemoveTree(at);
+    if (name == "a host link, forced")
+      EXPECT_TRUE(RemoveHostLink(at));
+    else
+      RemoveTree(at);
   }
   // The report's reader gone: the run is cut short, and FILE stays as it was.
   ASSERT_TRUE(WriteFileBytes(dir / "fix.xml", old));
