@@ -161,6 +161,14 @@ std::string UsageMessage(const CLI::ParseError& error) {
 // line under the usage: the help fits a screen.
 class HelpFormat : public CLI::Formatter {
  public:
+  // A command's options follow its paths under no heading of their own.
+  std::string make_group(std::string group, bool is_positional, std::vector<const CLI::Option*> opts) const override {
+    std::string text = CLI::Formatter::make_group(group, is_positional, std::move(opts));
+    const std::string heading = "\nOptions:\n";
+    if (!is_positional && group == "Options" && text.compare(0, heading.size(), heading) == 0)
+      text.replace(0, heading.size(), "\n");
+    return text;
+  }
   std::string make_positionals(const CLI::App* app) const override {
     std::string lines;
     for (const CLI::Option* opt : app->get_options([](const CLI::Option* o) { return o->get_positional(); })) {
@@ -195,8 +203,8 @@ void AddCommon(CLI::App& sub, CliOptions& options) {
   sub.add_flag("--json", options.json, "JSON Lines on stdout: one object per image, then a summary");
   sub.add_flag("-q,--quiet", options.quiet, "errors only");
   sub.add_flag("-v,--verbose", options.verbose, "a line for each image already up to date too");
-  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second); --no-progress: none");
-  sub.add_flag("--no-progress", "no progress line, even on a terminal")->group("");
+  sub.add_flag("--progress", "the progress line on stderr off a terminal too (a line a second)");
+  sub.add_flag("--no-progress", "no progress line, even on a terminal");
 }
 
 // The options of the subcommands that write.
