@@ -34,18 +34,11 @@ struct BatchJob {
 struct BatchWindows {
   HWND owner;
   HWND progress;
-  mutable int shown = -1;  // the position last sent to the bar (the worker's alone)
   // Each waits for the bar's thread to take it. A thread takes every message sent to it
   // before any posted one, so sends that did not wait would pile up behind a batch of
   // small images faster than the dialog paints them and hold a close back to the end.
   void SetRange() const { SendMessageA(progress, PBM_SETRANGE, 0, MAKELPARAM(0, 100)); }
-  // A position the bar has already is not sent again: a batch waits for the bar at most
-  // once a percent, however many small images it holds.
-  void SetPos(int position) const {
-    if (position == shown) return;
-    shown = position;
-    SendMessageA(progress, PBM_SETPOS, position, 0);
-  }
+  void SetPos(int position) const { SendMessageA(progress, PBM_SETPOS, position, 0); }
   void Box(const char* text, const char* caption) const { MessageBoxA(owner, text, caption, MB_OK); }
 };
 
