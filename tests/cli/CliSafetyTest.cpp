@@ -314,6 +314,9 @@ TEST(CliReport, AReaderThatStopsEarlyEndsTheRunQuietly) {
 // cannot be made (threads' stacks of 64 MiB in 300 MB of address space) is told on one
 // line, the workers started end the images they hold, and no working file is left.
 TEST(CliRunFailure, AThreadThatCannotBeMadeIsToldAndLeavesNoWorkingFile) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer's shadow memory does not fit in a 300 MB address space";
+#endif
   ScratchFolder dir;
   std::vector<std::string> args = {"trim", "-j", "8"};
   for (int i = 0; i < 8; ++i) {
