@@ -64,6 +64,12 @@ target_link_libraries(archive_calls INTERFACE archive_lib)
 # romtrim_mingw_library(VAR FILE HEADER): the static library FILE and the folder of
 # HEADER from the mingw prefixes, or a stop that says how to make them.
 function(romtrim_mingw_library var file header)
+  # A build folder made before the libraries changed may remember a file that is gone.
+  foreach(found ${var}_LIBRARY ${var}_INCLUDE_DIR)
+    if(${found} AND NOT EXISTS "${${found}}")
+      unset(${found} CACHE)
+    endif()
+  endforeach()
   find_library(${var}_LIBRARY NAMES ${file} NO_CMAKE_ENVIRONMENT_PATH NO_SYSTEM_ENVIRONMENT_PATH
                ONLY_CMAKE_FIND_ROOT_PATH)
   find_path(${var}_INCLUDE_DIR NAMES ${header} NO_CMAKE_ENVIRONMENT_PATH NO_SYSTEM_ENVIRONMENT_PATH
