@@ -47,6 +47,8 @@ uint64_t Little64(const uint8_t* bytes) {
 
 // libarchive's 7-Zip reader fails a file cut short before the end of its index with no
 // text. The signature header (its first 32 bytes) says where that index ends.
+const char* const kCutShort = "it is cut short: its index ends past the file's end";
+
 bool SevenZipCutShort(File& file, uint64_t length) {
   static const uint8_t kSignature[6] = {'7', 'z', 0xBC, 0xAF, 0x27, 0x1C};
   uint8_t head[32];
@@ -179,6 +181,12 @@ bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string
     reason = "the archive could not be read: " + LibraryReason(*m_lib, m_archive);
     return false;
   }
+  // A 7z whose signature header puts its index past the file's end is refused before the
+  // library reads it: it would ask for a buffer of the index's declared size, gigabytes.
+  if (SevenZipCutShort(*m_file, m_length)) {
+    reason = std::string("the archive could not be read: ") + kCutShort;
+    return false;
+  }
   m_lib->archive_read_set_callback_data(m_archive, this);
   m_lib->archive_read_set_read_callback(m_archive, ArchiveCallbacks::Read);
   m_lib->archive_read_set_skip_callback(m_archive, ArchiveCallbacks::Skip);
@@ -193,7 +201,7 @@ bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string
 std::string ArchiveReader::LastReason() const {
   const std::string given = LibraryReason(*m_lib, m_archive);
   if (!given.empty()) return given;
-  if (m_file && SevenZipCutShort(*m_file, m_length)) return "it is cut short: its index ends past the file's end";
+  if (m_file && SevenZipCutShort(*m_file, m_length)) return kCutShort;
   return "the archive library gave no reason";
 }
 
