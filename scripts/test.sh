@@ -123,6 +123,10 @@ start_xvfb
 # a service started by the first test would hold its output open and stall ctest.
 wineserver -p >/dev/null 2>&1 || true  # 2 when the server of a fresh prefix still runs
 wineboot >/dev/null 2>&1 </dev/null
+# No window manager runs on this display: Wine would wait 2 s for one to take every
+# managed window that goes away (each box, each dialog), which is most of the suite's
+# time and nothing of the program's. Unmanaged, Wine places and focuses them itself.
+wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
 
 cd "$build"
 ctest --output-on-failure -j "$(nproc)" "$@"
