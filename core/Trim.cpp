@@ -9,6 +9,7 @@
 #include "core/internal/OutputChecks.h"
 #include "core/internal/OutputProcedure.h"
 #include "core/internal/SafeOutput.h"
+#include "core/internal/TailCheck.h"
 
 namespace romtrim {
 
@@ -47,16 +48,15 @@ class KeptBytes : public OutputContent {
   // the measure found.
   Fault StillAsMeasured(ImageInput& file) {
     if (file.Length() != m_length) return ImageFault::Changed;
+    // A tail the user let go is cut whatever it holds now.
+    TailCheck tail(m_request.kind, m_request.checkTail && !m_request.cutData, false);
     uint32_t kept = 0;
-    const Fault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
+    Fault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
     if (measured.Failed()) return measured;
     if (kept != m_kept) return ImageFault::Changed;
-    // A tail the user let go is cut whatever it holds now.
-    if (!m_request.checkTail || m_request.cutData || m_request.kind != ImageKind::Nds || kept == m_length)
-      return ImageFault::None;
-    bool fill = true;
-    const Fault read = TailIsFill(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, fill);
-    return read.Failed() ? read : fill ? Fault() : Fault(ImageFault::Changed);
+    if (tail.Wanted(kept, m_length)) measured = ReadTail(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, tail);
+    if (measured.Failed()) return measured;
+    return tail.Verdict().Failed() ? Fault(ImageFault::Changed) : Fault();
   }
 
   ImageInput& m_input;
@@ -96,18 +96,13 @@ bool Trimmer::AllocateBuffer() {
 Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& report) {
   report.length = input.Length();
   if (!AllocateBuffer()) return ImageFault::OutOfMemory;
+  TailCheck tail(request.kind, request.checkTail, request.cutData);
   Fault fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
-  if (!fault.Failed() && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
-    bool fill = true;
-    fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
-    if (!fault.Failed() && !fill) {
-      if (request.cutData)
-        report.dataCut = report.length - report.kept;
-      else
-        fault = ImageFault::TailHoldsData;
-    }
-  }
-  return fault;
+  if (!fault.Failed() && tail.Wanted(report.kept, report.length))
+    fault = ReadTail(input, report.kept, report.length, m_buffer, COPY_CHUNK, tail);
+  if (fault.Failed()) return fault;
+  report.dataCut = tail.DataCut(report.kept, report.length);
+  return tail.Verdict();
 }
 
 Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
