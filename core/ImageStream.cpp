@@ -10,6 +10,7 @@
 #include "core/internal/StreamOutput.h"
 #include "core/internal/StreamReader.h"
 #include "core/internal/StreamedRule.h"
+#include "core/internal/TrimOrder.h"
 #include "core/internal/TrimVerdict.h"
 
 namespace romtrim {
@@ -87,8 +88,7 @@ Fault StreamedImages::Verify(ByteSource& source, const std::string& fileName, Da
 }
 
 // The order of a file's faults is kept: with a guard, PlanTrim's first (the stream's,
-// the header's), then its verdict; then the output named the input (which a file's
-// trim tells before it reads), the image's own faults, and last the output's.
+// the header's), then its verdict; then a trim's own (TrimOrder, a file's too).
 Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan,
                               StreamFound* found, DatTrimPlan* guard) {
   report = TrimReport{};
@@ -172,15 +172,9 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
     if (fault.Failed()) return fault;
     if (guard->verdict != DatTrimVerdict::Cut && guard->verdict != DatTrimVerdict::NothingToCut) return Fault();
   }
-  if (target.Failed()) return target;
-  if (image.Failed() && !(whole && MayCopyWhole(image.kind))) return image;
-  if (image.Failed()) {
-    report.copiedWhole = image.kind;
-    report.kept = length;
-    report.dataCut = 0;
-  } else if (unchanged()) {
-    return Fault();
-  }
+  bool write = false;
+  fault = TrimOrder(request, target, image, report, write);
+  if (fault.Failed() || !write) return fault;
   if (hold) {
     // Now that there is a tail to cut: the checks, then the kept bytes.
     output.Begin(plan);

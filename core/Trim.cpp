@@ -10,6 +10,7 @@
 #include "core/internal/OutputProcedure.h"
 #include "core/internal/SafeOutput.h"
 #include "core/internal/TailCheck.h"
+#include "core/internal/TrimOrder.h"
 
 namespace romtrim {
 
@@ -107,15 +108,9 @@ Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& r
 
 Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
                    bool outputAbsent, std::unique_ptr<PendingOutput>* pending) {
-  if (request.copyWhole && !request.inPlace && MayCopyWhole(fault.kind)) {
-    report.copiedWhole = fault.kind;
-    report.kept = report.length;
-    fault = ImageFault::None;
-  }
-  // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
-  const bool unchanged =
-      report.kept == report.length && !request.writeWhenUnchanged && report.copiedWhole == ImageFault::None;
-  if (fault.Failed() || unchanged) return FirstFault(fault, input.Close());
+  bool write = false;
+  fault = TrimOrder(request, Fault(), fault, report, write);
+  if (fault.Failed() || !write) return FirstFault(fault, input.Close());
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
   return PutOutput(m_files, request, input, content, plan, report, outputAbsent, pending);
 }
@@ -140,9 +135,9 @@ Fault Trimmer::CutOnOneOpen(const TrimRequest& request, TrimReport& report, bool
     return ImageFault::None;
   }
   measured = true;
-  Fault fault = Keep(file, request, report);
-  const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
-  if (fault.Failed() || unchanged) return FirstFault(fault, file.Close());
+  bool write = false;
+  Fault fault = TrimOrder(request, Fault(), Keep(file, request, report), report, write);
+  if (fault.Failed() || !write) return FirstFault(fault, file.Close());
   if (Cancelled(request.cancel)) return FirstFault(ImageFault::Cancelled, file.Close());
   fault = CutInPlace(*file.Opened(), report.kept);
   report.written = !fault.Failed();
