@@ -68,11 +68,6 @@ bool HeadFault(const Fault& fault) { return fault == ImageFault::NotDsImage || f
 StreamedImages::StreamedImages(FileSystem& files, HashLibrary& library, const DatIndex* index)
     : m_files(files), m_library(library), m_index(index) {}
 
-bool StreamedImages::Buffer() {
-  if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
-  return m_haveBuffer;
-}
-
 Fault StreamedImages::Trim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan,
                            StreamFound* found, DatTrimPlan* guard) {
   return NoThrow([&] { return RunTrim(source, request, report, plan, found, guard); });
@@ -99,7 +94,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   const Fault target = request.inPlace ? Fault(ImageFault::OutputIsInput) : CheckOutputTarget(m_files, request);
   if (target.Failed() && !found && !guard) return target;
   if (guard && !m_index) return Fault(ImageFault::ReadError, kNoDat);
-  if (!Buffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, request.cancel, m_progress);
   Fault fault = reader.Open();
   const uint32_t length = reader.Length();
@@ -193,7 +188,7 @@ Fault StreamedImages::RunRestore(ByteSource& source, const RestoreRequest& reque
   const Fault check = request.inPlace ? Fault(ImageFault::OutputIsInput) : CheckOutputTarget(m_files, request);
   if (check.Failed() && !target) return check;
   if (target && !m_index) return Fault(ImageFault::ReadError, kNoDat);
-  if (!Buffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, request.cancel, m_progress);
   Fault fault = reader.Open();
   if (fault.Failed()) return fault;
@@ -255,7 +250,7 @@ Fault StreamedImages::RunVerify(ByteSource& source, const std::string& fileName,
   match = DatMatch{};
   length = 0;
   if (!m_index) return Fault(ImageFault::ReadError, kNoDat);
-  if (!Buffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, m_cancel, m_progress);
   Fault fault = reader.Open();
   if (fault.Failed()) return fault;

@@ -89,14 +89,9 @@ Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage sta
   return NoThrow([&] { return Run(request, report, stage, pending); });
 }
 
-bool Trimmer::AllocateBuffer() {
-  if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(COPY_CHUNK);
-  return m_haveBuffer;
-}
-
 Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& report) {
   report.length = input.Length();
-  if (!AllocateBuffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(COPY_CHUNK)) return ImageFault::OutOfMemory;
   TailCheck tail(request.kind, request.checkTail, request.cutData);
   Fault fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
   if (!fault.Failed() && tail.Wanted(report.kept, report.length))
@@ -186,8 +181,7 @@ Fault Trimmer::RunCheck(const TrimRequest& measure, const TrimRequest* plan, Che
   report.infoFault = input.Open(m_files, measure.input);
   // The header's facts read the head; the rules read much of it again (a small image's
   // all of it), from memory then. A head that cannot be had is read again instead.
-  if (!m_haveHead) m_haveHead = m_head.Allocate(IMAGE_HEAD_BYTES);
-  if (m_haveHead) input.HoldHead(m_head.data(), IMAGE_HEAD_BYTES);
+  if (m_head.Reserve(IMAGE_HEAD_BYTES)) input.HoldHead(m_head.data(), IMAGE_HEAD_BYTES);
   report.info.kind = measure.kind;
   report.info.length = input.Length();
   if (!report.infoFault.Failed()) report.infoFault = ReadHeaderFacts(input, measure.kind, report.info);
