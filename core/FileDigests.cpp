@@ -1,16 +1,8 @@
 #include "core/internal/FileDigests.h"
 
+#include "core/internal/Fill.h"
+
 namespace romtrim {
-
-namespace {
-
-bool AllOf(const uint8_t* bytes, uint32_t count, uint8_t fill) {
-  for (uint32_t i = 0; i < count; ++i)
-    if (bytes[i] != fill) return false;
-  return true;
-}
-
-}  // namespace
 
 Fault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* crc, bool scanRest) {
   if (from < to && !m_buffer.Reserve(m_bufferSize)) return ImageFault::OutOfMemory;
@@ -20,8 +12,8 @@ Fault FileDigests::Stream(uint32_t from, uint32_t to, Hasher* hasher, uint32_t* 
     if (fault != ImageFault::None) return fault;
     if (hasher) hasher->Update(m_buffer.data(), count);
     if (crc) *crc = m_library.Crc32(*crc, m_buffer.data(), count);
-    if (scanRest && m_restAllFf) m_restAllFf = AllOf(m_buffer.data(), count, 0xFF);
-    if (scanRest && m_restAllZero) m_restAllZero = AllOf(m_buffer.data(), count, 0x00);
+    if (scanRest && m_restAllFf) m_restAllFf = AllBytesAre(m_buffer.data(), count, 0xFF);
+    if (scanRest && m_restAllZero) m_restAllZero = AllBytesAre(m_buffer.data(), count, 0x00);
     at += count;
   }
   return ImageFault::None;

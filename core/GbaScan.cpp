@@ -1,31 +1,10 @@
 #include "core/internal/GbaScan.h"
 
-#include <cstring>
-
 namespace romtrim {
 
 namespace {
 
 const uint32_t kWindowBlocks = GBA_SCAN_WINDOW / GBA_BLOCK_SIZE;
-
-// A partial last block counts as fill when its real bytes are all fill.
-bool IsFill(FileTailBlocks& blocks, uint32_t index, const uint8_t* reference, bool& fill) {
-  const uint8_t* data = nullptr;
-  if (!blocks.Block(index, data)) return false;
-  fill = std::memcmp(data, reference, blocks.BlockLength(index)) == 0;
-  return true;
-}
-
-// Lowers n past trailing blocks of fill, stopping at block 1 at the lowest.
-bool ScanDown(FileTailBlocks& blocks, const uint8_t* reference, uint32_t& n) {
-  bool fill = true;
-  while (n > 0) {
-    if (!IsFill(blocks, n, reference, fill)) return false;
-    if (!fill) break;
-    --n;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -57,22 +36,14 @@ bool FileTailBlocks::Load(uint32_t index) {
 
 Fault FindGbaKeptLength(FileTailBlocks& blocks, uint32_t& keptLength) {
   keptLength = 0;
-  if (blocks.Length() == 0) return ImageFault::None;
-  uint8_t allFF[GBA_BLOCK_SIZE];
-  uint8_t all00[GBA_BLOCK_SIZE];
-  std::memset(allFF, 0xFF, sizeof allFF);
-  std::memset(all00, 0x00, sizeof all00);
-  const uint32_t last = blocks.BlockCount() - 1;
-  uint32_t n = last;
-  if (!ScanDown(blocks, allFF, n)) return blocks.LoadFault();
-  if (n == last && !ScanDown(blocks, all00, n)) return blocks.LoadFault();
-  keptLength = GbaKeptLength(blocks.Length(), n);
+  GbaTailRule rule;
+  for (uint32_t n = blocks.BlockCount() > 0 ? blocks.BlockCount() - 1 : 0; n > 0 && !rule.Settled(); --n) {
+    const uint8_t* data = nullptr;
+    if (!blocks.Block(n, data)) return blocks.LoadFault();
+    rule.Block(n, JudgeGbaBytes(data, blocks.BlockLength(n)));
+  }
+  keptLength = rule.KeptLength(blocks.Length());
   return ImageFault::None;
-}
-
-uint32_t GbaKeptLength(uint32_t length, uint32_t lastKept) {
-  const uint64_t kept = (static_cast<uint64_t>(lastKept) + 1) * GBA_BLOCK_SIZE;
-  return kept < length ? static_cast<uint32_t>(kept) : length;
 }
 
 }  // namespace romtrim

@@ -10,6 +10,7 @@
 #include "core/internal/StreamOutput.h"
 #include "core/internal/StreamReader.h"
 #include "core/internal/StreamedRule.h"
+#include "core/internal/TrimOrder.h"
 #include "core/internal/TrimVerdict.h"
 
 namespace romtrim {
@@ -67,11 +68,6 @@ bool HeadFault(const Fault& fault) { return fault == ImageFault::NotDsImage || f
 StreamedImages::StreamedImages(FileSystem& files, HashLibrary& library, const DatIndex* index)
     : m_files(files), m_library(library), m_index(index) {}
 
-bool StreamedImages::Buffer() {
-  if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
-  return m_haveBuffer;
-}
-
 Fault StreamedImages::Trim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan,
                            StreamFound* found, DatTrimPlan* guard) {
   return NoThrow([&] { return RunTrim(source, request, report, plan, found, guard); });
@@ -87,8 +83,7 @@ Fault StreamedImages::Verify(ByteSource& source, const std::string& fileName, Da
 }
 
 // The order of a file's faults is kept: with a guard, PlanTrim's first (the stream's,
-// the header's), then its verdict; then the output named the input (which a file's
-// trim tells before it reads), the image's own faults, and last the output's.
+// the header's), then its verdict; then a trim's own (TrimOrder, a file's too).
 Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, TrimReport& report, bool plan,
                               StreamFound* found, DatTrimPlan* guard) {
   report = TrimReport{};
@@ -99,7 +94,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   const Fault target = request.inPlace ? Fault(ImageFault::OutputIsInput) : CheckOutputTarget(m_files, request);
   if (target.Failed() && !found && !guard) return target;
   if (guard && !m_index) return Fault(ImageFault::ReadError, kNoDat);
-  if (!Buffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, request.cancel, m_progress);
   Fault fault = reader.Open();
   const uint32_t length = reader.Length();
@@ -172,15 +167,9 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
     if (fault.Failed()) return fault;
     if (guard->verdict != DatTrimVerdict::Cut && guard->verdict != DatTrimVerdict::NothingToCut) return Fault();
   }
-  if (target.Failed()) return target;
-  if (image.Failed() && !(whole && MayCopyWhole(image.kind))) return image;
-  if (image.Failed()) {
-    report.copiedWhole = image.kind;
-    report.kept = length;
-    report.dataCut = 0;
-  } else if (unchanged()) {
-    return Fault();
-  }
+  bool write = false;
+  fault = TrimOrder(request, target, image, report, write);
+  if (fault.Failed() || !write) return fault;
   if (hold) {
     // Now that there is a tail to cut: the checks, then the kept bytes.
     output.Begin(plan);
@@ -199,7 +188,7 @@ Fault StreamedImages::RunRestore(ByteSource& source, const RestoreRequest& reque
   const Fault check = request.inPlace ? Fault(ImageFault::OutputIsInput) : CheckOutputTarget(m_files, request);
   if (check.Failed() && !target) return check;
   if (target && !m_index) return Fault(ImageFault::ReadError, kNoDat);
-  if (!Buffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, request.cancel, m_progress);
   Fault fault = reader.Open();
   if (fault.Failed()) return fault;
@@ -261,7 +250,7 @@ Fault StreamedImages::RunVerify(ByteSource& source, const std::string& fileName,
   match = DatMatch{};
   length = 0;
   if (!m_index) return Fault(ImageFault::ReadError, kNoDat);
-  if (!Buffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, m_cancel, m_progress);
   Fault fault = reader.Open();
   if (fault.Failed()) return fault;

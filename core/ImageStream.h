@@ -84,14 +84,11 @@ class StreamedImages {
   Fault RunRestore(ByteSource& source, const RestoreRequest& request, RestoreReport& report, bool plan,
                    DatMatch* target);
   Fault RunVerify(ByteSource& source, const std::string& fileName, DatMatch& match, uint32_t& length);
-  // Allocates the read buffer at the first call; false when the memory cannot be had.
-  bool Buffer();
 
   FileSystem& m_files;
   HashLibrary& m_library;
   const DatIndex* m_index;
-  ImageBuffer m_buffer;
-  bool m_haveBuffer = false;
+  ImageBuffer m_buffer;   // reserved at the first pass
   ImageBuffer m_compare;  // an existing output's bytes, compared as the stream passes
   FillRunCrc m_runs;      // the fill runs' CRC-32s
   ByteProgress* m_progress = nullptr;

@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "core/internal/Fill.h"
 #include "core/internal/GbaScan.h"
 #include "core/internal/NdsLayout.h"
 
@@ -26,22 +25,6 @@ Fault FindNdsKeptLength(ImageInput& input, uint32_t& kept) {
 
 }  // namespace
 
-// Eight bytes at a time: a word all 0xFF or all 0x00 (the padding of nearly every
-// image) is one compare; a word that mixes the two is looked at byte by byte.
-bool AllFill(const uint8_t* bytes, uint32_t count) {
-  uint32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, bytes + i, 8);
-    if (word == 0 || word == ~0ull) continue;
-    for (uint32_t j = 0; j < 8; ++j)
-      if (!IsFillByte(bytes[i + j])) return false;
-  }
-  for (; i < count; ++i)
-    if (!IsFillByte(bytes[i])) return false;
-  return true;
-}
-
 Fault ReadNdsHeader(ImageInput& input, uint8_t (&header)[NDS_HEADER_BYTES], uint32_t& headerLength) {
   std::memset(header, 0, NDS_HEADER_BYTES);
   headerLength = 0;
@@ -57,18 +40,6 @@ Fault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uin
   if (kind == ImageKind::Nds) return FindNdsKeptLength(input, kept);
   FileTailBlocks blocks(input, buffer);
   return FindGbaKeptLength(blocks, kept);
-}
-
-Fault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize, bool& fill) {
-  fill = true;
-  for (uint32_t at = from; at < to && fill;) {
-    const uint32_t count = to - at < bufferSize ? to - at : bufferSize;
-    const Fault fault = input.ReadAt(at, buffer.data(), count);
-    if (fault != ImageFault::None) return fault;
-    fill = AllFill(buffer.data(), count);
-    at += count;
-  }
-  return ImageFault::None;
 }
 
 }  // namespace romtrim

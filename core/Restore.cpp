@@ -129,11 +129,6 @@ Fault Restorer::Restore(const RestoreRequest& request, RestoreReport& report, bo
   return NoThrow([&] { return Run(request, report, plan); });
 }
 
-bool Restorer::AllocateBuffer() {
-  if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(CHUNK);
-  return m_haveBuffer;
-}
-
 // Opens the input and works out the size it is padded to; touches no file.
 Fault Restorer::Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report) {
   const Fault opened = input.Open(m_files, request.input);
@@ -163,7 +158,7 @@ Fault Restorer::Run(const RestoreRequest& request, RestoreReport& report, bool p
   const Fault fault = Plan(request, input, report);
   const bool full = !fault.Failed() && report.padded == report.length && !request.writeWhenFull;
   if (fault.Failed() || full) return FirstFault(fault, input.Close());
-  if (!plan && !AllocateBuffer()) return FirstFault(ImageFault::OutOfMemory, input.Close());
+  if (!plan && !m_buffer.Reserve(CHUNK)) return FirstFault(ImageFault::OutOfMemory, input.Close());
   PaddedBytes content(input, m_buffer, request.fill, static_cast<uint32_t>(report.padded), request.clone,
                       request.cancel);  // at most RESTORE_LIMIT
   return PutOutput(m_files, request, input, content, plan, report);

@@ -64,12 +64,8 @@ class Restorer {
  private:
   Fault Run(const RestoreRequest& request, RestoreReport& report, bool plan);
   Fault Plan(const RestoreRequest& request, ImageInput& input, RestoreReport& report);
-  // Allocates the copy buffer at the first call; false when the memory cannot be had.
-  bool AllocateBuffer();
-
   FileSystem& m_files;
-  ImageBuffer m_buffer;
-  bool m_haveBuffer = false;
+  ImageBuffer m_buffer;  // reserved at the first restore
   ByteProgress* m_progress = nullptr;
 };
 

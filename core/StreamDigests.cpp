@@ -4,16 +4,6 @@
 
 namespace romtrim {
 
-namespace {
-
-bool AllOf(const uint8_t* bytes, uint32_t count, uint8_t fill) {
-  for (uint32_t i = 0; i < count; ++i)
-    if (bytes[i] != fill) return false;
-  return true;
-}
-
-}  // namespace
-
 Fault StreamDigests::Start(const DatIndex& index) {
   bool asked[3] = {false, false, false};
   asked[static_cast<size_t>(HashKind::Sha1)] = true;
@@ -82,8 +72,8 @@ void StreamDigests::Feed(const uint8_t* bytes, uint32_t count) {
     }
     const uint32_t rest = count - before;
     Update(bytes + before, rest);
-    if (m_restFf) m_restFf = AllOf(bytes + before, rest, 0xFF);
-    if (m_restZero) m_restZero = AllOf(bytes + before, rest, 0x00);
+    if (m_restFf) m_restFf = AllBytesAre(bytes + before, rest, 0xFF);
+    if (m_restZero) m_restZero = AllBytesAre(bytes + before, rest, 0x00);
     m_length += rest;
     return;
   }

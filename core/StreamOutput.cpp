@@ -12,28 +12,10 @@ void StreamOutput::Begin(bool plan) {
   m_checked = CheckNewTarget(m_files, m_target, nullptr, m_exists);
   // Opened after the checks: where a file is opened without sharing (Windows), our own
   // handle would count as another program's.
-  if (m_target.keepSameOutput && m_compare.Reserve(m_chunk))
-    m_existing = OpenExistingOutput(m_files, m_target.output, m_existingLength);
+  if (m_target.keepSameOutput && m_compare.Reserve(m_chunk)) m_existing.Open(m_files, m_target.output);
   if (m_checked.Failed() || plan) return;
   m_written = m_working.Create(m_target.output);
   m_writing = !m_written.Failed();
-}
-
-void StreamOutput::Compare(uint64_t at, const uint8_t* bytes, uint32_t count) {
-  if (!m_existing || at != m_compared) return;
-  // Past the existing output's end nothing is compared: it holds those bytes only if
-  // the new output ends where it does.
-  const uint32_t n = m_existingLength - at < count ? static_cast<uint32_t>(m_existingLength - at) : count;
-  for (uint32_t done = 0; done < n;) {
-    const uint32_t step = n - done < m_chunk ? n - done : m_chunk;
-    if (m_existing->ReadAt(at + done, m_compare.data(), step).Failed() ||
-        std::memcmp(m_compare.data(), bytes + done, step) != 0) {
-      m_existing.reset();
-      return;
-    }
-    done += step;
-  }
-  m_compared = at + n;
 }
 
 namespace {
@@ -70,7 +52,7 @@ void StreamOutput::WriteRun(uint64_t end) {
 }
 
 void StreamOutput::Put(uint64_t at, const uint8_t* bytes, uint32_t count) {
-  Compare(at, bytes, count);
+  m_existing.Compare(at, bytes, count, m_compare, m_chunk);
   if (!m_writing || m_written.Failed() || count == 0) return;
   const uint32_t run = TrailingRun(bytes, count);
   const bool held = m_runStart < m_runEnd;
@@ -104,12 +86,12 @@ void StreamOutput::PutFill(uint64_t at, uint8_t fill, uint64_t end, ImageBuffer&
 Fault StreamOutput::Finish(uint64_t length, bool plan, OutputDone& done) {
   done = OutputDone{};
   // Before the checks: a second run over its own outputs writes nothing.
-  if (m_existing && m_existingLength == length && m_compared == length) {
-    m_existing.reset();
+  if (m_existing.Holds(length)) {
+    m_existing.Close();
     done.upToDate = true;
     return Fault();
   }
-  m_existing.reset();
+  m_existing.Close();
   if (m_checked.Failed() || plan) return m_checked;
   WriteRun(length);
   Fault fault = m_written;

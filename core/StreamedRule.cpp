@@ -1,7 +1,6 @@
 #include "core/internal/StreamedRule.h"
 
 #include "core/internal/HeadInfo.h"
-#include "core/internal/KeptLength.h"
 
 namespace romtrim {
 
@@ -33,13 +32,10 @@ void StreamedRule::Take(uint32_t at, const uint8_t* bytes, uint32_t count) {
     m_waitSignature = false;
     m_keptKnown = true;
   }
-  if (!m_keptKnown || !m_checkTail || end <= m_kept) return;
+  if (!m_keptKnown || !m_tail.Wanted(m_kept, m_length) || end <= m_kept || m_tail.DataFound()) return;
   const uint32_t from = at > m_kept ? at : m_kept;
-  if (m_dataSeen || AllFill(bytes + (from - at), end - from)) return;
-  if (m_cutData)
-    m_dataSeen = true;
-  else
-    m_fault = ImageFault::TailHoldsData;
+  m_tail.Take(bytes + (from - at), end - from);
+  m_fault = m_tail.Verdict();
 }
 
 void StreamedRule::End() {

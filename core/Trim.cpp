@@ -9,6 +9,8 @@
 #include "core/internal/OutputChecks.h"
 #include "core/internal/OutputProcedure.h"
 #include "core/internal/SafeOutput.h"
+#include "core/internal/TailCheck.h"
+#include "core/internal/TrimOrder.h"
 
 namespace romtrim {
 
@@ -47,16 +49,15 @@ class KeptBytes : public OutputContent {
   // the measure found.
   Fault StillAsMeasured(ImageInput& file) {
     if (file.Length() != m_length) return ImageFault::Changed;
+    // A tail the user let go is cut whatever it holds now.
+    TailCheck tail(m_request.kind, m_request.checkTail && !m_request.cutData, false);
     uint32_t kept = 0;
-    const Fault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
+    Fault measured = FindKeptLength(file, m_request.kind, m_buffer, kept);
     if (measured.Failed()) return measured;
     if (kept != m_kept) return ImageFault::Changed;
-    // A tail the user let go is cut whatever it holds now.
-    if (!m_request.checkTail || m_request.cutData || m_request.kind != ImageKind::Nds || kept == m_length)
-      return ImageFault::None;
-    bool fill = true;
-    const Fault read = TailIsFill(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, fill);
-    return read.Failed() ? read : fill ? Fault() : Fault(ImageFault::Changed);
+    if (tail.Wanted(kept, m_length)) measured = ReadTail(file, kept, m_length, m_buffer, Trimmer::COPY_CHUNK, tail);
+    if (measured.Failed()) return measured;
+    return tail.Verdict().Failed() ? Fault(ImageFault::Changed) : Fault();
   }
 
   ImageInput& m_input;
@@ -88,39 +89,23 @@ Fault Trimmer::Guarded(const TrimRequest& request, TrimReport& report, Stage sta
   return NoThrow([&] { return Run(request, report, stage, pending); });
 }
 
-bool Trimmer::AllocateBuffer() {
-  if (!m_haveBuffer) m_haveBuffer = m_buffer.Allocate(COPY_CHUNK);
-  return m_haveBuffer;
-}
-
 Fault Trimmer::Keep(ImageInput& input, const TrimRequest& request, TrimReport& report) {
   report.length = input.Length();
-  if (!AllocateBuffer()) return ImageFault::OutOfMemory;
+  if (!m_buffer.Reserve(COPY_CHUNK)) return ImageFault::OutOfMemory;
+  TailCheck tail(request.kind, request.checkTail, request.cutData);
   Fault fault = FindKeptLength(input, request.kind, m_buffer, report.kept);
-  if (!fault.Failed() && request.checkTail && request.kind == ImageKind::Nds && report.kept < report.length) {
-    bool fill = true;
-    fault = TailIsFill(input, report.kept, report.length, m_buffer, COPY_CHUNK, fill);
-    if (!fault.Failed() && !fill) {
-      if (request.cutData)
-        report.dataCut = report.length - report.kept;
-      else
-        fault = ImageFault::TailHoldsData;
-    }
-  }
-  return fault;
+  if (!fault.Failed() && tail.Wanted(report.kept, report.length))
+    fault = ReadTail(input, report.kept, report.length, m_buffer, COPY_CHUNK, tail);
+  if (fault.Failed()) return fault;
+  report.dataCut = tail.DataCut(report.kept, report.length);
+  return tail.Verdict();
 }
 
 Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& report, Fault fault, bool plan,
                    bool outputAbsent, std::unique_ptr<PendingOutput>* pending) {
-  if (request.copyWhole && !request.inPlace && MayCopyWhole(fault.kind)) {
-    report.copiedWhole = fault.kind;
-    report.kept = report.length;
-    fault = ImageFault::None;
-  }
-  // Nothing to write is no reason to refuse: an existing output is only in the way of a write.
-  const bool unchanged =
-      report.kept == report.length && !request.writeWhenUnchanged && report.copiedWhole == ImageFault::None;
-  if (fault.Failed() || unchanged) return FirstFault(fault, input.Close());
+  bool write = false;
+  fault = TrimOrder(request, Fault(), fault, report, write);
+  if (fault.Failed() || !write) return FirstFault(fault, input.Close());
   KeptBytes content(input, m_buffer, request, report.length, report.kept);
   return PutOutput(m_files, request, input, content, plan, report, outputAbsent, pending);
 }
@@ -145,9 +130,9 @@ Fault Trimmer::CutOnOneOpen(const TrimRequest& request, TrimReport& report, bool
     return ImageFault::None;
   }
   measured = true;
-  Fault fault = Keep(file, request, report);
-  const bool unchanged = report.kept == report.length && !request.writeWhenUnchanged;
-  if (fault.Failed() || unchanged) return FirstFault(fault, file.Close());
+  bool write = false;
+  Fault fault = TrimOrder(request, Fault(), Keep(file, request, report), report, write);
+  if (fault.Failed() || !write) return FirstFault(fault, file.Close());
   if (Cancelled(request.cancel)) return FirstFault(ImageFault::Cancelled, file.Close());
   fault = CutInPlace(*file.Opened(), report.kept);
   report.written = !fault.Failed();
@@ -196,8 +181,7 @@ Fault Trimmer::RunCheck(const TrimRequest& measure, const TrimRequest* plan, Che
   report.infoFault = input.Open(m_files, measure.input);
   // The header's facts read the head; the rules read much of it again (a small image's
   // all of it), from memory then. A head that cannot be had is read again instead.
-  if (!m_haveHead) m_haveHead = m_head.Allocate(IMAGE_HEAD_BYTES);
-  if (m_haveHead) input.HoldHead(m_head.data(), IMAGE_HEAD_BYTES);
+  if (m_head.Reserve(IMAGE_HEAD_BYTES)) input.HoldHead(m_head.data(), IMAGE_HEAD_BYTES);
   report.info.kind = measure.kind;
   report.info.length = input.Length();
   if (!report.infoFault.Failed()) report.infoFault = ReadHeaderFacts(input, measure.kind, report.info);

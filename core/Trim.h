@@ -105,14 +105,9 @@ class Trimmer {
   // An in-place trim measured and cut on one read-write open, where nothing stands in
   // its way; measured false when it was not (nothing was read then).
   Fault CutOnOneOpen(const TrimRequest& request, TrimReport& report, bool& measured);
-  // Allocates the copy buffer at the first call; false when the memory cannot be had.
-  bool AllocateBuffer();
-
   FileSystem& m_files;
-  ImageBuffer m_buffer;
-  bool m_haveBuffer = false;
-  ImageBuffer m_head;  // check's reads of an image's head, held for its rules' reads after
-  bool m_haveHead = false;
+  ImageBuffer m_buffer;  // reserved at the first trim
+  ImageBuffer m_head;    // check's reads of an image's head, held for its rules' reads after
   ByteProgress* m_progress = nullptr;
 };
 

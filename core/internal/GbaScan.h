@@ -1,15 +1,14 @@
 #pragma once
-// The two tail scans of a GBA image over 1 KiB blocks, from the end towards the
-// start, block 0 never examined. The blocks are read from the end of the file.
+// The GBA rule (GbaTailRule) fed from the end of a file: its blocks are read from the
+// end down, in large reads, only until the rule is settled (a file's fill tail alone).
 #include <cstdint>
 
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
+#include "core/internal/GbaRule.h"
 #include "core/internal/ImageInput.h"
 
 namespace romtrim {
-
-constexpr uint32_t GBA_BLOCK_SIZE = 0x400;
 
 // The blocks of an open image of Length() bytes (the last one may be partial), read
 // in large reads that run backwards from its end, into a window the caller lends
@@ -37,10 +36,6 @@ class FileTailBlocks {
   uint32_t m_endBlock = 0;  // one past the last block in the window
   Fault m_loadFault = ImageFault::ReadError;
 };
-
-// What the rule keeps of an image of length bytes whose last kept block is lastKept
-// (0 when no block after block 0 is kept): min((lastKept + 1) x 1 KiB, length).
-uint32_t GbaKeptLength(uint32_t length, uint32_t lastKept);
 
 // The number of leading bytes to keep: min((n + 1) x 1 KiB, length) for the last
 // kept block n; 0 for an empty image. ReadError when a block cannot be read (Cancelled

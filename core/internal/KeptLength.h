@@ -20,10 +20,4 @@ Fault ReadNdsHeader(ImageInput& input, uint8_t (&header)[NDS_HEADER_BYTES], uint
 // buffer (GBA_SCAN_WINDOW bytes at least) serves the GBA scan as its window.
 Fault FindKeptLength(ImageInput& input, ImageKind kind, ImageBuffer& buffer, uint32_t& kept);
 
-// Whether every one of count bytes is fill (0xFF or 0x00), a word at a time.
-bool AllFill(const uint8_t* bytes, uint32_t count);
-
-// Whether every byte of [from, to) is fill (0xFF or 0x00), read through buffer.
-Fault TailIsFill(ImageInput& input, uint32_t from, uint32_t to, ImageBuffer& buffer, uint32_t bufferSize, bool& fill);
-
 }  // namespace romtrim

@@ -6,12 +6,12 @@
 // tells at once is told here at the end, in the same order, so that a fault the image
 // itself holds (its rule's, its tail's) comes first as it does for a file.
 #include <cstdint>
-#include <memory>
 
 #include "core/FileApi.h"
 #include "core/ImageBuffer.h"
 #include "core/ImageFault.h"
 #include "core/OutputTarget.h"
+#include "core/internal/OutputCompare.h"
 #include "core/internal/SafeOutput.h"
 
 namespace romtrim {
@@ -35,7 +35,6 @@ class StreamOutput {
   Fault Finish(uint64_t length, bool plan, OutputDone& done);
 
  private:
-  void Compare(uint64_t at, const uint8_t* bytes, uint32_t count);
   // Writes the held-back run of fill bytes from its start up to end.
   void WriteRun(uint64_t end);
 
@@ -56,10 +55,7 @@ class StreamOutput {
   uint64_t m_runEnd = 0;
   uint8_t m_runByte = 0;
   ImageBuffer m_fill;
-  // The existing output while it may hold exactly the new bytes.
-  std::unique_ptr<File> m_existing;
-  uint64_t m_existingLength = 0;
-  uint64_t m_compared = 0;  // the new bytes compared equal, from 0 on
+  OutputComparer m_existing;  // the up-to-date rule's
 };
 
 }  // namespace romtrim

@@ -1,7 +1,7 @@
 #pragma once
 // An image's trim rule and tail check worked out as its bytes pass once, in order: the
 // DS rule from the held head (PlanNdsTrim) and the two bytes after the used area as
-// they pass (NdsKeptLength), the tail checked as it passes (AllFill, as TailIsFill);
+// they pass (NdsKeptLength), the tail checked as it passes (TailCheck, a file's own);
 // the GBA rule from the blocks as they pass (GbaStreamScan). The header's facts
 // (InfoFromHead) come from the same head.
 #include <cstdint>
@@ -11,6 +11,7 @@
 #include "core/ImageKind.h"
 #include "core/internal/GbaStreamScan.h"
 #include "core/internal/NdsLayout.h"
+#include "core/internal/TailCheck.h"
 
 namespace romtrim {
 
@@ -18,7 +19,7 @@ class StreamedRule {
  public:
   // cutData: a tail that holds data is no fault, only told (DataSeen).
   StreamedRule(ImageKind kind, uint32_t length, bool checkTail, bool cutData = false)
-      : m_kind(kind), m_length(length), m_checkTail(checkTail), m_cutData(cutData) {}
+      : m_kind(kind), m_length(length), m_tail(kind, checkTail, cutData) {}
 
   // The head: the first count = min(length, IMAGE_HEAD_BYTES) bytes, before Take.
   void Head(const uint8_t* head, uint32_t count);
@@ -35,15 +36,13 @@ class StreamedRule {
   const Fault& RuleFault() const { return m_fault; }
   bool KeptKnown() const { return m_keptKnown; }
   uint32_t Kept() const { return m_kept; }
-  bool DataSeen() const { return m_dataSeen; }
+  bool DataSeen() const { return m_tail.DataCut(m_kept, m_length) > 0; }
   const ImageInfo& Info() const { return m_info; }
 
  private:
   ImageKind m_kind;
   uint32_t m_length;
-  bool m_checkTail;
-  bool m_cutData;
-  bool m_dataSeen = false;
+  TailCheck m_tail;
   Fault m_fault;
   NdsPlan m_plan;
   bool m_waitSignature = false;
