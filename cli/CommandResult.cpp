@@ -8,7 +8,6 @@ using namespace romtrim;
 
 namespace {
 
-const char* const kUnexpected = "an unexpected failure";
 const char* const kGbaGuess = "a GBA size is a guess (no header field holds it): --size sets it";
 const char* const kFillGuess =
     "the fill is a guess (a trimmed image keeps none): --fill sets it; restore --dat gives the exact dump";
@@ -49,7 +48,7 @@ ImageResult Guarded(const InputEntry& entry, const std::function<ImageResult()>&
 
 ImageResult Unexpected(const InputEntry& entry) {
   ImageResult result = ResultFor(entry);
-  return Fail(result, kUnexpected);
+  return Fail(result, UNEXPECTED_FAILURE);
 }
 
 ImageResult& FailBy(ImageResult& result, const Fault& fault) {
@@ -74,7 +73,7 @@ ImageResult& FailWrite(FileSystem& files, const CliOptions& options, ImageResult
   if (fault != ImageFault::OutputExists) return Fail(result, DescribeWriteFault(files, fault, output, inPlace));
   // The file in the way is the output: the line names it.
   result.failedPath = output;
-  return Fail(result, DescribeWriteFault(files, fault, output, inPlace) + " (use -f to replace it)");
+  return Fail(result, DescribeWriteFault(files, fault, output, inPlace) + REPLACE_WITH_FORCE);
 }
 
 ImageResult& TrimResult(ImageResult& result, const CliOptions& options, const TrimRequest& request,

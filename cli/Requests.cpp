@@ -6,19 +6,27 @@ using namespace romtrim;
 
 namespace {
 
-// An entry's output is never its archive, which -i may not name (OutputOf refuses it).
-const std::string& InputOf(const InputEntry& entry) { return entry.archive.empty() ? entry.path : entry.archive; }
+// What trim and restore ask of their output alike: where it goes, and how it is written.
+bool TargetFor(FileSystem& files, const CliOptions& options, const InputEntry& entry, OutputTarget& target,
+               std::string& reason) {
+  // An entry's output is never its archive, which -i may not name (OutputOf refuses it).
+  target.input = entry.archive.empty() ? entry.path : entry.archive;
+  if (!OutputOf(files, options, entry, target.output, reason)) return false;
+  target.inPlace = options.inPlace;
+  target.protectedOutput = ProtectedOutput::Refuse;
+  target.replaceExisting = options.force;
+  target.keepSameOutput = true;
+  target.clone = options.reflink;
+  target.cancel = options.cancel;
+  return true;
+}
 
 }  // namespace
 
 bool TrimRequestFor(FileSystem& files, const CliOptions& options, const InputEntry& entry, TrimRequest& request,
                     std::string& reason) {
   request.kind = entry.kind;
-  request.input = InputOf(entry);
-  if (!OutputOf(files, options, entry, request.output, reason)) return false;
-  request.inPlace = options.inPlace;
-  request.protectedOutput = ProtectedOutput::Refuse;
-  request.replaceExisting = options.force;
+  if (!TargetFor(files, options, entry, request, reason)) return false;
   // -f replaces outputs, nothing more: data in a tail goes only on --cut-data's word.
   request.checkTail = true;
   request.cutData = options.noVerify;
@@ -27,24 +35,15 @@ bool TrimRequestFor(FileSystem& files, const CliOptions& options, const InputEnt
   // ... and so does one that may not be cut: it is copied as it is, told why.
   // (Not for stdout: what goes there is the trim the user asked for, or nothing.)
   request.copyWhole = request.writeWhenUnchanged && !options.toStdout;
-  request.keepSameOutput = true;
-  request.clone = options.reflink;
-  request.cancel = options.cancel;
   return true;
 }
 
 bool RestoreRequestFor(FileSystem& files, const CliOptions& options, const InputEntry& entry, RestoreRequest& request,
                        std::string& reason) {
   request.kind = entry.kind;
-  request.input = InputOf(entry);
-  if (!OutputOf(files, options, entry, request.output, reason)) return false;
-  request.inPlace = options.inPlace;
+  if (!TargetFor(files, options, entry, request, reason)) return false;
   request.writeWhenFull = !options.outputDir.empty() && !options.inPlace;
-  request.keepSameOutput = true;
   request.fill = options.fill;
   request.gbaSize = options.size;
-  request.replaceExisting = options.force;
-  request.clone = options.reflink;
-  request.cancel = options.cancel;
   return true;
 }
