@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DatRuns.h"
+#include "WineCli.h"
 #include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Links.h"
@@ -28,20 +29,6 @@ struct ExeRun {
   DWORD status = 0xFFFFFFFF;
   std::string out;
 };
-
-std::string CliPath() {
-  std::string path = std::getenv("ROMTRIM_CLI") ? std::getenv("ROMTRIM_CLI") : "";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 std::wstring Wide(const std::string& text, UINT codePage) {
   std::wstring wide(text.size() + 1, L'\0');
