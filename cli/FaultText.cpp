@@ -17,6 +17,8 @@ const char* const kProtected = "read-only";
 }  // namespace
 
 const char* const INPUT_CHANGED_IN_RESTORE = "the file changed while it was restored";
+const char* const UNEXPECTED_FAILURE = "an unexpected failure";
+const char* const REPLACE_WITH_FORCE = " (use -f to replace it)";
 
 std::string DescribeWriteFault(FileSystem& files, const Fault& fault, const std::string& output, bool inPlace) {
   if (fault != ImageFault::OutputProtected) return DescribeOutputFault(files, fault, output);
@@ -26,5 +28,5 @@ std::string DescribeWriteFault(FileSystem& files, const Fault& fault, const std:
 std::string DescribeThrown(const std::exception& thrown) {
   if (dynamic_cast<const std::bad_alloc*>(&thrown)) return DescribeImageFault(ImageFault::OutOfMemory);
   const char* text = thrown.what();
-  return text && *text ? text : "an unexpected failure";
+  return text && *text ? text : UNEXPECTED_FAILURE;
 }

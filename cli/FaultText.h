@@ -9,6 +9,10 @@
 
 // ImageFault::Changed told of a restore.
 extern const char* const INPUT_CHANGED_IN_RESTORE;
+// What no rule foresees.
+extern const char* const UNEXPECTED_FAILURE;
+// After the line of an output in the way (ImageFault::OutputExists).
+extern const char* const REPLACE_WITH_FORCE;
 
 // As DescribeOutputFault; with inPlace the protected file is the image itself.
 std::string DescribeWriteFault(romtrim::FileSystem& files, const romtrim::Fault& fault, const std::string& output,

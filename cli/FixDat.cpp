@@ -166,5 +166,5 @@ std::vector<FixDatFile> FixDatFiles(const std::string& path, bool folder, const 
 
 std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path) {
   const std::string text = DescribeWriteFault(SystemFiles(), fault, path, false);
-  return fault == romtrim::ImageFault::OutputExists ? text + " (use -f to replace it)" : text;
+  return fault == romtrim::ImageFault::OutputExists ? text + REPLACE_WITH_FORCE : text;
 }

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "cli/ArchiveReader.h"
+#include "core/ImageFault.h"
 
 using namespace romtrim;
 
@@ -87,7 +88,7 @@ void ExpandPath(FileSystem& files, const std::string& path, bool recursive, cons
   if (there == Answer::No) {
     out.push_back(Failed(path, "no such file or folder"));
   } else if (there == Answer::CouldNotTell) {
-    out.push_back(Failed(path, "the file could not be opened"));
+    out.push_back(Failed(path, DescribeImageFault(ImageFault::InputOpen)));
   } else if (facts.isFolder) {
     unsigned subfolders = 0;
     AddFolder(files, path, "", "", recursive, cancel, excludes, out, subfolders, others);

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/ConsoleText.h"
+#include "cli/JsonLine.h"
 #include "cli/JsonPath.h"
 #include "cli/Report.h"
 
@@ -57,49 +58,6 @@ void AddCheckFields(Json& line, const ImageResult& result) {
   line["warnings"] = result.warnings;
 }
 
-bool IsUtf8(const std::string& text) {
-  for (size_t i = 0; i < text.size();) {
-    const unsigned char lead = static_cast<unsigned char>(text[i]);
-    const size_t length = lead < 0x80           ? 1
-                          : (lead >> 5) == 0x6  ? 2
-                          : (lead >> 4) == 0xE  ? 3
-                          : (lead >> 3) == 0x1E ? 4
-                                                : 0;
-    if (length == 0 || i + length > text.size()) return false;
-    for (size_t k = 1; k < length; ++k)
-      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
-    i += length;
-  }
-  return true;
-}
-
-std::string Base64(const std::string& bytes) {
-  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string text;
-  for (size_t i = 0; i < bytes.size(); i += 3) {
-    uint32_t group = static_cast<uint32_t>(static_cast<unsigned char>(bytes[i])) << 16;
-    if (i + 1 < bytes.size()) group |= static_cast<uint32_t>(static_cast<unsigned char>(bytes[i + 1])) << 8;
-    if (i + 2 < bytes.size()) group |= static_cast<unsigned char>(bytes[i + 2]);
-    text += kDigits[(group >> 18) & 63];
-    text += kDigits[(group >> 12) & 63];
-    text += i + 1 < bytes.size() ? kDigits[(group >> 6) & 63] : '=';
-    text += i + 2 < bytes.size() ? kDigits[group & 63] : '=';
-  }
-  return text;
-}
-
-// Invalid UTF-8 in a path (bytes on POSIX) is replaced, not a reason to stop.
-void Print(const Json& line, std::string& out) {
-  out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  out += '\n';
-}
-
-void Print(const Json& line) {
-  std::string text;
-  Print(line, text);
-  PutText(stdout, text);
-}
-
 std::string Key(Action action) {
   std::string key = ActionName(action);
   for (char& c : key)
@@ -108,17 +66,6 @@ std::string Key(Action action) {
 }
 
 }  // namespace
-
-void AddPath(Json& line, const char* key, const std::string& path) {
-  line[key] = path;
-  if (!IsUtf8(path)) line[std::string(key) + "_bytes"] = Base64(path);
-}
-
-void AddEntryPaths(Json& line, const ImageResult& result) {
-  if (result.archive.empty()) return;
-  AddPath(line, "archive", result.archive);
-  AddPath(line, "entry", result.entry);
-}
 
 void Report::JsonLine(const ImageResult& result, std::string& out) const {
   Json line;
@@ -137,12 +84,10 @@ void Report::JsonLine(const ImageResult& result, std::string& out) const {
   if (result.dataCut != 0) line["data_cut"] = result.dataCut;
   if (result.fillGuessed) line["fill"] = "guessed";
   if (result.checked) AddCheckFields(line, result);
-  Print(line, out);
+  AppendJsonLine(line, out);
 }
 
-void Report::Summary(const Tally& tally) {
-  if (m_options.command == Command::Verify) return VerifySummary(tally);
-  if (!m_options.json) return TextSummary(tally);
+void Report::JsonSummary(const Tally& tally) {
   static const Action kTrim[] = {Action::Trimmed, Action::WouldTrim, Action::AlreadyTrimmed};
   static const Action kCheck[] = {Action::WouldTrim, Action::AlreadyTrimmed};
   static const Action kRestore[] = {Action::Restored, Action::WouldRestore, Action::AlreadyFull};
@@ -175,5 +120,5 @@ void Report::Summary(const Tally& tally) {
   }
   if (m_notImages != 0) summary["not_images"] = m_notImages;
   if (tally.WasStopped()) summary["interrupted"] = true;  // only then: the other keys stay as they were
-  Print(Json{{"summary", summary}});
+  PutJsonLine(Json{{"summary", summary}});
 }

@@ -15,6 +15,8 @@ using namespace romtrim;
 
 namespace {
 
+const std::string kPast64Bits = "the size is past 64 bits: ";
+
 // "--size": bytes, or a whole number of KiB, MiB or GiB (any case). KB, MB and GB are
 // refused: they are read as powers of 1000 and of 1024 alike.
 std::string ParseSize(const std::string& text, uint64_t& size) {
@@ -22,7 +24,7 @@ std::string ParseSize(const std::string& text, uint64_t& size) {
   uint64_t value = 0;
   for (; digits < text.size() && std::isdigit(static_cast<unsigned char>(text[digits])); ++digits) {
     const uint64_t digit = static_cast<uint64_t>(text[digits] - '0');
-    if (value > (UINT64_MAX - digit) / 10) return "the size is past 64 bits: " + text;
+    if (value > (UINT64_MAX - digit) / 10) return kPast64Bits + text;
     value = value * 10 + digit;
   }
   if (digits == 0) return "the size is no number: " + text;
@@ -36,7 +38,7 @@ std::string ParseSize(const std::string& text, uint64_t& size) {
   if (unit == "kb" || unit == "mb" || unit == "gb")
     return "the size's unit " + text.substr(digits) + " is ambiguous: say KiB, MiB or GiB";
   if (shift < 0) return "the size's unit is not known: " + text;
-  if (value > (UINT64_MAX >> shift)) return "the size is past 64 bits: " + text;
+  if (value > (UINT64_MAX >> shift)) return kPast64Bits + text;
   size = value << shift;
   if (size == 0) return "the size is 0";
   if (size > RESTORE_LIMIT) return std::string(DescribeImageFault(ImageFault::SizeOverLimit)) + ": " + text;
@@ -284,7 +286,9 @@ void AddRestore(CLI::App& app, CliOptions& options, std::string& fill, std::stri
   sub->add_option("--fill", fill, "the padding byte: ff (default) or 00")
       ->check(CLI::IsMember({"ff", "00"}, CLI::ignore_case).description(""))
       ->type_name("ff|00");
-  sub->add_option("--size", size, "GBA: pad to SIZE (B, KiB, MiB or GiB; default the next power of two), at most 1 GiB")
+  sub->add_option(
+         "--size", size,
+         "GBA: pad to SIZE (B, KiB, MiB or GiB; default the next power of two), at most " ROMTRIM_RESTORE_LIMIT_TEXT)
       ->check(
           [](const std::string& text) {
             uint64_t value = 0;

@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "cli/ConsoleText.h"
+#include "cli/HumanSize.h"
 #include "cli/PathText.h"
-#include "cli/Report.h"
 
 #ifdef _WIN32
 #include <io.h>

@@ -31,10 +31,13 @@ class Report {
   void TextLine(const ImageResult& result, std::string& out) const;
   void CheckLines(const ImageResult& result, std::string& out) const;
   void RefusedLine(const ImageResult& result, std::string& out) const;
+  // The text lines of an image that is no verify's (TextReport.cpp).
+  void TextLines(const ImageResult& result, std::string& out) const;
   void JsonLine(const ImageResult& result, std::string& out) const;
   // Where the lines go: stdout, or stderr where stdout holds the image (-c).
-  std::FILE* Out() const;
+  std::FILE* Out() const { return m_options.toStdout ? stderr : stdout; }
   void TextSummary(const Tally& tally);
+  void JsonSummary(const Tally& tally);
   void TextCounts(const Tally& tally);
   // verify's forms (VerifyReport.cpp).
   void VerifyTextLine(const ImageResult& result, std::string& out) const;
@@ -47,6 +50,3 @@ class Report {
   std::vector<bool> m_had;
   unsigned m_notImages = 0;
 };
-
-// "512 B", "1.5 KiB", "25.6 MiB", "1.1 GiB".
-std::string HumanSize(uint64_t bytes);

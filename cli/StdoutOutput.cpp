@@ -9,6 +9,7 @@
 
 #include "cli/PathText.h"
 #include "core/Cancel.h"
+#include "core/ImageFault.h"
 
 #ifdef _WIN32
 #include <fcntl.h>
@@ -22,6 +23,13 @@
 using namespace romtrim;
 
 namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kNoFolder = "a folder could not be made in ";
+const std::string kNoReadBack = "the output could not be read back: ";
+
+}  // namespace
 
 #ifdef _WIN32
 bool StdoutIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
@@ -52,7 +60,7 @@ bool StdoutOutput::Make(std::string& reason) {
     }
     if (error) break;
   }
-  reason = "a folder could not be made in " + PathText(base) + (error ? ": " + error.message() : "");
+  reason = kNoFolder + PathText(base) + (error ? ": " + error.message() : "");
   return false;
 #else
   // mkdtemp: made anew, mode 0700, in a folder other users write to as well.
@@ -60,7 +68,7 @@ bool StdoutOutput::Make(std::string& reason) {
   std::vector<char> text(name.begin(), name.end());
   text.push_back('\0');
   if (!mkdtemp(text.data())) {
-    reason = "a folder could not be made in " + PathText(base) + ": " + std::strerror(errno);
+    reason = kNoFolder + PathText(base) + ": " + std::strerror(errno);
     return false;
   }
   m_folder = text.data();
@@ -74,7 +82,7 @@ bool StdoutOutput::Send(FileSystem& files, const std::string& path, const Cancel
   uint64_t length = 0;
   if (!error.Failed()) error = file->GetLength(length);
   if (error.Failed()) {
-    reason = "the output could not be read back: " + error.text;
+    reason = kNoReadBack + error.text;
     return false;
   }
 #ifdef _WIN32
@@ -85,13 +93,13 @@ bool StdoutOutput::Send(FileSystem& files, const std::string& path, const Cancel
   std::vector<unsigned char> buffer(kChunk);
   for (uint64_t at = 0; at < length;) {
     if (Cancelled(cancel)) {
-      reason = "interrupted";
+      reason = DescribeImageFault(ImageFault::Cancelled);
       return false;
     }
     const uint32_t count = length - at < kChunk ? static_cast<uint32_t>(length - at) : kChunk;
     error = file->ReadAt(at, buffer.data(), count);
     if (error.Failed()) {
-      reason = "the output could not be read back: " + error.text;
+      reason = kNoReadBack + error.text;
       return false;
     }
     if (std::fwrite(buffer.data(), 1, count, stdout) != count) break;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/ConsoleText.h"
+#include "cli/HumanSize.h"
 #include "cli/PathText.h"
 #include "cli/Report.h"
 
@@ -46,32 +47,6 @@ void GbaLines(const GbaHeaderInfo& gba, std::string& out) {
 }
 
 }  // namespace
-
-std::string HumanSize(uint64_t bytes) {
-  static const char* const kUnits[] = {"KiB", "MiB", "GiB"};
-  if (bytes < 1024) return std::to_string(bytes) + " B";
-  // Below 2^50 bytes the value in its unit is a binary fraction that "%.1f" rounds to
-  // the nearest tenth, a tie to the even one: the same in whole numbers, without printf.
-  if (bytes < (1ull << 50)) {
-    int unit = 0;
-    while (unit < 2 && bytes >= (1ull << (10 * (unit + 2)))) ++unit;
-    const unsigned shift = 10 * (unit + 1);
-    const uint64_t scaled = bytes * 10;
-    uint64_t tenths = scaled >> shift;
-    const uint64_t rest = scaled & ((1ull << shift) - 1), half = 1ull << (shift - 1);
-    if (rest > half || (rest == half && tenths % 2 == 1)) ++tenths;
-    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " " + kUnits[unit];
-  }
-  double value = static_cast<double>(bytes) / 1024;
-  int unit = 0;
-  while (value >= 1024 && unit < 2) {
-    value /= 1024;
-    ++unit;
-  }
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
-  return text;
-}
 
 void Report::TextLine(const ImageResult& result, std::string& out) const {
   const bool done = m_options.command != Command::Check && !m_options.dryRun;
@@ -118,23 +93,7 @@ void Report::CheckLines(const ImageResult& result, std::string& out) const {
     Indented(out, "trim: " + PrintablePath(result.check.trim));
 }
 
-void Report::MakeLines(const ImageResult& result, ReportLines& lines) const {
-  lines.made = true;
-  if (result.action == Action::Failed || result.action == Action::Skipped) {
-    const char* skipped = result.action == Action::Skipped ? "skipped: " : "";
-    const std::string& about = result.failedPath.empty() ? result.path : result.failedPath;
-    AppendText(lines.error, "romtrim: %s: %s%s\n", PrintablePath(about).c_str(), skipped,
-               PrintablePath(result.reason).c_str());
-  }
-  // A cut of data is told wherever the run's lines go, -q and --json too.
-  if (result.dataCut != 0)
-    AppendText(lines.error, "romtrim: %s: warning: %s %s that %s not padding after the used size\n",
-               PrintablePath(result.path).c_str(), result.action == Action::WouldTrim ? "would cut" : "cut",
-               HumanSize(result.dataCut).c_str(), result.dataCut == 1 ? "is" : "are");
-  std::string& out = lines.out;
-  if (m_options.command == Command::Verify)
-    return m_options.json ? VerifyJsonLine(result, out) : VerifyTextLine(result, out);
-  if (m_options.json) return JsonLine(result, out);
+void Report::TextLines(const ImageResult& result, std::string& out) const {
   if (m_options.quiet) return;
   const bool refused =
       result.action == Action::Failed || result.action == Action::Skipped || result.action == Action::WouldFail;
@@ -147,20 +106,6 @@ void Report::MakeLines(const ImageResult& result, ReportLines& lines) const {
   if (!result.note.empty()) Indented(out, "note: " + result.note);
   for (const std::string& warning : result.warnings) Indented(out, "warning: " + warning);
 }
-
-void Report::Image(const ImageResult& result) {
-  if (m_options.command == Command::Verify) NoteGames(result);
-  ReportLines made;
-  if (!result.lines.made) MakeLines(result, made);
-  const ReportLines& lines = result.lines.made ? result.lines : made;
-  if (!lines.error.empty()) {
-    FlushText(stdout);
-    PutText(stderr, lines.error);
-  }
-  if (!lines.out.empty()) PutText(Out(), lines.out);
-}
-
-std::FILE* Report::Out() const { return m_options.toStdout ? stderr : stdout; }
 
 void Report::TextSummary(const Tally& tally) {
   if (m_options.quiet) return;

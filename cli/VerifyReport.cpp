@@ -5,6 +5,8 @@
 
 #include "cli/ConsoleText.h"
 #include "cli/DatFile.h"
+#include "cli/HumanSize.h"
+#include "cli/JsonLine.h"
 #include "cli/JsonPath.h"
 #include "cli/PathText.h"
 #include "cli/Report.h"
@@ -25,17 +27,6 @@ std::string MatchedFormText(const ImageResult& result) {
 }
 
 Json TextOrNull(bool known, const std::string& text) { return known ? Json(text) : Json(nullptr); }
-
-void Print(const Json& line, std::string& out) {
-  out += line.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-  out += '\n';
-}
-
-void Print(const Json& line) {
-  std::string text;
-  Print(line, text);
-  PutText(stdout, text);
-}
 
 std::string Games(size_t games) { return std::to_string(games) + (games == 1 ? " game" : " games"); }
 
@@ -154,7 +145,7 @@ void Report::VerifyJsonLine(const ImageResult& result, std::string& out) const {
     line["secure_area"] = dat.secureArea;
     line["hint"] = hint;
   }
-  Print(line, out);
+  AppendJsonLine(line, out);
 }
 
 // verify --missing: each game that lists a dump and that no image verified, in the
@@ -170,7 +161,7 @@ void Report::MissingLines() {
       missing["game"] = game.name;
       missing["dat"] = TextOrNull(!header.name.empty(), header.name);
       missing["size"] = GameSize(game);
-      Print(Json{{"missing", missing}});
+      PutJsonLine(Json{{"missing", missing}});
     } else if (!m_options.quiet) {
       PrintText(stdout, "%-9s %10s  %-34s  %s\n", "missing", HumanSize(GameSize(game)).c_str(), "",
                 PrintablePath("\"" + game.name + "\" (" + DatName(header) + ")").c_str());
@@ -190,7 +181,7 @@ void Report::VerifySummary(const Tally& tally) {
       summary[ActionName(action)] = tally.Count(action);
     summary["exit_status"] = tally.ExitStatus();
     summary["dats"] = DatsJson(m_options.datHeaders, counted ? &have : nullptr);
-    Print(Json{{"summary", summary}});
+    PutJsonLine(Json{{"summary", summary}});
   } else if (!m_options.quiet) {
     for (size_t i = 0; m_options.datHeaders && i < m_options.datHeaders->size(); ++i)
       PutText(stdout, PrintablePath(DatLine((*m_options.datHeaders)[i], counted ? &have[i] : nullptr)) + "\n");

@@ -1,7 +1,7 @@
 #pragma once
 // One worker of a run: its own trimmer and restorer (each with its copy buffer), and
-// the four commands, each turning an image into calls of the core and its report
-// into an ImageResult.
+// the four commands, each turning an image into calls of the core (its request from
+// Requests.h) and its report into an ImageResult (CommandResult.h).
 #include <functional>
 #include <memory>
 #include <vector>
@@ -14,9 +14,6 @@
 #include "core/ImageStream.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
-
-// result, with the note of entry's --dat-names name where it is written (DatNames.h).
-ImageResult Noted(ImageResult result, const InputEntry& entry);
 
 class Worker {
  public:
@@ -54,37 +51,12 @@ class Worker {
   ImageResult EntryRestore(const InputEntry& entry, romtrim::ByteSource& source);
   ImageResult EntryVerify(const InputEntry& entry, romtrim::ByteSource& source);
   romtrim::StreamedImages& Streamed();
-  // A result of entry that says nothing yet but its path and kind.
-  static ImageResult ResultFor(const InputEntry& entry);
-  // check's verdict from what the rule measured (tailChecked: the tail was read), for a
-  // file and an entry alike; false, the header taken for none, when the measure failed.
-  static bool Measured(const InputEntry& entry, bool tailChecked, const romtrim::Fault& measured,
-                       const romtrim::TrimReport& report, ImageResult& result);
-  // The size of an input that was opened; a file that could not be has none, and one
-  // of 4 GiB or more is told by the system.
-  void SetSize(ImageResult& result, romtrim::ImageFault fault, uint32_t length);
   // Where the output of entry goes; false with result failed when it cannot go there.
-  bool OutputFor(const InputEntry& entry, ImageResult& result, std::string& output);
+  bool TrimRequestFor(const InputEntry& entry, romtrim::TrimRequest& request, ImageResult& result);
+  bool RestoreRequestFor(const InputEntry& entry, romtrim::RestoreRequest& request, ImageResult& result);
   // With -o, a real run makes the output's folder (and those above it) where missing;
   // false with result failed when it cannot be made.
   bool MakeOutputFolder(const std::string& output, ImageResult& result);
-  // result failed by a write's fault; an existing output is named as the file in the way.
-  ImageResult& FailWrite(ImageResult& result, const romtrim::Fault& fault, const std::string& output, bool inPlace);
-  // result told by what a trim (or its plan) did at request's target.
-  ImageResult& TrimDone(ImageResult& result, const romtrim::TrimRequest& request,
-                        const romtrim::TrimReport& report) const;
-  // result told by what a restore (or its plan) did at request's target: the size, the
-  // note of a guessed GBA size, and the action.
-  ImageResult& RestoreDone(ImageResult& result, const romtrim::RestoreRequest& request,
-                           const romtrim::RestoreReport& report) const;
-  // The trim the options ask for; false with result failed when its output cannot be.
-  bool TrimRequestFor(const InputEntry& entry, ImageResult& result, romtrim::TrimRequest& request);
-  // What trim with these options would do with the image, from its own plan (request,
-  // its fault and report: every check of the real run included); failure is set to the
-  // reason when trim would fail. Without a request (its output could go nowhere),
-  // failure says why already.
-  std::string WhatTrimWouldDo(const InputEntry& entry, const romtrim::TrimRequest* request, const romtrim::Fault& fault,
-                              const romtrim::TrimReport& report, std::string& failure);
 
   romtrim::FileSystem& m_files;
   const CliOptions& m_options;

@@ -2,6 +2,7 @@
 // once by the core's streamed rules (core/ImageStream.h) into a plain image's output.
 #include "cli/ArchiveReader.h"
 #include "cli/CheckWarnings.h"
+#include "cli/CommandResult.h"
 #include "cli/DatResult.h"
 #include "cli/EntryName.h"
 #include "cli/FaultText.h"
@@ -13,10 +14,6 @@ using namespace romtrim;
 namespace {
 
 const char* const kChanged = "the archive changed since its entries were listed";
-
-ImageResult& FailBy(ImageResult& result, const Fault& fault) {
-  return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
-}
 
 // No image is 4 GiB or more: an entry that declares so is refused unread.
 bool TooLarge(const InputEntry& entry) { return entry.entrySize > UINT32_MAX; }
@@ -67,13 +64,7 @@ void Worker::RunArchive(const std::vector<InputEntry>& entries, size_t first, si
       done(k, Fail(result, kChanged));
       continue;
     }
-    try {
-      done(k, EntryWork(entry, reader.Entry()));
-    } catch (const std::exception& thrown) {
-      done(k, Fail(result, DescribeThrown(thrown)));
-    } catch (...) {
-      done(k, Fail(result, "an unexpected failure"));
-    }
+    done(k, Guarded(entry, [&] { return EntryWork(entry, reader.Entry()); }));
   }
 }
 
@@ -93,29 +84,22 @@ ImageResult Worker::EntryWork(const InputEntry& entry, ByteSource& source) {
     case Command::Verify:
       return Noted(EntryVerify(entry, source), entry);
   }
-  ImageResult result = ResultFor(entry);
-  return Fail(result, DescribeImageFault(ImageFault::ReadError));
+  return Unexpected(entry);
 }
 
 ImageResult Worker::EntryTrim(const InputEntry& entry, ByteSource& source) {
   ImageResult result = ResultFor(entry);
   result.size = entry.entrySize;
   TrimRequest request;
-  if (!TrimRequestFor(entry, result, request)) return result;
-  request.input = entry.archive;  // what the output may never be
+  if (!TrimRequestFor(entry, request, result)) return result;
   if (!MakeOutputFolder(request.output, result)) return result;
   TrimReport report;
   DatTrimPlan plan;
   const Fault fault =
       Streamed().Trim(source, request, report, m_options.dryRun, nullptr, m_options.dat ? &plan : nullptr);
-  if (fault != ImageFault::None) return FailWrite(result, fault, request.output, false);
-  if (m_options.dat && plan.verdict != DatTrimVerdict::Cut && plan.verdict != DatTrimVerdict::NothingToCut) {
-    result.action = Action::Skipped;
-    result.reason =
-        plan.verdict == DatTrimVerdict::Conflicting ? DescribeConflict(plan.match.conflicting) : DescribeDatTrim(plan);
-    return result;
-  }
-  return TrimDone(result, request, report);
+  if (fault != ImageFault::None) return FailWrite(m_files, m_options, result, fault, request.output, false);
+  if (m_options.dat && !TrimAllowedByDat(plan, result)) return result;
+  return TrimResult(result, m_options, request, report);
 }
 
 // One pass: the header's facts, the rule's measure and trim's own plan together.
@@ -125,26 +109,18 @@ ImageResult Worker::EntryCheck(const InputEntry& entry, ByteSource& source) {
   result.size = entry.entrySize;
   ImageResult planned = ResultFor(entry);
   TrimRequest request;
-  if (!TrimRequestFor(entry, planned, request)) return Fail(result, planned.reason);
-  request.input = entry.archive;
+  if (!TrimRequestFor(entry, request, planned)) return Fail(result, planned.reason);
   request.checkTail = !m_options.noVerify;
   TrimReport report;
   StreamFound found;
   const Fault fault = Streamed().Trim(source, request, report, true, &found);
   result.check.info = found.info;
   const Fault& measured = found.measured;
-  if (!Measured(entry, request.checkTail, measured, report, result)) return FailBy(result, measured);
+  if (!CheckMeasured(entry, request.checkTail, measured, report, result)) return FailBy(result, measured);
   // The stream itself failed (a damaged entry): the entry failed, whatever its head said.
   if (IsReadFault(fault)) return FailBy(result, fault);
-  if (fault == ImageFault::None) {
-    result.check.trim = report.upToDate ? "up to date" : report.kept == report.length ? "nothing to cut" : "would trim";
-    if (m_options.datNames) result.output = request.output;  // the name trim would give it
-  } else {
-    FailWrite(planned, fault, request.output, false);
-    result.check.trim = "would fail: " + planned.reason;
-    result.action = Action::WouldFail;
-    result.reason = planned.reason;
-  }
+  CheckPlanned(m_files, m_options, entry, &request, fault, report, "", result);
+  if (m_options.datNames && fault == ImageFault::None) result.output = request.output;  // the name trim would give it
   AddCheckWarnings(result);
   return result;
 }
@@ -153,24 +129,14 @@ ImageResult Worker::EntryRestore(const InputEntry& entry, ByteSource& source) {
   ImageResult result = ResultFor(entry);
   result.size = entry.entrySize;
   RestoreRequest request;
-  request.kind = entry.kind;
-  request.input = entry.archive;
-  if (!OutputFor(entry, result, request.output)) return result;
-  request.writeWhenFull = !m_options.outputDir.empty();
-  request.keepSameOutput = true;
-  request.fill = m_options.fill;
-  request.gbaSize = m_options.size;
-  request.replaceExisting = m_options.force;
-  request.clone = m_options.reflink;
-  request.cancel = m_options.cancel;
+  if (!RestoreRequestFor(entry, request, result)) return result;
   if (!MakeOutputFolder(request.output, result)) return result;
   RestoreReport report;
   DatMatch target;
   const Fault fault = Streamed().Restore(source, request, report, m_options.dryRun, m_options.dat ? &target : nullptr);
-  if (fault.Failed()) return FailWrite(result, fault, request.output, false);
-  if (m_options.dat && (target.form == DatForm::None || !target.conflicting.empty()))
-    return Fail(result, target.form == DatForm::None ? NOT_IN_DAT : DescribeConflict(target.conflicting));
-  return RestoreDone(result, request, report);
+  if (fault.Failed()) return FailWrite(m_files, m_options, result, fault, request.output, false);
+  if (m_options.dat && !RestoreAllowedByDat(target, result)) return result;
+  return RestoreResult(result, m_options, request, report);
 }
 
 ImageResult Worker::EntryVerify(const InputEntry& entry, ByteSource& source) {
@@ -182,7 +148,5 @@ ImageResult Worker::EntryVerify(const InputEntry& entry, ByteSource& source) {
   uint32_t length = 0;
   const Fault fault = Streamed().Verify(source, file, match, length);
   if (fault.Failed()) return FailBy(result, fault);
-  SetDatFields(result, *m_options.dat, match);
-  result.action = match.form == DatForm::None ? Action::Unknown : Action::Verified;
-  return result;
+  return VerifyResult(result, *m_options.dat, match);
 }

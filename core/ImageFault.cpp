@@ -1,5 +1,7 @@
 #include "core/ImageFault.h"
 
+#include "core/Restore.h"
+
 namespace romtrim {
 
 const char* const FOLDER_NOT_FLUSHED_NOTE = "written; the folder could not be flushed";
@@ -52,11 +54,11 @@ const char* DescribeImageFault(ImageFault fault) {
     case ImageFault::CapacityBelowImage:
       return "the chip capacity (byte 0x14) is less than the image";
     case ImageFault::CapacityOverLimit:
-      return "the chip capacity (byte 0x14) is more than 1 GiB";
+      return "the chip capacity (byte 0x14) is more than " ROMTRIM_RESTORE_LIMIT_TEXT;
     case ImageFault::SizeBelowImage:
       return "the size asked for is less than the image";
     case ImageFault::SizeOverLimit:
-      return "the size is more than 1 GiB";
+      return "the size is more than " ROMTRIM_RESTORE_LIMIT_TEXT;
     case ImageFault::EmptyImage:
       return "the file is empty";
     case ImageFault::OutputIsLink:

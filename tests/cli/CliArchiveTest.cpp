@@ -112,6 +112,15 @@ const Bytes kTrimmed = DsImage(0x9000, 0x9000, 0, 9);
 
 Bytes Note() { return Bytes(40, 'n'); }
 
+// A DAT ("Packed") of one DS game whose dump is kDs, trimmed Head(kDs, 0x9000).
+Bytes PackedDat() {
+  const std::string dat =
+      R"x(<?xml version="1.0"?><datafile><header><name>Packed</name></header>)x"
+      R"x(<game name="DS Game (Europe)"><rom name="DS Game (Europe).nds" size="131072" crc="ccd8e928")x"
+      R"x( sha1="263bfcbc546190c943ed5de24b835e54dc5ad99f"/></game></datafile>)x";
+  return Bytes(dat.begin(), dat.end());
+}
+
 // A zip holding another zip that holds an image: the inner one is never opened.
 Bytes NestedZip() {
   ScratchFolder inner;
@@ -342,11 +351,7 @@ TEST_F(CliArchive, AnEntryOfAMethodTheLibraryLacksIsToldWithItsReason) {
 // trimmed entry, and trim -o; entries of a multiple of 128 KiB (every image's size)
 // end where they should.
 TEST_F(CliArchive, ZstdEntriesGoThroughEveryCommand) {
-  const std::string dat =
-      R"x(<?xml version="1.0"?><datafile><header><name>Packed</name></header>)x"
-      R"x(<game name="DS Game (Europe)"><rom name="DS Game (Europe).nds" size="131072" crc="ccd8e928")x"
-      R"x( sha1="263bfcbc546190c943ed5de24b835e54dc5ad99f"/></game></datafile>)x";
-  MakeZip(dir / "dats.zip", {{"Nintendo - DS.dat", Bytes(dat.begin(), dat.end()), "zstd"}});
+  MakeZip(dir / "dats.zip", {{"Nintendo - DS.dat", PackedDat(), "zstd"}});
   for (const Format& format : {Format{"set.zip", "zstd"}, Format{"set.7z", "zstd"}}) {
     SCOPED_TRACE(format.archive);
     const std::string name = format.archive;
@@ -666,11 +671,7 @@ TEST_F(CliArchive, WalkRulesHoldForArchives) {
 
 // verify of an entry against a DAT, and the DAT itself packed in a zip.
 TEST_F(CliArchive, VerifyAnEntryAgainstAZippedDat) {
-  const std::string dat =
-      R"x(<?xml version="1.0"?><datafile><header><name>Packed</name></header>)x"
-      R"x(<game name="DS Game (Europe)"><rom name="DS Game (Europe).nds" size="131072" crc="ccd8e928")x"
-      R"x( sha1="263bfcbc546190c943ed5de24b835e54dc5ad99f"/></game></datafile>)x";
-  MakeZip(dir / "dats.zip", {{"readme.txt", Note()}, {"Nintendo - DS.dat", Bytes(dat.begin(), dat.end())}});
+  MakeZip(dir / "dats.zip", {{"readme.txt", Note()}, {"Nintendo - DS.dat", PackedDat()}});
   MakeZip(dir / "set.zip", {{"DS Game (Europe).nds", Head(kDs, 0x9000)}});
   ASSERT_EQ(mkdir((dir / "dats").c_str(), 0755), 0);
   ASSERT_EQ(rename((dir / "dats.zip").c_str(), (dir / "dats/dats.zip").c_str()), 0);

@@ -73,21 +73,11 @@ std::string HitsOf(const std::string& folder, const std::string& cache, const Na
 // run's write (the tests sleep neither away).
 class CacheTimes {
  public:
-  explicit CacheTimes(int settle = 0, int busy = 5000) {
-    if (const char* was = std::getenv("ROMTRIM_CACHE_TIMES")) m_was = was;
-    setenv("ROMTRIM_CACHE_TIMES", (std::to_string(settle) + "," + std::to_string(busy)).c_str(), 1);
-  }
-  ~CacheTimes() {
-    if (m_was.empty())
-      unsetenv("ROMTRIM_CACHE_TIMES");
-    else
-      setenv("ROMTRIM_CACHE_TIMES", m_was.c_str(), 1);
-  }
-  CacheTimes(const CacheTimes&) = delete;
-  CacheTimes& operator=(const CacheTimes&) = delete;
+  explicit CacheTimes(int settle = 0, int busy = 5000)
+      : m_times("ROMTRIM_CACHE_TIMES", std::to_string(settle) + "," + std::to_string(busy)) {}
 
  private:
-  std::string m_was;
+  ScopedEnv m_times;
 };
 
 // The bytes of the plain file at path (none for anything else: a FIFO is not opened).
@@ -326,15 +316,12 @@ TEST_F(CliCache, AnEarlierRomtrimsCacheIsMadeAnewAtTheDefaultPlace) {
          "db.commit()\n");
   const CliRun named = Verify({"--cache", "xdg/romtrim/digests.sqlite"});
   EXPECT_EQ(named.err, "romtrim: the digest cache is not used: xdg/romtrim/digests.sqlite is not a romtrim cache\n");
-  const char* saved = std::getenv("XDG_CACHE_HOME");
-  const std::string old = saved ? saved : "";
-  setenv("XDG_CACHE_HOME", (dir / "xdg").c_str(), 1);
-  const CliRun first = Verify({});
-  const CliRun second = Verify({});
-  if (saved)
-    setenv("XDG_CACHE_HOME", old.c_str(), 1);
-  else
-    unsetenv("XDG_CACHE_HOME");
+  CliRun first, second;
+  {
+    const ScopedEnv home("XDG_CACHE_HOME", dir / "xdg");
+    first = Verify({});
+    second = Verify({});
+  }
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(second.err, "");
   EXPECT_EQ(second.out, named.out);
@@ -410,15 +397,12 @@ TEST_F(CliCache, RunAfterRunTheLogStaysShort) {
 
 // The default place: $XDG_CACHE_HOME/romtrim/digests.sqlite, its folders made.
 TEST_F(CliCache, TheDefaultCacheIsTheUsersCacheFolder) {
-  const char* saved = std::getenv("XDG_CACHE_HOME");
-  const std::string old = saved ? saved : "";
-  setenv("XDG_CACHE_HOME", (dir / "xdg/cache").c_str(), 1);
-  const CliRun first = Verify({});
-  const CliRun second = Verify({});
-  if (saved)
-    setenv("XDG_CACHE_HOME", old.c_str(), 1);
-  else
-    unsetenv("XDG_CACHE_HOME");
+  CliRun first, second;
+  {
+    const ScopedEnv home("XDG_CACHE_HOME", dir / "xdg/cache");
+    first = Verify({});
+    second = Verify({});
+  }
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(second.out, first.out);
   EXPECT_EQ(Hits(dir / "xdg/cache/romtrim/digests.sqlite"),

@@ -2,7 +2,6 @@
 // run, a pipe named is read to its end within a bound, a stop is honoured from the
 // start (before any image, nothing is told but the stop), and the DATs of one run are
 // bounded together.
-#include <dirent.h>
 #include <errno.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -28,21 +27,6 @@ const char* const kStopped = "romtrim: interrupted: no image was started\n";
 
 bool WriteText(const std::string& path, const std::string& text) {
   return WriteFileBytes(path, Bytes(text.begin(), text.end()));
-}
-
-// The process has path open (it is reading it).
-bool HoldsOpen(pid_t pid, const std::string& path) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* dir = opendir(fds.c_str());
-  if (!dir) return false;
-  bool held = false;
-  char target[4096];
-  for (dirent* entry; !held && (entry = readdir(dir));) {
-    const ssize_t length = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-    held = length > 0 && std::string(target, static_cast<size_t>(length)) == path;
-  }
-  closedir(dir);
-  return held;
 }
 
 // The process's resident memory, in bytes (0 once it is gone).

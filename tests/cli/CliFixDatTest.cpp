@@ -15,6 +15,7 @@
 #include <map>
 
 #include "CliImages.h"
+#include "FolderSnapshot.h"
 #include "RunRomtrim.h"
 #include "support/Scratch.h"
 
@@ -49,31 +50,6 @@ bool IsFixDat(const std::string& path) {
   return text.find("<datafile>") != std::string::npos && text.find("<game name=\"Never Seen\">") != std::string::npos;
 }
 
-// Every name in a folder: a link by where it points, a file by its content, anything
-// else by its type.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot Take(const ScratchFolder& dir) {
-  Snapshot snapshot;
-  for (const std::string& name : dir.List()) {
-    const std::string path = dir / name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISLNK(info.st_mode)) {
-      snapshot[name] = "link to " + fs::read_symlink(path).string();
-    } else if (S_ISREG(info.st_mode)) {
-      // Its length and a hash: a table of cases prints it whole on a failure.
-      uint32_t hash = 2166136261u;
-      const Bytes bytes = Content(path);
-      for (const uint8_t byte : bytes) hash = (hash ^ byte) * 16777619u;
-      snapshot[name] = std::to_string(bytes.size()) + " bytes, " + std::to_string(hash);
-    } else {
-      snapshot[name] = S_ISDIR(info.st_mode) ? "folder" : S_ISFIFO(info.st_mode) ? "fifo" : "other";
-    }
-  }
-  return snapshot;
-}
-
 class CliFixDat : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -94,17 +70,6 @@ class CliFixDat : public ::testing::Test {
   }
   ScratchFolder m_dir;
 };
-
-// The process has path open (it is reading it).
-bool HoldsOpen(pid_t pid, const std::string& path) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(fds, error)) {
-    std::error_code unread;
-    if (fs::read_symlink(entry.path(), unread).string() == path) return true;
-  }
-  return false;
-}
 
 // Whatever is at FILE that is not free to take the fixdat keeps every byte, with or
 // without -f (a folder takes one fixdat per DAT: below); the run's images are still told, and its status says the
@@ -138,7 +103,7 @@ TEST_F(CliFixDat, WhatIsAtItsNameIsReplacedOnlyWhenItIsAFileAndForced) {
     SCOPED_TRACE(c.name);
     fs::remove_all(m_dir / "fx.xml");
     c.make();
-    const Snapshot before = Take(m_dir);
+    const FolderSnapshot before = TakeSnapshot(m_dir);
     std::vector<std::string> args = {"--fixdat", "fx.xml"};
     if (c.force) args.push_back("-f");
     const CliRun run = Verify(args);
@@ -146,9 +111,9 @@ TEST_F(CliFixDat, WhatIsAtItsNameIsReplacedOnlyWhenItIsAFileAndForced) {
       EXPECT_EQ(run.status, 1) << run.err;  // g.gba is unknown
       EXPECT_EQ(run.err, "");
       EXPECT_TRUE(IsFixDat(m_dir / "fx.xml"));
-      Snapshot after = Take(m_dir);
+      FolderSnapshot after = TakeSnapshot(m_dir);
       after.erase("fx.xml");
-      Snapshot was = before;
+      FolderSnapshot was = before;
       was.erase("fx.xml");
       EXPECT_EQ(after, was);
     } else {
@@ -156,7 +121,7 @@ TEST_F(CliFixDat, WhatIsAtItsNameIsReplacedOnlyWhenItIsAFileAndForced) {
       EXPECT_EQ(run.status, 2);
       EXPECT_EQ(run.err, "romtrim: fx.xml: " + refused + c.err + "\n");
       EXPECT_EQ(run.out, "");
-      EXPECT_EQ(Take(m_dir), before);
+      EXPECT_EQ(TakeSnapshot(m_dir), before);
     }
     if (fs::exists(m_dir / "fx.xml")) SetReadOnly(m_dir / "fx.xml", false);
   }
@@ -286,7 +251,7 @@ TEST_F(CliFixDat, NeverTheCacheADatOrAnInputOfTheRun) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args.back());
-    const Snapshot before = Take(m_dir);
+    const FolderSnapshot before = TakeSnapshot(m_dir);
     std::vector<std::string> args = {"verify", "-f", "--dat", "one.dat"};
     args.insert(args.end(), c.args.begin(), c.args.end());
     args.push_back("g.gba");
@@ -294,7 +259,7 @@ TEST_F(CliFixDat, NeverTheCacheADatOrAnInputOfTheRun) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.err);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(Take(m_dir), before);
+    EXPECT_EQ(TakeSnapshot(m_dir), before);
   }
 }
 

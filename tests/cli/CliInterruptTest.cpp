@@ -3,7 +3,6 @@
 // no new image is started, and the run ends with the summary so far and 130 or 143.
 // How soon it ends is not a verdict (a loaded machine flushes slowly; the seconds are
 // printed): a run still going a minute after the signal is killed, and fails on its status.
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -38,21 +37,6 @@ bool HasWorkingFile(const std::string& folder) {
 uint64_t LengthOf(const std::string& path) {
   struct stat info;
   return stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
-// The process has path open (it is reading it).
-bool HoldsOpen(pid_t pid, const std::string& path) {
-  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* dir = opendir(fds.c_str());
-  if (!dir) return false;
-  bool held = false;
-  char target[4096];
-  for (dirent* entry; !held && (entry = readdir(dir));) {
-    const ssize_t length = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
-    held = length > 0 && std::string(target, static_cast<size_t>(length)) == path;
-  }
-  closedir(dir);
-  return held;
 }
 
 // A DS image of length bytes that is a hole but for its header: a large image at no

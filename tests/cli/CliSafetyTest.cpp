@@ -14,6 +14,7 @@
 #include <map>
 
 #include "CliImages.h"
+#include "FolderSnapshot.h"
 #include "RunRomtrim.h"
 #include "core/internal/SafeOutput.h"
 #include "support/Scratch.h"
@@ -21,29 +22,6 @@
 using namespace romtrim;
 
 namespace {
-
-// Every name in a folder: a link by where it points, a file by its bytes.
-using Snapshot = std::map<std::string, std::string>;
-
-Snapshot Take(const ScratchFolder& dir) {
-  Snapshot snapshot;
-  for (const std::string& name : dir.List()) {
-    const std::string path = dir / name;
-    struct stat info;
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISLNK(info.st_mode)) {
-      char target[4096] = {};
-      const ssize_t length = readlink(path.c_str(), target, sizeof target - 1);
-      snapshot[name] = "link to " + std::string(target, length > 0 ? static_cast<size_t>(length) : 0);
-    } else if (S_ISREG(info.st_mode)) {
-      const Bytes bytes = Content(path);
-      snapshot[name] = std::string(bytes.begin(), bytes.end()) + "|links " + std::to_string(info.st_nlink);
-    } else {
-      snapshot[name] = "special";
-    }
-  }
-  return snapshot;
-}
 
 std::string Working(const std::string& output) { return WorkingFileName(output, false); }
 
@@ -80,7 +58,7 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
           ASSERT_EQ(symlink(to.c_str(), (dir / site.at).c_str()), 0);
         else
           ASSERT_EQ(link((dir / to).c_str(), (dir / site.at).c_str()), 0);
-        const Snapshot before = Take(dir);
+        const FolderSnapshot before = TakeSnapshot(dir);
         const CliRun run = RunRomtrim(site.args, dir.path());
         EXPECT_EQ(run.status, 1) << run.out;
         std::string reason = site.reason;
@@ -90,7 +68,7 @@ TEST(CliLinks, ALinkAtAnyNameWeWriteIsRefusedAndNoFileChanges) {
         if (to == input && inTheWay) reason = isInput;
         const std::string& named = inTheWay && to != input ? site.at : input;
         EXPECT_EQ(run.err, "romtrim: " + named + ": " + reason + "\n");
-        EXPECT_EQ(Take(dir), before);
+        EXPECT_EQ(TakeSnapshot(dir), before);
       }
     }
   }
@@ -199,11 +177,11 @@ TEST(CliSpecialFiles, AFifoIsRefusedAtOnceWhereverItIs) {
     ScratchFolder dir;
     ASSERT_TRUE(WriteFileBytes(dir / "a.nds", DsImage(0x20000, 0x9000)));
     ASSERT_EQ(mkfifo((dir / c.fifo).c_str(), 0644), 0);
-    const Snapshot before = Take(dir);
+    const FolderSnapshot before = TakeSnapshot(dir);
     const CliRun run = RunRomtrim(c.args, dir.path(), {}, 10);
     EXPECT_EQ(run.status, 1) << "killed after 10 s when -1";
     EXPECT_EQ(run.err, c.err);
-    EXPECT_EQ(Take(dir), before);
+    EXPECT_EQ(TakeSnapshot(dir), before);
   }
 }
 

@@ -1,5 +1,6 @@
 #include "RunRomtrim.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pty.h>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -189,4 +191,33 @@ CliRun RunRomtrimOnTerminal(const std::vector<std::string>& args, const std::str
   close(terminal);
   run.status = Wait(child);
   return run;
+}
+
+bool HoldsOpen(pid_t pid, const std::string& path) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* dir = opendir(fds.c_str());
+  if (!dir) return false;
+  bool held = false;
+  char target[4096];
+  for (dirent* entry; !held && (entry = readdir(dir));) {
+    const ssize_t length = readlink((fds + "/" + entry->d_name).c_str(), target, sizeof target - 1);
+    held = length > 0 && std::string(target, static_cast<size_t>(length)) == path;
+  }
+  closedir(dir);
+  return held;
+}
+
+ScopedEnv::ScopedEnv(const char* name, const std::string& value) : m_name(name) {
+  if (const char* was = std::getenv(name)) {
+    m_was = true;
+    m_value = was;
+  }
+  setenv(name, value.c_str(), 1);
+}
+
+ScopedEnv::~ScopedEnv() {
+  if (m_was)
+    setenv(m_name.c_str(), m_value.c_str(), 1);
+  else
+    unsetenv(m_name.c_str());
 }

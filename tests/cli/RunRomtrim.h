@@ -42,6 +42,24 @@ struct CliStop {
 // run is sent signalNumber; then it is waited for as above.
 CliRun RunRomtrimAndSignal(const std::vector<std::string>& args, const std::string& folder,
                            const std::function<bool(pid_t)>& ready, int signalNumber, CliStop& stop);
+// The process pid has path open (it is reading it): a run is caught at work.
+bool HoldsOpen(pid_t pid, const std::string& path);
+
+// The environment variable name set to value (the runs started meanwhile see it) for
+// the life of this object; then it is as it was, unset where it was.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value);
+  ~ScopedEnv();
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  std::string m_name;
+  bool m_was = false;
+  std::string m_value;
+};
+
 // Why no terminal can be made here (a chroot without /dev/pts), or "" when one can.
 std::string NoTerminal();
 // The same with stdin, stdout and stderr on a new terminal (stdout then holds all); a

@@ -9,59 +9,10 @@
 #include <sstream>
 #include <string>
 
+#include "WineCli.h"
 #include "support/Scratch.h"
 
 namespace {
-
-std::string FromEnvironment(const char* name) {
-  std::string path = std::getenv(name) ? std::getenv(name) : "";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-std::wstring Wide(const std::string& text) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int count = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-  wide.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
-  return wide;
-}
-
-struct ExeRun {
-  DWORD status = 0xFFFFFFFF;
-  std::string out;
-};
-
-// The program run in folder, stdout and stderr in one file read back.
-ExeRun RunCli(const std::string& args, const std::string& folder) {
-  ExeRun run;
-  const std::string outPath = folder + "\\out.log";
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return run;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = out;
-  startup.hStdError = out;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process = {};
-  std::wstring command = Wide("\"" + FromEnvironment("ROMTRIM_CLI") + "\" " + args);
-  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, Wide(folder).c_str(), &startup,
-                     &process)) {
-    WaitForSingleObject(process.hProcess, 120000);
-    GetExitCodeProcess(process.hProcess, &run.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(out);
-  std::ifstream in(outPath, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  run.out = text.str();
-  DeleteFileA(outPath.c_str());
-  return run;
-}
 
 // The file at a UTF-8 path, read by its wide name.
 bool ReadWide(const std::string& path, Bytes& bytes) {

@@ -11,24 +11,11 @@
 #include <functional>
 #include <sstream>
 
+#include "WineCli.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
 
 namespace {
-
-std::string CliPath() {
-  std::string path = std::getenv("ROMTRIM_CLI") ? std::getenv("ROMTRIM_CLI") : "";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 uint64_t LengthOf(const std::string& path) {
   WIN32_FILE_ATTRIBUTE_DATA data;

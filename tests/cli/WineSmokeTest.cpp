@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "DatRuns.h"
+#include "WineCli.h"
 #include "core/internal/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Links.h"
@@ -23,62 +24,6 @@
 using namespace romtrim;
 
 namespace {
-
-struct ExeRun {
-  DWORD status = 0xFFFFFFFF;
-  std::string out;
-};
-
-std::string CliPath() {
-  std::string path = std::getenv("ROMTRIM_CLI") ? std::getenv("ROMTRIM_CLI") : "";
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
-
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::wstring Wide(const std::string& text, UINT codePage) {
-  std::wstring wide(text.size() + 1, L'\0');
-  const int count = MultiByteToWideChar(codePage, 0, text.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
-  wide.resize(count > 0 ? static_cast<size_t>(count) - 1 : 0);
-  return wide;
-}
-
-// Runs the program in folder with stdout and stderr both in one file, or stdout into
-// report when one is given. args are UTF-8 and reach the program through the wide
-// calls, as Explorer or a console hands them.
-ExeRun RunCli(const std::string& args, const ScratchFolder& folder, HANDLE report = INVALID_HANDLE_VALUE) {
-  ExeRun run;
-  const std::string outPath = folder / "out.log";
-  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileA(outPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit, CREATE_ALWAYS, 0, nullptr);
-  if (out == INVALID_HANDLE_VALUE) return run;
-  STARTUPINFOW startup = {};
-  startup.cb = sizeof startup;
-  startup.dwFlags = STARTF_USESTDHANDLES;
-  startup.hStdOutput = report != INVALID_HANDLE_VALUE ? report : out;
-  startup.hStdError = out;
-  startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-  PROCESS_INFORMATION process = {};
-  std::wstring command = Wide("\"" + CliPath() + "\" " + args, CP_UTF8);
-  if (CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, Wide(folder.path(), CP_ACP).c_str(),
-                     &startup, &process)) {
-    WaitForSingleObject(process.hProcess, 120000);
-    GetExitCodeProcess(process.hProcess, &run.status);
-    CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
-  }
-  CloseHandle(out);
-  run.out = Slurp(outPath);
-  DeleteFileA(outPath.c_str());
-  return run;
-}
 
 Bytes DsImage() {
   Bytes image = Pattern(0x20000, 4);
