@@ -107,17 +107,16 @@ int Run(int argc, const char* const* argv) {
   // (the DATs, the walk, the archives' listings) look at it as they go too.
   const auto stopped = [] { return InterruptStatus() != 0; };
   if (!options.datFiles.empty()) {
-    std::string error;
     std::vector<std::string> skipped;
     DatLoadOptions load;
     load.catalog = keepGames ? &games : nullptr;
     load.cancel = options.cancel;
     load.skipped = &skipped;
-    const bool loaded = LoadDats(options.datFiles, dats, headers, error, load);
+    const DatFault fault = LoadDats(options.datFiles, dats, headers, load);
     if (stopped()) return StoppedBeforeImages();
-    if (!loaded) {
+    if (fault.Failed()) {
       // The words may hold what a DAT or an archive's entry names holds: shown escaped.
-      PrintText(stderr, "romtrim: %s\n", PrintablePath(error).c_str());
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(DescribeDatFault(fault)).c_str());
       return 2;
     }
     if (!options.quiet)

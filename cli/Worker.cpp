@@ -234,11 +234,10 @@ ImageResult Worker::Check(const InputEntry& entry) {
   result.check.info = check.info;
   Fault fault = check.infoFault;
   SetSize(result, fault.kind, result.check.info.length);
-  if (fault.Failed()) return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
+  if (fault.Failed()) return Fail(result, fault);
   const TrimReport& report = check.measured;
   fault = check.measureFault;
-  if (!Measured(entry, request.checkTail, fault, report, result))
-    Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
+  if (!Measured(entry, request.checkTail, fault, report, result)) Fail(result, fault);
   AddCheckWarnings(result);
   std::string failure = planned.reason;
   result.check.trim = WhatTrimWouldDo(entry, hasPlan ? &plan : nullptr, check.planFault, check.planned, failure);

@@ -14,9 +14,7 @@ namespace {
 
 const char* const kChanged = "the archive changed since its entries were listed";
 
-ImageResult& FailBy(ImageResult& result, const Fault& fault) {
-  return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
-}
+ImageResult& FailBy(ImageResult& result, const Fault& fault) { return Fail(result, fault); }
 
 // No image is 4 GiB or more: an entry that declares so is refused unread.
 bool TooLarge(const InputEntry& entry) { return entry.entrySize > UINT32_MAX; }
@@ -41,9 +39,9 @@ void Worker::RunArchive(const std::vector<InputEntry>& entries, size_t first, si
                         const std::function<bool(size_t)>& start,
                         const std::function<void(size_t, ImageResult)>& done) {
   ArchiveReader reader;
-  std::string broken;  // once set, the archive cannot be read on: every later entry fails so
-  const bool opened = reader.Open(m_files, entries[first].archive, broken);
-  if (opened) broken.clear();
+  // Once set, the archive cannot be read on: every later entry fails so.
+  const Fault opened = reader.Open(m_files, entries[first].archive);
+  std::string broken = opened.Failed() ? DescribeFault(opened) : "";
   uint64_t met = 0;  // the entries of the archive met so far
   ArchiveEntryHeader header;
   for (size_t k = first; k < last; ++k) {
@@ -55,8 +53,9 @@ void Worker::RunArchive(const std::vector<InputEntry>& entries, size_t first, si
       continue;
     }
     while (broken.empty() && met <= entry.ordinal) {
-      const int status = reader.Next(header, broken);
-      if (status == 0) broken = kChanged;
+      const EntryStep step = reader.Next(header);
+      if (step.fault.Failed()) broken = DescribeFault(step.fault);
+      if (step.atEnd) broken = kChanged;
       ++met;
     }
     if (!broken.empty()) {

@@ -68,7 +68,7 @@ ImageResult Worker::Verify(const InputEntry& entry) {
   SetSize(result, fault.kind, length);
   if (fault.Failed()) {
     result.action = Action::Failed;
-    result.reason = WithReason(DescribeImageFault(fault.kind), fault.reason);
+    result.reason = DescribeFault(fault);
     return result;
   }
   SetDatFields(result, *m_options.dat, match);
@@ -88,7 +88,7 @@ bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
   SetSize(result, fault.kind, plan.length);
   if (fault.Failed()) {
     result.action = Action::Failed;
-    result.reason = WithReason(DescribeImageFault(fault.kind), fault.reason);
+    result.reason = DescribeFault(fault);
     return false;
   }
   if (plan.verdict == DatTrimVerdict::Cut || plan.verdict == DatTrimVerdict::NothingToCut) return true;
@@ -106,7 +106,7 @@ bool Worker::DatRestore(const InputEntry& entry, RestoreRequest& request, ImageR
   SetSize(result, fault.kind, length);
   if (fault.Failed() || match.form == DatForm::None || !match.conflicting.empty()) {
     result.action = Action::Failed;
-    result.reason = fault.Failed()                ? WithReason(DescribeImageFault(fault.kind), fault.reason)
+    result.reason = fault.Failed()                ? DescribeFault(fault)
                     : match.form == DatForm::None ? NOT_IN_DAT
                                                   : DescribeConflict(match.conflicting);
     return false;
