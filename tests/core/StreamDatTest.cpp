@@ -170,6 +170,32 @@ TEST(StreamDat, AHashLibraryThatFailsIsToldSo) {
   EXPECT_STREQ(DescribeImageFault(ImageFault::HashFailed), "the hash library failed");
 }
 
+// A look-up asked of a stream with no DAT is told as such, not as a failed read.
+TEST(StreamDat, ALookUpWithNoDatIsToldSo) {
+  const Bytes image = FilledGbaImage(0x3000, 0x20000, 0xFF, 21);
+  ScratchFolder dir;
+  StreamedImages streams(SystemFiles(), SystemHashes());
+  DatMatch match;
+  uint32_t length = 0;
+  MemorySource verified(image);
+  EXPECT_EQ(streams.Verify(verified, "game.gba", match, length), ImageFault::NoDat);
+  TrimRequest trim;
+  trim.kind = ImageKind::Gba;
+  trim.output = dir / "out.gba";
+  TrimReport trimmed;
+  DatTrimPlan guard;
+  MemorySource guarded(image);
+  EXPECT_EQ(streams.Trim(guarded, trim, trimmed, false, nullptr, &guard), ImageFault::NoDat);
+  RestoreRequest restore;
+  restore.kind = ImageKind::Gba;
+  restore.output = dir / "full.gba";
+  RestoreReport restored;
+  MemorySource targeted(image);
+  EXPECT_EQ(streams.Restore(targeted, restore, restored, false, &match), ImageFault::NoDat);
+  EXPECT_FALSE(PathExists(dir / "out.gba") || PathExists(dir / "full.gba"));
+  EXPECT_EQ(DescribeFault(ImageFault::NoDat), "no DAT was given");
+}
+
 TEST(StreamDat, VerifyAsTheFile) {
   Dats dats;
   StreamCheck check(&dats.index);
