@@ -124,7 +124,7 @@ class FailingHasher : public Hasher {
     std::unique_ptr<Hasher> copy = m_real->Clone();
     return copy ? std::make_unique<FailingHasher>(std::move(copy)) : nullptr;
   }
-  bool Finish(std::string&) override { return false; }
+  Fault Finish(std::string&) override { return Fault(ImageFault::HashFailed, "out of digests"); }
 
  private:
   std::unique_ptr<Hasher> m_real;
@@ -161,11 +161,13 @@ TEST(StreamDat, AHashLibraryThatFailsIsToldSo) {
     DatVerifier verifier(SystemFiles(), library, index);
     DatMatch match;
     uint32_t length = 0;
-    EXPECT_EQ(verifier.Verify(path, match, length), ImageFault::HashFailed);
+    // The library's reason reaches the face.
+    EXPECT_EQ(DescribeFault(verifier.Verify(path, match, length)), "the hash library failed: out of digests");
     StreamedImages streams(SystemFiles(), library, &index);
     MemorySource source(image);
     source.Named("game.gba");
-    EXPECT_EQ(streams.Verify(source, "game.gba", match, length), ImageFault::HashFailed);
+    EXPECT_EQ(DescribeFault(streams.Verify(source, "game.gba", match, length)),
+              "the hash library failed: out of digests");
   }
   EXPECT_STREQ(DescribeImageFault(ImageFault::HashFailed), "the hash library failed");
 }
