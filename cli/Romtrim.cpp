@@ -205,7 +205,7 @@ int Run(int argc, const char* const* argv) {
     const std::string clash =
         options.cacheFile.empty() ? "" : CacheClash(SystemFiles(), options, entries, headers, options.cacheFile);
     if (!clash.empty()) return clash;
-    if (options.cacheFile.empty() ? cache.Open(cachePath, true) : cache.Open(cachePath)) options.digests = &cache;
+    if (!cache.Open(cachePath, options.cacheFile.empty()).Failed()) options.digests = &cache;
     return std::string();
   };
   if (options.datNames) {
