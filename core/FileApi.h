@@ -27,6 +27,7 @@ enum class FileError : uint8_t {
   MovedNotFlushed,  // a move made, but its folder could not be flushed (the reason why)
   Unsupported,      // the file system cannot take this way (share blocks, copy by itself)
   Cancelled,        // stopped between two steps on request
+  ReaderGone,       // the reader of a pipe written to has closed it (EPIPE; a broken pipe)
   Other,            // any other failure the system told (its code and text say which)
 };
 
