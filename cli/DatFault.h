@@ -2,6 +2,7 @@
 // Why a run's DATs were not read, as the core tells a fault: its kind and reason, and
 // the file it is about.
 #include <string>
+#include <utility>
 
 #include "core/ImageFault.h"
 

@@ -83,7 +83,7 @@ extern const char* const NAME_TOO_LONG_REASON;
 std::string DescribeFault(const Fault& fault);
 
 // A short English reason, e.g. "the file could not be opened" (the system's reason is
-// not in it: DescribeOutputFault tells both). InTheWay is told with the working file's
+// not in it: DescribeFault and DescribeOutputFault tell both). InTheWay is told with the working file's
 // path after it (DescribeOutputFault).
 const char* DescribeImageFault(ImageFault fault);
 
