@@ -236,7 +236,8 @@ SystemError DigestCache::Open(const std::string& path, bool isDefault) {
   std::lock_guard<std::mutex> lock(m_mutex);
   const SystemError opened = OpenFile(path, isDefault);
   // Every failure is told by Tell: one of the system's or SQLite's that left no line.
-  if (opened.Failed() && m_reason.empty()) m_reason = path + ": " + opened.text;
+  if (opened.Failed() && m_reason.empty())
+    m_reason = path + ": " + (opened.text.empty() ? "the system would not say" : opened.text);
   return opened;
 }
 
