@@ -43,17 +43,17 @@ std::string RefusedEntry(const ArchiveEntryHeader& header) {
 // The image entries of one archive, or the one failure that stops it.
 void ListOne(FileSystem& files, const InputEntry& archive, size_t group, std::vector<InputEntry>& out) {
   ArchiveReader reader;
-  std::string reason;
-  if (!reader.Open(files, archive.path, reason)) {
-    out.push_back(Failed(archive, reason));
+  const Fault opened = reader.Open(files, archive.path);
+  if (opened.Failed()) {
+    out.push_back(Failed(archive, DescribeFault(opened)));
     return;
   }
   std::vector<InputEntry> found;
   ArchiveEntryHeader header;
   uint64_t ordinal = 0;
-  for (int status; (status = reader.Next(header, reason)) != 0; ++ordinal) {
-    if (status < 0) {
-      out.push_back(Failed(archive, reason));
+  for (EntryStep step; !(step = reader.Next(header)).atEnd; ++ordinal) {
+    if (step.fault.Failed()) {
+      out.push_back(Failed(archive, DescribeFault(step.fault)));
       return;
     }
     if (ordinal >= MAX_ARCHIVE_ENTRIES) {

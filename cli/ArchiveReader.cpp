@@ -147,55 +147,35 @@ ArchiveReader::~ArchiveReader() {
   if (m_archive) m_lib->archive_read_free(m_archive);
 }
 
-bool ArchiveReader::Open(FileSystem& files, const std::string& path, std::string& reason) {
+Fault ArchiveReader::Open(FileSystem& files, const std::string& path) {
   const SystemError opened = files.Open(path, OpenMode::Read, m_file);
-  if (opened.Failed()) {
-    reason = opened == FileError::NotRegular ? "not a regular file"
-                                             : WithReason("the file could not be opened", opened.text);
-    return false;
-  }
+  if (opened == FileError::NotRegular) return ImageFault::NotRegularFile;
+  if (opened.Failed()) return Fault(ImageFault::InputOpen, opened.text);
   const SystemError measured = m_file->GetLength(m_length);
-  if (measured.Failed()) {
-    reason = WithReason("the file could not be read", measured.text);
-    return false;
-  }
+  if (measured.Failed()) return Fault(ImageFault::ReadError, measured.text);
   std::string why;
   m_lib = ArchiveLibrary(why);
-  if (!m_lib) {
-    reason = "the archive could not be read: " + why;
-    return false;
-  }
+  if (!m_lib) return Fault(ImageFault::ArchiveUnreadable, why);
   m_buffer.resize(kPiece);
   m_archive = m_lib->archive_read_new();
-  if (!m_archive) {
-    reason = DescribeImageFault(ImageFault::OutOfMemory);
-    return false;
-  }
+  if (!m_archive) return ImageFault::OutOfMemory;
   // Only the two formats: no other reader (tar, cpio, an ISO) is ever given the bytes.
   m_lib->archive_read_support_format_zip(m_archive);
   m_lib->archive_read_support_format_7zip(m_archive);
   // A zip entry's name without the UTF-8 flag is CP437, as the zip format says: taken
   // as it stands, its bytes past ASCII became control characters (Windows) or a name
   // in no encoding (POSIX).
-  if (m_lib->archive_read_set_format_option(m_archive, "zip", "hdrcharset", "CP437") != ARCHIVE_OK) {
-    reason = "the archive could not be read: " + LibraryReason(*m_lib, m_archive);
-    return false;
-  }
+  if (m_lib->archive_read_set_format_option(m_archive, "zip", "hdrcharset", "CP437") != ARCHIVE_OK)
+    return Fault(ImageFault::ArchiveUnreadable, LibraryReason(*m_lib, m_archive));
   // A 7z whose signature header puts its index past the file's end is refused before the
   // library reads it: it would ask for a buffer of the index's declared size, gigabytes.
-  if (SevenZipCutShort(*m_file, m_length)) {
-    reason = std::string("the archive could not be read: ") + kCutShort;
-    return false;
-  }
+  if (SevenZipCutShort(*m_file, m_length)) return Fault(ImageFault::ArchiveUnreadable, kCutShort);
   m_lib->archive_read_set_callback_data(m_archive, this);
   m_lib->archive_read_set_read_callback(m_archive, ArchiveCallbacks::Read);
   m_lib->archive_read_set_skip_callback(m_archive, ArchiveCallbacks::Skip);
   m_lib->archive_read_set_seek_callback(m_archive, ArchiveCallbacks::Seek);
-  if (m_lib->archive_read_open1(m_archive) != ARCHIVE_OK) {
-    reason = "the archive could not be read: " + LastReason();
-    return false;
-  }
-  return true;
+  if (m_lib->archive_read_open1(m_archive) != ARCHIVE_OK) return Fault(ImageFault::ArchiveUnreadable, LastReason());
+  return Fault();
 }
 
 std::string ArchiveReader::LastReason() const {
@@ -205,13 +185,17 @@ std::string ArchiveReader::LastReason() const {
   return "the archive library gave no reason";
 }
 
-int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
+EntryStep ArchiveReader::Next(ArchiveEntryHeader& header) {
+  EntryStep step;
   struct archive_entry* entry = nullptr;
   const int status = m_lib->archive_read_next_header(m_archive, &entry);
-  if (status == ARCHIVE_EOF) return 0;
+  if (status == ARCHIVE_EOF) {
+    step.atEnd = true;
+    return step;
+  }
   if (status < ARCHIVE_WARN || !entry) {
-    reason = "the archive could not be read: " + LastReason();
-    return -1;
+    step.fault = Fault(ImageFault::ArchiveUnreadable, LastReason());
+    return step;
   }
   header.name = EntryName(*m_lib, entry);
   // A type the archive does not tell (a .7z whose mode holds permission bits alone) is
@@ -227,7 +211,7 @@ int ArchiveReader::Next(ArchiveEntryHeader& header, std::string& reason) {
   std::string file;
   if (!EntryFileName(header.name, file)) file.clear();  // such an entry fails unread
   m_source.Start(header.size, file);
-  return 1;
+  return step;
 }
 
 SystemError ArchiveReader::EntrySource::Read(void* out, uint32_t count, uint32_t& got) {

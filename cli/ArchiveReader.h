@@ -23,6 +23,14 @@ struct ArchiveEntryHeader {
   bool encrypted = false;
 };
 
+// What Next came to: an entry (its header), the end of the archive, or a fault that
+// ends the reading (ArchiveUnreadable with the library's reason).
+struct EntryStep {
+  bool atEnd = false;
+  romtrim::Fault fault;
+  bool HasEntry() const { return !atEnd && !fault.Failed(); }
+};
+
 // The names an archive goes by: .zip and .7z, in any case.
 bool IsArchiveName(const std::string& name);
 
@@ -34,12 +42,12 @@ class ArchiveReader {
   ArchiveReader(const ArchiveReader&) = delete;
   ArchiveReader& operator=(const ArchiveReader&) = delete;
 
-  // False with reason (the system's or the library's) when the archive cannot be read.
-  bool Open(romtrim::FileSystem& files, const std::string& path, std::string& reason);
-  // The next entry's header: 1 with header, 0 at the end, -1 with reason when the
-  // archive cannot be read further. The data of the entry before, where not read
-  // whole, is passed over.
-  int Next(ArchiveEntryHeader& header, std::string& reason);
+  // The archive opened, or why not: NotRegularFile, InputOpen or ReadError with the
+  // system's reason, ArchiveUnreadable with the library's, OutOfMemory.
+  romtrim::Fault Open(romtrim::FileSystem& files, const std::string& path);
+  // The next entry's header, the end, or why the archive cannot be read further. The
+  // data of the entry before, where not read whole, is passed over.
+  EntryStep Next(ArchiveEntryHeader& header);
   // The library's text of its last failure.
   std::string LastReason() const;
   // The entry just met, read in order; valid until the next call of Next.

@@ -2,18 +2,17 @@
 
 #include <sqlite3.h>
 
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <random>
 
-#include "cli/PathText.h"
 #include "cli/SystemFiles.h"
 
 using romtrim::Answer;
 using romtrim::FileError;
+using romtrim::ReadStream;
+using romtrim::StreamFrom;
 using romtrim::SystemError;
 
 const char* const CACHE_SCHEMA =
@@ -32,40 +31,43 @@ uint32_t BigEndian(const unsigned char* bytes) {
 
 std::string Reason(const SystemError& error) { return error.text.empty() ? "the system would not say" : error.text; }
 
+// The first bytes of the file at path, up to sizeof header: got says how many.
+SystemError ReadHead(const std::string& path, unsigned char (&header)[100], size_t& got) {
+  got = 0;
+  // A stream shares the file with readers and writers: SQLite's connections of other
+  // runs hold it.
+  std::unique_ptr<ReadStream> stream;
+  SystemError error = SystemFiles().OpenStream(path, StreamFrom::File, nullptr, stream);
+  for (uint32_t piece = 1; !error.Failed() && piece != 0 && got < sizeof header; got += piece)
+    error = stream->Read(header + got, static_cast<uint32_t>(sizeof header - got), piece);
+  return error;
+}
+
 }  // namespace
 
-CacheOwner LookAtCacheFile(const std::string& path, bool earlier, std::string& reason) {
-  SystemError error;
+CacheOwner LookAtCacheFile(const std::string& path, bool earlier, SystemError& error) {
+  error = SystemError();
   const Answer there = SystemFiles().Exists(path, error);
   if (there == Answer::No) return CacheOwner::Missing;
-  if (there == Answer::CouldNotTell) {
-    reason = path + ": " + Reason(error);
-    return CacheOwner::NotOurs;
-  }
+  if (there == Answer::CouldNotTell) return CacheOwner::NotOurs;
   // A FIFO or a device is never opened (an open would wait, or read another's bytes).
-  if (SystemFiles().IsSpecial(path, error) != Answer::No || SystemFiles().IsFolder(path, error) != Answer::No) {
-    reason = path + " is not a romtrim cache";
+  SystemError unknown;
+  if (SystemFiles().IsSpecial(path, unknown) != Answer::No || SystemFiles().IsFolder(path, unknown) != Answer::No)
     return CacheOwner::NotOurs;
-  }
-  // Read by a plain shared open: SQLite's connections of other runs hold the file.
   unsigned char header[100] = {};
-  std::ifstream file(PathOf(path), std::ios::binary);
-  if (!file) {
-    reason = path + ": " + std::strerror(errno);
-    return CacheOwner::NotOurs;
-  }
-  file.read(reinterpret_cast<char*>(header), sizeof header);
-  const bool sqlite = file.gcount() == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0;
+  size_t got = 0;
+  error = ReadHead(path, header, got);
+  if (error.Failed()) return CacheOwner::NotOurs;
+  const bool sqlite = got == sizeof header && std::memcmp(header, "SQLite format 3", 16) == 0;
   const uint32_t application = sqlite ? BigEndian(header + 68) : 0;
   const uint32_t version = sqlite ? BigEndian(header + 60) : 0;
   if (application == static_cast<uint32_t>(CACHE_APPLICATION_ID) ||
       (earlier && sqlite && application == 0 && version == 1))
     return CacheOwner::Ours;
-  reason = path + " is not a romtrim cache";
   return CacheOwner::NotOurs;
 }
 
-bool MakeCacheFile(const std::string& path, std::string& reason) {
+SystemError MakeCacheFile(const std::string& path) {
   std::random_device device;
   std::mt19937_64 random(device() ^ static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
   char suffix[24];
@@ -77,24 +79,24 @@ bool MakeCacheFile(const std::string& path, std::string& reason) {
                           ";PRAGMA user_version = " + std::to_string(CACHE_SCHEMA_VERSION) + ";" + CACHE_SCHEMA +
                           "COMMIT;PRAGMA journal_mode = WAL;";
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK) reason = path + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+  SystemError error;
+  if (rc != SQLITE_OK) error = SystemError(FileError::Other, rc, db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
   // The last connection's close puts the log into the file and removes it: the file
   // moved holds all, in the log's mode.
   if (sqlite3_close(db) != SQLITE_OK && rc == SQLITE_OK) {
     rc = SQLITE_ERROR;
-    reason = path + ": it could not be closed";
+    error = SystemError(FileError::Other, rc, "it could not be closed");
   }
-  SystemError error;
   if (rc == SQLITE_OK) {
     error = SystemFiles().Replace(made, path, false);
     if (error.Failed() && error.kind != FileError::Exists) {
       rc = SQLITE_ERROR;
-      reason = path + ": " + Reason(error);
+      error.text = Reason(error);
     }
   }
   if (rc != SQLITE_OK || error.kind == FileError::Exists)
     for (const char* part : {"", "-journal", "-wal", "-shm"}) SystemFiles().Remove(made + part);
-  return rc == SQLITE_OK;
+  return rc == SQLITE_OK ? SystemError() : error;
 }
 
 std::string SetAsideCacheFile(const std::string& path) {

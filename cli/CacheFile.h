@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/FileApi.h"
+
 // "RTdc" in the SQLite header's application id: what says a file is a romtrim cache.
 const int32_t CACHE_APPLICATION_ID = 0x52546463;
 // The layout this program reads and writes. One of another is made anew (older) or
@@ -19,16 +21,17 @@ enum class CacheOwner {
   NotOurs,  // anything else: another's SQLite file, another file, a folder, a FIFO
 };
 
-// What is at path, read from its first bytes alone (SQLite's header), no link's target
-// changed. earlier: an SQLite file with no application id and the first layout's
-// version, which romtrim made before it set one, counts as ours (at the default place
-// alone, a folder of romtrim's own).
-CacheOwner LookAtCacheFile(const std::string& path, bool earlier, std::string& reason);
+// What is at path, read from its first bytes alone (SQLite's header) through the file
+// interface, no link's target changed. earlier: an SQLite file with no application id
+// and the first layout's version, which romtrim made before it set one, counts as ours
+// (at the default place alone, a folder of romtrim's own). NotOurs with error failed
+// where the system would not tell or the file could not be read (its reason).
+CacheOwner LookAtCacheFile(const std::string& path, bool earlier, romtrim::SystemError& error);
 
 // Makes an empty cache of the layout, in the write-ahead log mode, at a name of its
 // own beside path, and moves it to path unless something is there by then (another
-// run made it: no failure). False with the reason when it could not.
-bool MakeCacheFile(const std::string& path, std::string& reason);
+// run made it: no failure). Else Other with SQLite's code and text, or the system's.
+romtrim::SystemError MakeCacheFile(const std::string& path);
 
 // Moves a damaged cache of ours to PATH.damaged, by the output rules: the name moved,
 // no link followed, nothing at PATH.damaged replaced; its log and index removed. The

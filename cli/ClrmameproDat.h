@@ -7,6 +7,8 @@
 #include <functional>
 #include <string>
 
+#include "core/ImageFault.h"
+
 // A rom's fields as a DAT writes them, before they are checked (DatFile.cpp checks the
 // ones of both forms alike).
 struct RomFields {
@@ -25,6 +27,9 @@ struct TextDatHeader {
 struct TextDatFault {
   size_t offset = 0;  // in bytes
   std::string what;
+  // The text's own fault; onRom may give another (DatTooLarge for the run's bound,
+  // Cancelled for a stop).
+  romtrim::ImageFault kind = romtrim::ImageFault::DatInvalid;
 };
 
 constexpr size_t TEXT_DAT_DEPTH = 16;         // no real DAT nests more than 3 blocks

@@ -51,10 +51,6 @@ ImageResult Unexpected(const InputEntry& entry) {
   return Fail(result, UNEXPECTED_FAILURE);
 }
 
-ImageResult& FailBy(ImageResult& result, const Fault& fault) {
-  return Fail(result, WithReason(DescribeImageFault(fault.kind), fault.reason));
-}
-
 void SetSize(FileSystem& files, ImageResult& result, ImageFault fault, uint32_t length) {
   if (fault == ImageFault::TooLarge) {
     PathFacts facts;

@@ -24,9 +24,6 @@ ImageResult Guarded(const InputEntry& entry, const std::function<ImageResult()>&
 // entry failed by what no rule foresees.
 ImageResult Unexpected(const InputEntry& entry);
 
-// result failed by the core's fault, in its words and the system's reason.
-ImageResult& FailBy(ImageResult& result, const romtrim::Fault& fault);
-
 // The size of an input that was opened; a file that could not be has none, and one of
 // 4 GiB or more is told by the system.
 void SetSize(romtrim::FileSystem& files, ImageResult& result, romtrim::ImageFault fault, uint32_t length);

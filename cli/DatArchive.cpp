@@ -21,78 +21,57 @@ bool IsDatEntryName(const std::string& name) {
 }
 
 // The entry's bytes whole, bounded by what it declares (itself bounded).
-bool ReadEntry(ByteSource& source, const CancelFlag* cancel, std::string& text, std::string& reason) {
+Fault ReadEntry(ByteSource& source, const CancelFlag* cancel, std::string& text) {
   std::vector<char> piece(1u << 16);
   text.reserve(static_cast<size_t>(source.Length()));
   for (uint32_t got = 0;;) {
-    if (Cancelled(cancel)) {
-      reason = "interrupted";
-      return false;
-    }
+    if (Cancelled(cancel)) return ImageFault::Cancelled;
     const SystemError error = source.Read(piece.data(), static_cast<uint32_t>(piece.size()), got);
-    if (error.Failed()) {
-      reason = error.text;
-      return false;
-    }
+    if (error.Failed()) return Fault(ImageFault::DatUnreadable, error.text);
     if (got == 0) break;
     text.append(piece.data(), got);
   }
-  if (text.size() != source.Length()) {
-    reason = "the entry is shorter than the size it declares";
-    return false;
-  }
-  return true;
+  if (text.size() != source.Length())
+    return Fault(ImageFault::DatUnreadable, "the entry is shorter than the size it declares");
+  return Fault();
 }
 
 }  // namespace
 
-bool ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBudget& budget, const CancelFlag* cancel,
-                    std::string& error) {
+DatFault ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBudget& budget, const CancelFlag* cancel) {
   ArchiveReader reader;
-  std::string reason;
-  if (!reader.Open(SystemFiles(), path, reason)) {
-    error = path + ": the DAT could not be read: " + reason;
-    return false;
-  }
+  // The archive's fault (the system's or the library's reason) is why the DAT is unread.
+  const auto unread = [&](const Fault& fault) {
+    return DatFault(Fault(ImageFault::DatUnreadable, DescribeFault(fault)), path);
+  };
+  const Fault opened = reader.Open(SystemFiles(), path);
+  if (opened.Failed()) return unread(opened);
   ArchiveEntryHeader header;
   size_t dats = 0;
   uint64_t met = 0;
-  for (int status; (status = reader.Next(header, reason)) != 0; ++met) {
-    if (Cancelled(cancel)) {
-      error = path + ": interrupted";
-      return false;
-    }
-    if (status < 0) {
-      error = path + ": the DAT could not be read: " + reason;
-      return false;
-    }
-    if (met >= MAX_ARCHIVE_ENTRIES) {
-      error = path + ": the archive holds more than " + std::to_string(MAX_ARCHIVE_ENTRIES) + " entries";
-      return false;
-    }
+  for (EntryStep step; !(step = reader.Next(header)).atEnd; ++met) {
+    if (Cancelled(cancel)) return DatFault(ImageFault::Cancelled, path);
+    if (step.fault.Failed()) return unread(step.fault);
+    if (met >= MAX_ARCHIVE_ENTRIES)
+      return DatFault(Fault(ImageFault::DatTooLarge,
+                            "the archive holds more than " + std::to_string(MAX_ARCHIVE_ENTRIES) + " entries"),
+                      path);
     if (!header.regular || !IsDatEntryName(header.name)) continue;
     const std::string where = path + ":" + header.name;
-    if (!header.sized || header.size > MAX_DAT_ENTRY_BYTES) {
-      error = where + ": the DAT could not be read: " +
-              (header.sized ? "it is larger than " + std::to_string(MAX_DAT_ENTRY_BYTES >> 20) + " MiB"
-                            : std::string("the entry declares no size"));
-      return false;
-    }
-    if (!budget.TakeBytes(header.size, reason)) {
-      error = where + ": " + reason;
-      return false;
-    }
+    if (!header.sized || header.size > MAX_DAT_ENTRY_BYTES)
+      return DatFault(Fault(ImageFault::DatUnreadable,
+                            header.sized ? "it is larger than " + std::to_string(MAX_DAT_ENTRY_BYTES >> 20) + " MiB"
+                                         : std::string("the entry declares no size")),
+                      where);
+    std::string why;
+    if (!budget.TakeBytes(header.size, why)) return DatFault(Fault(ImageFault::DatTooLarge, why), where);
     std::string text;
-    if (!ReadEntry(reader.Entry(), cancel, text, reason)) {
-      error = where + ": the DAT could not be read: " + reason;
-      return false;
-    }
+    const Fault read = ReadEntry(reader.Entry(), cancel, text);
+    if (read.Failed()) return DatFault(read, where);
     ++dats;
-    if (!onDat(header.name, text, error)) return false;
+    DatFault fault = onDat(header.name, text);
+    if (fault.Failed()) return fault;
   }
-  if (dats == 0) {
-    error = path + ": the archive holds no .dat or .xml entry";
-    return false;
-  }
-  return true;
+  if (dats == 0) return DatFault(Fault(ImageFault::DatMissing, "the archive holds no .dat or .xml entry"), path);
+  return DatFault();
 }

@@ -6,17 +6,18 @@
 #include <string>
 
 #include "cli/DatBudget.h"
+#include "cli/DatFault.h"
 #include "core/Cancel.h"
 
 // No DAT of real dumps is larger (No-Intro's largest are tens of MiB): an entry that
 // declares more, or inflates past it, is refused before it costs the memory.
 constexpr uint64_t MAX_DAT_ENTRY_BYTES = 256u << 20;
 
-// Calls onDat(ENTRY, text) for each DAT entry of the archive at path; false with error
-// naming the archive (or ARCHIVE:ENTRY) and the library's reason when it cannot be
-// read, when it holds no DAT entry, when an entry's declared size does not fit in
-// budget (refused before it is inflated), when onDat returns false (its error then),
-// or once cancel is set (looked at between pieces of an entry and between entries).
-using OnDatEntry = std::function<bool(const std::string& entry, const std::string& text, std::string& error)>;
-bool ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBudget& budget,
-                    const romtrim::CancelFlag* cancel, std::string& error);
+// Calls onDat(ENTRY, text) for each DAT entry of the archive at path; fails naming the
+// archive (or ARCHIVE:ENTRY), with the library's reason, when it cannot be read, when
+// it holds no DAT entry, when an entry's declared size does not fit in budget (refused
+// before it is inflated), when onDat fails (its fault then), or once cancel is set
+// (looked at between pieces of an entry and between entries).
+using OnDatEntry = std::function<DatFault(const std::string& entry, const std::string& text)>;
+DatFault ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBudget& budget,
+                        const romtrim::CancelFlag* cancel);

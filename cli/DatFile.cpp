@@ -19,7 +19,7 @@ using namespace romtrim;
 namespace {
 
 // A fault in a DAT: where it is in the text (in bytes), and what.
-using DatFault = TextDatFault;
+using TextFault = TextDatFault;
 
 bool SameNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
@@ -33,7 +33,7 @@ bool IsHex(const std::string& text) {
 
 // A hash of exactly digits hex digits, in either case, as lowercase; empty when absent.
 bool ReadHash(const RomFields& rom, const std::string& text, const char* name, size_t digits, std::string& hex,
-              DatFault& fault) {
+              TextFault& fault) {
   hex = text;
   for (char& c : hex) c = LowerAscii(c);
   if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
@@ -41,7 +41,7 @@ bool ReadHash(const RomFields& rom, const std::string& text, const char* name, s
   return false;
 }
 
-bool ReadSize(const RomFields& rom, uint64_t& size, DatFault& fault) {
+bool ReadSize(const RomFields& rom, uint64_t& size, TextFault& fault) {
   const std::string& text = rom.size;
   size = 0;
   bool ok = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
@@ -49,8 +49,6 @@ bool ReadSize(const RomFields& rom, uint64_t& size, DatFault& fault) {
   if (!ok) fault = {rom.offset, "the rom's size is not a number of bytes"};
   return ok;
 }
-
-const char* const kInterrupted = "interrupted";
 
 // A DAT's roms checked alike in both forms, into the index; the run's bound and its
 // stop looked at for each.
@@ -61,10 +59,10 @@ class RomSink {
 
   // false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and
   // is left out, as is one marked "nodump" that lists no stronger hash.
-  bool Add(const RomFields& rom, DatFault& fault) {
+  bool Add(const RomFields& rom, TextFault& fault) {
     if (rom.firstOfGame) m_newGame = true;  // even when this rom is left out
     if (Cancelled(m_cancel)) {
-      fault = {rom.offset, kInterrupted};
+      fault = {rom.offset, "", ImageFault::Cancelled};
       return false;
     }
     DatRom entry;
@@ -81,6 +79,7 @@ class RomSink {
     // counted as text (a long name over many roms would cost its length for each).
     if (!m_budget.TakeRom(fault.what) || (!rom.firstOfGame && !m_budget.TakeBytes(rom.game.size(), fault.what))) {
       fault.offset = rom.offset;
+      fault.kind = ImageFault::DatTooLarge;
       return false;
     }
     entry.crc32 = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
@@ -143,7 +142,7 @@ RomFields XmlRom(const pugi::xml_node& rom, const std::string& game, const char*
 }
 
 bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, RomSink& sink, DatHeader& header,
-                DatFault& fault) {
+                TextFault& fault) {
   const pugi::xml_node root = document.document_element();
   if (!root) {
     fault = {0, "no XML element"};
@@ -217,20 +216,18 @@ bool Utf16AsUtf8(const std::string& bytes, std::string& text) {
 }
 
 // The file's bytes, read through the file interface in pieces: a regular file, or a
-// pipe where one is asked for (a shell's <(...)); false with the words after "PATH: "
-// when it cannot be, when it passes its own bound or the run's, or once cancel is set.
-bool ReadWhole(const std::string& path, StreamFrom from, DatBudget& budget, const CancelFlag* cancel, std::string& text,
-               std::string& error) {
-  const auto unread = [&](const std::string& reason) {
-    error = "the DAT could not be read: " + reason;
-    return false;
+// pipe where one is asked for (a shell's <(...)); the fault when it cannot be, when it
+// passes its own bound or the run's, or once cancel is set.
+Fault ReadWhole(const std::string& path, StreamFrom from, DatBudget& budget, const CancelFlag* cancel,
+                std::string& text) {
+  const auto unread = [](std::string reason) { return Fault(ImageFault::DatUnreadable, std::move(reason)); };
+  const auto take = [&](uint64_t bytes) {
+    std::string why;
+    return budget.TakeBytes(bytes, why) ? Fault() : Fault(ImageFault::DatTooLarge, why);
   };
   std::unique_ptr<ReadStream> stream;
   const SystemError opened = SystemFiles().OpenStream(path, from, cancel, stream);
-  if (opened == FileError::Cancelled) {
-    error = kInterrupted;
-    return false;
-  }
+  if (opened == FileError::Cancelled) return ImageFault::Cancelled;
   if (opened == FileError::NotRegular) return unread("it is neither a regular file nor a pipe");
   if (opened.Failed()) return unread(opened.text.empty() ? "system error " + std::to_string(opened.code) : opened.text);
   const std::string tooLarge = "it is larger than " + std::to_string(MAX_DAT_ENTRY_BYTES >> 20) + " MiB";
@@ -239,23 +236,20 @@ bool ReadWhole(const std::string& path, StreamFrom from, DatBudget& budget, cons
   uint64_t length = 0;
   if (stream->Length(length)) {
     if (length > MAX_DAT_ENTRY_BYTES) return unread(tooLarge);
-    if (!budget.Fits(length)) return budget.TakeBytes(length, error);
+    if (!budget.Fits(length)) return take(length);
     text.reserve(static_cast<size_t>(length));
   }
   std::vector<char> piece(1u << 16);
   for (uint32_t got = 0;;) {
     const SystemError read = stream->Read(piece.data(), static_cast<uint32_t>(piece.size()), got);
-    if (read == FileError::Cancelled) {
-      error = kInterrupted;
-      return false;
-    }
+    if (read == FileError::Cancelled) return ImageFault::Cancelled;
     if (read.Failed()) return unread(read.text);
     if (got == 0) break;
     if (text.size() + got > MAX_DAT_ENTRY_BYTES) return unread(tooLarge);
-    if (!budget.Fits(text.size() + got)) return budget.TakeBytes(text.size() + got, error);
+    if (!budget.Fits(text.size() + got)) return take(text.size() + got);
     text.append(piece.data(), got);
   }
-  return budget.TakeBytes(text.size(), error);
+  return take(text.size());
 }
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
@@ -273,10 +267,14 @@ bool LooksLikeXml(const std::string& text) {
 }
 
 bool ReadXml(const std::string& text, bool converted, DatIndex& index, RomSink& sink, DatHeader& header,
-             DatFault& fault) {
+             TextFault& fault) {
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size(), pugi::parse_default,
                                                              converted ? pugi::encoding_utf8 : pugi::encoding_auto);
+  if (parsed.status == pugi::status_out_of_memory) {
+    fault = {0, "", ImageFault::OutOfMemory};
+    return false;
+  }
   if (!parsed) {
     fault = {static_cast<size_t>(parsed.offset), std::string("the DAT is not valid XML: ") + parsed.description()};
     return false;
@@ -285,7 +283,7 @@ bool ReadXml(const std::string& text, bool converted, DatIndex& index, RomSink& 
 }
 
 // The DAT's own name goes to the index before its first rom: the header comes first.
-bool ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader& header, DatFault& fault) {
+bool ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader& header, TextFault& fault) {
   bool named = false;
   TextDatHeader read;
   const OnTextDatRom onRom = [&](const RomFields& rom, TextDatFault& romFault) {
@@ -302,28 +300,23 @@ bool ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader
 }
 
 // A DAT's text, read from path or from an archive's entry (path is then ARCHIVE:ENTRY).
-bool LoadDatText(const std::string& path, std::string text, DatIndex& index, RomSink& sink, DatHeader& header,
-                 std::string& error) {
+DatFault LoadDatText(const std::string& path, std::string text, DatIndex& index, RomSink& sink, DatHeader& header) {
   std::string utf8;
   const bool converted = Utf16AsUtf8(text, utf8);
   if (converted) text.swap(utf8);
   header.path = path;
-  DatFault fault;
-  if (FirstCharacter(text) == text.size()) {
-    error = path + ": the DAT is empty";
-    return false;
-  }
+  TextFault fault;
+  if (FirstCharacter(text) == text.size()) return DatFault(Fault(ImageFault::DatInvalid, "the DAT is empty"), path);
   if (LooksLikeClrmamepro(text)) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    if (ReadText(text, index, sink, header, fault)) return true;
+    if (ReadText(text, index, sink, header, fault)) return DatFault();
   } else if (LooksLikeXml(text)) {
-    if (ReadXml(text, converted, index, sink, header, fault)) return true;
+    if (ReadXml(text, converted, index, sink, header, fault)) return DatFault();
   } else {
-    error = path + ": the DAT is neither Logiqx XML nor a clrmamepro DAT";
-    return false;
+    return DatFault(Fault(ImageFault::DatInvalid, "the DAT is neither Logiqx XML nor a clrmamepro DAT"), path);
   }
-  error = fault.what == kInterrupted ? fault.what : path + ":" + LineColumn(text, fault.offset) + ": " + fault.what;
-  return false;
+  if (fault.kind == ImageFault::Cancelled || fault.kind == ImageFault::OutOfMemory) return DatFault(fault.kind, path);
+  return DatFault(Fault(fault.kind, fault.what), path + ":" + LineColumn(text, fault.offset));
 }
 
 // A DAT named itself, or met in a folder (a regular file only).
@@ -332,15 +325,13 @@ struct DatPath {
   bool walked = false;
 };
 
-bool LoadDat(const DatPath& dat, DatIndex& index, RomSink& sink, DatHeader& header, DatBudget& budget,
-             const CancelFlag* cancel, std::string& error) {
+DatFault LoadDat(const DatPath& dat, DatIndex& index, RomSink& sink, DatHeader& header, DatBudget& budget,
+                 const CancelFlag* cancel) {
   std::string text;
   const StreamFrom from = dat.walked ? StreamFrom::File : StreamFrom::FileOrPipe;
-  if (!ReadWhole(dat.path, from, budget, cancel, text, error)) {
-    if (error != kInterrupted) error = dat.path + ": " + error;
-    return false;
-  }
-  return LoadDatText(dat.path, std::move(text), index, sink, header, error);
+  const Fault read = ReadWhole(dat.path, from, budget, cancel, text);
+  if (read.Failed()) return DatFault(read, dat.path);
+  return LoadDatText(dat.path, std::move(text), index, sink, header);
 }
 
 bool IsDatName(const std::string& name) {
@@ -353,24 +344,21 @@ bool IsDatName(const std::string& name) {
 // The DATs below folder, each folder's sorted by name as the walk over images sorts
 // them; a link met here is not followed (a linked folder may lead back up the tree),
 // and a file by a DAT's name that is no regular file is skipped (a FIFO would wait).
-bool AddDatFolder(FileSystem& files, const std::string& folder, const DatLoadOptions& options,
-                  std::vector<DatPath>& dats, std::string& error) {
+DatFault AddDatFolder(FileSystem& files, const std::string& folder, const DatLoadOptions& options,
+                      std::vector<DatPath>& dats) {
   std::vector<FolderEntry> children;
   const SystemError listed = files.ListFolder(folder, children);
-  if (listed.Failed()) {
-    error = folder + ": " + WithReason("the folder could not be read", listed.text);
-    return false;
-  }
+  if (listed.Failed()) return DatFault(Fault(ImageFault::ReadError, listed.text), folder);
   std::sort(children.begin(), children.end(),
             [](const FolderEntry& a, const FolderEntry& b) { return NameBefore(a.name, b.name); });
   for (const FolderEntry& child : children) {
-    if (Cancelled(options.cancel)) {
-      error = kInterrupted;
-      return false;
-    }
+    if (Cancelled(options.cancel)) return DatFault(ImageFault::Cancelled);
     const std::string path = files.Join(folder, child.name);
     if (child.isLink) continue;
-    if (child.isFolder && !AddDatFolder(files, path, options, dats, error)) return false;
+    if (child.isFolder) {
+      DatFault fault = AddDatFolder(files, path, options, dats);
+      if (fault.Failed()) return fault;
+    }
     if (child.isFolder || !child.isFile || !(IsDatName(child.name) || IsArchiveName(child.name))) continue;
     SystemError unknown;
     if (files.IsSpecial(path, unknown) == Answer::Yes) {
@@ -379,12 +367,12 @@ bool AddDatFolder(FileSystem& files, const std::string& folder, const DatLoadOpt
     }
     dats.push_back({path, true});  // one that could not be told is opened as a regular file only
   }
-  return true;
+  return DatFault();
 }
 
 // Each path a DAT, or a folder of them.
-bool ExpandDatPaths(const std::vector<std::string>& paths, const DatLoadOptions& options, std::vector<DatPath>& dats,
-                    std::string& error) {
+DatFault ExpandDatPaths(const std::vector<std::string>& paths, const DatLoadOptions& options,
+                        std::vector<DatPath>& dats) {
   FileSystem& files = SystemFiles();
   for (const std::string& path : paths) {
     PathFacts facts;
@@ -394,67 +382,75 @@ bool ExpandDatPaths(const std::vector<std::string>& paths, const DatLoadOptions&
       continue;
     }
     const size_t before = dats.size();
-    if (!AddDatFolder(files, path, options, dats, error)) return false;
-    if (dats.size() == before) {
-      error = path + ": the folder holds no .dat or .xml file";
-      return false;
-    }
+    DatFault fault = AddDatFolder(files, path, options, dats);
+    if (fault.Failed()) return fault;
+    if (dats.size() == before)
+      return DatFault(Fault(ImageFault::DatMissing, "the folder holds no .dat or .xml file"), path);
   }
-  return true;
+  return DatFault();
 }
 
 // The DAT files' lengths together within the run's bound, before any is read: DATs
 // that pass it fail at once, not after a gigabyte of reading. What each holds is
 // counted again as it is read (a pipe, an archive's entries, a file that grew).
-bool FilesFit(const std::vector<DatPath>& dats, std::string& error) {
+DatFault FilesFit(const std::vector<DatPath>& dats) {
   DatBudget lengths;
+  std::string why;
   for (const DatPath& dat : dats) {
     PathFacts facts;
     SystemError unknown;
     if (IsArchiveName(dat.path) || SystemFiles().Look(dat.path, facts, unknown) != Answer::Yes) continue;
     if (facts.size > MAX_DAT_ENTRY_BYTES) continue;  // told as too large itself, when it is read
-    if (!lengths.TakeBytes(facts.size, error)) {
-      error = dat.path + ": " + error;
-      return false;
-    }
+    if (!lengths.TakeBytes(facts.size, why)) return DatFault(Fault(ImageFault::DatTooLarge, why), dat.path);
   }
-  return true;
+  return DatFault();
 }
 
 }  // namespace
 
-bool LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
-              std::string& error, const DatLoadOptions& options) {
+std::string DescribeDatFault(const DatFault& fault) {
+  switch (fault.fault.kind) {
+    case ImageFault::Cancelled:
+      return DescribeImageFault(ImageFault::Cancelled);
+    case ImageFault::ReadError:
+      return fault.where + ": " + WithReason("the folder could not be read", fault.fault.reason);
+    case ImageFault::DatInvalid:
+    case ImageFault::DatTooLarge:
+    case ImageFault::DatMissing:
+      if (!fault.fault.reason.empty()) return fault.where + ": " + fault.fault.reason;
+      break;
+    default:
+      break;
+  }
+  return fault.where + ": " + DescribeFault(fault.fault);
+}
+
+DatFault LoadDats(const std::vector<std::string>& paths, DatIndex& index, std::vector<DatHeader>& headers,
+                  const DatLoadOptions& options) {
   std::vector<DatPath> dats;
-  if (!ExpandDatPaths(paths, options, dats, error)) return false;
-  if (!FilesFit(dats, error)) return false;
+  DatFault fault = ExpandDatPaths(paths, options, dats);
+  if (!fault.Failed()) fault = FilesFit(dats);
+  if (fault.Failed()) return fault;
   DatBudget budget;
   for (const DatPath& dat : dats) {
-    if (Cancelled(options.cancel)) {
-      error = kInterrupted;
-      return false;
-    }
+    if (Cancelled(options.cancel)) return DatFault(ImageFault::Cancelled);
     if (IsArchiveName(dat.path)) {
-      const OnDatEntry onDat = [&](const std::string& entry, const std::string& text, std::string& fault) {
+      const OnDatEntry onDat = [&](const std::string& entry, const std::string& text) {
         headers.emplace_back();
         headers.back().file = dat.path;
         RomSink sink(index, budget, options, headers.size() - 1);
-        return LoadDatText(dat.path + ":" + entry, text, index, sink, headers.back(), fault);
+        return LoadDatText(dat.path + ":" + entry, text, index, sink, headers.back());
       };
-      if (!ReadDatEntries(dat.path, onDat, budget, options.cancel, error)) {
-        if (Cancelled(options.cancel)) error = kInterrupted;
-        return false;
-      }
-      continue;
+      fault = ReadDatEntries(dat.path, onDat, budget, options.cancel);
+    } else {
+      headers.emplace_back();
+      RomSink sink(index, budget, options, headers.size() - 1);
+      fault = LoadDat(dat, index, sink, headers.back(), budget, options.cancel);
     }
-    headers.emplace_back();
-    RomSink sink(index, budget, options, headers.size() - 1);
-    if (!LoadDat(dat, index, sink, headers.back(), budget, options.cancel, error)) return false;
+    if (Cancelled(options.cancel)) return DatFault(ImageFault::Cancelled);
+    if (fault.Failed()) return fault;
   }
-  if (Cancelled(options.cancel)) {
-    error = kInterrupted;
-    return false;
-  }
+  if (Cancelled(options.cancel)) return DatFault(ImageFault::Cancelled);
   index.Seal();
-  return true;
+  return DatFault();
 }

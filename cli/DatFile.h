@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "cli/ClrmameproDat.h"
+#include "cli/DatFault.h"
 #include "core/Cancel.h"
 #include "core/DatIndex.h"
 
@@ -32,7 +33,7 @@ using DatCatalog = std::vector<DatGame>;
 struct DatLoadOptions {
   DatCatalog* catalog = nullptr;  // with one, the games are kept there too
   // Looked at between blocks of the reads, between roms and between DATs: once set,
-  // LoadDats ends false at once (error then says "interrupted").
+  // LoadDats ends at once with Cancelled.
   const romtrim::CancelFlag* cancel = nullptr;
   // A file by a DAT's name met in a folder that is no regular file (a FIFO, a device)
   // is not read; its line goes here: "dats/x.dat: skipped: not a regular file".
@@ -41,9 +42,9 @@ struct DatLoadOptions {
 
 // Reads each DAT in turn (a folder: every regular .dat and .xml file below it, by
 // name; one named itself may be a pipe, as a shell's <(...) is, never a device) into
-// index and seals it; headers gets one per DAT read. False at the first that cannot
-// be read or parsed, with error naming the file and, for a fault in it, LINE:COLUMN;
-// false too once the DATs together pass the run's bound (DatBudget.h), or a DAT its own
+// index and seals it; headers gets one per DAT read. Fails at the first that cannot
+// be read or parsed, naming the file and, for a fault in it, LINE:COLUMN; fails too
+// once the DATs together pass the run's bound (DatBudget.h), or a DAT its own
 // (MAX_DAT_ENTRY_BYTES).
-bool LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::vector<DatHeader>& headers,
-              std::string& error, const DatLoadOptions& options = {});
+DatFault LoadDats(const std::vector<std::string>& paths, romtrim::DatIndex& index, std::vector<DatHeader>& headers,
+                  const DatLoadOptions& options = {});

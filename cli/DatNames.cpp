@@ -54,8 +54,7 @@ void NameFile(DatVerifier& verifier, const CliOptions& options, InputEntry& entr
 void NameArchive(FileSystem& files, StreamedImages& streamed, const CliOptions& options,
                  std::vector<InputEntry>& entries, size_t first, size_t last) {
   ArchiveReader reader;
-  std::string broken;
-  if (!reader.Open(files, entries[first].archive, broken)) return;  // told by the worker
+  if (reader.Open(files, entries[first].archive).Failed()) return;  // told by the worker
   uint64_t met = 0;
   ArchiveEntryHeader header;
   for (size_t k = first; k < last && !Cancelled(options.cancel); ++k) {
@@ -63,7 +62,7 @@ void NameArchive(FileSystem& files, StreamedImages& streamed, const CliOptions& 
     if (entry.type != InputEntry::Type::Image || entry.entrySize > UINT32_MAX) continue;
     while (met <= entry.ordinal) {
       ++met;
-      if (reader.Next(header, broken) != 1) return;
+      if (!reader.Next(header).HasEntry()) return;
     }
     // The archive changed since it was listed: the worker tells it.
     if (header.name != entry.entryName || header.size != entry.entrySize) return;

@@ -6,15 +6,19 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <system_error>
 
 #include "cli/CacheFile.h"
 #include "cli/ConsoleText.h"
 #include "cli/PathText.h"
+#include "cli/SystemFiles.h"
 
+using romtrim::Answer;
 using romtrim::DigestFact;
+using romtrim::FileError;
 using romtrim::FileStamp;
+using romtrim::FileSystem;
 using romtrim::KnownDigest;
+using romtrim::SystemError;
 
 namespace {
 
@@ -141,17 +145,18 @@ void DigestCache::Close() {
   m_db = nullptr;
 }
 
-void DigestCache::Failed(int rc, const char* what) {
-  if (m_reason.empty()) {
-    m_reason = m_path + ": " +
-               (what                                  ? what
-                : m_db && sqlite3_errcode(m_db) == rc ? sqlite3_errmsg(m_db)
-                                                      : sqlite3_errstr(rc));
-  }
+SystemError DigestCache::Failed(int rc, const char* what) {
+  const std::string text = what                                  ? what
+                           : m_db && sqlite3_errcode(m_db) == rc ? sqlite3_errmsg(m_db)
+                                                                 : sqlite3_errstr(rc);
+  if (m_reason.empty()) m_reason = m_path + ": " + text;
+  if (!m_failure.Failed())
+    m_failure = SystemError((rc & 0xFF) == SQLITE_FULL ? FileError::DiskFull : FileError::Other, rc, text);
   Close();
   // Ours alone is set aside: the next run makes it anew.
   if (m_ours && Damaged(rc)) m_reason += SetAsideCacheFile(m_path);
   m_ours = false;
+  return m_failure;
 }
 
 void DigestCache::Exec(const char* sql, int& rc) {
@@ -185,6 +190,7 @@ bool DigestCache::Schema(bool earlier) {
   if (application != CACHE_APPLICATION_ID && !(earlier && application == 0 && version == 1)) {
     m_ours = false;
     if (m_reason.empty()) m_reason = m_path + " is not a romtrim cache";
+    if (!m_failure.Failed()) m_failure = FileError::NotOurs;
     Failed(SQLITE_ERROR);
     return false;
   }
@@ -226,40 +232,48 @@ bool DigestCache::Writable() {
   return true;
 }
 
-bool DigestCache::Open(const std::string& path, bool isDefault) {
+SystemError DigestCache::Open(const std::string& path, bool isDefault) {
   std::lock_guard<std::mutex> lock(m_mutex);
+  const SystemError opened = OpenFile(path, isDefault);
+  // Every failure is told by Tell: one of the system's or SQLite's that left no line.
+  if (opened.Failed() && m_reason.empty())
+    m_reason = path + ": " + (opened.text.empty() ? "the system would not say" : opened.text);
+  return opened;
+}
+
+SystemError DigestCache::OpenFile(const std::string& path, bool isDefault) {
   m_path = path;
   CacheTimes(m_settleNanoseconds, m_busyMilliseconds);
   if (path.empty()) {
     m_reason = "the system names no folder for it";
-    return false;
+    return SystemError(FileError::Other, 0, m_reason);
   }
-  const std::filesystem::path folder = PathOf(path).parent_path();
-  std::error_code error;
-  if (!folder.empty() && !std::filesystem::is_directory(folder, error)) {
-    std::filesystem::create_directories(folder, error);
-    if (error) {
-      m_reason = PathText(folder) + ": " + error.message();
-      return false;
+  FileSystem& files = SystemFiles();
+  const std::string folder = files.FolderOf(path);
+  SystemError error;
+  if (files.IsFolder(folder, error) != Answer::Yes) {
+    error = files.MakeFolder(folder);
+    if (error.Failed()) {
+      m_reason = folder + ": " + error.text;
+      return error;
     }
   }
   // Known as ours before SQLite opens it; a new one is made whole beside it and moved
   // into place, so that no run ever meets one half made (nor two make one at once).
-  CacheOwner owner = LookAtCacheFile(path, isDefault, m_reason);
+  CacheOwner owner = LookAtCacheFile(path, isDefault, error);
   if (owner == CacheOwner::Missing) {
-    if (!MakeCacheFile(path, m_reason)) return false;
-    owner = LookAtCacheFile(path, isDefault, m_reason);
+    error = MakeCacheFile(path);
+    if (error.Failed()) return error;
+    owner = LookAtCacheFile(path, isDefault, error);
   }
   if (owner != CacheOwner::Ours) {
-    if (m_reason.empty()) m_reason = path + " is not a romtrim cache";
-    return false;
+    if (error.Failed()) return error;
+    m_reason = path + " is not a romtrim cache";
+    return FileError::NotOurs;
   }
   m_ours = true;
   int rc = sqlite3_open_v2(path.c_str(), &m_db, SQLITE_OPEN_READWRITE, nullptr);
-  if (rc != SQLITE_OK) {
-    Failed(rc);
-    return false;
-  }
+  if (rc != SQLITE_OK) return Failed(rc);
   sqlite3_extended_result_codes(m_db, 1);
   // The log is put into the database by a later write once it is long, not by every
   // run's close (a flush to the disk each time).
@@ -273,11 +287,8 @@ bool DigestCache::Open(const std::string& path, bool isDefault) {
         return SQLITE_OK;
       },
       this);
-  if (sqlite3_db_readonly(m_db, "main") == 1) {
-    Failed(SQLITE_READONLY);
-    return false;
-  }
-  if (!Schema(isDefault) || !Writable()) return false;
+  if (sqlite3_db_readonly(m_db, "main") == 1) return Failed(SQLITE_READONLY);
+  if (!Schema(isDefault) || !Writable()) return m_failure;
   // One writer at a time, readers beside it; a commit is not flushed on its own (a
   // cache lost to a power cut is made again, never wrong).
   sqlite3_stmt* statement = nullptr;
@@ -288,20 +299,11 @@ bool DigestCache::Open(const std::string& path, bool isDefault) {
     rc = SQLITE_OK;
   }
   sqlite3_finalize(statement);
-  if (rc != SQLITE_OK) {
-    Failed(rc);
-    return false;
-  }
-  if (mode != "wal") {
-    Failed(SQLITE_ERROR, "it cannot keep a write-ahead log beside it");
-    return false;
-  }
+  if (rc != SQLITE_OK) return Failed(rc);
+  if (mode != "wal") return Failed(SQLITE_ERROR, "it cannot keep a write-ahead log beside it");
   Exec("PRAGMA synchronous = NORMAL", rc);
-  if (rc != SQLITE_OK) {
-    Failed(rc);
-    return false;
-  }
-  return Prepare();
+  if (rc != SQLITE_OK) return Failed(rc);
+  return Prepare() ? SystemError() : m_failure;
 }
 
 bool DigestCache::Prepare() {
@@ -363,8 +365,10 @@ void DigestCache::Recall(const std::string& path, const FileStamp& stamp, std::v
     if (rc == SQLITE_ROW)
       same = static_cast<uint64_t>(sqlite3_column_int64(find, 0)) == stamp.length &&
              sqlite3_column_int64(find, 1) == stamp.written && sqlite3_column_int64(find, 2) == stamp.changed;
-    else if (rc != SQLITE_DONE)
-      return Failed(rc);
+    if (rc != SQLITE_ROW && rc != SQLITE_DONE) {
+      Failed(rc);
+      return;
+    }
   }
   if (!same) return;
   sqlite3_stmt* digests = m_statements[kDigestsOf];
@@ -386,7 +390,8 @@ void DigestCache::Recall(const std::string& path, const FileStamp& stamp, std::v
     }
     if (rc != SQLITE_DONE) {
       known.clear();
-      return Failed(rc);
+      Failed(rc);
+      return;
     }
   }
   m_hits.push_back(stamp);
@@ -410,7 +415,8 @@ void DigestCache::WriteLearned() {
   Exec("BEGIN IMMEDIATE", rc);
   if (rc != SQLITE_OK) {
     m_learned.clear();
-    return Failed(sqlite3_extended_errcode(m_db));
+    Failed(sqlite3_extended_errcode(m_db));
+    return;
   }
   rc = SQLITE_DONE;
   for (const Learned& file : m_learned) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/DigestMemory.h"
+#include "core/FileApi.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,10 +30,11 @@ class DigestCache : public romtrim::DigestMemory {
   // (~/.cache when unset), %LOCALAPPDATA%\romtrim\digests.sqlite on Windows; empty
   // when the system names no such folder.
   static std::string DefaultPath();
-  // Opens (or makes, its folder too) the cache at path; false when it is not used,
-  // the reason then waiting for Tell. isDefault: path is DefaultPath(), where an
-  // earlier romtrim's cache is taken as ours.
-  bool Open(const std::string& path, bool isDefault = false);
+  // Opens (or makes, its folder too) the cache at path; when it is not used, why: NotOurs
+  // (another's file, or a later romtrim's cache), else the system's or SQLite's code
+  // and text (DiskFull for a full disk); its line then waits for Tell. isDefault: path
+  // is DefaultPath(), where an earlier romtrim's cache is taken as ours.
+  romtrim::SystemError Open(const std::string& path, bool isDefault = false);
   // Writes what the run learned and has not written yet (a failure waits for Tell).
   void Flush();
   // Prints the reason the cache is not used, once per run, and once per file system the
@@ -45,13 +47,15 @@ class DigestCache : public romtrim::DigestMemory {
   void Remember(const romtrim::FileStamp& stamp, const std::vector<romtrim::KnownDigest>& learned) override;
 
  private:
+  romtrim::SystemError OpenFile(const std::string& path, bool isDefault);
   bool Prepare();
   bool Schema(bool earlier);
   // Takes the write lock and gives it back: a cache another program holds is told at
   // once, not at the run's first write.
   bool Writable();
   // A call failed with rc: the cache is given up for the run, and set aside when damaged.
-  void Failed(int rc, const char* what = nullptr);
+  // The first failure's SQLite code and text.
+  romtrim::SystemError Failed(int rc, const char* what = nullptr);
   // Writes the hits counted so far, in one step.
   void WriteHits();
   // Writes what was learned and not yet written, in one step.
@@ -73,7 +77,8 @@ class DigestCache : public romtrim::DigestMemory {
   };
   std::vector<Learned> m_learned;          // not yet written
   std::vector<romtrim::FileStamp> m_hits;  // files answered from the cache, not yet counted in it
-  std::string m_reason;                    // why it is not used
+  std::string m_reason;                    // why it is not used, as Tell tells it
+  romtrim::SystemError m_failure;          // the first failure that gave it up
   bool m_told = false;
   bool m_ours = false;               // known as ours: set aside when damaged
   std::set<std::string> m_unkeyed;   // file systems it was found not used on

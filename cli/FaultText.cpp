@@ -6,23 +6,12 @@
 
 using namespace romtrim;
 
-namespace {
-
-#ifdef _WIN32
-const char* const kProtected = "read-only, hidden or system";
-#else
-const char* const kProtected = "read-only";
-#endif
-
-}  // namespace
-
 const char* const INPUT_CHANGED_IN_RESTORE = "the file changed while it was restored";
 const char* const UNEXPECTED_FAILURE = "an unexpected failure";
 const char* const REPLACE_WITH_FORCE = " (use -f to replace it)";
 
 std::string DescribeWriteFault(FileSystem& files, const Fault& fault, const std::string& output, bool inPlace) {
-  if (fault != ImageFault::OutputProtected) return DescribeOutputFault(files, fault, output);
-  return WithReason(std::string(inPlace ? "the image is " : "the output is ") + kProtected, fault.reason);
+  return DescribeOutputFault(files, fault, output, inPlace);
 }
 
 std::string DescribeThrown(const std::exception& thrown) {

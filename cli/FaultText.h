@@ -1,6 +1,5 @@
 #pragma once
-// The command line's text of a failed output, in the system's own words for a file
-// that may not be written: POSIX knows read-only alone, Windows hidden and system too.
+// The command line's texts of a failure: an output's, and what an exception says.
 #include <exception>
 #include <string>
 
@@ -14,7 +13,7 @@ extern const char* const UNEXPECTED_FAILURE;
 // After the line of an output in the way (ImageFault::OutputExists).
 extern const char* const REPLACE_WITH_FORCE;
 
-// As DescribeOutputFault; with inPlace the protected file is the image itself.
+// DescribeOutputFault's text; with inPlace the protected file is the image itself.
 std::string DescribeWriteFault(romtrim::FileSystem& files, const romtrim::Fault& fault, const std::string& output,
                                bool inPlace);
 

@@ -34,6 +34,8 @@ const char* ActionName(Action action) {
   return "failed";
 }
 
+ImageResult& Fail(ImageResult& result, const romtrim::Fault& fault) { return Fail(result, DescribeFault(fault)); }
+
 ImageResult& Fail(ImageResult& result, const std::string& reason) {
   result.action = Action::Failed;
   result.reason = reason;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/DatMatch.h"
+#include "core/ImageFault.h"
 #include "core/ImageInfo.h"
 #include "core/ImageKind.h"
 
@@ -84,3 +85,5 @@ struct ImageResult {
 
 // result, failed for reason.
 ImageResult& Fail(ImageResult& result, const std::string& reason);
+// result, failed for fault: its text and the system's reason on one line.
+ImageResult& Fail(ImageResult& result, const romtrim::Fault& fault);

@@ -1,10 +1,8 @@
 #include "cli/Romtrim.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 
 #include "cli/ArchiveInputs.h"
 #include "cli/ArchiveReader.h"
@@ -34,9 +32,10 @@ namespace {
 // A report that did not reach stdout is no success: one line says why, and a reader
 // that went away early (| head) ends the run quietly.
 int ReportStatus(int status) {
-  const int error = FlushText(stdout);
-  if (error == 0) return status;
-  if (error != EPIPE) std::fprintf(stderr, "romtrim: writing the report failed: %s\n", std::strerror(error));
+  const SystemError error = FlushText(stdout);
+  if (!error.Failed()) return status;
+  if (error != FileError::ReaderGone)
+    std::fprintf(stderr, "romtrim: writing the report failed: %s\n", error.text.c_str());
   return 1;
 }
 
@@ -107,17 +106,16 @@ int Run(int argc, const char* const* argv) {
   // (the DATs, the walk, the archives' listings) look at it as they go too.
   const auto stopped = [] { return InterruptStatus() != 0; };
   if (!options.datFiles.empty()) {
-    std::string error;
     std::vector<std::string> skipped;
     DatLoadOptions load;
     load.catalog = keepGames ? &games : nullptr;
     load.cancel = options.cancel;
     load.skipped = &skipped;
-    const bool loaded = LoadDats(options.datFiles, dats, headers, error, load);
+    const DatFault fault = LoadDats(options.datFiles, dats, headers, load);
     if (stopped()) return StoppedBeforeImages();
-    if (!loaded) {
+    if (fault.Failed()) {
       // The words may hold what a DAT or an archive's entry names holds: shown escaped.
-      PrintText(stderr, "romtrim: %s\n", PrintablePath(error).c_str());
+      PrintText(stderr, "romtrim: %s\n", PrintablePath(DescribeDatFault(fault)).c_str());
       return 2;
     }
     if (!options.quiet)
@@ -206,7 +204,7 @@ int Run(int argc, const char* const* argv) {
     const std::string clash =
         options.cacheFile.empty() ? "" : CacheClash(SystemFiles(), options, entries, headers, options.cacheFile);
     if (!clash.empty()) return clash;
-    if (options.cacheFile.empty() ? cache.Open(cachePath, true) : cache.Open(cachePath)) options.digests = &cache;
+    if (!cache.Open(cachePath, options.cacheFile.empty()).Failed()) options.digests = &cache;
     return std::string();
   };
   if (options.datNames) {
@@ -255,7 +253,7 @@ int Run(int argc, const char* const* argv) {
   report.NotImages(notImages);
   Tally tally;
   Progress progress(options.progress, options.quiet, entries.size());
-  RunMeter meter(entries, options.jobs, progress.On());
+  RunMeter meter(SystemFiles(), entries, options.jobs, progress.On());
   unsigned leftOut = 0;  // by the claims made while working
   const auto emit = [&](size_t i, const ImageResult& done) {
     progress.Clear();
@@ -293,7 +291,7 @@ int Run(int argc, const char* const* argv) {
         },
         emit,
         // A reader that went away wants no more: no image is started after.
-        [&] { return FlushText(stdout) != EPIPE; },
+        [&] { return FlushText(stdout) != FileError::ReaderGone; },
         [&] {
           if (progress.On()) progress.Show(meter.State());
         },
@@ -323,7 +321,7 @@ int Run(int argc, const char* const* argv) {
   if (!options.fixDat.empty()) {
     // A run that did not see every image does not know its missing games: a stop, or a
     // reader gone (the run stops at once, or would have, had no image been left).
-    const bool sawAll = notStarted == 0 && !tally.WasStopped() && FlushText(stdout) != EPIPE;
+    const bool sawAll = notStarted == 0 && !tally.WasStopped() && FlushText(stdout) != FileError::ReaderGone;
     if (!sawAll)
       PrintText(stderr, "romtrim: %s: no fixdat written: the run did not finish\n",
                 PrintablePath(options.fixDat).c_str());

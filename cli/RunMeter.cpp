@@ -1,19 +1,18 @@
 #include "cli/RunMeter.h"
 
-#include <system_error>
-
-#include "cli/PathText.h"
-
 using namespace romtrim;
 
-RunMeter::RunMeter(const std::vector<InputEntry>& entries, unsigned workers, bool sized)
+RunMeter::RunMeter(FileSystem& files, const std::vector<InputEntry>& entries, unsigned workers, bool sized)
     : m_entries(entries), m_sizes(entries.size(), 0), m_slots(new Slot[workers]), m_workers(workers) {
   for (size_t i = 0; sized && i < entries.size(); ++i) {
     if (entries[i].type != InputEntry::Type::Image) continue;
-    std::error_code error;
-    const uintmax_t size = entries[i].archive.empty() ? std::filesystem::file_size(PathOf(entries[i].path), error)
-                                                      : entries[i].entrySize;  // as its archive declares it
-    m_sizes[i] = error ? 0 : static_cast<uint64_t>(size);
+    if (!entries[i].archive.empty()) {
+      m_sizes[i] = entries[i].entrySize;  // as its archive declares it
+    } else {
+      PathFacts facts;
+      SystemError error;
+      if (files.Look(entries[i].path, facts, error) == Answer::Yes && !facts.isFolder) m_sizes[i] = facts.size;
+    }
     m_total += m_sizes[i];
   }
 }

@@ -10,6 +10,7 @@
 
 #include "cli/Inputs.h"
 #include "core/ByteProgress.h"
+#include "core/FileApi.h"
 
 // What the progress line shows.
 struct ProgressState {
@@ -22,9 +23,9 @@ struct ProgressState {
 
 class RunMeter {
  public:
-  // sized: each image's size is looked up before the run, for the total a progress
-  // line shows; without it every size counts as 0.
-  RunMeter(const std::vector<InputEntry>& entries, unsigned workers, bool sized = true);
+  // sized: each image's size is looked up in files before the run, for the total a
+  // progress line shows; without it (or where the system cannot tell) a size counts as 0.
+  RunMeter(romtrim::FileSystem& files, const std::vector<InputEntry>& entries, unsigned workers, bool sized = true);
   RunMeter(const RunMeter&) = delete;
   RunMeter& operator=(const RunMeter&) = delete;
 

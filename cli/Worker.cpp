@@ -90,9 +90,9 @@ ImageResult Worker::Check(const InputEntry& entry) {
   result.check.info = check.info;
   Fault fault = check.infoFault;
   SetSize(m_files, result, fault.kind, result.check.info.length);
-  if (fault.Failed()) return FailBy(result, fault);
+  if (fault.Failed()) return Fail(result, fault);
   fault = check.measureFault;
-  if (!CheckMeasured(entry, request.checkTail, fault, check.measured, result)) FailBy(result, fault);
+  if (!CheckMeasured(entry, request.checkTail, fault, check.measured, result)) Fail(result, fault);
   AddCheckWarnings(result);
   CheckPlanned(m_files, m_options, entry, hasPlan ? &plan : nullptr, check.planFault, check.planned, planned.reason,
                result);

@@ -38,9 +38,9 @@ void Worker::RunArchive(const std::vector<InputEntry>& entries, size_t first, si
                         const std::function<bool(size_t)>& start,
                         const std::function<void(size_t, ImageResult)>& done) {
   ArchiveReader reader;
-  std::string broken;  // once set, the archive cannot be read on: every later entry fails so
-  const bool opened = reader.Open(m_files, entries[first].archive, broken);
-  if (opened) broken.clear();
+  // Once set, the archive cannot be read on: every later entry fails so.
+  const Fault opened = reader.Open(m_files, entries[first].archive);
+  std::string broken = opened.Failed() ? DescribeFault(opened) : "";
   uint64_t met = 0;  // the entries of the archive met so far
   ArchiveEntryHeader header;
   for (size_t k = first; k < last; ++k) {
@@ -52,8 +52,9 @@ void Worker::RunArchive(const std::vector<InputEntry>& entries, size_t first, si
       continue;
     }
     while (broken.empty() && met <= entry.ordinal) {
-      const int status = reader.Next(header, broken);
-      if (status == 0) broken = kChanged;
+      const EntryStep step = reader.Next(header);
+      if (step.fault.Failed()) broken = DescribeFault(step.fault);
+      if (step.atEnd) broken = kChanged;
       ++met;
     }
     if (!broken.empty()) {
@@ -116,9 +117,9 @@ ImageResult Worker::EntryCheck(const InputEntry& entry, ByteSource& source) {
   const Fault fault = Streamed().Trim(source, request, report, true, &found);
   result.check.info = found.info;
   const Fault& measured = found.measured;
-  if (!CheckMeasured(entry, request.checkTail, measured, report, result)) return FailBy(result, measured);
+  if (!CheckMeasured(entry, request.checkTail, measured, report, result)) return Fail(result, measured);
   // The stream itself failed (a damaged entry): the entry failed, whatever its head said.
-  if (IsReadFault(fault)) return FailBy(result, fault);
+  if (IsReadFault(fault)) return Fail(result, fault);
   CheckPlanned(m_files, m_options, entry, &request, fault, report, "", result);
   if (m_options.datNames && fault == ImageFault::None) result.output = request.output;  // the name trim would give it
   AddCheckWarnings(result);
@@ -147,6 +148,6 @@ ImageResult Worker::EntryVerify(const InputEntry& entry, ByteSource& source) {
   DatMatch match;
   uint32_t length = 0;
   const Fault fault = Streamed().Verify(source, file, match, length);
-  if (fault.Failed()) return FailBy(result, fault);
+  if (fault.Failed()) return Fail(result, fault);
   return VerifyResult(result, *m_options.dat, match);
 }

@@ -19,7 +19,7 @@ ImageResult Worker::Verify(const InputEntry& entry) {
   uint32_t length = 0;
   const Fault fault = Verifier().Verify(entry.path, match, length);
   SetSize(m_files, result, fault.kind, length);
-  if (fault.Failed()) return FailBy(result, fault);
+  if (fault.Failed()) return Fail(result, fault);
   VerifyResult(result, *m_options.dat, match);
   // A DAT lists encrypted or decrypted dumps: an image of the other kind is in none.
   ImageInfo info;
@@ -35,7 +35,7 @@ bool Worker::DatAllowsTrim(const InputEntry& entry, ImageResult& result) {
   const Fault fault = Verifier().PlanTrim(entry.path, entry.kind, plan);
   SetSize(m_files, result, fault.kind, plan.length);
   if (fault.Failed()) {
-    FailBy(result, fault);
+    Fail(result, fault);
     return false;
   }
   return TrimAllowedByDat(plan, result);
@@ -48,7 +48,7 @@ bool Worker::DatRestore(const InputEntry& entry, RestoreRequest& request, ImageR
   const Fault fault = Verifier().PlanRestore(entry.path, match, length);
   SetSize(m_files, result, fault.kind, length);
   if (fault.Failed()) {
-    FailBy(result, fault);
+    Fail(result, fault);
     return false;
   }
   if (!RestoreAllowedByDat(match, result)) return false;

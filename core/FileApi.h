@@ -27,6 +27,7 @@ enum class FileError : uint8_t {
   MovedNotFlushed,  // a move made, but its folder could not be flushed (the reason why)
   Unsupported,      // the file system cannot take this way (share blocks, copy by itself)
   Cancelled,        // stopped between two steps on request
+  ReaderGone,       // the reader of a pipe written to has closed it (EPIPE; a broken pipe)
   Other,            // any other failure the system told (its code and text say which)
 };
 
@@ -287,6 +288,10 @@ class FileSystem {
   // An existing file that may not be overwritten as it stands: read-only, or
   // hidden or system on Windows. A missing file is not.
   virtual Answer IsProtected(const std::string& path, SystemError& error) = 0;
+  // What a Yes of IsProtected means on this system, as a user is told it: "read-only"
+  // where files keep no other attribute that refuses a write (POSIX), "read-only,
+  // hidden or system" on Windows.
+  virtual const char* ProtectedMeaning() = 0;
   // Clears those attributes of an existing file (its times kept), remembering them in
   // saved; a file that is not there is left alone (nothing saved, no failure).
   virtual SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) = 0;

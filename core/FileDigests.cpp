@@ -54,7 +54,7 @@ Fault FileDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t s
     if (fault != ImageFault::None) return fault;
   }
   FeedRun(*hasher, fill, size - prefix);
-  return hasher->Finish(hex) ? ImageFault::None : ImageFault::HashFailed;
+  return hasher->Finish(hex);
 }
 
 }  // namespace romtrim

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string>
 
+#include "core/ImageFault.h"
+
 namespace romtrim {
 
 enum class HashKind : uint8_t { Md5, Sha1, Sha256 };
@@ -21,8 +23,9 @@ class Hasher {
   virtual void Update(const void* data, size_t count) = 0;
   // A second hasher that goes on from this one's state; nullptr when it cannot be had.
   virtual std::unique_ptr<Hasher> Clone() const = 0;
-  // The digest in lowercase hex; false when any step failed.
-  virtual bool Finish(std::string& hex) = 0;
+  // The digest in lowercase hex; HashFailed, with the library's reason where it gave
+  // one, when any step failed.
+  virtual Fault Finish(std::string& hex) = 0;
 };
 
 class HashLibrary {

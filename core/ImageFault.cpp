@@ -65,9 +65,23 @@ const char* DescribeImageFault(ImageFault fault) {
       return "the output is a link (name the file it leads to)";
     case ImageFault::HashFailed:
       return "the hash library failed";
+    case ImageFault::NoDat:
+      return "no DAT was given";
+    case ImageFault::ArchiveUnreadable:
+      return "the archive could not be read";
+    case ImageFault::DatUnreadable:
+      return "the DAT could not be read";
+    case ImageFault::DatInvalid:
+      return "the DAT is not valid";
+    case ImageFault::DatTooLarge:
+      return "the DATs are too large";
+    case ImageFault::DatMissing:
+      return "no .dat or .xml file is there";
   }
   return "unknown fault";
 }
+
+std::string DescribeFault(const Fault& fault) { return WithReason(DescribeImageFault(fault.kind), fault.reason); }
 
 std::string WithReason(const std::string& description, const std::string& reason) {
   return reason.empty() ? description : description + ": " + reason;

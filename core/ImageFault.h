@@ -41,6 +41,13 @@ enum class ImageFault : uint8_t {
   EmptyImage,          // an empty GBA file has no size to guess from
   OutputIsLink,        // a whole file's output name is a link (CheckWholeFile)
   HashFailed,          // the hash library failed to make a digest
+  NoDat,               // a DAT look-up was asked for and no DAT was given
+  // The command line's inputs beside the images (cli/):
+  ArchiveUnreadable,  // a .zip or .7z the archive library cannot read (its reason)
+  DatUnreadable,      // a DAT that cannot be read: the system's, the library's or our reason
+  DatInvalid,         // a DAT whose text is no DAT, or holds a fault (what, in the reason)
+  DatTooLarge,        // the DATs pass what a run may hold (the bound, in the reason)
+  DatMissing,         // a folder or an archive holds no DAT (in the reason)
 };
 
 // A fault and the system's own reason for it (its text, e.g. "No space left on
@@ -71,13 +78,20 @@ extern const char* const FOLDER_NOT_FLUSHED_NOTE;
 // takes is not written with: the name is refused before the system is asked.
 extern const char* const NAME_TOO_LONG_REASON;
 
+// The fault as a face tells it, on one line: our text, then the system's reason
+// ("the disk is full: No space left on device").
+std::string DescribeFault(const Fault& fault);
+
 // A short English reason, e.g. "the file could not be opened" (the system's reason is
-// not in it: DescribeOutputFault tells both). InTheWay is told with the working file's
+// not in it: DescribeFault and DescribeOutputFault tell both). InTheWay is told with the working file's
 // path after it (DescribeOutputFault).
 const char* DescribeImageFault(ImageFault fault);
 
 // The reason of a fault as the faces tell it, the system's after ours ("...: REASON"):
-// InTheWay names what is in the way of the output's working file ("...: PATH").
-std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath);
+// InTheWay names what is in the way of the output's working file ("...: PATH");
+// OutputProtected says what protected means on files' system, of the image itself
+// where it is changed in place.
+std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath,
+                                bool inPlace = false);
 
 }  // namespace romtrim

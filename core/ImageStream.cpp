@@ -19,8 +19,6 @@ static_assert(StreamedImages::CHUNK > IMAGE_HEAD_BYTES, "the head and the byte a
 
 namespace {
 
-const char* const kNoDat = "no DAT was given";
-
 // The largest GBA cartridge. A GBA image's kept length is known only at its end: one
 // up to this size is held in memory as it passes, so that one with nothing to cut is
 // never written (a working file made only to go again).
@@ -93,7 +91,7 @@ Fault StreamedImages::RunTrim(ByteSource& source, const TrimRequest& request, Tr
   // An archive is never changed: its entry is always trimmed into a new file.
   const Fault target = request.inPlace ? Fault(ImageFault::OutputIsInput) : CheckOutputTarget(m_files, request);
   if (target.Failed() && !found && !guard) return target;
-  if (guard && !m_index) return Fault(ImageFault::ReadError, kNoDat);
+  if (guard && !m_index) return ImageFault::NoDat;
   if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, request.cancel, m_progress);
   Fault fault = reader.Open();
@@ -187,7 +185,7 @@ Fault StreamedImages::RunRestore(ByteSource& source, const RestoreRequest& reque
   if (target) *target = DatMatch{};
   const Fault check = request.inPlace ? Fault(ImageFault::OutputIsInput) : CheckOutputTarget(m_files, request);
   if (check.Failed() && !target) return check;
-  if (target && !m_index) return Fault(ImageFault::ReadError, kNoDat);
+  if (target && !m_index) return ImageFault::NoDat;
   if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, request.cancel, m_progress);
   Fault fault = reader.Open();
@@ -249,7 +247,7 @@ Fault StreamedImages::RunRestore(ByteSource& source, const RestoreRequest& reque
 Fault StreamedImages::RunVerify(ByteSource& source, const std::string& fileName, DatMatch& match, uint32_t& length) {
   match = DatMatch{};
   length = 0;
-  if (!m_index) return Fault(ImageFault::ReadError, kNoDat);
+  if (!m_index) return ImageFault::NoDat;
   if (!m_buffer.Reserve(CHUNK)) return ImageFault::OutOfMemory;
   StreamReader reader(source, m_cancel, m_progress);
   Fault fault = reader.Open();

@@ -32,9 +32,11 @@ std::string WorkingPath(FileSystem& files, const std::string& outputPath) {
   return files.Join(files.FolderOf(outputPath), WorkingFileName(name, files.NamesFoldCase()));
 }
 
-std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath) {
+std::string DescribeOutputFault(FileSystem& files, const Fault& fault, const std::string& outputPath, bool inPlace) {
   std::string text = DescribeImageFault(fault.kind);
   if (fault == ImageFault::InTheWay) text += ": " + WorkingPath(files, outputPath);
+  if (fault == ImageFault::OutputProtected)
+    text = std::string(inPlace ? "the image is " : "the output is ") + files.ProtectedMeaning();
   return WithReason(text, fault.reason);
 }
 

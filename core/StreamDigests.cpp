@@ -124,7 +124,7 @@ Fault StreamDigests::Hash(HashKind kind, uint64_t prefix, uint8_t fill, uint64_t
   std::unique_ptr<Hasher> hasher = at->Clone();
   if (!hasher) return ImageFault::OutOfMemory;
   FeedRun(*hasher, fill, size - prefix);
-  return hasher->Finish(hex) ? Fault() : Fault(ImageFault::HashFailed);
+  return hasher->Finish(hex);
 }
 
 Fault StreamDigests::RestAll(uint8_t fill, bool& all) {

@@ -1,4 +1,5 @@
 // The hashes of the native build: libcrypto's EVP digests, zlib's CRC-32.
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include "hash/Crc32Zlib.h"
@@ -13,13 +14,25 @@ struct ContextFree {
 };
 using Context = std::unique_ptr<EVP_MD_CTX, ContextFree>;
 
+// The library's text of this thread's first queued failure (the queue emptied); empty
+// where it queued none.
+std::string LibraryReason() {
+  const unsigned long first = ERR_get_error();
+  while (ERR_get_error() != 0) {
+  }
+  if (first == 0) return "";
+  char text[256];
+  ERR_error_string_n(first, text, sizeof text);
+  return text;
+}
+
 // Owns its EVP context.
 class EvpHasher : public Hasher {
  public:
   explicit EvpHasher(Context context) : m_context(std::move(context)) {}
 
   void Update(const void* data, size_t count) override {
-    if (m_ok) m_ok = EVP_DigestUpdate(m_context.get(), data, count) == 1;
+    if (m_ok && EVP_DigestUpdate(m_context.get(), data, count) != 1) Failed(LibraryReason());
   }
 
   std::unique_ptr<Hasher> Clone() const override {
@@ -28,23 +41,31 @@ class EvpHasher : public Hasher {
     return std::make_unique<EvpHasher>(std::move(copy));
   }
 
-  bool Finish(std::string& hex) override {
+  Fault Finish(std::string& hex) override {
+    if (!m_ok) return Fault(ImageFault::HashFailed, m_reason);
     unsigned char digest[EVP_MAX_MD_SIZE];
     unsigned int size = 0;
-    if (!m_ok || EVP_DigestFinal_ex(m_context.get(), digest, &size) != 1) return false;
-    m_ok = false;  // a context is finished once
+    const bool made = EVP_DigestFinal_ex(m_context.get(), digest, &size) == 1;
+    Failed(made ? "the digest was made already" : LibraryReason());  // a context is finished once
+    if (!made) return Fault(ImageFault::HashFailed, m_reason);
     static const char kDigits[] = "0123456789abcdef";
     hex.clear();
     for (unsigned int i = 0; i < size; ++i) {
       hex += kDigits[digest[i] >> 4];
       hex += kDigits[digest[i] & 0xF];
     }
-    return true;
+    return Fault();
   }
 
  private:
+  void Failed(std::string reason) {
+    m_ok = false;
+    m_reason = std::move(reason);
+  }
+
   Context m_context;
   bool m_ok = true;
+  std::string m_reason;  // the library's, from its first failure
 };
 
 const EVP_MD* Digest(HashKind kind) {

@@ -36,16 +36,17 @@ class GcryptHasher : public Hasher {
     return std::make_unique<GcryptHasher>(copy, m_algorithm);
   }
 
-  bool Finish(std::string& hex) override {
+  Fault Finish(std::string& hex) override {
+    // libgcrypt keeps no failure of a write: a digest it cannot read is all it tells.
     const unsigned char* digest = gcry_md_read(m_handle, m_algorithm);
-    if (!digest) return false;
+    if (!digest) return Fault(ImageFault::HashFailed, "the digest could not be read");
     static const char kDigits[] = "0123456789abcdef";
     hex.clear();
     for (unsigned int i = 0; i < gcry_md_get_algo_dlen(m_algorithm); ++i) {
       hex += kDigits[digest[i] >> 4];
       hex += kDigits[digest[i] & 0xF];
     }
-    return true;
+    return Fault();
   }
 
  private:

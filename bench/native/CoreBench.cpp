@@ -64,8 +64,7 @@ int main(int argc, char** argv) {
     TrimReport report;
     const Fault fault = trimmer.Trim(request, report);
     if (fault.Failed()) {
-      std::fprintf(stderr, "%s: %s\n", request.input.c_str(),
-                   WithReason(DescribeImageFault(fault.kind), fault.reason).c_str());
+      std::fprintf(stderr, "%s: %s\n", request.input.c_str(), DescribeFault(fault).c_str());
       ++failed;
     }
   }

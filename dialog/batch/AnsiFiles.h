@@ -57,6 +57,7 @@ class AnsiFiles : public romtrim::FileSystem {
   bool PathFits(const std::string& path) override;
   romtrim::Answer IsHeldOpen(const std::string& path, romtrim::SystemError& error) override;
   romtrim::Answer IsProtected(const std::string& path, romtrim::SystemError& error) override;
+  const char* ProtectedMeaning() override { return m_files.ProtectedMeaning(); }
   romtrim::SystemError ClearAttributes(const std::string& path, romtrim::SavedAttributes& saved) override;
   romtrim::SystemError RestoreAttributes(const std::string& path, const romtrim::SavedAttributes& saved) override;
 

@@ -50,6 +50,7 @@ class PosixFiles : public FileSystem {
   Answer IsHeldOpen(const std::string& path, SystemError& error) override;
   // A file without any write permission bit, or one we may not write.
   Answer IsProtected(const std::string& path, SystemError& error) override;
+  const char* ProtectedMeaning() override { return "read-only"; }
   // Adds the owner's write permission.
   SystemError ClearAttributes(const std::string& path, SavedAttributes& saved) override;
   SystemError RestoreAttributes(const std::string& path, const SavedAttributes& saved) override;

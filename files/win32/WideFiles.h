@@ -65,6 +65,7 @@ class WideFiles : public FileSystem {
   // Read-only, hidden or system. Checked here because Wine does not refuse hidden or
   // system files and a move would not refuse any of them.
   Answer IsProtected(const std::string& path, SystemError& error) override;
+  const char* ProtectedMeaning() override { return "read-only, hidden or system"; }
   // Only a file that opens for reading is changed (as the output probe finds it), and
   // only those three attributes go (archive and the rest stay); setting attributes
   // leaves the file's times as they are. A link at path is left alone, and so is the

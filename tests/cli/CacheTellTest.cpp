@@ -31,7 +31,7 @@ TEST(CacheTell, AStalledReaderStopsThePrintingThreadAlone) {
   if (!std::getline(std::ifstream("/proc/self/syscall"), line) || line.empty())
     GTEST_SKIP() << "/proc tells no thread's system call here";
   DigestCache cache;
-  ASSERT_FALSE(cache.Open(""));  // not used: its reason waits for Tell
+  ASSERT_TRUE(cache.Open("").Failed());  // not used: its reason waits for Tell
 
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);

@@ -94,6 +94,7 @@ class ForwardingFiles : public romtrim::FileSystem {
   romtrim::Answer IsProtected(const std::string& path, romtrim::SystemError& error) override {
     return m_real.IsProtected(path, error);
   }
+  const char* ProtectedMeaning() override { return m_real.ProtectedMeaning(); }
   romtrim::SystemError ClearAttributes(const std::string& path, romtrim::SavedAttributes& saved) override {
     return m_real.ClearAttributes(path, saved);
   }

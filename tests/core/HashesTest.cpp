@@ -18,7 +18,7 @@ std::string Digest(HashKind kind, const void* data, size_t count) {
   std::string hex;
   if (!hasher) return "no hasher";
   hasher->Update(data, count);
-  return hasher->Finish(hex) ? hex : "failed";
+  return hasher->Finish(hex).Failed() ? "failed" : hex;
 }
 
 TEST(Hashes, TheCheckValuesOfTheNineDigits) {
@@ -37,8 +37,8 @@ TEST(Hashes, AClonedHasherGoesOnFromItsOriginalsState) {
   first->Update(kDigits + 4, 5);
   second->Update(kDigits + 4, 5);
   std::string a, b;
-  ASSERT_TRUE(first->Finish(a));
-  ASSERT_TRUE(second->Finish(b));
+  ASSERT_FALSE(first->Finish(a).Failed());
+  ASSERT_FALSE(second->Finish(b).Failed());
   EXPECT_EQ(a, "f7c3bc1d808e04732adf679965ccc34ca7ae3441");
   EXPECT_EQ(b, a);
   const uint32_t head = SystemHashes().Crc32(0, kDigits, 4);
@@ -60,7 +60,7 @@ TEST(Hashes, ARunOfOneByteIsCombinedAsIfItWereRead) {
       ASSERT_TRUE(fed);
       FeedRun(*fed, byte, count);
       std::string hex;
-      ASSERT_TRUE(fed->Finish(hex));
+      ASSERT_FALSE(fed->Finish(hex).Failed());
       EXPECT_EQ(hex, Digest(HashKind::Sha1, run.data(), run.size()));
     }
   }

@@ -28,7 +28,7 @@ bool ReadIfThere(const std::string& path, Bytes& bytes) {
   return PathExists(path) && ReadFileBytes(path, bytes);
 }
 
-std::string Describe(const Fault& fault) { return WithReason(DescribeImageFault(fault.kind), fault.reason); }
+std::string Describe(const Fault& fault) { return DescribeFault(fault); }
 
 }  // namespace
 

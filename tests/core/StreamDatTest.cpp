@@ -124,7 +124,7 @@ class FailingHasher : public Hasher {
     std::unique_ptr<Hasher> copy = m_real->Clone();
     return copy ? std::make_unique<FailingHasher>(std::move(copy)) : nullptr;
   }
-  bool Finish(std::string&) override { return false; }
+  Fault Finish(std::string&) override { return Fault(ImageFault::HashFailed, "out of digests"); }
 
  private:
   std::unique_ptr<Hasher> m_real;
@@ -161,13 +161,41 @@ TEST(StreamDat, AHashLibraryThatFailsIsToldSo) {
     DatVerifier verifier(SystemFiles(), library, index);
     DatMatch match;
     uint32_t length = 0;
-    EXPECT_EQ(verifier.Verify(path, match, length), ImageFault::HashFailed);
+    // The library's reason reaches the face.
+    EXPECT_EQ(DescribeFault(verifier.Verify(path, match, length)), "the hash library failed: out of digests");
     StreamedImages streams(SystemFiles(), library, &index);
     MemorySource source(image);
     source.Named("game.gba");
-    EXPECT_EQ(streams.Verify(source, "game.gba", match, length), ImageFault::HashFailed);
+    EXPECT_EQ(DescribeFault(streams.Verify(source, "game.gba", match, length)),
+              "the hash library failed: out of digests");
   }
   EXPECT_STREQ(DescribeImageFault(ImageFault::HashFailed), "the hash library failed");
+}
+
+// A look-up asked of a stream with no DAT is told as such, not as a failed read.
+TEST(StreamDat, ALookUpWithNoDatIsToldSo) {
+  const Bytes image = FilledGbaImage(0x3000, 0x20000, 0xFF, 21);
+  ScratchFolder dir;
+  StreamedImages streams(SystemFiles(), SystemHashes());
+  DatMatch match;
+  uint32_t length = 0;
+  MemorySource verified(image);
+  EXPECT_EQ(streams.Verify(verified, "game.gba", match, length), ImageFault::NoDat);
+  TrimRequest trim;
+  trim.kind = ImageKind::Gba;
+  trim.output = dir / "out.gba";
+  TrimReport trimmed;
+  DatTrimPlan guard;
+  MemorySource guarded(image);
+  EXPECT_EQ(streams.Trim(guarded, trim, trimmed, false, nullptr, &guard), ImageFault::NoDat);
+  RestoreRequest restore;
+  restore.kind = ImageKind::Gba;
+  restore.output = dir / "full.gba";
+  RestoreReport restored;
+  MemorySource targeted(image);
+  EXPECT_EQ(streams.Restore(targeted, restore, restored, false, &match), ImageFault::NoDat);
+  EXPECT_FALSE(PathExists(dir / "out.gba") || PathExists(dir / "full.gba"));
+  EXPECT_EQ(DescribeFault(ImageFault::NoDat), "no DAT was given");
 }
 
 TEST(StreamDat, VerifyAsTheFile) {

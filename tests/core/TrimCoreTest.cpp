@@ -260,7 +260,16 @@ TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
     ASSERT_TRUE(SetReadOnly(target, true));
     TrimRequest refuse;
     refuse.protectedOutput = ProtectedOutput::Refuse;
-    EXPECT_EQ(Trim(ImageKind::Nds, target, refuse), ImageFault::OutputProtected);
+    const Fault refused = Trim(ImageKind::Nds, target, refuse);
+    EXPECT_EQ(refused, ImageFault::OutputProtected);
+    // In the system's own words: POSIX files keep no hidden or system attribute.
+#ifdef _WIN32
+    const std::string meaning = "read-only, hidden or system";
+#else
+    const std::string meaning = "read-only";
+#endif
+    EXPECT_EQ(DescribeOutputFault(SystemFiles(), refused, target, overInput),
+              (overInput ? "the image is " : "the output is ") + meaning);
     EXPECT_TRUE(HoldsBytes(target, overInput ? image : old));
     EXPECT_TRUE(IsReadOnly(target));
     TrimRequest clear;

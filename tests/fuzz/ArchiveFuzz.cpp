@@ -58,22 +58,23 @@ void ReadEntries(const std::vector<uint8_t>& bytes) {
   MemoryFiles files;
   files.Put(kArchive, bytes);
   ArchiveReader reader;
-  std::string reason;
-  if (!reader.Open(files, kArchive, reason)) {
-    Require(!reason.empty() && OneLine(reason), "a failure to open says why, on one line");
+  const Fault opened = reader.Open(files, kArchive);
+  if (opened.Failed()) {
+    Require(OneLine(DescribeFault(opened)), "a failure to open says why, on one line");
     return;
   }
   ArchiveEntryHeader header;
   uint64_t read = 0;
   std::vector<uint8_t> piece(1u << 16);
   for (uint64_t met = 0; met < MAX_ARCHIVE_ENTRIES; ++met) {
-    const int status = reader.Next(header, reason);
-    if (status == 0) return;
-    if (status < 0) {
-      Require(!reason.empty() && OneLine(reason), "a failure to read on says why, on one line");
+    const EntryStep step = reader.Next(header);
+    Require(!(step.atEnd && step.fault.Failed()), "the end, or a failure, not both");
+    if (step.atEnd) return;
+    if (step.fault.Failed()) {
+      Require(!step.fault.reason.empty() && OneLine(DescribeFault(step.fault)),
+              "a failure to read on says why, on one line");
       return;
     }
-    Require(status == 1, "an entry is met, or the end, or a failure");
     ByteSource& source = reader.Entry();
     CheckName(header.name, source.Name());
     Require(source.Length() == header.size, "the entry's length is the size it declares");

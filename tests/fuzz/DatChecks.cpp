@@ -98,10 +98,11 @@ void CheckLoadDats(const std::string& path) {
   DatIndex index;
   std::vector<DatHeader> headers;
   DatCatalog catalog;
-  std::string error;
   DatLoadOptions options;
   options.catalog = &catalog;
-  if (!LoadDats({path}, index, headers, error, options)) {
+  const DatFault fault = LoadDats({path}, index, headers, options);
+  if (fault.Failed()) {
+    const std::string error = DescribeDatFault(fault);
     Require(error.compare(0, path.size(), path) == 0, "a failure names the DAT");
     Require(error.size() > path.size() + 2, "a failure says why");
     // An archive's entry is named as the archive has it, line breaks too (the command

@@ -71,6 +71,7 @@ class MemoryFiles : public romtrim::FileSystem {
   bool PathFits(const std::string& path) override { return path.size() < 256; }
   romtrim::Answer IsHeldOpen(const std::string&, romtrim::SystemError& error) override { return No(error); }
   romtrim::Answer IsProtected(const std::string&, romtrim::SystemError& error) override { return No(error); }
+  const char* ProtectedMeaning() override { return "read-only"; }
   romtrim::SystemError ClearAttributes(const std::string&, romtrim::SavedAttributes& saved) override {
     saved = romtrim::SavedAttributes{};
     return romtrim::SystemError();
