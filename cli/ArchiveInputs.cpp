@@ -57,7 +57,7 @@ void ListOne(FileSystem& files, const InputEntry& archive, size_t group, std::ve
       return;
     }
     if (ordinal >= MAX_ARCHIVE_ENTRIES) {
-      out.push_back(Failed(archive, "the archive holds more than " + std::to_string(MAX_ARCHIVE_ENTRIES) + " entries"));
+      out.push_back(Failed(archive, TooManyEntriesText()));
       return;
     }
     ImageKind kind = ImageKind::Nds;

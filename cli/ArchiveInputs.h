@@ -10,9 +10,6 @@
 #include "cli/Options.h"
 #include "core/FileApi.h"
 
-// No real set holds more entries in one archive; a hostile one costs no more than this.
-constexpr uint64_t MAX_ARCHIVE_ENTRIES = 1u << 16;
-
 // Lists each archive of entries. One that cannot be read is one Failed input (the
 // library's reason); an image entry whose name cannot be used, that is no plain file
 // or declares no size is a Failed input of its own. A named archive that holds no

@@ -10,6 +10,13 @@
 #include "core/FileApi.h"
 #include "core/ImageStream.h"
 
+// No real set holds more entries in one archive; a hostile one costs no more than this.
+constexpr uint64_t MAX_ARCHIVE_ENTRIES = 1u << 16;
+// Why an archive of more entries is refused.
+inline std::string TooManyEntriesText() {
+  return "the archive holds more than " + std::to_string(MAX_ARCHIVE_ENTRIES) + " entries";
+}
+
 struct archive;
 struct archive_entry;
 struct ArchiveCalls;

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "cli/ArchiveInputs.h"
 #include "cli/ArchiveReader.h"
 #include "cli/EntryName.h"
 #include "cli/SystemFiles.h"
@@ -52,10 +51,7 @@ DatFault ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBud
   for (EntryStep step; !(step = reader.Next(header)).atEnd; ++met) {
     if (Cancelled(cancel)) return DatFault(ImageFault::Cancelled, path);
     if (step.fault.Failed()) return unread(step.fault);
-    if (met >= MAX_ARCHIVE_ENTRIES)
-      return DatFault(Fault(ImageFault::DatTooLarge,
-                            "the archive holds more than " + std::to_string(MAX_ARCHIVE_ENTRIES) + " entries"),
-                      path);
+    if (met >= MAX_ARCHIVE_ENTRIES) return DatFault(Fault(ImageFault::DatTooLarge, TooManyEntriesText()), path);
     if (!header.regular || !IsDatEntryName(header.name)) continue;
     const std::string where = path + ":" + header.name;
     if (!header.sized || header.size > MAX_DAT_ENTRY_BYTES)

@@ -4,7 +4,6 @@
 #include <pugixml.hpp>
 #include <sstream>
 
-#include "cli/FaultText.h"
 #include "cli/SystemFiles.h"
 #include "core/OutputTarget.h"
 
@@ -70,41 +69,7 @@ std::string FixDatText(const FixDatFile& file, const std::vector<DatHeader>& all
   return text.str();
 }
 
-// "PATH: --fixdat would write over WHAT", and the file's own name where path spells it
-// otherwise; empty when path is not that file. byName: a file not made yet (a cache the
-// run makes) is that file by its name.
-std::string Over(const std::string& path, const std::string& file, const char* what, bool byName = false) {
-  romtrim::FileSystem& files = SystemFiles();
-  romtrim::SystemError reason;
-  if (path != file && !(byName && files.NameKey(path) == files.NameKey(file)) &&
-      files.SameFile(path, file, reason) != romtrim::Answer::Yes)
-    return std::string();
-  return path + ": --fixdat would write over " + what + (path == file ? "" : ": " + file);
-}
-
 }  // namespace
-
-std::string FixDatOverReads(const std::string& path, const std::string& cache, const std::vector<DatHeader>& headers) {
-  // SQLite's files beside the cache are the cache too.
-  if (!cache.empty())
-    for (const char* part : {"", "-wal", "-shm", "-journal"}) {
-      std::string clash = Over(path, cache + part, "the digest cache", true);
-      if (!clash.empty()) return *part ? path + ": --fixdat would write over the digest cache: " + cache : clash;
-    }
-  for (const DatHeader& header : headers) {
-    std::string clash = Over(path, header.file.empty() ? header.path : header.file, "a DAT it reads");
-    if (!clash.empty()) return clash;
-  }
-  return std::string();
-}
-
-std::string FixDatOverInputs(const std::string& path, const std::vector<InputEntry>& entries) {
-  for (const InputEntry& entry : entries) {
-    std::string clash = Over(path, entry.archive.empty() ? entry.path : entry.archive, "an image it reads");
-    if (!clash.empty()) return clash;
-  }
-  return std::string();
-}
 
 romtrim::Fault CheckFixDat(const std::string& path, bool force) {
   bool exists = false;
@@ -162,9 +127,4 @@ std::vector<FixDatFile> FixDatFiles(const std::string& path, bool folder, const 
     keys.push_back(files.NameKey(out.back().path));
   }
   return out;
-}
-
-std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path) {
-  const std::string text = DescribeWriteFault(SystemFiles(), fault, path, false);
-  return fault == romtrim::ImageFault::OutputExists ? text + REPLACE_WITH_FORCE : text;
 }

@@ -8,15 +8,8 @@
 #include <vector>
 
 #include "cli/DatFile.h"
-#include "cli/Inputs.h"
 #include "core/ImageFault.h"
 #include "core/OutputTarget.h"
-
-// The usage error's text when path names the digest cache (cache, empty for none) or
-// its journal files, or a DAT read, by any spelling or link; empty when it names neither.
-std::string FixDatOverReads(const std::string& path, const std::string& cache, const std::vector<DatHeader>& headers);
-// The same for an image (or the archive it is read from) of the run.
-std::string FixDatOverInputs(const std::string& path, const std::vector<InputEntry>& entries);
 
 // One fixdat of a run: the missing games of one DAT (dat: its place among the headers),
 // or of every DAT read (ALL_DATS: a FILE named with one DAT).
@@ -37,5 +30,3 @@ bool FixDatMisses(const FixDatFile& file, const DatCatalog& games, const std::ve
 // Writes the games of file's DAT not had to file.path, under that DAT's name and version.
 romtrim::Fault WriteFixDat(const FixDatFile& file, bool force, const std::vector<DatHeader>& headers,
                            const DatCatalog& games, const std::vector<bool>& had, romtrim::OutputDone& done);
-// A fault of the fixdat as the line tells it after "PATH: ", with the system's reason.
-std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path);

@@ -14,6 +14,7 @@
 #include "cli/DigestCache.h"
 #include "cli/FaultText.h"
 #include "cli/FixDat.h"
+#include "cli/FixDatClaims.h"
 #include "cli/Inputs.h"
 #include "cli/Interrupt.h"
 #include "cli/OutputClaims.h"
