@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "cli/ArchiveReader.h"
-#include "cli/DatFile.h"
-#include "cli/SystemFiles.h"
+#include "archive/ArchiveReader.h"
+#include "dat/DatFile.h"
+#include "files/system/SystemFiles.h"
 #include "support/Scratch.h"
 
 using namespace romtrim;

@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "cli/DigestCache.h"
+#include "cache/DigestCache.h"
 
 namespace {
 

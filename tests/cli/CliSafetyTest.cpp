@@ -16,7 +16,7 @@
 #include "CliImages.h"
 #include "FolderSnapshot.h"
 #include "RunRomtrim.h"
-#include "core/internal/SafeOutput.h"
+#include "core/output/SafeOutput.h"
 #include "support/Scratch.h"
 
 using namespace romtrim;

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "MemoryFiles.h"
-#include "cli/Inputs.h"
-#include "cli/OutputClaims.h"
+#include "cli/inputs/Inputs.h"
+#include "cli/inputs/OutputClaims.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "DatRuns.h"
 #include "WineCli.h"
-#include "core/internal/SafeOutput.h"
+#include "core/output/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Links.h"
 #include "support/Scratch.h"

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "core/internal/GbaStreamScan.h"
+#include "core/stream/GbaStreamScan.h"
 #include "support/RuleModel.h"
 
 using namespace romtrim;

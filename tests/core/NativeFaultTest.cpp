@@ -14,7 +14,7 @@
 #include "Backend.h"
 #include "core/Restore.h"
 #include "core/Trim.h"
-#include "core/internal/SafeOutput.h"
+#include "core/output/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/internal/Crc16.h"
-#include "core/internal/NdsLayout.h"
+#include "core/image/Crc16.h"
+#include "core/image/NdsLayout.h"
 #include "support/Images.h"
 
 using namespace romtrim;

@@ -7,7 +7,7 @@
 
 #include "Backend.h"
 #include "core/Restore.h"
-#include "core/internal/SafeOutput.h"
+#include "core/output/SafeOutput.h"
 #include "support/Images.h"
 #include "support/Scratch.h"
 

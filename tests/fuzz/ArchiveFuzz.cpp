@@ -10,9 +10,9 @@
 
 #include "DatChecks.h"
 #include "MemoryFiles.h"
-#include "cli/ArchiveInputs.h"
-#include "cli/ArchiveReader.h"
-#include "cli/EntryName.h"
+#include "archive/ArchiveReader.h"
+#include "archive/EntryName.h"
+#include "cli/inputs/ArchiveInputs.h"
 #include "core/ImageNames.h"
 
 using namespace romtrim;

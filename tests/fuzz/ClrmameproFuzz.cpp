@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "cli/ClrmameproDat.h"
+#include "dat/ClrmameproDat.h"
 
 namespace {
 

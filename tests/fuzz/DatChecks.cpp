@@ -7,8 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "cli/ArchiveReader.h"
-#include "cli/DatFile.h"
+#include "archive/ArchiveReader.h"
+#include "dat/DatFile.h"
 
 using namespace romtrim;
 

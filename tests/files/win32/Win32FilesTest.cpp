@@ -3,7 +3,7 @@
 #include "TrimImages.h"
 #include "batch/AnsiFiles.h"
 #include "batch/DialogTrim.h"
-#include "core/internal/SafeOutput.h"
+#include "core/output/SafeOutput.h"
 #include "support/Links.h"
 #include "support/OneTrim.h"
 
