@@ -72,7 +72,7 @@ text or JSON Lines, for scripts.")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # The library dependencies worked out from the binary by dpkg-shlibdeps, and the system's
-# libarchive where the binary loads it when it meets an archive (cli/ArchiveLibrary), not
+# libarchive where the binary loads it when it meets an archive (archive/ArchiveLibrary), not
 # at its start; a binary that links its own needs none.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 if(NOT ROMTRIM_ARCHIVE_LINKED)

@@ -7,7 +7,7 @@
 # system DLLs only. ROMTRIM_ARCHIVE_LINKED tells whether libarchive is linked in.
 add_library(archive_lib INTERFACE)
 add_library(sqlite_lib INTERFACE)
-# archive_calls: what cli/ArchiveLibrary needs: the system's libarchive's headers and the
+# archive_calls: what archive/ArchiveLibrary needs: the system's libarchive's headers and the
 # loader (the library itself is loaded at the first archive met), or a linked archive_lib.
 add_library(archive_calls INTERFACE)
 
@@ -15,7 +15,7 @@ if(NOT WIN32)
   find_package(SQLite3 REQUIRED)
   target_link_libraries(sqlite_lib INTERFACE SQLite::SQLite3)
   # libarchive: the system's where it reads zstd in both formats (3.7.4 and later), loaded
-  # at the first archive (cli/ArchiveLibrary). Debian 12's 3.6.2 has no zstd codec for 7z
+  # at the first archive (archive/ArchiveLibrary). Debian 12's 3.6.2 has no zstd codec for 7z
   # and fails a valid zstd zip entry at its end ("Truncated zstd file body"): there
   # romtrim links in the static libarchive and libzstd that scripts/mingw-libs.sh
   # --native builds from Debian 13's sources (ROMTRIM_SYSTEM_LIBARCHIVE takes the

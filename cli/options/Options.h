@@ -23,7 +23,7 @@ struct CliOptions {
   Command command = Command::Trim;
   std::vector<std::string> paths;
   bool recursive = false;
-  std::vector<std::string> excludes;  // --exclude: patterns a walk leaves out (cli/Glob.h)
+  std::vector<std::string> excludes;  // --exclude: patterns a walk leaves out (cli/inputs/Glob.h)
   std::string outputDir;              // empty: beside the input
   bool inPlace = false;
   bool toStdout = false;  // -c: the one image's output to stdout (trim, restore)

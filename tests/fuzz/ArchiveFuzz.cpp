@@ -1,10 +1,10 @@
-// libFuzzer over the archive reader (cli/ArchiveReader, libarchive's zip and 7-Zip
-// readers) and the entry-name rule (cli/EntryName): any bytes are an archive, read
+// libFuzzer over the archive reader (archive/ArchiveReader, libarchive's zip and 7-Zip
+// readers) and the entry-name rule (archive/EntryName): any bytes are an archive, read
 // three ways a run reads one. Each entry in order, its bytes to the end (a bounded
 // amount of them): a name the rule passes is one plain name, the last component of the
 // entry's own, and no entry gives more bytes than it declares. The listing of its image
-// entries (cli/ArchiveInputs): each one the archive's, usable by its name, in order.
-// And as an archive of DATs (cli/DatArchive), checked as the DAT fuzzer checks a DAT.
+// entries (cli/inputs/ArchiveInputs): each one the archive's, usable by its name, in order.
+// And as an archive of DATs (dat/DatArchive), checked as the DAT fuzzer checks a DAT.
 #include <string>
 #include <vector>
 
