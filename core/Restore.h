@@ -13,17 +13,9 @@
 #include "core/ImageFault.h"
 #include "core/ImageKind.h"
 #include "core/OutputTarget.h"
+#include "core/RestoreLimit.h"
 
 namespace romtrim {
-
-// No restored image is larger than this: a capacity byte beyond it is taken for a
-// broken header (CapacityOverLimit), any larger size is refused (SizeOverLimit, whose
-// text every face tells a size over it with).
-constexpr uint64_t RESTORE_LIMIT = 1ull << 30;
-// The limit in words, the one text of it: the faults' texts and the help are made with
-// it (a macro, as a literal joined to theirs).
-#define ROMTRIM_RESTORE_LIMIT_TEXT "1 GiB"
-static_assert(RESTORE_LIMIT == 1ull << 30, "ROMTRIM_RESTORE_LIMIT_TEXT tells the limit");
 
 // A restore's request is its target (in place: the input itself is extended, and on a
 // stop cut back to its length; an existing output is kept unless asked) and its size.

@@ -1,6 +1,5 @@
 #include "cli/inputs/FixDatClaims.h"
 
-#include "cli/run/FaultText.h"
 #include "files/system/SystemFiles.h"
 
 namespace {
@@ -39,9 +38,4 @@ std::string FixDatOverInputs(const std::string& path, const std::vector<InputEnt
     if (!clash.empty()) return clash;
   }
   return std::string();
-}
-
-std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path) {
-  const std::string text = DescribeWriteFault(SystemFiles(), fault, path, false);
-  return fault == romtrim::ImageFault::OutputExists ? text + REPLACE_WITH_FORCE : text;
 }

@@ -1,7 +1,6 @@
 #pragma once
 // verify --fixdat among the run's other files: a fixdat never written over a file the
-// run reads (a DAT, an image, the archive it is in) or the digest cache, and its faults
-// told as the run's lines tell them.
+// run reads (a DAT, an image, the archive it is in) or the digest cache.
 #include <string>
 #include <vector>
 
@@ -13,6 +12,3 @@
 std::string FixDatOverReads(const std::string& path, const std::string& cache, const std::vector<DatHeader>& headers);
 // The same for an image (or the archive it is read from) of the run.
 std::string FixDatOverInputs(const std::string& path, const std::vector<InputEntry>& entries);
-
-// A fault of the fixdat as the line tells it after "PATH: ", with the system's reason.
-std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path);

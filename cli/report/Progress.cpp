@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "cli/report/HumanSize.h"
+#include "cli/run/HumanSize.h"
 #include "files/system/ConsoleText.h"
 #include "files/system/PathText.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cli/options/Options.h"
-#include "cli/report/RunMeter.h"
+#include "cli/run/RunMeter.h"
 
 class Progress {
  public:

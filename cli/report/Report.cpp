@@ -2,7 +2,7 @@
 // for (TextReport.cpp, JsonReport.cpp, VerifyReport.cpp).
 #include "cli/report/Report.h"
 
-#include "cli/report/HumanSize.h"
+#include "cli/run/HumanSize.h"
 #include "files/system/ConsoleText.h"
 #include "files/system/PathText.h"
 

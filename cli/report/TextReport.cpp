@@ -2,8 +2,8 @@
 #include <cstdio>
 #include <string>
 
-#include "cli/report/HumanSize.h"
 #include "cli/report/Report.h"
+#include "cli/run/HumanSize.h"
 #include "files/system/ConsoleText.h"
 #include "files/system/PathText.h"
 

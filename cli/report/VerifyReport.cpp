@@ -3,10 +3,10 @@
 #include <cstdlib>
 #include <nlohmann/json.hpp>
 
-#include "cli/report/HumanSize.h"
 #include "cli/report/JsonLine.h"
 #include "cli/report/JsonPath.h"
 #include "cli/report/Report.h"
+#include "cli/run/HumanSize.h"
 #include "dat/DatFile.h"
 #include "files/system/ConsoleText.h"
 #include "files/system/PathText.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cli/report/HumanSize.h"
+#include "cli/run/HumanSize.h"
 #include "core/DatVerify.h"
 
 using namespace romtrim;

@@ -3,6 +3,7 @@
 #include <new>
 
 #include "core/ImageFault.h"
+#include "files/system/SystemFiles.h"
 
 using namespace romtrim;
 
@@ -18,4 +19,9 @@ std::string DescribeThrown(const std::exception& thrown) {
   if (dynamic_cast<const std::bad_alloc*>(&thrown)) return DescribeImageFault(ImageFault::OutOfMemory);
   const char* text = thrown.what();
   return text && *text ? text : UNEXPECTED_FAILURE;
+}
+
+std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path) {
+  const std::string text = DescribeWriteFault(SystemFiles(), fault, path, false);
+  return fault == romtrim::ImageFault::OutputExists ? text + REPLACE_WITH_FORCE : text;
 }

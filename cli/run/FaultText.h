@@ -20,3 +20,6 @@ std::string DescribeWriteFault(romtrim::FileSystem& files, const romtrim::Fault&
 // What an exception says happened: "not enough memory" for a failed allocation (as the
 // core's OutOfMemory), else its own text.
 std::string DescribeThrown(const std::exception& thrown);
+
+// A fault of the fixdat as the line tells it after "PATH: ", with the system's reason.
+std::string DescribeFixDatFault(const romtrim::Fault& fault, const std::string& path);

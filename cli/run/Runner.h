@@ -6,8 +6,8 @@
 
 #include "cli/inputs/Inputs.h"
 #include "cli/options/Options.h"
-#include "cli/report/RunMeter.h"
 #include "cli/run/ImageResult.h"
+#include "cli/run/RunMeter.h"
 #include "core/FileApi.h"
 
 // prepare is called on the worker's thread with each result as it is made (its report's

@@ -2,9 +2,9 @@
 
 #include "core/dat/FileDigests.h"
 #include "core/dat/RecalledDigests.h"
+#include "core/dat/TrimVerdict.h"
 #include "core/image/ImageInput.h"
 #include "core/image/KeptLength.h"
-#include "core/image/TrimVerdict.h"
 
 namespace romtrim {
 

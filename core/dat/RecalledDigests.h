@@ -8,7 +8,7 @@
 #include "core/DigestMemory.h"
 #include "core/ImageKind.h"
 #include "core/dat/FileDigests.h"
-#include "core/image/TrimVerdict.h"
+#include "core/dat/TrimVerdict.h"
 
 namespace romtrim {
 

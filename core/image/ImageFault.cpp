@@ -1,6 +1,6 @@
 #include "core/ImageFault.h"
 
-#include "core/Restore.h"
+#include "core/RestoreLimit.h"
 
 namespace romtrim {
 

@@ -2,15 +2,15 @@
 
 #include <cstring>
 
+#include "core/dat/TrimVerdict.h"
 #include "core/image/HeadInfo.h"
 #include "core/image/NoThrow.h"
-#include "core/image/RestoreSize.h"
-#include "core/image/TrimVerdict.h"
 #include "core/output/OutputProcedure.h"
 #include "core/stream/StreamDigests.h"
 #include "core/stream/StreamOutput.h"
 #include "core/stream/StreamReader.h"
 #include "core/stream/StreamedRule.h"
+#include "core/trim/RestoreSize.h"
 #include "core/trim/TrimOrder.h"
 
 namespace romtrim {

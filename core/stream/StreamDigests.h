@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/DatIndex.h"
-#include "core/image/TrimVerdict.h"
+#include "core/dat/TrimVerdict.h"
 
 namespace romtrim {
 

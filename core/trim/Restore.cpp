@@ -7,9 +7,9 @@
 #include "core/image/KeptLength.h"
 #include "core/image/NdsLayout.h"
 #include "core/image/NoThrow.h"
-#include "core/image/RestoreSize.h"
 #include "core/output/OutputProcedure.h"
 #include "core/output/SafeOutput.h"
+#include "core/trim/RestoreSize.h"
 
 namespace romtrim {
 

@@ -1,4 +1,4 @@
-#include "cli/report/HumanSize.h"
+#include "cli/run/HumanSize.h"
 
 #include <cstdio>
 

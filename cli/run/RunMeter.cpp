@@ -1,4 +1,4 @@
-#include "cli/report/RunMeter.h"
+#include "cli/run/RunMeter.h"
 
 using namespace romtrim;
 
