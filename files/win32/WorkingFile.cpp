@@ -161,8 +161,9 @@ bool FactsOf(HANDLE file, HandleFacts& facts) {
   return true;
 }
 
-// The index alone: under Wine the attributes cost a round trip of their own (the
-// server is asked for the file's name, to tell a hidden dot file), the index none.
+// The index alone: Wine reads it from the handle's descriptor, where the attributes
+// cost two round trips more (the server is asked for the file's name, to tell a
+// hidden dot file).
 bool IndexOf(HANDLE file, uint64_t& index) {
   if (!HasQueryFile()) {
     HandleFacts facts;
