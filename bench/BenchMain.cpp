@@ -4,11 +4,13 @@
 //   romtrim_bench trim MODE FOLDER    trims FOLDER's images with the program's batch (MODE newfile|overwrite)
 //   romtrim_bench box                 the closing box alone, shown by a bare thread
 //   romtrim_bench ops FOLDER          times each small-file operation of an in-place trim
+//   romtrim_bench bar                 times the send of one bar position from the batch's thread
 //   romtrim_bench probe FOLDER NAME KEPT   times each file operation of one trim, one by one
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/BarSend.h"
 #include "bench/BenchTrim.h"
 #include "bench/Collection.h"
 #include "bench/PhaseProbe.h"
@@ -38,6 +40,7 @@ int main(int argc, char** argv) {
   if (command == "trim" && argc == 4) return RunBenchTrim(argv[2], argv[3]);
   if (command == "box" && argc == 2) return RunBareBox();
   if (command == "ops" && argc == 3) return RunSmallFileOps(argv[2]);
+  if (command == "bar" && argc == 2) return RunBarSends();
   if (command == "probe" && argc == 5) return RunPhaseProbe(argv[2], argv[3], std::strtoul(argv[4], nullptr, 10));
   std::fprintf(stderr, "usage: romtrim_bench gen FOLDER | trim newfile|overwrite FOLDER | probe FOLDER NAME KEPT\n");
   return 2;

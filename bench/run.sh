@@ -222,6 +222,8 @@ largest_name=$(for n in "${names[@]}"; do echo "${length[$n]} $n"; done | sort -
 wine "$bench_exe" probe "$(winpath "$set")" "$largest_name" "${kept[$largest_name]}" | tr -d '\r' >"$results/probe"
 # And the small-file calls an in-place trim makes, one kind at a time.
 wine "$bench_exe" ops "$(winpath "$set")" | tr -d '\r' >"$results/ops"
+# And what telling the bar costs: one position sent from another thread and waited for.
+wine "$bench_exe" bar | tr -d '\r' >"$results/bar"
 
 stats() { sort -g | awk '{ v[NR] = $1 } END { m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2; printf "%.3f %.3f %.3f", m, v[1], v[NR] }'; }
 series() { # key file-prefix
@@ -299,6 +301,7 @@ med() { stats | cut -d' ' -f1; }
   sed 's/^phase_//; s/=/ /' "$results/probe" | awk '{ printf "  %-36s %s s\n", $1, $2 }'
   echo "Small-file calls (average of 300, ms each):"
   sed 's/^op_//; s/_ms=/ /' "$results/ops" | awk '{ printf "  %-36s %s ms\n", $1, $2 }'
+  echo "The bar's position sent from the batch's thread, waited for (average of 1000): $(value "$results/bar" op_bar_send_ms) ms"
 } | tee "$build/bench-results.txt"
 echo
 echo "bench: results also in $build/bench-results.txt"

@@ -285,6 +285,10 @@ class FileSystem {
   // An existing file that another program holds open (Windows: a sharing violation
   // on a read open, told in error with the Yes). A missing file is not held.
   virtual Answer IsHeldOpen(const std::string& path, SystemError& error) = 0;
+  // A read-write Open is refused while another program holds the file (Windows: it
+  // shares nothing), so a granted one proves what IsHeldOpen would ask. False where an
+  // open says nothing of other holders.
+  virtual bool WriteOpenRefusedWhileHeld() { return false; }
   // An existing file that may not be overwritten as it stands: read-only, or
   // hidden or system on Windows. A missing file is not.
   virtual Answer IsProtected(const std::string& path, SystemError& error) = 0;

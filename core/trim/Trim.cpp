@@ -117,11 +117,13 @@ Fault Trimmer::Put(ImageInput& input, const TrimRequest& request, TrimReport& re
 // make; measured is false then and nothing was read.
 Fault Trimmer::CutOnOneOpen(const TrimRequest& request, TrimReport& report, bool& measured) {
   measured = false;
-  if (CheckInPlace(m_files, request.input, request.protectedOutput).Failed()) return ImageFault::None;
-  // A protection the trim would clear is cleared only for a cut that is sure to come.
   SystemError error;
-  const bool asked = request.protectedOutput == ProtectedOutput::Refuse;  // and found none
-  if (!asked && m_files.IsProtected(request.input, error) != Answer::No) return ImageFault::None;
+  // Where a granted read-write open proves that no other program holds the file, that
+  // open is the ask: one open and one close fewer per cut.
+  if (!m_files.WriteOpenRefusedWhileHeld() && m_files.IsHeldOpen(request.input, error) != Answer::No)
+    return ImageFault::None;
+  // A protection is refused, or cleared only for a cut that is sure to come, by the checks after.
+  if (m_files.IsProtected(request.input, error) != Answer::No) return ImageFault::None;
   ImageInput file;
   file.StopWhen(request.cancel);
   file.ReportTo(m_progress);

@@ -56,6 +56,7 @@ class AnsiFiles : public romtrim::FileSystem {
   // dialog itself included) could open it again.
   bool PathFits(const std::string& path) override;
   romtrim::Answer IsHeldOpen(const std::string& path, romtrim::SystemError& error) override;
+  bool WriteOpenRefusedWhileHeld() override { return m_files.WriteOpenRefusedWhileHeld(); }
   romtrim::Answer IsProtected(const std::string& path, romtrim::SystemError& error) override;
   const char* ProtectedMeaning() override { return m_files.ProtectedMeaning(); }
   romtrim::SystemError ClearAttributes(const std::string& path, romtrim::SavedAttributes& saved) override;

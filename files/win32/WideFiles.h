@@ -62,6 +62,8 @@ class WideFiles : public FileSystem {
   // A sharing violation on a read open without sharing (Yes, with that error). A file
   // refused to us (access denied) is not held: the open that follows tells its reason.
   Answer IsHeldOpen(const std::string& path, SystemError& error) override;
+  // Open for writing shares nothing: another handle on the file refuses it.
+  bool WriteOpenRefusedWhileHeld() override { return true; }
   // Read-only, hidden or system. Checked here because Wine does not refuse hidden or
   // system files and a move would not refuse any of them.
   Answer IsProtected(const std::string& path, SystemError& error) override;

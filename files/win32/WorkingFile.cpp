@@ -123,9 +123,25 @@ struct HandleFacts {
   uint64_t index = 0;
 };
 
-bool FactsOf(HANDLE file, HandleFacts& facts) {
+// NtQueryInformationFile of one kind of facts; false with the system's error set.
+bool QueryFile(HANDLE file, void* facts, ULONG size, int kind) {
   static const QueryFileFunction query = SystemFunction<QueryFileFunction>(L"ntdll.dll", "NtQueryInformationFile");
-  if (!query) {
+  IO_STATUS_BLOCK status;
+  const LONG failed = query(file, &status, facts, size, kind);
+  if (failed == 0) return true;
+  using ErrorFunction = ULONG(WINAPI*)(LONG);
+  static const ErrorFunction dosError = SystemFunction<ErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError");
+  SetLastError(dosError ? dosError(failed) : ERROR_GEN_FAILURE);
+  return false;
+}
+
+bool HasQueryFile() {
+  static const bool has = SystemFunction<QueryFileFunction>(L"ntdll.dll", "NtQueryInformationFile") != nullptr;
+  return has;
+}
+
+bool FactsOf(HANDLE file, HandleFacts& facts) {
+  if (!HasQueryFile()) {
     BY_HANDLE_FILE_INFORMATION info;
     if (!GetFileInformationByHandle(file, &info)) return false;
     facts.attributes = info.dwFileAttributes;
@@ -137,17 +153,27 @@ bool FactsOf(HANDLE file, HandleFacts& facts) {
     ULONG attributes;
   } basic;
   LARGE_INTEGER index;
-  IO_STATUS_BLOCK status;
-  LONG failed = query(file, &status, &basic, sizeof basic, kFileBasicInformation);
-  if (failed == 0) failed = query(file, &status, &index, sizeof index, kFileInternalInformation);
-  if (failed != 0) {
-    using ErrorFunction = ULONG(WINAPI*)(LONG);
-    static const ErrorFunction dosError = SystemFunction<ErrorFunction>(L"ntdll.dll", "RtlNtStatusToDosError");
-    SetLastError(dosError ? dosError(failed) : ERROR_GEN_FAILURE);
+  if (!QueryFile(file, &basic, sizeof basic, kFileBasicInformation) ||
+      !QueryFile(file, &index, sizeof index, kFileInternalInformation))
     return false;
-  }
   facts.attributes = basic.attributes;
   facts.index = static_cast<uint64_t>(index.QuadPart);
+  return true;
+}
+
+// The index alone: Wine reads it from the handle's descriptor, where the attributes
+// cost two round trips more (the server is asked for the file's name, to tell a
+// hidden dot file).
+bool IndexOf(HANDLE file, uint64_t& index) {
+  if (!HasQueryFile()) {
+    HandleFacts facts;
+    if (!FactsOf(file, facts)) return false;
+    index = facts.index;
+    return true;
+  }
+  LARGE_INTEGER internal;
+  if (!QueryFile(file, &internal, sizeof internal, kFileInternalInformation)) return false;
+  index = static_cast<uint64_t>(internal.QuadPart);
   return true;
 }
 
@@ -308,22 +334,22 @@ bool NameIsLink(const std::wstring& given) {
 }
 
 DWORD IdentityOfHandle(void* handle, FileIdentity& identity) {
-  HandleFacts facts;
+  uint64_t index = 0;
   std::wstring name;
   DWORD serial = 0;
-  if (!FactsOf(static_cast<HANDLE>(handle), facts)) return GetLastError();
+  if (!IndexOf(static_cast<HANDLE>(handle), index)) return GetLastError();
   if (!ResolvedName(static_cast<HANDLE>(handle), name) ||
       !FolderVolumeSerial(static_cast<HANDLE>(handle), name, serial))
     return GetLastError() != ERROR_SUCCESS ? GetLastError() : ERROR_GEN_FAILURE;
   identity.volume = serial;
-  identity.file = facts.index;
+  identity.file = index;
   return ERROR_SUCCESS;
 }
 
 Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error) {
   error = SystemError();
-  HandleFacts ours;
-  if (!FactsOf(static_cast<HANDLE>(handle), ours)) {
+  uint64_t ours = 0;
+  if (!IndexOf(static_cast<HANDLE>(handle), ours)) {
     error = SystemErrorOf(GetLastError());
     return Answer::CouldNotTell;
   }
@@ -340,7 +366,7 @@ Answer IsFileAt(void* handle, const std::wstring& path, SystemError& error) {
     error = SystemErrorOf(GetLastError());
     return Answer::CouldNotTell;
   }
-  if ((facts.attributes & kNotPlain) != 0 || facts.index != ours.index) return Answer::No;
+  if ((facts.attributes & kNotPlain) != 0 || facts.index != ours) return Answer::No;
   // One index is one file within one volume, and one folder is on one volume: the name
   // resolves to itself in its folder, and our own file lies in that same folder.
   std::wstring folderName;
@@ -441,16 +467,15 @@ SystemError MoveOursItself(const std::wstring& from, const std::wstring& to, boo
   if (renamed.Failed()) return renamed;
   // The file moved is the one this handle is on, now at to: it is ours when it has our
   // file's index and our file lies in the folder it went to (one folder, one volume).
-  HandleFacts ourFacts;
-  if (!FactsOf(static_cast<HANDLE>(ours), ourFacts)) {
+  uint64_t ourIndex = 0;
+  if (!IndexOf(static_cast<HANDLE>(ours), ourIndex)) {
     checked = SystemErrorOf(GetLastError());
     moved = Answer::CouldNotTell;
     return renamed;
   }
   const std::wstring target = FullPath(to);
   if (!InOneFolder(path, target) && !ResolvedFolderOf(target, folderName)) return renamed;
-  moved =
-      ourFacts.index == facts.index && ResolvesInto(static_cast<HANDLE>(ours), folderName) ? Answer::Yes : Answer::No;
+  moved = ourIndex == facts.index && ResolvesInto(static_cast<HANDLE>(ours), folderName) ? Answer::Yes : Answer::No;
   return renamed;
 }
 

@@ -291,7 +291,11 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
   for (size_t at = 0x4001; at < alternating.size(); at += 2) alternating[at] = 0x00;
   Bytes hidden = alternating;
   hidden[0x7FF3] = 0x42;  // data inside a word of mixed fill, off any alignment
-  TrimRequest check;      // the tail is checked by default
+  Bytes switched = fill;  // 0xFF, then 0x00 from the middle of a block and a word on
+  std::fill(switched.begin() + 0x6023, switched.end(), 0x00);
+  Bytes first = fill;
+  first[0x4000] = 0x42;  // data in the tail's first byte, which tells a block's fill
+  TrimRequest check;     // the tail is checked by default
   const struct {
     const char* name;
     const Bytes& image;
@@ -300,7 +304,9 @@ TEST_F(CoreTrim, TheTailCheckRefusesACutOfData) {
                {"0xFF tail", fill, ImageFault::None},
                {"0xFF then 0x00 tail", mixed, ImageFault::None},
                {"0xFF and 0x00 alternating", alternating, ImageFault::None},
-               {"data among alternating fill", hidden, ImageFault::TailHoldsData}};
+               {"data among alternating fill", hidden, ImageFault::TailHoldsData},
+               {"0xFF then 0x00 within a block", switched, ImageFault::None},
+               {"data in the tail's first byte", first, ImageFault::TailHoldsData}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Put(input, c.image);

@@ -134,6 +134,50 @@ TEST_F(NdsTrimTest, AnInputHeldOpenIsAnOpenFailure) {
   ExpectOnly({"game.nds"});
 }
 
+// A cut in place is refused while another program holds the image, however much that
+// program shares (a viewer letting every other open in): then only the cut's own open,
+// which shares nothing, is in its way. A holder that keeps readers out fails the read
+// (an open failure of the input); a handle on the attributes alone holds no bytes.
+TEST_F(NdsTrimTest, AnInputAnotherProgramReadsIsNotCutInPlace) {
+  const std::string gba = dir / "game.gba";
+  const Bytes dsImage = FilledDsImage(0x50000, 0x41000);
+  const Bytes gbaImage = FilledGbaImage(0x3000, 0x8000, 0xFF);
+  const DWORD shareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+  const struct {
+    const char* name;
+    DWORD access;
+    DWORD share;
+    ImageFault fault;
+  } holders[] = {
+      {"a reader sharing nothing", GENERIC_READ, 0, ImageFault::InputOpen},
+      {"a reader sharing everything", GENERIC_READ, shareAll, ImageFault::OutputOpen},
+      {"a writer sharing everything", GENERIC_READ | GENERIC_WRITE, shareAll, ImageFault::InputOpen},
+      {"a handle on the attributes alone", FILE_READ_ATTRIBUTES, shareAll, ImageFault::None},
+  };
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.name);
+    Write(input, dsImage);
+    Write(gba, gbaImage);
+    Fault ds, gb;
+    {
+      const HANDLE dsHolder = CreateFileA(input.c_str(), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
+      const HANDLE gbaHolder = CreateFileA(gba.c_str(), h.access, h.share, nullptr, OPEN_EXISTING, 0, nullptr);
+      ASSERT_NE(dsHolder, INVALID_HANDLE_VALUE);
+      ASSERT_NE(gbaHolder, INVALID_HANDLE_VALUE);
+      ds = TrimNdsAlone(input.c_str(), input.c_str());
+      gb = TrimGbaAlone(gba.c_str(), gba.c_str());
+      CloseHandle(dsHolder);
+      CloseHandle(gbaHolder);
+    }
+    const bool cut = h.fault == ImageFault::None;
+    EXPECT_EQ(ds.kind, h.fault) << ds.reason;
+    EXPECT_EQ(gb.kind, h.fault) << gb.reason;
+    EXPECT_TRUE(HoldsBytes(input, cut ? Head(dsImage, 0x41000) : dsImage));
+    EXPECT_TRUE(HoldsBytes(gba, cut ? Head(gbaImage, 0x3000) : gbaImage));
+    ExpectOnly({"game.gba", "game.nds"});
+  }
+}
+
 TEST_F(NdsTrimTest, AMissingInputCreatesNoOutput) {
   const Fault result = TrimNdsAlone(input.c_str(), output.c_str());
   EXPECT_EQ(result.kind, ImageFault::InputOpen);
