@@ -156,7 +156,7 @@ SystemError DigestCache::Failed(int rc, const char* what) {
     m_failure = SystemError((rc & 0xFF) == SQLITE_FULL ? FileError::DiskFull : FileError::Other, rc, text);
   Close();
   // Ours alone is set aside: the next run makes it anew.
-  if (m_ours && Damaged(rc)) m_reason += SetAsideCacheFile(m_path);
+  if (m_ours && Damaged(rc)) m_reason += DescribeSetAside(m_path, SetAsideCacheFile(m_path));
   m_ours = false;
   return m_failure;
 }
