@@ -49,8 +49,8 @@ class Lexer {
   }
 
  private:
-  static TextDatFault TooLong(const Token& token) {
-    if (token.text.size() <= TEXT_DAT_TOKEN) return {};
+  static bool TooLong(const Token& token) { return token.text.size() > TEXT_DAT_TOKEN; }
+  static TextDatFault TooLongFault(const Token& token) {
     return InvalidText(token.offset, "a token is longer than " + std::to_string(TEXT_DAT_TOKEN) + " bytes");
   }
 
@@ -59,7 +59,7 @@ class Lexer {
     const size_t start = m_at;
     while (m_at < m_text.size() && IsWordChar(m_text[m_at]) && m_at - start <= TEXT_DAT_TOKEN) ++m_at;
     token.text.assign(m_text, start, m_at - start);
-    return TooLong(token);
+    return TooLong(token) ? TooLongFault(token) : TextDatFault();
   }
 
   // clrmamepro writes a quote inside a quoted text as \" (and a backslash as \\); a
@@ -70,8 +70,7 @@ class Lexer {
       const char next = m_at + 1 < m_text.size() ? m_text[m_at + 1] : '\0';
       if (m_text[m_at] == '\\' && (next == '"' || next == '\\')) ++m_at;
       token.text += m_text[m_at];
-      TextDatFault fault = TooLong(token);
-      if (fault.Failed()) return fault;
+      if (TooLong(token)) return TooLongFault(token);
     }
     if (m_at == m_text.size() || m_text[m_at] != '"')
       return InvalidText(token.offset, "a quoted text is not closed on its line");
