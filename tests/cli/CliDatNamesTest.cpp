@@ -161,7 +161,9 @@ TEST_F(CliDatNames, CheckNamesTheOutputEvenWhereTrimWouldFail) {
       (dir / "set.zip") + "' '" + (dir / "ds_full.nds") + "'";
   ASSERT_EQ(std::system(zip.c_str()), 0);
   for (const bool blocked : {false, true}) {
-    if (blocked) ASSERT_TRUE(std::filesystem::create_directory(dir / "DS Game (Europe).nds"));
+    if (blocked) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir / "DS Game (Europe).nds"));
+    }
     for (const char* input : {"ds_full.nds", "set.zip"}) {
       SCOPED_TRACE(std::string(input) + (blocked ? ", the name a folder" : ""));
       const CliRun run = Run({"check", "--json", input});
