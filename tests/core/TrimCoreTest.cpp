@@ -256,6 +256,8 @@ TEST_F(CoreTrim, APrivateFolderIsMadeAnewAndRemovedOnceEmpty) {
   FileSystem& files = SystemFiles();
   std::string temporary;
   SystemError error = files.TemporaryFolder(temporary);
+  // The dialog's back end (its code page's names) makes none: the command line's alone.
+  if (error == FileError::Unsupported) GTEST_SKIP() << "this back end makes no private folder";
   ASSERT_FALSE(error.Failed()) << error.text;
   EXPECT_EQ(files.IsFolder(temporary, error), Answer::Yes) << temporary;
 #ifdef _WIN32
