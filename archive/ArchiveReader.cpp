@@ -93,8 +93,9 @@ struct ArchiveCallbacks {
     const uint32_t count = left < kPiece ? static_cast<uint32_t>(left) : kPiece;
     const SystemError error = self->m_file->ReadAt(self->m_position, self->m_buffer.data(), count);
     if (error.Failed()) {
-      self->m_lib->archive_set_error(a, error.code != 0 ? error.code : -1, "%s",
-                                     error.text.empty() ? "the archive could not be read" : error.text.c_str());
+      self->m_lib->archive_set_error(
+          a, error.code != 0 ? error.code : -1, "%s",
+          error.text.empty() ? DescribeImageFault(ImageFault::ArchiveUnreadable) : error.text.c_str());
       return ARCHIVE_FATAL;
     }
     self->m_position += count;

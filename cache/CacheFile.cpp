@@ -7,6 +7,8 @@
 #include <cstring>
 #include <random>
 
+#include "core/ImageFault.h"
+#include "core/OutputTarget.h"
 #include "files/system/SystemFiles.h"
 
 using romtrim::Answer;
@@ -99,11 +101,25 @@ SystemError MakeCacheFile(const std::string& path) {
   return rc == SQLITE_OK ? SystemError() : error;
 }
 
-std::string SetAsideCacheFile(const std::string& path) {
-  const std::string aside = path + ".damaged";
+std::string SetAsideName(const std::string& path) { return path + ".damaged"; }
+
+SystemError SetAsideCacheFile(const std::string& path) {
+  const std::string aside = SetAsideName(path);
+  bool exists = false;
+  const romtrim::Fault checked = romtrim::CheckWholeFile(SystemFiles(), aside, false, exists);
+  if (checked == romtrim::ImageFault::OutputUnchecked || checked == romtrim::ImageFault::OutputOpen)
+    return SystemError(FileError::Other, 0, romtrim::DescribeFault(checked));
+  // A file, a folder or a link there (to anything, or to nothing) is in the way.
+  if (checked.Failed()) return FileError::Exists;
+  // The move itself replaces nothing either: a name taken since the checks stays.
   const SystemError error = SystemFiles().Replace(path, aside, false);
-  if (error.kind == FileError::Exists) return " (it could not be set aside: " + aside + " is in the way)";
-  if (error.Failed()) return " (it could not be set aside: " + Reason(error) + ")";
+  if (error.Failed()) return error;  // a move made but not flushed is made
   for (const char* part : {"-wal", "-shm"}) SystemFiles().Remove(path + part);
-  return " (set aside as " + aside + ")";
+  return SystemError();
+}
+
+std::string DescribeSetAside(const std::string& path, const SystemError& error) {
+  if (error.kind == FileError::Exists) return " (it could not be set aside: " + SetAsideName(path) + " is in the way)";
+  if (error.Failed()) return " (it could not be set aside: " + Reason(error) + ")";
+  return " (set aside as " + SetAsideName(path) + ")";
 }

@@ -33,7 +33,12 @@ CacheOwner LookAtCacheFile(const std::string& path, bool earlier, romtrim::Syste
 // run made it: no failure). Else Other with SQLite's code and text, or the system's.
 romtrim::SystemError MakeCacheFile(const std::string& path);
 
-// Moves a damaged cache of ours to PATH.damaged, by the output rules: the name moved,
-// no link followed, nothing at PATH.damaged replaced; its log and index removed. The
-// text to add to the reason: " (set aside as ...)" or why it could not be.
-std::string SetAsideCacheFile(const std::string& path);
+// Moves a damaged cache of ours to PATH.damaged, through the checks of a whole file's
+// output (CheckWholeFile): the name moved, nothing at PATH.damaged replaced, a link
+// there neither replaced nor followed; its log and index removed. Exists for what is in
+// the way, else the system's failure.
+romtrim::SystemError SetAsideCacheFile(const std::string& path);
+
+// The text to add to the cache's reason: " (set aside as PATH.damaged)" or why it could
+// not be, as SetAsideCacheFile answered.
+std::string DescribeSetAside(const std::string& path, const romtrim::SystemError& error);

@@ -33,6 +33,8 @@ const size_t kFilesPerWrite = 256;
 // clock's tick, a file system that keeps coarse times): what is read of it is not kept.
 const int64_t kSettledNanoseconds = 2000000000;
 
+std::string NotOurCacheText(const std::string& path) { return path + " is not a romtrim cache"; }
+
 // Those two times, unless ROMTRIM_CACHE_TIMES=SETTLE_MS,BUSY_MS says others (not
 // documented for users: the tests make them small instead of sleeping them away).
 void CacheTimes(int64_t& settleNanoseconds, int& busyMilliseconds) {
@@ -154,7 +156,7 @@ SystemError DigestCache::Failed(int rc, const char* what) {
     m_failure = SystemError((rc & 0xFF) == SQLITE_FULL ? FileError::DiskFull : FileError::Other, rc, text);
   Close();
   // Ours alone is set aside: the next run makes it anew.
-  if (m_ours && Damaged(rc)) m_reason += SetAsideCacheFile(m_path);
+  if (m_ours && Damaged(rc)) m_reason += DescribeSetAside(m_path, SetAsideCacheFile(m_path));
   m_ours = false;
   return m_failure;
 }
@@ -189,7 +191,7 @@ bool DigestCache::Schema(bool earlier) {
   // Its header said so as the file was looked at; it says so still.
   if (application != CACHE_APPLICATION_ID && !(earlier && application == 0 && version == 1)) {
     m_ours = false;
-    if (m_reason.empty()) m_reason = m_path + " is not a romtrim cache";
+    if (m_reason.empty()) m_reason = NotOurCacheText(m_path);
     if (!m_failure.Failed()) m_failure = FileError::NotOurs;
     Failed(SQLITE_ERROR);
     return false;
@@ -268,7 +270,7 @@ SystemError DigestCache::OpenFile(const std::string& path, bool isDefault) {
   }
   if (owner != CacheOwner::Ours) {
     if (error.Failed()) return error;
-    m_reason = path + " is not a romtrim cache";
+    m_reason = NotOurCacheText(path);
     return FileError::NotOurs;
   }
   m_ours = true;

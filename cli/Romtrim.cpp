@@ -176,7 +176,7 @@ int Run(int argc, const char* const* argv) {
       return 2;
     }
     std::string reason;
-    if (!toStdout.Make(reason)) {
+    if (!toStdout.Make(SystemFiles(), reason)) {
       PrintText(stderr, "romtrim: --stdout: %s\n", PrintablePath(reason).c_str());
       return 1;
     }

@@ -239,6 +239,24 @@ class FileSystem {
   // folder already there (made by another at the same moment too) is no failure.
   // Failed when something else is in the way or the system refused.
   virtual SystemError MakeFolder(const std::string& path) = 0;
+  // The system's folder for temporary files ($TMPDIR or /tmp; the user's own on
+  // Windows). Unsupported where there is none (a file system in memory).
+  virtual SystemError TemporaryFolder(std::string& folder) {
+    folder.clear();
+    return FileError::Unsupported;
+  }
+  // Makes a new folder in `in` that only this user may enter, named prefix and what
+  // makes it new: made exclusively, never one that was there already. folder: its path.
+  virtual SystemError MakePrivateFolder(const std::string& in, const std::string& prefix, std::string& folder) {
+    (void)in, (void)prefix;
+    folder.clear();
+    return FileError::Unsupported;
+  }
+  // Removes the folder at path once it is empty (a missing folder is no error).
+  virtual SystemError RemoveFolder(const std::string& path) {
+    (void)path;
+    return FileError::Unsupported;
+  }
   // Whether a new file can be made in folder, as the system will judge the creation
   // (by the effective ids, on a mount that may be read-only): No with the system's
   // reason.

@@ -31,54 +31,51 @@ class Lexer {
  public:
   explicit Lexer(const std::string& text) : m_text(text) {}
 
-  bool Next(Token& token, TextDatFault& fault) {
+  TextDatFault Next(Token& token) {
     while (m_at < m_text.size() && IsSpace(m_text[m_at])) ++m_at;
     token.offset = m_at;
     token.text.clear();
     if (m_at == m_text.size()) {
       token.type = Tok::End;
-      return true;
+      return {};
     }
     const char c = m_text[m_at];
     if (c == '(' || c == ')') {
       token.type = c == '(' ? Tok::Open : Tok::Close;
       ++m_at;
-      return true;
+      return {};
     }
-    return c == '"' ? ReadQuoted(token, fault) : ReadWord(token, fault);
+    return c == '"' ? ReadQuoted(token) : ReadWord(token);
   }
 
  private:
-  bool TooLong(const Token& token, TextDatFault& fault) {
-    if (token.text.size() <= TEXT_DAT_TOKEN) return false;
-    fault = {token.offset, "a token is longer than " + std::to_string(TEXT_DAT_TOKEN) + " bytes"};
-    return true;
+  static bool TooLong(const Token& token) { return token.text.size() > TEXT_DAT_TOKEN; }
+  static TextDatFault TooLongFault(const Token& token) {
+    return InvalidText(token.offset, "a token is longer than " + std::to_string(TEXT_DAT_TOKEN) + " bytes");
   }
 
-  bool ReadWord(Token& token, TextDatFault& fault) {
+  TextDatFault ReadWord(Token& token) {
     token.type = Tok::Word;
     const size_t start = m_at;
     while (m_at < m_text.size() && IsWordChar(m_text[m_at]) && m_at - start <= TEXT_DAT_TOKEN) ++m_at;
     token.text.assign(m_text, start, m_at - start);
-    return !TooLong(token, fault);
+    return TooLong(token) ? TooLongFault(token) : TextDatFault();
   }
 
   // clrmamepro writes a quote inside a quoted text as \" (and a backslash as \\); a
   // quoted text ends on its line, so that one left open is told where it starts.
-  bool ReadQuoted(Token& token, TextDatFault& fault) {
+  TextDatFault ReadQuoted(Token& token) {
     token.type = Tok::Quoted;
     for (++m_at; m_at < m_text.size() && m_text[m_at] != '"' && m_text[m_at] != '\n'; ++m_at) {
       const char next = m_at + 1 < m_text.size() ? m_text[m_at + 1] : '\0';
       if (m_text[m_at] == '\\' && (next == '"' || next == '\\')) ++m_at;
       token.text += m_text[m_at];
-      if (TooLong(token, fault)) return false;
+      if (TooLong(token)) return TooLongFault(token);
     }
-    if (m_at == m_text.size() || m_text[m_at] != '"') {
-      fault = {token.offset, "a quoted text is not closed on its line"};
-      return false;
-    }
+    if (m_at == m_text.size() || m_text[m_at] != '"')
+      return InvalidText(token.offset, "a quoted text is not closed on its line");
     ++m_at;
-    return true;
+    return {};
   }
 
   const std::string& m_text;
@@ -98,61 +95,58 @@ class Parser {
   Parser(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom)
       : m_lexer(text), m_header(header), m_onRom(onRom) {}
 
-  bool Run(TextDatFault& fault) {
+  TextDatFault Run() {
     for (;;) {
       Token key;
-      if (!m_lexer.Next(key, fault)) return false;
+      TextDatFault fault = m_lexer.Next(key);
+      if (fault.Failed()) return fault;
       switch (key.type) {
         case Tok::End:
-          if (m_open.empty()) return true;
-          fault = {m_open.back().offset, "the " + Quoted(m_open.back().key) + " block is not closed"};
-          return false;
+          if (m_open.empty()) return {};
+          return InvalidText(m_open.back().offset, "the " + Quoted(m_open.back().key) + " block is not closed");
         case Tok::Close:
-          if (!Close(key, fault)) return false;
+          fault = Close(key);
           break;
         case Tok::Open:
-          fault = {key.offset, "a \"(\" has no name before it"};
-          return false;
+          return InvalidText(key.offset, "a \"(\" has no name before it");
         case Tok::Quoted:
-          fault = {key.offset, "a quoted text stands where a name should"};
-          return false;
+          return InvalidText(key.offset, "a quoted text stands where a name should");
         case Tok::Word:
-          if (!Entry(key, fault)) return false;
+          fault = Entry(key);
           break;
       }
+      if (fault.Failed()) return fault;
     }
   }
 
  private:
   // A name and what follows it: a value, a block, or (before a ")") nothing: a flag.
-  bool Entry(const Token& key, TextDatFault& fault) {
+  TextDatFault Entry(const Token& key) {
     Token value;
-    if (!m_lexer.Next(value, fault)) return false;
+    const TextDatFault fault = m_lexer.Next(value);
+    if (fault.Failed()) return fault;
     switch (value.type) {
       case Tok::End:
-        fault = {key.offset, Quoted(key.text) + " has no value"};
-        return false;
+        return InvalidText(key.offset, Quoted(key.text) + " has no value");
       case Tok::Open:
-        return Open(key, value, fault);
+        return Open(key, value);
       case Tok::Close:
         if (Top() == Block::Rom && (Is(key.text, "baddump") || Is(key.text, "nodump") || Is(key.text, "verified")))
           m_rom.status = key.text;
-        return Close(value, fault);
+        return Close(value);
       case Tok::Word:
       case Tok::Quoted:
         Field(key.text, value.text);
-        return true;
+        return {};
     }
-    return true;
+    return {};
   }
 
   Block Top() const { return m_open.empty() ? Block::Other : m_open.back().block; }
 
-  bool Open(const Token& key, const Token& paren, TextDatFault& fault) {
-    if (m_open.size() >= TEXT_DAT_DEPTH) {
-      fault = {paren.offset, "blocks nest more than " + std::to_string(TEXT_DAT_DEPTH) + " deep"};
-      return false;
-    }
+  TextDatFault Open(const Token& key, const Token& paren) {
+    if (m_open.size() >= TEXT_DAT_DEPTH)
+      return InvalidText(paren.offset, "blocks nest more than " + std::to_string(TEXT_DAT_DEPTH) + " deep");
     Block block = Block::Other;
     if (m_open.empty() && Is(key.text, "clrmamepro")) block = Block::Header;
     if (m_open.empty() && (Is(key.text, "game") || Is(key.text, "machine") || Is(key.text, "resource")))
@@ -168,24 +162,19 @@ class Parser {
       m_rom.offset = key.offset;
     }
     m_open.push_back({block, key.offset, key.text});
-    return true;
+    return {};
   }
 
-  bool Close(const Token& paren, TextDatFault& fault) {
-    if (m_open.empty()) {
-      fault = {paren.offset, "a \")\" closes no block"};
-      return false;
-    }
+  TextDatFault Close(const Token& paren) {
+    if (m_open.empty()) return InvalidText(paren.offset, "a \")\" closes no block");
     const Block block = m_open.back().block;
     m_open.pop_back();
     if (block == Block::Rom) {
-      if (m_roms.size() == TEXT_DAT_GAME_ROMS) {
-        fault = {m_rom.offset, "a game lists more than " + std::to_string(TEXT_DAT_GAME_ROMS) + " roms"};
-        return false;
-      }
+      if (m_roms.size() == TEXT_DAT_GAME_ROMS)
+        return InvalidText(m_rom.offset, "a game lists more than " + std::to_string(TEXT_DAT_GAME_ROMS) + " roms");
       m_roms.push_back(std::move(m_rom));
     }
-    if (block != Block::Game) return true;
+    if (block != Block::Game) return {};
     ++m_header.games;
     // The game's name and description go to one rom at a time: a copy in each of its
     // roms at once would cost their length for every rom.
@@ -194,10 +183,11 @@ class Parser {
       rom.game = m_game;
       rom.description = m_description;
       rom.firstOfGame = &open == &m_roms.front();
-      if (!m_onRom(rom, fault)) return false;
+      TextDatFault fault = m_onRom(rom);
+      if (fault.Failed()) return fault;
     }
     m_roms.clear();
-    return true;
+    return {};
   }
 
   void Field(const std::string& key, const std::string& value) {
@@ -244,9 +234,9 @@ size_t PastBom(const std::string& text) { return text.compare(0, 3, "\xEF\xBB\xB
 
 }  // namespace
 
-bool ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom, TextDatFault& fault) {
+TextDatFault ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom) {
   header = TextDatHeader();
-  return Parser(text, header, onRom).Run(fault);
+  return Parser(text, header, onRom).Run();
 }
 
 bool LooksLikeClrmamepro(const std::string& text) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "core/ImageFault.h"
 
@@ -24,13 +25,21 @@ struct TextDatHeader {
   size_t games = 0;  // game, machine and resource blocks
 };
 
+// A fault in a DAT's text, as the core tells one, and where it is. None by default: a
+// reading that ends with one that is not Failed() has read the whole text.
 struct TextDatFault {
-  size_t offset = 0;  // in bytes
-  std::string what;
-  // The text's own fault; onRom may give another (DatTooLarge for the run's bound,
-  // Cancelled for a stop).
-  romtrim::ImageFault kind = romtrim::ImageFault::DatInvalid;
+  romtrim::Fault fault;  // DatInvalid with what is wrong as its reason, for the text's own
+  size_t offset = 0;     // in bytes
+
+  TextDatFault() = default;
+  TextDatFault(size_t at, romtrim::Fault ofFault) : fault(std::move(ofFault)), offset(at) {}
+  bool Failed() const { return fault.Failed(); }
 };
+
+// The text's own fault at offset: DatInvalid, what is wrong as its reason.
+inline TextDatFault InvalidText(size_t offset, std::string what) {
+  return TextDatFault(offset, romtrim::Fault(romtrim::ImageFault::DatInvalid, std::move(what)));
+}
 
 constexpr size_t TEXT_DAT_DEPTH = 16;         // no real DAT nests more than 3 blocks
 constexpr size_t TEXT_DAT_TOKEN = 64u << 10;  // bytes; a name, a hash or a description
@@ -39,10 +48,10 @@ constexpr size_t TEXT_DAT_TOKEN = 64u << 10;  // bytes; a name, a hash or a desc
 constexpr size_t TEXT_DAT_GAME_ROMS = 1u << 16;
 
 // Takes the text (UTF-8, no byte order mark); every rom goes to onRom once its game
-// is closed, in the DAT's order. False at the first fault in the text, or when onRom
-// returns false with its own fault.
-using OnTextDatRom = std::function<bool(const RomFields& rom, TextDatFault& fault)>;
-bool ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom, TextDatFault& fault);
+// is closed, in the DAT's order. Ends with the first fault in the text, or with onRom's
+// own (DatTooLarge for the run's bound, Cancelled for a stop) when it gives one.
+using OnTextDatRom = std::function<TextDatFault(const RomFields& rom)>;
+TextDatFault ParseClrmamepro(const std::string& text, TextDatHeader& header, const OnTextDatRom& onRom);
 
 // Whether the text (past a byte order mark and white space) starts as a clrmamepro DAT
 // does: a word, then "(".

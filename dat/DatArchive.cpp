@@ -37,6 +37,8 @@ Fault ReadEntry(ByteSource& source, const CancelFlag* cancel, std::string& text)
 
 }  // namespace
 
+std::string LargerThanDatText() { return "it is larger than " + std::to_string(MAX_DAT_ENTRY_BYTES >> 20) + " MiB"; }
+
 DatFault ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBudget& budget, const CancelFlag* cancel) {
   ArchiveReader reader;
   // The archive's fault (the system's or the library's reason) is why the DAT is unread.
@@ -56,8 +58,7 @@ DatFault ReadDatEntries(const std::string& path, const OnDatEntry& onDat, DatBud
     const std::string where = path + ":" + header.name;
     if (!header.sized || header.size > MAX_DAT_ENTRY_BYTES)
       return DatFault(Fault(ImageFault::DatUnreadable,
-                            header.sized ? "it is larger than " + std::to_string(MAX_DAT_ENTRY_BYTES >> 20) + " MiB"
-                                         : std::string("the entry declares no size")),
+                            header.sized ? LargerThanDatText() : std::string("the entry declares no size")),
                       where);
     std::string why;
     if (!budget.TakeBytes(header.size, why)) return DatFault(Fault(ImageFault::DatTooLarge, why), where);

@@ -12,6 +12,8 @@
 // No DAT of real dumps is larger (No-Intro's largest are tens of MiB): an entry that
 // declares more, or inflates past it, is refused before it costs the memory.
 constexpr uint64_t MAX_DAT_ENTRY_BYTES = 256u << 20;
+// Why a DAT (a file or an entry) larger than MAX_DAT_ENTRY_BYTES is not read.
+std::string LargerThanDatText();
 
 // Calls onDat(ENTRY, text) for each DAT entry of the archive at path; fails naming the
 // archive (or ARCHIVE:ENTRY), with the library's reason, when it cannot be read, when

@@ -18,9 +18,6 @@ using namespace romtrim;
 
 namespace {
 
-// A fault in a DAT: where it is in the text (in bytes), and what.
-using TextFault = TextDatFault;
-
 bool SameNoCase(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)
     if (LowerAscii(*a) != LowerAscii(*b)) return false;
@@ -32,22 +29,22 @@ bool IsHex(const std::string& text) {
 }
 
 // A hash of exactly digits hex digits, in either case, as lowercase; empty when absent.
-bool ReadHash(const RomFields& rom, const std::string& text, const char* name, size_t digits, std::string& hex,
-              TextFault& fault) {
+TextDatFault ReadHash(const RomFields& rom, const std::string& text, const char* name, size_t digits,
+                      std::string& hex) {
   hex = text;
   for (char& c : hex) c = LowerAscii(c);
-  if (hex.empty() || (hex.size() == digits && IsHex(hex))) return true;
-  fault = {rom.offset, std::string("the rom's ") + name + " is not " + std::to_string(digits) + " hex digits"};
-  return false;
+  if (hex.empty() || (hex.size() == digits && IsHex(hex))) return {};
+  return InvalidText(rom.offset,
+                     std::string("the rom's ") + name + " is not " + std::to_string(digits) + " hex digits");
 }
 
-bool ReadSize(const RomFields& rom, uint64_t& size, TextFault& fault) {
+TextDatFault ReadSize(const RomFields& rom, uint64_t& size) {
   const std::string& text = rom.size;
   size = 0;
-  bool ok = !text.empty() && text.size() <= 19 && text.find_first_not_of("0123456789") == std::string::npos;
-  if (ok) size = std::stoull(text);
-  if (!ok) fault = {rom.offset, "the rom's size is not a number of bytes"};
-  return ok;
+  if (text.empty() || text.size() > 19 || text.find_first_not_of("0123456789") != std::string::npos)
+    return InvalidText(rom.offset, "the rom's size is not a number of bytes");
+  size = std::stoull(text);
+  return {};
 }
 
 // A DAT's roms checked alike in both forms, into the index; the run's bound and its
@@ -57,31 +54,28 @@ class RomSink {
   RomSink(DatIndex& index, DatBudget& budget, const DatLoadOptions& options, size_t dat)
       : m_index(index), m_budget(budget), m_catalog(options.catalog), m_cancel(options.cancel), m_dat(dat) {}
 
-  // false on a fault; a rom with no size or CRC-32 (a "nodump") cannot be matched and
-  // is left out, as is one marked "nodump" that lists no stronger hash.
-  bool Add(const RomFields& rom, TextFault& fault) {
+  // The rom's fault, if any; a rom with no size or CRC-32 (a "nodump") cannot be
+  // matched and is left out, as is one marked "nodump" that lists no stronger hash.
+  TextDatFault Add(const RomFields& rom) {
     if (rom.firstOfGame) m_newGame = true;  // even when this rom is left out
-    if (Cancelled(m_cancel)) {
-      fault = {rom.offset, "", ImageFault::Cancelled};
-      return false;
-    }
+    if (Cancelled(m_cancel)) return TextDatFault(rom.offset, ImageFault::Cancelled);
     DatRom entry;
     std::string crc;
-    if (!ReadHash(rom, rom.crc, "crc", 8, crc, fault) || !ReadHash(rom, rom.md5, "md5", 32, entry.md5, fault) ||
-        !ReadHash(rom, rom.sha1, "sha1", 40, entry.sha1, fault) ||
-        !ReadHash(rom, rom.sha256, "sha256", 64, entry.sha256, fault))
-      return false;
-    if (crc.empty() || !rom.hasSize) return true;
+    TextDatFault fault = ReadHash(rom, rom.crc, "crc", 8, crc);
+    if (!fault.Failed()) fault = ReadHash(rom, rom.md5, "md5", 32, entry.md5);
+    if (!fault.Failed()) fault = ReadHash(rom, rom.sha1, "sha1", 40, entry.sha1);
+    if (!fault.Failed()) fault = ReadHash(rom, rom.sha256, "sha256", 64, entry.sha256);
+    if (fault.Failed()) return fault;
+    if (crc.empty() || !rom.hasSize) return {};
     if (SameNoCase(rom.status.c_str(), "nodump") && entry.md5.empty() && entry.sha1.empty() && entry.sha256.empty())
-      return true;
-    if (!ReadSize(rom, entry.size, fault)) return false;
+      return {};
+    fault = ReadSize(rom, entry.size);
+    if (fault.Failed()) return fault;
     // Each rom keeps its game's name: past the first, a copy the text does not hold,
     // counted as text (a long name over many roms would cost its length for each).
-    if (!m_budget.TakeRom(fault.what) || (!rom.firstOfGame && !m_budget.TakeBytes(rom.game.size(), fault.what))) {
-      fault.offset = rom.offset;
-      fault.kind = ImageFault::DatTooLarge;
-      return false;
-    }
+    std::string why;
+    if (!m_budget.TakeRom(why) || (!rom.firstOfGame && !m_budget.TakeBytes(rom.game.size(), why)))
+      return TextDatFault(rom.offset, Fault(ImageFault::DatTooLarge, why));
     entry.crc32 = static_cast<uint32_t>(std::stoul(crc, nullptr, 16));
     entry.game = rom.game;
     entry.name = rom.name;
@@ -97,7 +91,7 @@ class RomSink {
       entry.gameId = static_cast<uint32_t>(games.size() - 1);
     }
     m_index.Add(std::move(entry));
-    return true;
+    return {};
   }
 
  private:
@@ -141,13 +135,9 @@ RomFields XmlRom(const pugi::xml_node& rom, const std::string& game, const char*
   return fields;
 }
 
-bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, RomSink& sink, DatHeader& header,
-                TextFault& fault) {
+TextDatFault ReadXmlDat(const pugi::xml_document& document, DatIndex& index, RomSink& sink, DatHeader& header) {
   const pugi::xml_node root = document.document_element();
-  if (!root) {
-    fault = {0, "no XML element"};
-    return false;
-  }
+  if (!root) return InvalidText(0, "no XML element");
   header.name = root.child("header").child_value("name");
   header.version = root.child("header").child_value("version");
   index.AddDat(header.name);
@@ -161,10 +151,11 @@ bool ReadXmlDat(const pugi::xml_document& document, DatIndex& index, RomSink& si
       RomFields fields = XmlRom(rom, name, description);
       fields.firstOfGame = first;
       first = false;
-      if (!sink.Add(fields, fault)) return false;
+      const TextDatFault fault = sink.Add(fields);
+      if (fault.Failed()) return fault;
     }
   }
-  return true;
+  return {};
 }
 
 void PutUtf8(std::string& out, uint32_t c) {
@@ -230,7 +221,7 @@ Fault ReadWhole(const std::string& path, StreamFrom from, DatBudget& budget, con
   if (opened == FileError::Cancelled) return ImageFault::Cancelled;
   if (opened == FileError::NotRegular) return unread("it is neither a regular file nor a pipe");
   if (opened.Failed()) return unread(opened.text.empty() ? "system error " + std::to_string(opened.code) : opened.text);
-  const std::string tooLarge = "it is larger than " + std::to_string(MAX_DAT_ENTRY_BYTES >> 20) + " MiB";
+  const std::string tooLarge = LargerThanDatText();
   // A file's length is room made at once (a large DAT grown by doubling cost a tenth of
   // its load), and what passes a bound is refused before it is read.
   uint64_t length = 0;
@@ -266,37 +257,32 @@ bool LooksLikeXml(const std::string& text) {
   return at < text.size() && text[at] == '<';
 }
 
-bool ReadXml(const std::string& text, bool converted, DatIndex& index, RomSink& sink, DatHeader& header,
-             TextFault& fault) {
+TextDatFault ReadXml(const std::string& text, bool converted, DatIndex& index, RomSink& sink, DatHeader& header) {
   pugi::xml_document document;
   const pugi::xml_parse_result parsed = document.load_buffer(text.data(), text.size(), pugi::parse_default,
                                                              converted ? pugi::encoding_utf8 : pugi::encoding_auto);
-  if (parsed.status == pugi::status_out_of_memory) {
-    fault = {0, "", ImageFault::OutOfMemory};
-    return false;
-  }
-  if (!parsed) {
-    fault = {static_cast<size_t>(parsed.offset), std::string("the DAT is not valid XML: ") + parsed.description()};
-    return false;
-  }
-  return ReadXmlDat(document, index, sink, header, fault);
+  if (parsed.status == pugi::status_out_of_memory) return TextDatFault(0, ImageFault::OutOfMemory);
+  if (!parsed)
+    return InvalidText(static_cast<size_t>(parsed.offset),
+                       std::string("the DAT is not valid XML: ") + parsed.description());
+  return ReadXmlDat(document, index, sink, header);
 }
 
 // The DAT's own name goes to the index before its first rom: the header comes first.
-bool ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader& header, TextFault& fault) {
+TextDatFault ReadText(const std::string& text, DatIndex& index, RomSink& sink, DatHeader& header) {
   bool named = false;
   TextDatHeader read;
-  const OnTextDatRom onRom = [&](const RomFields& rom, TextDatFault& romFault) {
+  const OnTextDatRom onRom = [&](const RomFields& rom) {
     if (!named) index.AddDat(read.name);
     named = true;
-    return sink.Add(rom, romFault);
+    return sink.Add(rom);
   };
-  const bool ok = ParseClrmamepro(text, read, onRom, fault);
-  if (ok && !named) index.AddDat(read.name);
+  const TextDatFault fault = ParseClrmamepro(text, read, onRom);
+  if (!fault.Failed() && !named) index.AddDat(read.name);
   header.name = read.name;
   header.version = read.version;
   header.games = read.games;
-  return ok;
+  return fault;
 }
 
 // A DAT's text, read from path or from an archive's entry (path is then ARCHIVE:ENTRY).
@@ -305,18 +291,21 @@ DatFault LoadDatText(const std::string& path, std::string text, DatIndex& index,
   const bool converted = Utf16AsUtf8(text, utf8);
   if (converted) text.swap(utf8);
   header.path = path;
-  TextFault fault;
   if (FirstCharacter(text) == text.size()) return DatFault(Fault(ImageFault::DatInvalid, "the DAT is empty"), path);
+  TextDatFault fault;
   if (LooksLikeClrmamepro(text)) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
-    if (ReadText(text, index, sink, header, fault)) return DatFault();
+    fault = ReadText(text, index, sink, header);
   } else if (LooksLikeXml(text)) {
-    if (ReadXml(text, converted, index, sink, header, fault)) return DatFault();
+    fault = ReadXml(text, converted, index, sink, header);
   } else {
     return DatFault(Fault(ImageFault::DatInvalid, "the DAT is neither Logiqx XML nor a clrmamepro DAT"), path);
   }
-  if (fault.kind == ImageFault::Cancelled || fault.kind == ImageFault::OutOfMemory) return DatFault(fault.kind, path);
-  return DatFault(Fault(fault.kind, fault.what), path + ":" + LineColumn(text, fault.offset));
+  if (!fault.Failed()) return DatFault();
+  // A stop or no memory is no place in the text.
+  if (fault.fault == ImageFault::Cancelled || fault.fault == ImageFault::OutOfMemory)
+    return DatFault(fault.fault.kind, path);
+  return DatFault(fault.fault, path + ":" + LineColumn(text, fault.offset));
 }
 
 // A DAT named itself, or met in a folder (a regular file only).

@@ -1,28 +1,19 @@
 #include "cli/run/StdoutOutput.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "core/Cancel.h"
 #include "core/ImageFault.h"
-#include "files/system/PathText.h"
+#include "files/system/ConsoleText.h"
 
 #ifdef _WIN32
-#include <fcntl.h>
 #include <io.h>
-#include <windows.h>
 #else
-#include <stdlib.h>
 #include <unistd.h>
 #endif
 
 using namespace romtrim;
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -39,41 +30,33 @@ bool StdoutIsTerminal() { return isatty(fileno(stdout)) != 0; }
 
 StdoutOutput::~StdoutOutput() {
   if (m_folder.empty()) return;
-  std::error_code ignored;
-  fs::remove_all(fs::u8path(m_folder), ignored);
+  // What a failure left in it (the output, a working file), then the folder itself.
+  std::vector<FolderEntry> entries;
+  if (!m_files->ListFolder(m_folder, entries).Failed())
+    for (const FolderEntry& entry : entries) {
+      const std::string path = m_files->Join(m_folder, entry.name);
+      if (entry.isFolder && !entry.isLink)
+        m_files->RemoveFolder(path);
+      else
+        m_files->Remove(path);
+    }
+  m_files->RemoveFolder(m_folder);
 }
 
-bool StdoutOutput::Make(std::string& reason) {
-  std::error_code error;
-  const fs::path base = fs::temp_directory_path(error);
-  if (error) {
-    reason = "the temporary folder could not be found: " + error.message();
+bool StdoutOutput::Make(FileSystem& files, std::string& reason) {
+  m_files = &files;
+  std::string base;
+  SystemError error = files.TemporaryFolder(base);
+  if (error.Failed()) {
+    reason = "the temporary folder could not be found: " + error.text;
     return false;
   }
-#ifdef _WIN32
-  // The user's own temporary folder: a name taken is passed over, never entered.
-  for (unsigned n = 0; n < 1000; ++n) {
-    const fs::path folder = base / ("romtrim-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(n));
-    if (fs::create_directory(folder, error)) {
-      m_folder = PathText(folder);
-      return true;
-    }
-    if (error) break;
-  }
-  reason = kNoFolder + PathText(base) + (error ? ": " + error.message() : "");
-  return false;
-#else
-  // mkdtemp: made anew, mode 0700, in a folder other users write to as well.
-  std::string name = PathText(base / "romtrim-XXXXXX");
-  std::vector<char> text(name.begin(), name.end());
-  text.push_back('\0');
-  if (!mkdtemp(text.data())) {
-    reason = kNoFolder + PathText(base) + ": " + std::strerror(errno);
+  error = files.MakePrivateFolder(base, "romtrim-", m_folder);
+  if (error.Failed()) {
+    reason = kNoFolder + base + ": " + error.text;
     return false;
   }
-  m_folder = text.data();
   return true;
-#endif
 }
 
 bool StdoutOutput::Send(FileSystem& files, const std::string& path, const CancelFlag* cancel, std::string& reason) {
@@ -85,28 +68,27 @@ bool StdoutOutput::Send(FileSystem& files, const std::string& path, const Cancel
     reason = kNoReadBack + error.text;
     return false;
   }
-#ifdef _WIN32
-  _setmode(_fileno(stdout), _O_BINARY);  // an image's bytes, never text
-#endif
-  std::fflush(stdout);
+  const std::string noWrite = "stdout could not be written: ";
+  error = FlushText(stdout);
   constexpr uint32_t kChunk = 1u << 20;
   std::vector<unsigned char> buffer(kChunk);
-  for (uint64_t at = 0; at < length;) {
+  for (uint64_t at = 0; at < length && !error.Failed();) {
     if (Cancelled(cancel)) {
       reason = DescribeImageFault(ImageFault::Cancelled);
       return false;
     }
     const uint32_t count = length - at < kChunk ? static_cast<uint32_t>(length - at) : kChunk;
-    error = file->ReadAt(at, buffer.data(), count);
-    if (error.Failed()) {
-      reason = kNoReadBack + error.text;
+    const SystemError read = file->ReadAt(at, buffer.data(), count);
+    if (read.Failed()) {
+      reason = kNoReadBack + read.text;
       return false;
     }
-    if (std::fwrite(buffer.data(), 1, count, stdout) != count) break;
+    error = PutBytes(stdout, buffer.data(), count);
     at += count;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    reason = std::string("stdout could not be written: ") + std::strerror(errno);
+  if (!error.Failed()) error = FlushText(stdout);
+  if (error.Failed()) {
+    reason = noWrite + error.text;
     return false;
   }
   file.reset();

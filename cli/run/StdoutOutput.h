@@ -17,8 +17,9 @@ class StdoutOutput {
   StdoutOutput(const StdoutOutput&) = delete;
   StdoutOutput& operator=(const StdoutOutput&) = delete;
 
-  // Makes the private folder (only this user may enter it); false with the system's reason.
-  bool Make(std::string& reason);
+  // Makes the private folder (only this user may enter it) in the temporary folder of
+  // files; false with the system's reason.
+  bool Make(romtrim::FileSystem& files, std::string& reason);
   const std::string& Folder() const { return m_folder; }
   // Copies the file at path to stdout, byte for byte, and removes it; false with the
   // reason ("interrupted" once cancel is set, or the system's).
@@ -26,5 +27,6 @@ class StdoutOutput {
             std::string& reason);
 
  private:
+  romtrim::FileSystem* m_files = nullptr;
   std::string m_folder;
 };

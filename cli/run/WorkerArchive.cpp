@@ -121,7 +121,8 @@ ImageResult Worker::EntryCheck(const InputEntry& entry, ByteSource& source) {
   // The stream itself failed (a damaged entry): the entry failed, whatever its head said.
   if (IsReadFault(fault)) return Fail(result, fault);
   CheckPlanned(m_files, m_options, entry, &request, fault, report, "", result);
-  if (m_options.datNames && fault == ImageFault::None) result.output = request.output;  // the name trim would give it
+  // The name trim would give it, as for a file: also where trim would fail.
+  if (m_options.datNames) result.output = request.output;
   AddCheckWarnings(result);
   return result;
 }

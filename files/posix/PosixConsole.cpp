@@ -24,6 +24,12 @@ SystemError PutConsoleText(std::FILE* stream, const std::string& text) {
   return SystemError();
 }
 
+SystemError PutConsoleBytes(std::FILE* stream, const void* bytes, size_t count) {
+  errno = 0;
+  if (std::fwrite(bytes, 1, count, stream) != count) return WriteFailure(errno);
+  return SystemError();
+}
+
 SystemError FlushConsoleText(std::FILE* stream) {
   errno = 0;
   if (std::fflush(stream) != 0) return WriteFailure(errno);

@@ -10,6 +10,8 @@
 namespace romtrim {
 
 SystemError PutConsoleText(std::FILE* stream, const std::string& text);
+// Bytes as they are (an image onto stdout), never converted: a stream in binary mode.
+SystemError PutConsoleBytes(std::FILE* stream, const void* bytes, size_t count);
 // Flushes what the stream holds; a failure the stream kept (ferror) without a reason
 // is EIO.
 SystemError FlushConsoleText(std::FILE* stream);

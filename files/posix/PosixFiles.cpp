@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -16,6 +17,7 @@
 #include <system_error>
 #include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "files/posix/PosixCopy.h"
 #include "files/posix/StampKeys.h"
@@ -641,6 +643,34 @@ SystemError PosixFiles::MakeFolder(const std::string& path) {
     }
     if (end == std::string::npos) return SystemError();
   }
+}
+
+SystemError PosixFiles::TemporaryFolder(std::string& folder) {
+  // As the C++ library takes it: the first of these that is set, else /tmp.
+  folder = "/tmp";
+  for (const char* name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"}) {
+    const char* const asked = getenv(name);
+    if (!asked || !*asked) continue;
+    folder = asked;
+    break;
+  }
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return SystemError();
+}
+
+SystemError PosixFiles::MakePrivateFolder(const std::string& in, const std::string& prefix, std::string& folder) {
+  // mkdtemp: made anew, mode 0700, in a folder other users write to as well.
+  folder.clear();
+  const std::string pattern = Join(in, prefix + "XXXXXX");
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  if (!mkdtemp(name.data())) return OfErrno();
+  folder = name.data();
+  return SystemError();
+}
+
+SystemError PosixFiles::RemoveFolder(const std::string& path) {
+  return rmdir(path.c_str()) == 0 || errno == ENOENT ? SystemError() : OfErrno();
 }
 
 Answer PosixFiles::CanCreateIn(const std::string& folder, SystemError& error) {

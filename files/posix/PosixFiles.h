@@ -30,6 +30,9 @@ class PosixFiles : public FileSystem {
   // effective ids may not write.
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   SystemError MakeFolder(const std::string& path) override;
+  SystemError TemporaryFolder(std::string& folder) override;
+  SystemError MakePrivateFolder(const std::string& in, const std::string& prefix, std::string& folder) override;
+  SystemError RemoveFolder(const std::string& path) override;
   bool NamesFoldCase() override;
   Answer SameFile(const std::string& a, const std::string& b, SystemError& error) override;
   // Byte for byte: names here are bytes, and a case is a name of its own.

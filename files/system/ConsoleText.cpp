@@ -35,6 +35,12 @@ void Keep(std::FILE* stream, const SystemError& error) {
 
 void PutText(std::FILE* stream, const std::string& text) { Keep(stream, PutConsoleText(stream, text)); }
 
+SystemError PutBytes(std::FILE* stream, const void* bytes, size_t count) {
+  const SystemError error = PutConsoleBytes(stream, bytes, count);
+  Keep(stream, error);
+  return error;
+}
+
 SystemError FlushText(std::FILE* stream) {
   Keep(stream, FlushConsoleText(stream));
   StreamFailure& failure = FailureOf(stream);

@@ -7,6 +7,9 @@
 #include "core/FileApi.h"
 
 void PutText(std::FILE* stream, const std::string& text);
+// Bytes as they are, never converted (an image onto stdout); the back end's failure
+// of the write, kept as PutText's are.
+romtrim::SystemError PutBytes(std::FILE* stream, const void* bytes, size_t count);
 // printf into the stream through PutText.
 void PrintText(std::FILE* stream, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // printf onto the end of text (lines made on one thread, printed on another).

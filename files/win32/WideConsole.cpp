@@ -1,5 +1,6 @@
 #include "files/win32/WideConsole.h"
 
+#include <fcntl.h>
 #include <io.h>
 #include <windows.h>
 
@@ -56,6 +57,15 @@ SystemError PutConsoleText(std::FILE* stream, const std::string& text) {
     }
     done += put;
   }
+  return SystemError();
+}
+
+SystemError PutConsoleBytes(std::FILE* stream, const void* bytes, size_t count) {
+  std::fflush(stream);  // what went through the stream before stays before, as it was
+  _setmode(_fileno(stream), _O_BINARY);
+  errno = 0;
+  SetLastError(ERROR_SUCCESS);
+  if (std::fwrite(bytes, 1, count, stream) != count) return WriteFailure(errno);
   return SystemError();
 }
 

@@ -11,6 +11,8 @@
 namespace romtrim {
 
 SystemError PutConsoleText(std::FILE* stream, const std::string& text);
+// Bytes as they are (an image onto stdout), never converted: a stream in binary mode.
+SystemError PutConsoleBytes(std::FILE* stream, const void* bytes, size_t count);
 // Flushes what the stream holds; a failure the stream kept (ferror) without a reason
 // is the C runtime's EIO.
 SystemError FlushConsoleText(std::FILE* stream);

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <string>
+
 #include "files/win32/WideFile.h"
 #include "files/win32/WideFolder.h"
 #include "files/win32/WideKeys.h"
@@ -381,6 +383,37 @@ SystemError WideFiles::MakeFolder(const std::string& path) {
     }
     if (end == std::string::npos) return SystemError();
   }
+}
+
+SystemError WideFiles::TemporaryFolder(std::string& folder) {
+  folder.clear();
+  wchar_t path[MAX_PATH + 1];
+  const DWORD length = GetTempPathW(MAX_PATH + 1, path);
+  if (length == 0 || length > MAX_PATH) return SystemErrorOf(length == 0 ? GetLastError() : ERROR_BUFFER_OVERFLOW);
+  folder = Utf8Text(std::wstring(path, length));
+  while (folder.size() > 3 && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return SystemError();
+}
+
+SystemError WideFiles::MakePrivateFolder(const std::string& in, const std::string& prefix, std::string& folder) {
+  // In the user's own temporary folder: a name taken is passed over, never entered.
+  folder.clear();
+  const std::string stem = prefix + std::to_string(GetCurrentProcessId()) + "-";
+  for (unsigned n = 0; n < 1000; ++n) {
+    const std::string name = Join(in, stem + std::to_string(n));
+    if (CreateDirectoryW(ExtendedPath(name).c_str(), nullptr)) {
+      folder = name;
+      return SystemError();
+    }
+    if (GetLastError() != ERROR_ALREADY_EXISTS) return SystemErrorOf(GetLastError());
+  }
+  return SystemErrorOf(ERROR_ALREADY_EXISTS);
+}
+
+SystemError WideFiles::RemoveFolder(const std::string& path) {
+  if (RemoveDirectoryW(ExtendedPath(path).c_str())) return SystemError();
+  const DWORD why = GetLastError();
+  return why == ERROR_FILE_NOT_FOUND || why == ERROR_PATH_NOT_FOUND ? SystemError() : SystemErrorOf(why);
 }
 
 Answer WideFiles::CanCreateIn(const std::string&, SystemError& error) {

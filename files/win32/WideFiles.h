@@ -34,6 +34,9 @@ class WideFiles : public FileSystem {
   // Yes: Windows tells a folder we may not write in only by a creation refused.
   Answer CanCreateIn(const std::string& folder, SystemError& error) override;
   SystemError MakeFolder(const std::string& path) override;
+  SystemError TemporaryFolder(std::string& folder) override;
+  SystemError MakePrivateFolder(const std::string& in, const std::string& prefix, std::string& folder) override;
+  SystemError RemoveFolder(const std::string& path) override;
   // File names are case-blind here.
   bool NamesFoldCase() override;
   // By the file system's upcase of UTF-16 (UpcasedName).

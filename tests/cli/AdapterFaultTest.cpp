@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "archive/ArchiveReader.h"
+#include "dat/ClrmameproDat.h"
 #include "dat/DatFile.h"
 #include "files/system/SystemFiles.h"
 #include "support/Scratch.h"
@@ -62,6 +63,62 @@ TEST(AdapterFault, EachDatFailureIsItsOwnKindToldOnOneLine) {
     const std::string told = DescribeDatFault(fault);
     EXPECT_EQ(told.substr(0, (dir / c.name).size() + c.told.size()), dir / c.name + c.told);
     EXPECT_EQ(told.find('\n'), std::string::npos);
+  }
+}
+
+// clrmamepro's reader ends with the text's own fault (DatInvalid, what and where), or
+// with the one the caller's onRom gave, kind and reason as they were; a text it reads
+// whole ends with none, every rom told.
+TEST(AdapterFault, ClrmameprosReaderEndsWithItsFaultAndWhere) {
+  const std::string good = "clrmamepro ( name N )\ngame ( name g rom ( name a size 1 ) rom ( name b size 2 ) )\n";
+  const std::string deep = "a ( b ( c ( d ( e ( f ( g ( h ( i ( j ( k ( l ( m ( n ( o ( p ( q ( ";
+  const struct {
+    const char* name;
+    std::string text;
+    size_t refuseAt;  // the rom onRom refuses (from 1), or 0
+    TextDatFault refusal;
+    TextDatFault ends;
+    size_t roms;  // told to onRom
+  } cases[] = {
+      {"read whole", good, 0, {}, {}, 2},
+      {"a quoted text left open",
+       "game ( name \"a\n)",
+       0,
+       {},
+       InvalidText(12, "a quoted text is not closed on its line"),
+       0},
+      {"a block left open",
+       "game ( rom ( name a size 1 )",
+       0,
+       {},
+       InvalidText(0, "the \"game\" block is not closed"),
+       0},
+      {"a \")\" too many", "game ( )\n)", 0, {}, InvalidText(9, "a \")\" closes no block"), 0},
+      {"a \"(\" alone", "(", 0, {}, InvalidText(0, "a \"(\" has no name before it"), 0},
+      {"a quoted name", "\"a\" b", 0, {}, InvalidText(0, "a quoted text stands where a name should"), 0},
+      {"a name at the end", "game ( name", 0, {}, InvalidText(7, "\"name\" has no value"), 0},
+      {"too deep", deep, 0, {}, InvalidText(66, "blocks nest more than 16 deep"), 0},
+      {"a long token",
+       "a " + std::string(TEXT_DAT_TOKEN + 1, 'x'),
+       0,
+       {},
+       InvalidText(2, "a token is longer than 65536 bytes"),
+       0},
+      {"the run's bound", good, 2, TextDatFault(27, Fault(ImageFault::DatTooLarge, "bound")),
+       TextDatFault(27, Fault(ImageFault::DatTooLarge, "bound")), 2},
+      {"a stop", good, 1, TextDatFault(9, ImageFault::Cancelled), TextDatFault(9, ImageFault::Cancelled), 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    size_t roms = 0;
+    const OnTextDatRom onRom = [&](const RomFields&) { return ++roms == c.refuseAt ? c.refusal : TextDatFault(); };
+    TextDatHeader header;
+    const TextDatFault fault = ParseClrmamepro(c.text, header, onRom);
+    EXPECT_EQ(fault.Failed(), c.ends.Failed());
+    EXPECT_EQ(fault.fault.kind, c.ends.fault.kind);
+    EXPECT_EQ(fault.fault.reason, c.ends.fault.reason);
+    EXPECT_EQ(fault.offset, c.ends.offset);
+    EXPECT_EQ(roms, c.roms);
   }
 }
 

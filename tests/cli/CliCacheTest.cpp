@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 #include "CliImages.h"
@@ -239,15 +240,38 @@ TEST_F(CliCache, ADamagedCacheOfOursIsSetAside) {
   ASSERT_GE(cache.size(), 4096u);
   for (size_t i = 100; i < 4096; ++i) cache[i] = 'x';
   ASSERT_TRUE(WriteFileBytes(dir / "c.sqlite", cache));
-  ASSERT_TRUE(WriteFileBytes(dir / "c.sqlite.damaged", Bytes(3, 'k')));
-  const CliRun inTheWay = Verify({"--cache", "c.sqlite"});
-  EXPECT_EQ(inTheWay.out, plain.out);
-  EXPECT_EQ(inTheWay.err,
-            "romtrim: the digest cache is not used: c.sqlite: database disk image is malformed"
-            " (it could not be set aside: c.sqlite.damaged is in the way)\n");
-  EXPECT_TRUE(HoldsBytes(dir / "c.sqlite.damaged", Bytes(3, 'k')));
-  EXPECT_TRUE(HoldsBytes(dir / "c.sqlite", cache));
-  ASSERT_EQ(unlink((dir / "c.sqlite.damaged").c_str()), 0);
+  // In the way: a file, a folder, a link to a file (neither replaced nor written
+  // through) and a link to nothing (no file made at its target).
+  ASSERT_TRUE(WriteFileBytes(dir / "kept", Bytes(3, 'k')));
+  const struct {
+    const char* name;
+    std::function<int()> make;
+  } ways[] = {
+      {"a file", [&] { return WriteFileBytes(dir / "c.sqlite.damaged", Bytes(3, 'k')) ? 0 : -1; }},
+      {"a folder", [&] { return mkdir((dir / "c.sqlite.damaged").c_str(), 0755); }},
+      {"a link to a file", [&] { return symlink("kept", (dir / "c.sqlite.damaged").c_str()); }},
+      {"a link to nothing", [&] { return symlink("nothing", (dir / "c.sqlite.damaged").c_str()); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    ASSERT_EQ(way.make(), 0);
+    struct stat was;
+    ASSERT_EQ(lstat((dir / "c.sqlite.damaged").c_str(), &was), 0);
+    const CliRun inTheWay = Verify({"--cache", "c.sqlite"});
+    EXPECT_EQ(inTheWay.out, plain.out);
+    EXPECT_EQ(inTheWay.err,
+              "romtrim: the digest cache is not used: c.sqlite: database disk image is malformed"
+              " (it could not be set aside: c.sqlite.damaged is in the way)\n");
+    struct stat now;
+    ASSERT_EQ(lstat((dir / "c.sqlite.damaged").c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, was.st_ino);
+    EXPECT_TRUE(HoldsBytes(dir / "kept", Bytes(3, 'k')));
+    EXPECT_FALSE(PathExists(dir / "nothing"));
+    EXPECT_TRUE(HoldsBytes(dir / "c.sqlite", cache));
+    ASSERT_EQ(
+        S_ISDIR(now.st_mode) ? rmdir((dir / "c.sqlite.damaged").c_str()) : unlink((dir / "c.sqlite.damaged").c_str()),
+        0);
+  }
   const CliRun damaged = Verify({"--cache", "c.sqlite"});
   EXPECT_EQ(damaged.status, plain.status);
   EXPECT_EQ(damaged.out, plain.out);

@@ -152,6 +152,30 @@ TEST_F(CliDatNames, AnArchivesEntryTakesItsRomsName) {
   EXPECT_EQ(Content(dir / "out/DS Game (Europe).nds"), DsFull());
 }
 
+// check names the output trim would give, a file and an archive's entry alike, also
+// where trim would fail (a folder holds the name).
+TEST_F(CliDatNames, CheckNamesTheOutputEvenWhereTrimWouldFail) {
+  const std::string zip =
+      "python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1],'w',zipfile.ZIP_DEFLATED); "
+      "z.write(sys.argv[2],'ds_full.nds'); z.close()\" '" +
+      (dir / "set.zip") + "' '" + (dir / "ds_full.nds") + "'";
+  ASSERT_EQ(std::system(zip.c_str()), 0);
+  for (const bool blocked : {false, true}) {
+    if (blocked) {
+      ASSERT_TRUE(std::filesystem::create_directory(dir / "DS Game (Europe).nds"));
+    }
+    for (const char* input : {"ds_full.nds", "set.zip"}) {
+      SCOPED_TRACE(std::string(input) + (blocked ? ", the name a folder" : ""));
+      const CliRun run = Run({"check", "--json", input});
+      EXPECT_EQ(run.status, 0) << run.err;
+      const std::vector<Json> lines = run.Lines();
+      ASSERT_EQ(lines.size(), 2u) << run.out;
+      EXPECT_EQ(lines[0]["output"], "DS Game (Europe).nds") << lines[0].dump();
+      EXPECT_EQ(lines[0]["action"], blocked ? "would fail" : "would trim") << lines[0].dump();
+    }
+  }
+}
+
 TEST_F(CliDatNames, UsageErrors) {
   const struct {
     std::vector<std::string> args;

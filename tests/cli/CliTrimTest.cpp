@@ -395,6 +395,28 @@ TEST_F(CliTrim, ToStdoutTheOneImageAlone) {
   EXPECT_EQ(failed.err, "romtrim: a.nds: stdout could not be written: No space left on device\n1 image (1 failed)\n");
 }
 
+// -c's private folder is made in the temporary folder and gone after the run, sent or
+// not; where it cannot be made, nothing is read or sent, and the system says why.
+TEST_F(CliTrim, ToStdoutLeavesNoFolderBehind) {
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "tmp"));
+  {
+    ScopedEnv tmp("TMPDIR", dir / "tmp");
+    for (const char* image : {"a.nds", "gone.nds"}) {
+      SCOPED_TRACE(image);
+      const CliRun run = Run({"trim", "-c", image});
+      EXPECT_EQ(run.status, image == std::string("a.nds") ? 0 : 1) << run.err;
+      EXPECT_EQ(ListFolder(dir / "tmp"), Names{});
+    }
+  }
+  ScopedEnv missing("TMPDIR", dir / "missing");
+  const CliRun run = Run({"trim", "-c", "a.nds"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err,
+            "romtrim: --stdout: a folder could not be made in " + (dir / "missing") + ": No such file or directory\n");
+  EXPECT_FALSE(PathExists(dir / "missing"));
+}
+
 TEST_F(CliTrim, ToStdoutIsRefusedWhereItCouldNotHoldOneImage) {
   std::filesystem::create_directory(dir / "out");
   struct Case {

@@ -65,6 +65,12 @@ class ForwardingFiles : public romtrim::FileSystem {
     return m_real.IsFolder(path, error);
   }
   romtrim::SystemError MakeFolder(const std::string& path) override { return m_real.MakeFolder(path); }
+  romtrim::SystemError TemporaryFolder(std::string& folder) override { return m_real.TemporaryFolder(folder); }
+  romtrim::SystemError MakePrivateFolder(const std::string& in, const std::string& prefix,
+                                         std::string& folder) override {
+    return m_real.MakePrivateFolder(in, prefix, folder);
+  }
+  romtrim::SystemError RemoveFolder(const std::string& path) override { return m_real.RemoveFolder(path); }
   romtrim::Answer CanCreateIn(const std::string& folder, romtrim::SystemError& error) override {
     return m_real.CanCreateIn(folder, error);
   }

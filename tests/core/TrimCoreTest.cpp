@@ -249,6 +249,62 @@ TEST_F(CoreTrim, MakeFolderMakesTheMissingParentsAndNothingElse) {
   EXPECT_EQ(files.IsFolder(files.FolderOf(later), error), Answer::No);
 }
 
+// The private folder of an output sent elsewhere (stdout): a new one each time, never
+// one that was there, this user's alone; removed once empty, with the system's reason
+// where it is not.
+TEST_F(CoreTrim, APrivateFolderIsMadeAnewAndRemovedOnceEmpty) {
+  FileSystem& files = SystemFiles();
+  std::string temporary;
+  SystemError error = files.TemporaryFolder(temporary);
+  // The dialog's back end (its code page's names) makes none: the command line's alone.
+  if (error == FileError::Unsupported) GTEST_SKIP() << "this back end makes no private folder";
+  ASSERT_FALSE(error.Failed()) << error.text;
+  EXPECT_EQ(files.IsFolder(temporary, error), Answer::Yes) << temporary;
+#ifdef _WIN32
+  // The name it would take first is taken: passed over, what is in it left alone.
+  const std::string taken = files.Join(dir.path(), "t-" + std::to_string(GetCurrentProcessId()) + "-0");
+  ASSERT_FALSE(files.MakeFolder(taken).Failed());
+  Put(files.Join(taken, "kept"), Bytes{7});
+#endif
+  std::string first, second;
+  error = files.MakePrivateFolder(dir.path(), "t-", first);
+  ASSERT_FALSE(error.Failed()) << error.text;
+  error = files.MakePrivateFolder(dir.path(), "t-", second);
+  ASSERT_FALSE(error.Failed()) << error.text;
+  EXPECT_NE(first, second);
+  for (const std::string& made : {first, second}) {
+    EXPECT_EQ(files.FolderOf(made), dir.path());
+    EXPECT_EQ(files.NameOf(made).compare(0, 2, "t-"), 0) << made;
+    EXPECT_EQ(files.IsFolder(made, error), Answer::Yes) << made;
+#ifndef _WIN32
+    EXPECT_EQ(std::filesystem::status(made).permissions(), std::filesystem::perms::owner_all) << made;
+#endif
+  }
+#ifdef _WIN32
+  EXPECT_TRUE(HoldsBytes(files.Join(taken, "kept"), Bytes{7}));
+#endif
+  // Not while it holds a file.
+  const std::string inside = files.Join(first, "output.nds");
+  Put(inside, Bytes{1, 2, 3});
+  error = files.RemoveFolder(first);
+  EXPECT_TRUE(error.Failed());
+  EXPECT_FALSE(error.text.empty());
+  EXPECT_TRUE(HoldsBytes(inside, Bytes{1, 2, 3}));
+  ASSERT_FALSE(files.Remove(inside).Failed());
+  for (const std::string& made : {first, second}) {
+    error = files.RemoveFolder(made);
+    EXPECT_FALSE(error.Failed()) << error.text;
+    EXPECT_EQ(files.Exists(made, error), Answer::No) << made;
+    EXPECT_FALSE(files.RemoveFolder(made).Failed()) << "a folder gone already is no failure";
+  }
+  // In a folder that is not there: the system's reason, no name.
+  std::string none = "unchanged";
+  error = files.MakePrivateFolder(files.Join(dir.path(), "missing"), "t-", none);
+  EXPECT_TRUE(error.Failed());
+  EXPECT_FALSE(error.text.empty());
+  EXPECT_EQ(none, "");
+}
+
 TEST_F(CoreTrim, AProtectedOutputIsRefusedOrClearedAsAsked) {
   const Bytes image = DsImage(0x9000, 0x4000);
   const Bytes old(0x100, 0xEE);

@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t roms = 0, firsts = 0, inGame = 0;
   bool started = false;
   size_t last = 0;
-  const OnTextDatRom onRom = [&](const RomFields& rom, TextDatFault& fault) {
+  const OnTextDatRom onRom = [&](const RomFields& rom) {
     Require(StartsWithRom(text, rom.offset), "a rom is told where its block starts");
     Require(!started || rom.offset > last, "the roms come in the text's order");
     Require(started || rom.firstOfGame, "the first rom told is the first of its game");
@@ -54,26 +54,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (rom.firstOfGame) ++firsts;
     inGame = rom.firstOfGame ? 1 : inGame + 1;
     Require(inGame <= TEXT_DAT_GAME_ROMS, "a game tells no more roms than it may hold");
-    if (roms == refuseAt) {
-      fault = {rom.offset, "refused"};
-      return false;
-    }
-    return true;
+    // The caller's own kind, not the text's: it must come back as it was given.
+    if (roms == refuseAt) return TextDatFault(rom.offset, romtrim::Fault(romtrim::ImageFault::DatTooLarge, "refused"));
+    return TextDatFault();
   };
   TextDatHeader header;
-  TextDatFault fault;
-  const bool ok = ParseClrmamepro(text, header, onRom, fault);
+  const TextDatFault fault = ParseClrmamepro(text, header, onRom);
+  const bool ok = !fault.Failed();
   Require(header.name.size() <= TEXT_DAT_TOKEN && header.version.size() <= TEXT_DAT_TOKEN,
           "the header's fields are tokens");
   Require(firsts <= header.games, "every game that tells a rom is counted");
   Require(header.games <= size / 6, "a game takes six bytes at the least: game()");
   if (refuseAt != 0 && roms >= refuseAt) {
-    Require(!ok && fault.what == "refused", "a refusal ends the reading with its own fault");
+    Require(!ok && fault.fault == romtrim::ImageFault::DatTooLarge && fault.fault.reason == "refused",
+            "a refusal ends the reading with its own fault");
     Require(roms == refuseAt, "no rom is told after a refusal");
   }
   if (!ok) {
-    Require(fault.offset <= size && !fault.what.empty(), "a fault is told inside the text");
-    Require(fault.what.find('\n') == std::string::npos, "a fault is told on one line");
+    Require(fault.offset <= size && !fault.fault.reason.empty(), "a fault is told inside the text");
+    Require(fault.fault.reason.find('\n') == std::string::npos, "a fault is told on one line");
+    Require(fault.fault == romtrim::ImageFault::DatInvalid || roms == refuseAt, "the text's own fault is DatInvalid");
     LineColumn(text, fault.offset);
   }
   return 0;
