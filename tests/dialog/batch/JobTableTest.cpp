@@ -23,7 +23,7 @@ class JobTableTest : public ::testing::Test {
   ScratchFolder dir;
 };
 
-// The naming and kind rules themselves are the core's (tests/core/ImageNamesTest.cpp):
+// The naming and kind rules themselves are the core's (tests/core/rules/ImageNamesTest.cpp):
 // here, that the table uses them.
 TEST(MakeTrimOutputName, IsTheCoresTrimOutputName) {
   EXPECT_EQ(MakeTrimOutputName("C:\\Roms\\Game.nds"), "C:\\Roms\\Game_Trim.nds");
