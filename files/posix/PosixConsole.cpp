@@ -1,7 +1,6 @@
-#include "files/posix/PosixConsole.h"
-
 #include <cerrno>
 
+#include "files/Console.h"
 #include "files/posix/PosixFiles.h"
 
 namespace romtrim {

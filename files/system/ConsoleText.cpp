@@ -3,11 +3,7 @@
 #include <cstdarg>
 #include <mutex>
 
-#ifdef _WIN32
-#include "files/win32/WideConsole.h"
-#else
-#include "files/posix/PosixConsole.h"
-#endif
+#include "files/Console.h"
 
 using namespace romtrim;
 

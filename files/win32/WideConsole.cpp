@@ -1,5 +1,3 @@
-#include "files/win32/WideConsole.h"
-
 #include <fcntl.h>
 #include <io.h>
 #include <windows.h>
@@ -7,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "files/Console.h"
 #include "files/win32/WideFiles.h"
 #include "files/win32/WidePath.h"
 
